@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that quivel needs to build, test and run.
+# Sourced by test.sh and run.sh; safe to run again: it installs only what is
+# missing, and runs apt-get update only when it has something to install.
+set -euo pipefail
+
+quivel_packages=(
+  build-essential cmake pkg-config
+  libsdl1.2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick x11-apps
+  nlohmann-json3-dev libplplot-dev plplot-driver-cairo
+)
+# Fuzzing needs clang's libFuzzer; only scripts/fuzz.sh asks for it.
+quivel_fuzz_packages=(clang libclang-rt-14-dev libfuzzer-14-dev)
+
+quivel_install() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "Missing packages (${missing[*]}) and no root or sudo to install them." >&2
+      return 1
+    fi
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  quivel_install "${quivel_packages[@]}"
+fi
