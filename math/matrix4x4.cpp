@@ -19,9 +19,9 @@ Matrix4x4 Matrix4x4::multiply(const Matrix4x4& a, const Matrix4x4& b) {
   Matrix4x4 p;
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 4; ++r) {
-      p.elements[4 * c + r] = float(double(A[r]) * B[4 * c] + double(A[4 + r]) * B[4 * c + 1] +
-                                    double(A[8 + r]) * B[4 * c + 2] +
-                                    double(A[12 + r]) * B[4 * c + 3]);
+      p.elements[4 * c + r] =
+          float(double(A[r]) * B[4 * c] + double(A[4 + r]) * B[4 * c + 1] +
+                double(A[8 + r]) * B[4 * c + 2] + double(A[12 + r]) * B[4 * c + 3]);
     }
   }
   return p;

@@ -38,9 +38,15 @@ void Transform::turn(int degrees, int cosA, int cosB, int sinPos, int sinNeg) {
   elements[14] = pz;
 }
 
-void Transform::rotateX(int degrees) { turn(degrees, 5, 10, 9, 6); }
-void Transform::rotateY(int degrees) { turn(degrees, 0, 10, 2, 8); }
-void Transform::rotateZ(int degrees) { turn(degrees, 0, 5, 4, 1); }
+void Transform::rotateX(int degrees) {
+  turn(degrees, 5, 10, 9, 6);
+}
+void Transform::rotateY(int degrees) {
+  turn(degrees, 0, 10, 2, 8);
+}
+void Transform::rotateZ(int degrees) {
+  turn(degrees, 0, 5, 4, 1);
+}
 
 void Transform::steer(int pitch, int yaw, int roll, float dRight, float dUp, float dForward) {
   // A non-zero amount below twelve still runs its turn, with 0 degrees.

@@ -22,8 +22,8 @@ struct Vector3 {
 
   double length() const;  // sqrt((x*x + y*y) + z*z), in double
 
-  static double dot(const Vector3& a, const Vector3& b);  // (az*bz + ay*by) + ax*bx
-  static Vector3 cross(const Vector3& a, const Vector3& b);     // right-handed a x b
+  static double dot(const Vector3& a, const Vector3& b);     // (az*bz + ay*by) + ax*bx
+  static Vector3 cross(const Vector3& a, const Vector3& b);  // right-handed a x b
   static Vector3 add(const Vector3& a, const Vector3& b);
   static Vector3 subtract(const Vector3& a, const Vector3& b);  // a - b
   static Vector3 scale(const Vector3& v, float s);
