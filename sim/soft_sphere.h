@@ -1,0 +1,84 @@
+// SoftSphere: a hollow ball of two concentric shells of point masses held in
+// shape by damped springs, covered on the outside by triangles.
+//
+// Terms: shell 0 is the outer shell (radius 10), shell 1 the inner one
+// (radius 20/3). Each shell has nz rings (ring 0 nearest +Z) of nxy points;
+// mass (s, r, p) is masses[s * nz * nxy + r * nxy + p], and point p + 1 wraps
+// to point 0 at the end of a ring. Masses, box and triangles live in world
+// coordinates: the Transform only carries one tick's steering to the step,
+// which turns it into a push on ring 0 of the outer shell and resets it.
+#pragma once
+
+#include <string>
+
+#include "math/transform.h"
+#include "math/vector3.h"
+#include "sim/mass.h"
+#include "sim/spring.h"
+#include "sim/surface_triangle.h"
+
+// Empty when a lattice of nz rings of nxy points can be built, otherwise a
+// one-line reason: nz or nxy below 1, or a count or list size that does not
+// fit a 32-bit signed integer. Allocates nothing; call before constructing.
+std::string latticeProblem(int nz, int nxy);
+
+class SoftSphere : public Transform {
+ public:
+  Vector3 centre;  // centre of both shells at construction
+  bool showSprings = false;
+  bool showForces = false;
+  bool showVelocities = false;
+  bool showSurface = true;
+  bool showBox = false;
+  Vector3 boxCorners[8];  // corners 0-3 around the face x = min, 4-7 around x = max
+
+  // The three lists are sized once by the build and never grow, shrink or
+  // move: springs point into masses and triangles into masses' positions.
+  SurfaceTriangle* triangles = nullptr;
+  int triangleCount = 0;  // 2 * nxy * (nz - 1): the polar caps stay open
+  Mass* masses = nullptr;
+  Spring* springs = nullptr;  // shell springs first, then the massCount between the shells
+  int nz = 0;
+  int nxy = 0;
+  int shellSpringCount = 0;  // 2 * nxy * (3 * nz - 2)
+  int massCount = 0;         // 2 * nxy * nz
+  int springCount = 0;       // massCount + shellSpringCount
+  float forceDamp = 0.0f;    // divisor of the push
+  float ambient[4] = {};
+  float diffuse[4] = {};
+  float specular[4] = {};
+  float emission[4] = {};
+
+  // nullptr when the lattice was built; otherwise a one-line reason, and the
+  // counts are 0, the lists null and step() does nothing but reset the pose.
+  const char* buildError = nullptr;
+
+  // Writes "Sphere init..." and then "finished\n" (or "failed\n") to stderr.
+  SoftSphere(float cx, float cy, float cz, int nxy, int nz, float forceDamp, float ks, float kd,
+             float maxLengthFactor, int stretchedToMaxMode, float drag);
+  ~SoftSphere();
+  SoftSphere(const SoftSphere&) = delete;
+  SoftSphere& operator=(const SoftSphere&) = delete;
+
+  // Called once, by the constructor, with nz, nxy and centre set. The four
+  // spring parameters go to every spring and drag to every mass.
+  void buildLattice(float ks, float kd, float maxLengthFactor, int stretchedToMaxMode, float drag);
+
+  // Refits boxCorners around the current position of every mass.
+  void updateBoundingBox();
+
+  // One tick: springs act, the steering displacement held in the Transform
+  // pushes ring 0 of the outer shell, every mass integrates, the Transform
+  // returns to the identity and the box is refitted. Allocates nothing.
+  void step();
+
+  // Draws the enabled views; defined with the OpenGL code in
+  // soft_sphere_draw.cpp (library quivel_sim_gl).
+  void draw();
+
+ private:
+  void fail(const std::string& reason);
+  void releaseLists();
+
+  std::string buildErrorText;
+};

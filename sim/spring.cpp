@@ -1,0 +1,75 @@
+#include "sim/spring.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Bits of stretchedToMaxMode; bit 1 takes precedence over bit 2.
+constexpr int kTakeOneVelocity = 1;  // one end, chosen at random, takes the other's velocity
+constexpr int kShareSum = 2;         // both ends take the sum of the two velocities
+
+constexpr float kOverStretchVelocityFactor = 0.1f;
+
+}  // namespace
+
+Spring::Spring(float ks_, float kd_, float maxLengthFactor_, int stretchedToMaxMode_)
+    : ks(ks_), kd(kd_), maxLengthFactor(maxLengthFactor_), stretchedToMaxMode(stretchedToMaxMode_) {
+  reset();
+}
+
+void Spring::reset() {
+  restLength = 1.0f;
+  maxLength = maxLengthFactor;
+  overStretched = false;
+}
+
+void Spring::initRestLength() {
+  const double length = Vector3::subtract(massB->position, massA->position).length();
+  restLength = float(length);
+
+  // Softening only: springs between light masses get weaker, never stiffer.
+  const double mean = (double(massA->mass) + massB->mass) / 2.0;
+  if (mean < 1.0) {
+    ks = float(ks * mean);
+    kd = float(kd * mean);
+  }
+  maxLength = float(length * maxLengthFactor);
+}
+
+void Spring::applyForce() {
+  const Vector3 delta = Vector3::subtract(massB->position, massA->position);
+  const double length = delta.length();
+  const float lengthF = float(length);
+  // Formed with the double length, so a spring at rest reads exactly 0.
+  const float extension = float(length - restLength);
+
+  Vector3 direction;  // unit vector from massA towards massB; zero when the ends meet
+  if (lengthF != 0.0f) {
+    direction = Vector3::divide(delta, lengthF);
+  }
+
+  overStretched = false;
+  if (lengthF > maxLength) {
+    overStretched = true;
+    if (stretchedToMaxMode & kTakeOneVelocity) {
+      if (std::rand() % 2 == 0) {
+        massA->velocity = massB->velocity;
+      } else {
+        massB->velocity = massA->velocity;
+      }
+    } else if (stretchedToMaxMode & kShareSum) {
+      massA->velocity = Vector3::add(massA->velocity, massB->velocity);
+      massB->velocity = massA->velocity;
+    }
+    massA->velocity = Vector3::scale(massA->velocity, kOverStretchVelocityFactor);
+    massB->velocity = Vector3::scale(massB->velocity, kOverStretchVelocityFactor);
+  }
+
+  relativeVelocity = Vector3::subtract(massB->velocity, massA->velocity);
+  const float magnitude =
+      float(double(extension) * ks + Vector3::dot(direction, relativeVelocity) * kd);
+  force = Vector3::scale(direction, magnitude);
+
+  massA->force = Vector3::add(massA->force, force);
+  massB->force = Vector3::subtract(massB->force, force);
+}

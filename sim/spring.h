@@ -1,0 +1,40 @@
+// Spring: a linear spring and damper along the line between two masses.
+//
+// The spring refers to its masses without owning them; the sphere owns both
+// and keeps them at fixed addresses. Forces are in the units of Mass::force:
+// per tick, with no time step.
+#pragma once
+
+#include "math/vector3.h"
+#include "sim/mass.h"
+
+class Spring {
+ public:
+  Vector3 force;             // last applyForce's force: added to massA, subtracted from massB
+  Vector3 relativeVelocity;  // massB.velocity - massA.velocity seen by the last applyForce
+  Mass* massA = nullptr;     // first end; set by the lattice
+  Mass* massB = nullptr;     // second end; set by the lattice
+  bool overStretched;        // the last applyForce found the spring longer than maxLength
+  float restLength;          // no elastic force at this length
+  float maxLength;           // above this length the spring is over-stretched
+  float ks;                  // stiffness
+  float kd;                  // damping along the spring
+  float maxLengthFactor;     // maxLength as a multiple of restLength
+  int stretchedToMaxMode;    // over-stretch response, by its two lowest bits
+
+  Spring(float ks, float kd, float maxLengthFactor, int stretchedToMaxMode);
+
+  // restLength 1, maxLength = maxLengthFactor, not over-stretched; ks and kd
+  // are kept.
+  void reset();
+
+  // Call once, after both masses stand at their starting positions: the
+  // spring becomes relaxed at its current length, and ks and kd are softened
+  // in proportion when the two masses average below 1.
+  void initRestLength();
+
+  // Call once per tick, before any mass integrates. An over-stretched spring
+  // cuts its ends' velocities to a tenth at once (after the exchange its mode
+  // asks for, which may call rand() once); later springs and integrate see it.
+  void applyForce();
+};
