@@ -1,0 +1,58 @@
+// SphereConfig and the reader of quivel.cfg, the sphere's configuration file.
+//
+// What the reader accepts:
+//  - plain text, a sequence of words separated by white space (blanks, tabs,
+//    line ends), read with stdio's formatted input; one setting per line, the
+//    key first and its value after it;
+//  - keys are recognised by their first characters alone, upper case only,
+//    whatever follows in the word: DRAG, FD, KS, KD, MLF, NZ, NXY, STMM (so
+//    DRAGGING is DRAG and KSPRING is KS, while ks, Drag, NX and DRA are no
+//    keys);
+//  - a value is read with "%f" (DRAG, FD, KS, KD, MLF) or "%d" (NZ, NXY,
+//    STMM), which skips white space first, so it may stand on a later line;
+//    "%d" stops where an integer cannot go on (7.9 gives 7); text that is no
+//    number leaves the field as it was and stays unread;
+//  - after every word, key or not, the rest of its line is skipped: up to and
+//    including the line end, at most 127 characters. A longer rest is read on
+//    as further words, so a line whose first word is # (or any non-key) is
+//    ignored whole only while the rest after that word is at most 127
+//    characters long;
+//  - a word is held in 128 bytes: a longer word is read in pieces of at most
+//    127 characters, and the first piece is the word that is matched;
+//  - a key given more than once takes its last value; no value is checked
+//    against a range; nothing is reported for unknown words or bad values.
+#pragma once
+
+#include <cstdio>
+
+// Built-in spring constants and drag, used when quivel.cfg does not set them.
+// With these the default ball (NZ = NXY = 10) is stable and still wobbles a
+// few times after a push: KD must stay at least about KS, or the explicit
+// integration of the lattice rings up.
+constexpr float kDefaultKs = 0.15f;
+constexpr float kDefaultKd = 0.18f;
+constexpr float kDefaultDrag = 0.95f;
+
+// The eight values of quivel.cfg, in the order the log block shows them.
+struct SphereConfig {
+  int nz = 10;                   // NZ: rings per shell
+  int nxy = 10;                  // NXY: masses per ring
+  float forceDamp = 100.0f;      // FD: divisor of the push on the sphere
+  float ks = kDefaultKs;         // KS: spring stiffness
+  float kd = kDefaultKd;         // KD: spring damping
+  float maxLengthFactor = 4.0f;  // MLF: a spring's maximum length per rest length
+  int stretchedToMaxMode = 2;    // STMM: response to an over-stretched spring, by bits
+  float drag = kDefaultDrag;     // DRAG: factor on every mass's velocity each tick
+};
+
+// The defaults, then every setting of `in` up to its end. Writes nothing and
+// leaves `in` open; a null stream gives the defaults.
+SphereConfig readConfig(std::FILE* in);
+
+// Writes the configuration block (eight lines and an empty line) to `log`.
+void logConfig(std::FILE* log, const SphereConfig& config);
+
+// Reads "quivel.cfg" from the working directory and logs the result to the
+// standard error stream. A file that cannot be opened gives the defaults and
+// one line saying why. Call once, before the sphere is built.
+SphereConfig loadConfig();

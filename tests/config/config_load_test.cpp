@@ -1,0 +1,231 @@
+// The log block, loadConfig in a working directory of its own (with and
+// without quivel.cfg) and the shipped data/quivel.cfg.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/config.h"
+#include "tests/config/config_test_support.h"
+
+namespace {
+
+const char kDefaultBlock[] =
+    "NZ = 10\nNXY = 10\nFORCEDAMP = 100.000000\n"
+    "KS = 0.150000\nKD = 0.180000\n"
+    "MAXLENGTHFACTOR = 4.000000\nstretchedToMaxMode = 2\n"
+    "DRAG = 0.950000\n\n";
+
+std::string logged(const SphereConfig& config) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* log = open_memstream(&text, &size);
+  logConfig(log, config);
+  std::fclose(log);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
+// Sends file descriptor 2 to a temporary file until text() is called.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    file_ = std::tmpfile();
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() { restore(); }
+
+  std::string text() {
+    restore();
+    std::rewind(file_);
+    std::string result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
+      result.append(buffer, n);
+    return result;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0)
+      return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  int saved_ = -1;
+  std::FILE* file_ = nullptr;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ConfigLog, DefaultsBlock) {
+  EXPECT_EQ(logged(SphereConfig()), kDefaultBlock);
+}
+
+// Distinct values in every field, so a label printed with the wrong field shows.
+TEST(ConfigLog, EveryLineShowsItsOwnField) {
+  SphereConfig config;
+  config.nz = 12;
+  config.nxy = 8;
+  config.forceDamp = 20.5f;
+  config.ks = 1.25f;
+  config.kd = 2.5f;
+  config.maxLengthFactor = 3.75f;
+  config.stretchedToMaxMode = 1;
+  config.drag = 0.875f;
+  EXPECT_EQ(logged(config),
+            "NZ = 12\nNXY = 8\nFORCEDAMP = 20.500000\nKS = 1.250000\nKD = 2.500000\n"
+            "MAXLENGTHFACTOR = 3.750000\nstretchedToMaxMode = 1\nDRAG = 0.875000\n\n");
+}
+
+TEST(ConfigReaderOutput, ReadingWritesNothing) {
+  StderrCapture capture;
+  readText("junk KS abc\nNZ\n" + std::string(500, 'x') + "\nks 3\n");
+  EXPECT_EQ(capture.text(), "");
+}
+
+// Runs each test in a fresh directory of its own, as the program's working
+// directory, so that "quivel.cfg" means the file the test put there.
+class LoadConfig : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
+    std::strcpy(directory_, "/tmp/quivel-config-XXXXXX");
+    ASSERT_NE(mkdtemp(directory_), nullptr);
+    ASSERT_EQ(chdir(directory_), 0);
+  }
+  void TearDown() override {
+    std::remove("quivel.cfg");
+    ASSERT_EQ(chdir(previous_), 0);
+    rmdir(directory_);
+  }
+  void writeConfigFile(const std::string& text) {
+    std::FILE* file = std::fopen("quivel.cfg", "w");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+
+  char previous_[PATH_MAX];
+  char directory_[64];
+};
+
+TEST_F(LoadConfig, MissingFileGivesTheDefaultsAndSaysWhy) {
+  StderrCapture capture;
+  const SphereConfig config = loadConfig();
+  EXPECT_EQ(capture.text(), std::string("Reading quivel.cfg...\n"
+                                        "quivel.cfg could not be opened (No such file or "
+                                        "directory): using the defaults\n") +
+                                kDefaultBlock);
+  EXPECT_EQ(config, SphereConfig());
+}
+
+TEST_F(LoadConfig, ReadsTheFileInTheWorkingDirectoryAndLogsIt) {
+  writeConfigFile("# a smaller ball\nNZ 12\nNXY 8\nKD 0.25 more damping\nDRAG 0.5");
+  StderrCapture capture;
+  const SphereConfig config = loadConfig();
+  EXPECT_EQ(capture.text(),
+            "Reading quivel.cfg...\n"
+            "NZ = 12\nNXY = 8\nFORCEDAMP = 100.000000\nKS = 0.150000\nKD = 0.250000\n"
+            "MAXLENGTHFACTOR = 4.000000\nstretchedToMaxMode = 2\nDRAG = 0.500000\n\n");
+  SphereConfig expected;
+  expected.nz = 12;
+  expected.nxy = 8;
+  expected.kd = 0.25f;
+  expected.drag = 0.5f;
+  EXPECT_EQ(config, expected);
+}
+
+TEST_F(LoadConfig, EmptyFileLogsTheDefaultsWithoutComplaint) {
+  writeConfigFile("");
+  StderrCapture capture;
+  EXPECT_EQ(loadConfig(), SphereConfig());
+  EXPECT_EQ(capture.text(), std::string("Reading quivel.cfg...\n") + kDefaultBlock);
+}
+
+// The reader runs once at start-up and the file stays closed after it: the
+// lowest free descriptor is the same before and after.
+TEST_F(LoadConfig, ClosesTheFile) {
+  writeConfigFile("NZ 4\n");
+  const int before = dup(STDIN_FILENO);
+  close(before);
+  {
+    StderrCapture capture;
+    loadConfig();
+  }
+  const int after = dup(STDIN_FILENO);
+  close(after);
+  EXPECT_EQ(after, before);
+}
+
+const std::string kShippedConfig = std::string(QUIVEL_DATA_DIR) + "/quivel.cfg";
+
+// The shipped file gives the built-in defaults, so the ball is the same with or
+// without it.
+TEST(ShippedConfig, ReadsBackToTheDefaults) {
+  std::FILE* in = std::fopen(kShippedConfig.c_str(), "r");
+  ASSERT_NE(in, nullptr) << kShippedConfig;
+  const SphereConfig config = readConfig(in);
+  std::fclose(in);
+  EXPECT_EQ(config.nz, 10);
+  EXPECT_EQ(config.nxy, 10);
+  EXPECT_EQ(config.forceDamp, 100.0f);
+  EXPECT_EQ(config.ks, kDefaultKs);
+  EXPECT_EQ(config.kd, kDefaultKd);
+  EXPECT_EQ(config.maxLengthFactor, 4.0f);
+  EXPECT_EQ(config.stretchedToMaxMode, 2);
+  EXPECT_EQ(config.drag, kDefaultDrag);
+}
+
+// Every key is set on a line of its own, each below a comment line short enough
+// to be skipped whole: a comment's rest after the '#' of more than 127
+// characters would be read on as words, where a key could take effect.
+TEST(ShippedConfig, SetsEveryKeyBelowAShortComment) {
+  const std::string text = readFile(kShippedConfig);
+  ASSERT_FALSE(text.empty()) << kShippedConfig;
+  const std::set<std::string> keys = {"DRAG", "FD", "KS", "KD", "MLF", "NZ", "NXY", "STMM"};
+  std::set<std::string> seen;
+  std::istringstream lines(text);
+  std::string line;
+  bool previousWasComment = false;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    SCOPED_TRACE("line " + std::to_string(number) + ": " + line);
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (first == "#") {
+      EXPECT_LE(line.size() - line.find('#') - 1, 127u);
+      previousWasComment = true;
+      continue;
+    }
+    EXPECT_EQ(keys.count(first), 1u) << "neither a comment nor exactly a key";
+    EXPECT_TRUE(previousWasComment) << "no comment above the key";
+    EXPECT_TRUE(seen.insert(first).second) << "key set twice";
+    previousWasComment = false;
+  }
+  EXPECT_EQ(seen, keys);
+}
+
+}  // namespace
