@@ -13,30 +13,27 @@ constexpr int kLineBufferSize = 128;
 
 enum class ConfigKey { kNone, kDrag, kForceDamp, kKs, kKd, kMaxLengthFactor, kNz, kNxy, kStmm };
 
-// Compares only the key's own characters, so whatever follows in the word does
-// not matter; a word shorter than the key stops at its terminating zero, which
-// matches no key character.
-bool startsWith(const char* word, const char* key) {
-  return std::strncmp(word, key, std::strlen(key)) == 0;
-}
+// The key table: a word is the key whose characters it starts with, compared
+// exactly, whatever follows in the word. No prefix is the start of another, so
+// the order does not matter.
+struct KeyPrefix {
+  const char* prefix;
+  ConfigKey key;
+};
+constexpr KeyPrefix kKeyTable[] = {
+    {"DRAG", ConfigKey::kDrag}, {"FD", ConfigKey::kForceDamp},        {"KS", ConfigKey::kKs},
+    {"KD", ConfigKey::kKd},     {"MLF", ConfigKey::kMaxLengthFactor}, {"NZ", ConfigKey::kNz},
+    {"NXY", ConfigKey::kNxy},   {"STMM", ConfigKey::kStmm},
+};
 
+// A word shorter than a prefix ends in its terminating zero, which matches no
+// key character, so strncmp never reads past the word.
 ConfigKey classifyWord(const char* word) {
-  if (startsWith(word, "DRAG"))
-    return ConfigKey::kDrag;
-  if (startsWith(word, "FD"))
-    return ConfigKey::kForceDamp;
-  if (startsWith(word, "KS"))
-    return ConfigKey::kKs;
-  if (startsWith(word, "KD"))
-    return ConfigKey::kKd;
-  if (startsWith(word, "MLF"))
-    return ConfigKey::kMaxLengthFactor;
-  if (startsWith(word, "NZ"))
-    return ConfigKey::kNz;
-  if (startsWith(word, "NXY"))
-    return ConfigKey::kNxy;
-  if (startsWith(word, "STMM"))
-    return ConfigKey::kStmm;
+  for (const KeyPrefix& entry : kKeyTable) {
+    if (std::strncmp(word, entry.prefix, std::strlen(entry.prefix)) == 0) {
+      return entry.key;
+    }
+  }
   return ConfigKey::kNone;
 }
 

@@ -45,7 +45,11 @@ class StderrCapture {
     file_ = std::tmpfile();
     dup2(fileno(file_), STDERR_FILENO);
   }
-  ~StderrCapture() { restore(); }
+  ~StderrCapture() {
+    restore();
+    if (file_ != nullptr)
+      std::fclose(file_);
+  }
 
   std::string text() {
     restore();
@@ -167,12 +171,10 @@ TEST_F(LoadConfig, EmptyFileLogsTheDefaultsWithoutComplaint) {
 // lowest free descriptor is the same before and after.
 TEST_F(LoadConfig, ClosesTheFile) {
   writeConfigFile("NZ 4\n");
+  StderrCapture capture;
   const int before = dup(STDIN_FILENO);
   close(before);
-  {
-    StderrCapture capture;
-    loadConfig();
-  }
+  loadConfig();
   const int after = dup(STDIN_FILENO);
   close(after);
   EXPECT_EQ(after, before);

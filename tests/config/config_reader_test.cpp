@@ -177,6 +177,10 @@ TEST(ConfigReader, BadValuesLeaveTheFieldAndTheirLineIsSkipped) {
        Expected().kd(0.5f).config},
       {"an earlier value stays", "KS 0.5\nKS abc\n", Expected().ks(0.5f).config},
       {"not a number at the end of the stream", "DRAG abc", Expected().config},
+      // Only the line skip takes the bad text, so its 127 characters start
+      // at the bad text: the key after it is read.
+      {"the bad text is left for the line skip", "KS " + std::string(127, 'x') + "NZ 5\n",
+       Expected().nz(5).config},
   });
 }
 
