@@ -1,0 +1,518 @@
+#include "sim/soft_sphere.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace {
+
+// The scene's centre and configuration defaults, with ks and kd picked so
+// that their halving at 0.5 per mass is exact.
+constexpr float kCx = 20, kCy = 15, kCz = 40;
+
+std::unique_ptr<SoftSphere> makeSphere(int nz, int nxy, float forceDamp = 100, float ks = 0.5f,
+                                       float kd = 0.25f, float drag = 0.95f) {
+  return std::make_unique<SoftSphere>(kCx, kCy, kCz, nxy, nz, forceDamp, ks, kd, 4.0f, 2, drag);
+}
+
+int indexOf(const SoftSphere& s, const Mass* m) {
+  return int(m - s.masses);
+}
+
+void expectVector(const Vector3& v, float x, float y, float z, float tolerance) {
+  EXPECT_NEAR(v.x, x, tolerance);
+  EXPECT_NEAR(v.y, y, tolerance);
+  EXPECT_NEAR(v.z, z, tolerance);
+}
+
+// ---- The NZ = 3, NXY = 4 lattice, small enough to check slot by slot.
+
+class SmallLattice : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing::internal::CaptureStderr();
+    sphere = makeSphere(3, 4);
+    log = testing::internal::GetCapturedStderr();
+  }
+  std::pair<int, int> ends(int slot) const {
+    return {indexOf(*sphere, sphere->springs[slot].massA),
+            indexOf(*sphere, sphere->springs[slot].massB)};
+  }
+  std::unique_ptr<SoftSphere> sphere;
+  std::string log;
+};
+
+TEST_F(SmallLattice, CountsWeightsAndLog) {
+  EXPECT_EQ(sphere->buildError, nullptr);
+  EXPECT_EQ(log, "Sphere init...finished\n");
+  EXPECT_EQ(sphere->massCount, 24);
+  EXPECT_EQ(sphere->shellSpringCount, 56);
+  EXPECT_EQ(sphere->springCount, 80);
+  EXPECT_EQ(sphere->triangleCount, 16);
+  for (int i = 0; i < sphere->massCount; ++i) {
+    EXPECT_EQ(sphere->masses[i].mass, float(100.0 / 24)) << i;
+    EXPECT_EQ(sphere->masses[i].drag, 0.95f);
+  }
+}
+
+TEST_F(SmallLattice, MassesStandAtTheirPlacedPointsAtRest) {
+  expectVector(sphere->masses[4].position, 30, 15, 40, 1e-5f);         // outer, ring 1, point 0
+  expectVector(sphere->masses[16].position, 26.6667f, 15, 40, 1e-4f);  // inner, ring 1, point 0
+  // Ring 0 at 45 degrees from +Z, point 1 a quarter turn on from +X.
+  expectVector(sphere->masses[1].position, 20, 15 + 10 * std::sqrt(0.5f), 40 + 10 * std::sqrt(0.5f),
+               1e-4f);
+  for (int i = 0; i < sphere->massCount; ++i) {
+    const Mass& m = sphere->masses[i];
+    EXPECT_EQ(m.position.x, m.nextPosition.x);
+    EXPECT_EQ(m.position.y, m.nextPosition.y);
+    EXPECT_EQ(m.position.z, m.nextPosition.z);
+    expectVector(m.velocity, 0, 0, 0, 0);
+    expectVector(m.force, 0, 0, 0, 0);
+  }
+}
+
+TEST_F(SmallLattice, SpringSlotsJoinTheirFixedPairs) {
+  struct Slot {
+    int slot, a, b;
+  };
+  const Slot slots[] = {
+      {0, 0, 1},    {3, 3, 0},     // ring springs, the last one wrapping
+      {12, 0, 4},   {19, 7, 11},   // meridian
+      {20, 0, 5},   {23, 3, 4},    // diagonal, wrapping to point 0 of the next ring
+      {28, 12, 13}, {40, 12, 16},  // the inner shell in the same pattern
+      {56, 0, 12},  {67, 11, 23},  // radial
+      {68, 1, 12},  {71, 0, 15},   // cross, wrapping
+  };
+  for (const Slot& s : slots) {
+    EXPECT_EQ(ends(s.slot), std::make_pair(s.a, s.b)) << "slot " << s.slot;
+  }
+  std::set<std::pair<int, int>> pairs;
+  for (int i = 0; i < sphere->springCount; ++i) {
+    auto e = ends(i);
+    pairs.insert({std::min(e.first, e.second), std::max(e.first, e.second)});
+  }
+  EXPECT_EQ(pairs.size(), size_t(sphere->springCount)) << "no two slots join the same pair";
+}
+
+TEST_F(SmallLattice, EverySpringStartsRelaxedAtItsPlacedLength) {
+  for (int i = 0; i < sphere->springCount; ++i) {
+    const Spring& s = sphere->springs[i];
+    const double length = Vector3::subtract(s.massB->position, s.massA->position).length();
+    EXPECT_EQ(s.restLength, float(length)) << i;
+    EXPECT_EQ(s.maxLength, float(length * 4.0)) << i;
+    EXPECT_EQ(s.ks, 0.5f) << "masses of 100/24 leave ks alone";
+    EXPECT_EQ(s.kd, 0.25f);
+  }
+}
+
+TEST_F(SmallLattice, TrianglesPointIntoTheOuterMassesPositions) {
+  auto vertex = [&](Vector3* v) {
+    for (int i = 0; i < sphere->massCount; ++i) {
+      if (v == &sphere->masses[i].position) {
+        return i;
+      }
+    }
+    return -1;
+  };
+  const SurfaceTriangle& t6 = sphere->triangles[6];
+  const SurfaceTriangle& t7 = sphere->triangles[7];
+  EXPECT_EQ(vertex(t6.vertexA), 0);
+  EXPECT_EQ(vertex(t6.vertexB), 3);
+  EXPECT_EQ(vertex(t6.vertexC), 4);
+  EXPECT_EQ(vertex(t7.vertexA), 3);
+  EXPECT_EQ(vertex(t7.vertexB), 7);
+  EXPECT_EQ(vertex(t7.vertexC), 4);
+  for (int i = 0; i < sphere->triangleCount; ++i) {
+    const SurfaceTriangle& t = sphere->triangles[i];
+    for (Vector3* v : {t.vertexA, t.vertexB, t.vertexC}) {
+      const int m = vertex(v);
+      EXPECT_TRUE(m >= 0 && m < 12) << "triangle " << i << " must use the outer shell";
+    }
+    expectVector(t.normal, 0, 0, 0, 0);
+  }
+}
+
+// ---- The default lattice.
+
+class DefaultLattice : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing::internal::CaptureStderr();
+    sphere = makeSphere(10, 10);
+    testing::internal::GetCapturedStderr();
+  }
+  std::unique_ptr<SoftSphere> sphere;
+};
+
+TEST_F(DefaultLattice, CountsMassesAndMaterial) {
+  EXPECT_EQ(sphere->massCount, 200);
+  EXPECT_EQ(sphere->shellSpringCount, 560);
+  EXPECT_EQ(sphere->springCount, 760);
+  EXPECT_EQ(sphere->triangleCount, 180);
+  EXPECT_EQ(sphere->masses[0].mass, 0.5f);
+  EXPECT_EQ(sphere->springs[0].ks, 0.25f) << "mean mass 0.5 halves ks";
+  EXPECT_EQ(sphere->springs[759].kd, 0.125f) << "and kd";
+  EXPECT_NEAR(sphere->masses[0].position.z, 49.5949f, 1e-3f) << "ring 0 is nearest +Z";
+  EXPECT_TRUE(sphere->showSurface);
+  EXPECT_FALSE(sphere->showSprings || sphere->showForces || sphere->showVelocities ||
+               sphere->showBox);
+  const float diffuse[4] = {1.0f, 0.6f, 0.3f, 1.0f};
+  const float ambient[4] = {0.05f, 0.05f, 0.02f, 1.0f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(sphere->diffuse[i], diffuse[i]);
+    EXPECT_EQ(sphere->ambient[i], ambient[i]);
+  }
+}
+
+TEST_F(DefaultLattice, SpringRangesAreOuterShellInnerShellAndBetween) {
+  for (int i = 0; i < sphere->springCount; ++i) {
+    const int a = indexOf(*sphere, sphere->springs[i].massA);
+    const int b = indexOf(*sphere, sphere->springs[i].massB);
+    if (i < 280) {
+      EXPECT_TRUE(a < 100 && b < 100) << i;
+    } else if (i < 560) {
+      EXPECT_TRUE(a >= 100 && b >= 100) << i;
+    } else {
+      EXPECT_TRUE(a < 100 && b >= 100) << i << ": outer end first";
+    }
+  }
+}
+
+TEST_F(DefaultLattice, BoxCornersGoAroundTheTwoXFaces) {
+  const float lo[3] = {10.1018f, 5.5862f, 30.4051f};
+  const float hi[3] = {29.8982f, 24.4138f, 49.5949f};
+  const int bits[8][3] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0},
+                          {1, 0, 0}, {1, 0, 1}, {1, 1, 1}, {1, 1, 0}};
+  for (int c = 0; c < 8; ++c) {
+    const Vector3& v = sphere->boxCorners[c];
+    EXPECT_NEAR(v.x, bits[c][0] ? hi[0] : lo[0], 1e-3f) << "corner " << c;
+    EXPECT_NEAR(v.y, bits[c][1] ? hi[1] : lo[1], 1e-3f) << "corner " << c;
+    EXPECT_NEAR(v.z, bits[c][2] ? hi[2] : lo[2], 1e-3f) << "corner " << c;
+  }
+}
+
+TEST_F(DefaultLattice, BoundingBoxFollowsTheMassesExtremes) {
+  sphere->masses[37].position = Vector3(-5, 100, 41);
+  sphere->masses[150].position = Vector3(50, 14, -7);
+  sphere->updateBoundingBox();
+  expectVector(sphere->boxCorners[0], -5, 5.5862f, -7, 1e-3f);
+  expectVector(sphere->boxCorners[6], 50, 100, 49.5949f, 1e-3f);
+  expectVector(sphere->boxCorners[5], 50, 5.5862f, 49.5949f, 1e-3f);
+}
+
+TEST_F(DefaultLattice, SurfaceFacesOutward) {
+  for (int i = 0; i < sphere->triangleCount; ++i) {
+    const SurfaceTriangle& t = sphere->triangles[i];
+    const Vector3 n = Vector3::cross(Vector3::subtract(*t.vertexB, *t.vertexA),
+                                     Vector3::subtract(*t.vertexC, *t.vertexA));
+    EXPECT_GT(Vector3::dot(n, Vector3::subtract(*t.vertexA, sphere->centre)), 0.0) << i;
+  }
+}
+
+// ---- The step.
+
+// Sets P as steering would and steps; a twin without the push shows what the
+// push alone changed.
+void pushAndStep(SoftSphere& s, const Vector3& p) {
+  s.setPosition(p);
+  s.step();
+}
+
+TEST_F(DefaultLattice, PushAdvancesRingZeroByOneHundredthAlongP) {
+  auto twin = makeSphere(10, 10);
+  pushAndStep(*sphere, Vector3(0, 0, 1.4f));
+  twin->step();
+  for (int i = 0; i < sphere->massCount; ++i) {
+    const float dz = sphere->masses[i].nextPosition.z - twin->masses[i].nextPosition.z;
+    if (i < 10) {
+      EXPECT_NEAR(dz, 0.01f, 1e-5f) << i;
+    } else {
+      EXPECT_EQ(dz, 0.0f) << i;
+    }
+    EXPECT_EQ(sphere->masses[i].nextPosition.x, twin->masses[i].nextPosition.x);
+  }
+}
+
+TEST_F(DefaultLattice, StepWithoutSteeringLeavesTheBallAtRest) {
+  for (int t = 0; t < 20; ++t) {
+    sphere->step();
+  }
+  auto fresh = makeSphere(10, 10);
+  for (int i = 0; i < sphere->massCount; ++i) {
+    expectVector(sphere->masses[i].position, fresh->masses[i].position.x,
+                 fresh->masses[i].position.y, fresh->masses[i].position.z, 1e-4f);
+  }
+}
+
+TEST_F(DefaultLattice, StepLeavesTheTransformExactlyTheIdentity) {
+  EXPECT_EQ(sphere->elements[10], -1.0f) << "as constructed, before the first step";
+  for (int t = 0; t < 3; ++t) {
+    sphere->steer(130, -250, 40, 1.4f, -2.8f, 1.4f);
+    sphere->step();
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(sphere->elements[i], (i % 5 == 0) ? 1.0f : 0.0f) << "element " << i;
+    }
+  }
+}
+
+TEST_F(DefaultLattice, StepRefitsTheBox) {
+  pushAndStep(*sphere, Vector3(0, 0, 140));  // a large push, so ring 0 leaves the box
+  sphere->step();                            // its nextPosition becomes position
+  float maxZ = sphere->masses[0].position.z;
+  for (int i = 1; i < sphere->massCount; ++i) {
+    maxZ = std::max(maxZ, sphere->masses[i].position.z);
+  }
+  EXPECT_GT(maxZ, 50.5f);
+  EXPECT_EQ(sphere->boxCorners[6].z, maxZ);
+}
+
+// Which masses each push term reaches, by NZ, at NXY = 4: term B pushes along
+// P; term A, where its weight is -1, pulls against P with 1/NXY of that push.
+struct PushCase {
+  int nz;
+  int pushedEnd;               // term B: masses 0 .. pushedEnd - 1
+  int pulledBegin, pulledEnd;  // term A with weight -1
+};
+
+class PushTerms : public testing::TestWithParam<PushCase> {};
+
+TEST_P(PushTerms, ReachOnlyTheirMasses) {
+  const PushCase& c = GetParam();
+  const int n = 4;
+  testing::internal::CaptureStderr();
+  auto pushed = makeSphere(c.nz, n);
+  auto still = makeSphere(c.nz, n);
+  testing::internal::GetCapturedStderr();
+  const Vector3 p(0.7f, -1.4f, 2.1f);
+  pushAndStep(*pushed, p);
+  still->step();
+  const double full = 1.0 / (100.0 * 1.4f);  // velocity per unit of P, before drag
+  for (int i = 0; i < pushed->massCount; ++i) {
+    double want = 0;
+    if (i < c.pushedEnd) {
+      want = full;
+    } else if (i >= c.pulledBegin && i < c.pulledEnd) {
+      want = -full / n;
+    }
+    const Mass& a = pushed->masses[i];
+    const Mass& b = still->masses[i];
+    const double dx = a.nextPosition.x - b.nextPosition.x;
+    const double dy = a.nextPosition.y - b.nextPosition.y;
+    const double dz = a.nextPosition.z - b.nextPosition.z;
+    if (want == 0) {
+      EXPECT_TRUE(dx == 0 && dy == 0 && dz == 0) << "mass " << i << " is reached by no term";
+    } else {
+      EXPECT_NEAR(dx, p.x * want, 1e-5) << "mass " << i;
+      EXPECT_NEAR(dy, p.y * want, 1e-5) << "mass " << i;
+      EXPECT_NEAR(dz, p.z * want, 1e-5) << "mass " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByRingCount, PushTerms,
+                         testing::Values(PushCase{1, 4, 0, 0}, PushCase{10, 4, 0, 0},
+                                         PushCase{36, 4, 0, 0},  // term A with weight 0
+                                         PushCase{72, 4, 0, 0},  // again weight 0
+                                         PushCase{80, 8, 0, 0},  // term B reaches two rings
+                                         PushCase{108, 8, 9, 12}, PushCase{119, 8, 9, 12}),
+                         [](const testing::TestParamInfo<PushCase>& info) {
+                           return "NZ" + std::to_string(info.param.nz);
+                         });
+
+TEST(PushTermsAtDefaultWidth, NZ108PushesTwoRingsAndPullsTheThird) {
+  testing::internal::CaptureStderr();
+  auto pushed = makeSphere(108, 10);
+  auto still = makeSphere(108, 10);
+  testing::internal::GetCapturedStderr();
+  pushAndStep(*pushed, Vector3(0, 1.4f, 0));
+  still->step();
+  auto dy = [&](int i) {
+    return pushed->masses[i].nextPosition.y - still->masses[i].nextPosition.y;
+  };
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_NEAR(dy(i), 0.01, 1e-5) << i;
+  }
+  EXPECT_EQ(dy(20), 0.0f);
+  for (int i = 21; i < 30; ++i) {
+    EXPECT_NEAR(dy(i), -0.001, 1e-5) << i;
+  }
+  EXPECT_EQ(dy(30), 0.0f);
+}
+
+// ---- Degenerate but valid lattices.
+
+struct ShapeCase {
+  int nz, nxy;
+};
+
+class SmallShapes : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(SmallShapes, BuildWithinTheListsAndStepWithoutFault) {
+  const ShapeCase& c = GetParam();
+  testing::internal::CaptureStderr();
+  auto s = makeSphere(c.nz, c.nxy);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sphere init...finished\n");
+  ASSERT_EQ(s->buildError, nullptr);
+  EXPECT_EQ(s->massCount, 2 * c.nxy * c.nz);
+  EXPECT_EQ(s->shellSpringCount, 2 * c.nxy * (3 * c.nz - 2));
+  EXPECT_EQ(s->springCount, s->massCount + s->shellSpringCount);
+  EXPECT_EQ(s->triangleCount, 2 * c.nxy * (c.nz - 1));
+  auto inList = [&](const Mass* m) { return m >= s->masses && m < s->masses + s->massCount; };
+  for (int i = 0; i < s->springCount; ++i) {
+    EXPECT_TRUE(inList(s->springs[i].massA) && inList(s->springs[i].massB)) << "slot " << i;
+  }
+  for (int i = 0; i < s->triangleCount; ++i) {
+    for (Vector3* v : {s->triangles[i].vertexA, s->triangles[i].vertexB, s->triangles[i].vertexC}) {
+      const Mass* m = reinterpret_cast<const Mass*>(reinterpret_cast<const char*>(v) -
+                                                    offsetof(Mass, position));
+      EXPECT_TRUE(inList(m)) << "triangle " << i;
+    }
+  }
+  for (int t = 0; t < 200; ++t) {
+    s->step();
+    if (t < 50) {
+      s->move(1.4f, 0, 1.4f);
+    }
+  }
+  for (int i = 0; i < s->massCount; ++i) {
+    const Vector3& p = s->masses[i].position;
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SmallShapes,
+                         testing::Values(ShapeCase{1, 1}, ShapeCase{1, 2}, ShapeCase{1, 7},
+                                         ShapeCase{2, 1}, ShapeCase{5, 1}, ShapeCase{5, 2},
+                                         ShapeCase{3, 3}),
+                         [](const testing::TestParamInfo<ShapeCase>& info) {
+                           return "NZ" + std::to_string(info.param.nz) + "_NXY" +
+                                  std::to_string(info.param.nxy);
+                         });
+
+TEST(DegenerateLattice, OneRingHasNoMeridiansDiagonalsOrTriangles) {
+  auto s = makeSphere(1, 6);
+  EXPECT_EQ(s->shellSpringCount, 12);
+  EXPECT_EQ(s->triangleCount, 0);
+  // Slots 0..5 ring of the outer shell, 6..11 of the inner, then radial, cross.
+  EXPECT_EQ(indexOf(*s, s->springs[6].massA), 6);
+  EXPECT_EQ(indexOf(*s, s->springs[12].massB), 6);
+  EXPECT_EQ(indexOf(*s, s->springs[23].massA), 0);
+}
+
+TEST(DegenerateLattice, OnePointPerRingFoldsSpringsOntoEachOther) {
+  auto s = makeSphere(4, 1);
+  const int half = s->shellSpringCount / 2;  // 10: ring 0..3, meridian 4..6, diagonal 7..9
+  for (int shell = 0; shell < 2; ++shell) {
+    const int b = shell * half;
+    for (int r = 0; r < 4; ++r) {
+      EXPECT_EQ(s->springs[b + r].massA, s->springs[b + r].massB) << "ring spring to itself";
+      EXPECT_EQ(s->springs[b + r].restLength, 0.0f);
+    }
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_EQ(s->springs[b + 7 + r].massA, s->springs[b + 4 + r].massA);
+      EXPECT_EQ(s->springs[b + 7 + r].massB, s->springs[b + 4 + r].massB);
+    }
+  }
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_EQ(s->springs[20 + 4 + r].massA, s->springs[20 + r].massA) << "cross = radial";
+    EXPECT_EQ(s->springs[20 + 4 + r].massB, s->springs[20 + r].massB);
+  }
+  for (int i = 0; i < s->triangleCount; ++i) {
+    const SurfaceTriangle& t = s->triangles[i];
+    EXPECT_TRUE(t.vertexA == t.vertexB || t.vertexB == t.vertexC || t.vertexA == t.vertexC);
+  }
+}
+
+TEST(DegenerateLattice, TwoPointsPerRingDoubleTheRingSprings) {
+  auto s = makeSphere(3, 2);
+  std::set<std::pair<const Mass*, const Mass*>> pairs;
+  int repeats = 0;
+  for (int i = 0; i < s->springCount; ++i) {
+    const Mass* a = s->springs[i].massA;
+    const Mass* b = s->springs[i].massB;
+    if (!pairs.insert({std::min(a, b), std::max(a, b)}).second) {
+      ++repeats;
+      EXPECT_TRUE(i < 6 || (i >= 14 && i < 20)) << "slot " << i << " is no ring spring";
+    }
+  }
+  EXPECT_EQ(repeats, 6) << "one repeat per ring on both shells";
+}
+
+// ---- Refusals.
+
+struct ProblemCase {
+  int nz, nxy;
+  const char* mentions;  // nullptr: buildable
+};
+
+class LatticeProblem : public testing::TestWithParam<ProblemCase> {};
+
+TEST_P(LatticeProblem, NamesTheReasonInOneLine) {
+  const ProblemCase& c = GetParam();
+  const std::string reason = latticeProblem(c.nz, c.nxy);
+  if (c.mentions == nullptr) {
+    EXPECT_EQ(reason, "");
+    return;
+  }
+  EXPECT_NE(reason.find(c.mentions), std::string::npos) << reason;
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, LatticeProblem,
+    testing::Values(ProblemCase{1, 1, nullptr}, ProblemCase{10, 10, nullptr},
+                    ProblemCase{316, 316, nullptr}, ProblemCase{0, 10, "NZ is 0"},
+                    ProblemCase{10, 0, "NXY is 0"}, ProblemCase{-3, -3, "NZ is -3"},
+                    ProblemCase{INT_MIN, 10, "NZ"}, ProblemCase{10, INT_MIN, "NXY"},
+                    ProblemCase{46341, 46341, "mass count"},  // 2 * 46341^2 > 2^31
+                    ProblemCase{INT_MAX, INT_MAX, "mass count"},
+                    ProblemCase{20000, 20000, "shell spring count"},
+                    ProblemCase{1000, 10000, "spring list in bytes"},
+                    ProblemCase{1, 20000000, "mass list in bytes"}));
+
+TEST(LatticeRefusal, ConstructorRefusesWhatLatticeProblemRefuses) {
+  testing::internal::CaptureStderr();
+  SoftSphere s(kCx, kCy, kCz, 0, 10, 100, 0.15f, 0.18f, 4, 2, 0.95f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sphere init...failed\n");
+  ASSERT_NE(s.buildError, nullptr);
+  EXPECT_EQ(std::string(s.buildError), latticeProblem(10, 0));
+  EXPECT_EQ(s.massCount, 0);
+  EXPECT_EQ(s.springCount, 0);
+  EXPECT_EQ(s.triangleCount, 0);
+  EXPECT_EQ(s.masses, nullptr);
+  s.move(1.4f, 0, 0);
+  s.step();  // safe: nothing to act on, and the pose is still forgotten
+  EXPECT_EQ(s.position().x, 0.0f);
+  expectVector(s.boxCorners[6], kCx, kCy, kCz, 0);
+}
+
+// Runs in a child process: about 1.3 GB of springs under a 512 MB
+// address-space limit. Exits 0 when the sphere refused cleanly.
+void buildUnderMemoryLimit() {
+  const rlimit limit{512u << 20, 512u << 20};
+  setrlimit(RLIMIT_AS, &limit);
+  SoftSphere s(kCx, kCy, kCz, 20000, 100, 100, 0.15f, 0.18f, 4, 2, 0.95f);
+  const bool refused = s.buildError != nullptr && s.massCount == 0 && s.springs == nullptr &&
+                       std::string(s.buildError).find("not enough memory") == 0;
+  s.step();
+  std::exit(refused ? 0 : 1);
+}
+
+TEST(LatticeRefusal, MemoryThatCannotBeHadIsRefusedWithoutThrowing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+#endif
+  ASSERT_EQ(latticeProblem(100, 20000), "") << "the counts themselves fit";
+  EXPECT_EXIT(buildUnderMemoryLimit(), testing::ExitedWithCode(0), "Sphere init...failed");
+}
+
+}  // namespace
