@@ -1,0 +1,119 @@
+// Scene assembly, the tick and the frame.
+#include "app/scene.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "app/config.h"
+#include "app/input.h"
+#include "math/camera.h"
+#include "sim/soft_sphere.h"
+#include "world/ground_field.h"
+#include "world/light.h"
+#include "world/star_field.h"
+
+const char kBanner[] =
+    "quivel 0.15 - a spring-mass-damper soft sphere\n"
+    "Keypad 8 2 4 6 5 0 push the sphere; Tab hands keypad and mouse to the camera; "
+    "mouse turns, right button rolls\n"
+    "Keys 1-5 show forces, velocities, springs, surface or box, box; F1 full screen; "
+    "Esc quits\n"
+    "\n";
+
+bool Scene::init() {
+  std::fputs(kBanner, stderr);
+  *active_ = true;
+  // The window keeps the mouse, so its motion never stops at the screen's edge.
+  SDL_WM_GrabInput(SDL_GRAB_ON);
+  SDL_ShowCursor(SDL_DISABLE);
+
+  // One seed for the whole run: the stars, the ground's noise and the
+  // springs' random choices draw from it in that order.
+  const Uint32 seed = SDL_GetTicks();
+  std::srand(seed);
+  std::fprintf(stderr, "seed = %d\n", static_cast<int>(seed));
+
+  const SphereConfig config = loadConfig();
+  // Counts that cannot make a lattice fail here, before the costly star
+  // rendering, so the reason is the last thing the log shows.
+  const std::string problem = latticeProblem(config.nz, config.nxy);
+  if (!problem.empty()) {
+    SDL_SetError("%s", problem.c_str());
+    return false;
+  }
+
+  starField = new StarField();
+  camera = new Camera();
+  starField->skyBox->camera = camera;
+  // At (20, 35, 75), facing -Z, 28 degrees nose down: the sphere is in view.
+  camera->steer(0, 0, 0, 20.0f, 35.0f, -75.0f);
+  camera->steer(336, 0, 0, 0.0f, 0.0f, 0.0f);
+
+  groundField = new GroundField();
+  groundField->rotateX(180);
+
+  light1 = new Light(GL_LIGHT1);
+  light0 = new Light(GL_LIGHT0);
+  light0->steer(0, 0, 0, 15.0f, 90.0f, -150.0f);  // high above, behind the camera
+  light1->steer(0, 0, 0, 20.0f, 15.0f, -50.3f);   // in front of the sphere as the camera sees it
+  light1->diffuse[0] = 0.6f;                      // warm; reaches OpenGL at the first refresh
+  light1->diffuse[1] = 0.5f;
+  light1->diffuse[2] = 0.2f;
+
+  sphere = new (std::nothrow)
+      SoftSphere(20.0f, 15.0f, 40.0f, config.nxy, config.nz, config.forceDamp, config.ks, config.kd,
+                 config.maxLengthFactor, config.stretchedToMaxMode, config.drag);
+  if (sphere == nullptr) {
+    SDL_SetError("no memory for the sphere");
+    return false;
+  }
+  if (sphere->buildError != nullptr) {
+    SDL_SetError("%s", sphere->buildError);
+    return false;
+  }
+
+  input_->steerables[0] = sphere;
+  input_->steerables[1] = camera;
+  return true;
+}
+
+void Scene::update() {
+  sphere->step();
+  applySteering(*input_);
+}
+
+void Scene::draw() {
+  glPushMatrix();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  camera->applyView();
+
+  glEnable(GL_TEXTURE_2D);
+  starField->draw();
+  glDisable(GL_TEXTURE_2D);
+  glClear(GL_DEPTH_BUFFER_BIT);  // the sky box lies behind everything drawn later
+
+  // The lit surface is seen from both sides; the line views show their own
+  // colours only with lighting off.
+  if (sphere->showSurface) {
+    glDisable(GL_CULL_FACE);
+    sphere->draw();
+    glEnable(GL_CULL_FACE);
+  } else {
+    glDisable(GL_LIGHTING);
+    sphere->draw();
+    glEnable(GL_LIGHTING);
+  }
+
+  // With the camera's view current, so the positions land in eye space; they
+  // light the sphere from the next frame on.
+  light1->refresh();
+  light0->refresh();
+
+  glPopMatrix();
+  glFlush();
+}
