@@ -1,0 +1,80 @@
+#include "tests/support/gl_context.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL.h>
+
+namespace quivel_test {
+
+bool openGlWindow(std::string* error) {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    *error = std::string("SDL_Init: ") + SDL_GetError();
+    return false;
+  }
+  if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, 16,
+                       SDL_HWSURFACE | SDL_OPENGLBLIT | SDL_DOUBLEBUF) == nullptr) {
+    *error = std::string("SDL_SetVideoMode: ") + SDL_GetError();
+    SDL_Quit();
+    return false;
+  }
+  setWindowProjection(kWindowWidth, kWindowHeight);
+  setFixedGlState();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return true;
+}
+
+void closeGlWindow() {
+  SDL_Quit();
+}
+
+void setWindowProjection(int width, int height) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(kFieldOfView, static_cast<double>(width) / height, 1.0, 10000000.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glPushMatrix();
+}
+
+void setFixedGlState() {
+  glClearColor(0.0f, 0.0f, 0.0f, 0.1f);
+  glClearDepth(1.0);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_DEPTH_TEST);
+  glShadeModel(GL_FLAT);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_CULL_FACE);
+}
+
+std::vector<unsigned char> readPixelsRgb(int x, int y, int width, int height) {
+  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+std::vector<unsigned char> readTextureRgb(unsigned int texture) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  GLint width = 0;
+  GLint height = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+  std::vector<unsigned char> texels(static_cast<size_t>(width) * height * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  return texels;
+}
+
+void GlContextTest::SetUp() {
+  std::string error;
+  ASSERT_TRUE(openGlWindow(&error)) << error;
+}
+
+void GlContextTest::TearDown() {
+  closeGlWindow();
+}
+
+}  // namespace quivel_test

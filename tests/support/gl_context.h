@@ -1,0 +1,65 @@
+// A real OpenGL context for tests: the SDL 1.2 window that the program opens
+// (800 x 600, 16 bits, SDL_HWSURFACE | SDL_OPENGLBLIT | SDL_DOUBLEBUF), with
+// the program's projection and fixed OpenGL state. GL tests run under their
+// own Xvfb (quivel_gl_test), where Mesa renders in software.
+//
+// State after openGlWindow():
+//  - viewport (0, 0, 800, 600); projection gluPerspective(45, 800 / 600,
+//    1, 10000000); the modelview matrix current, identity, with two identity
+//    matrices on its stack, as after the program's window set-up;
+//  - clear colour (0, 0, 0, 0.1), clear depth 1, depth test on with
+//    GL_LEQUAL, flat shading, GL_NICEST perspective hint, lighting on, back
+//    faces culled (counter-clockwise front faces);
+//  - no pending OpenGL error.
+//
+// Typical use:
+//   class MyTest : public quivel_test::GlContextTest {};
+//   TEST_F(MyTest, Something) { ... glGet...; quivel_test::readPixelsRgb(...); }
+// Link with the quivel_gl_context library.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quivel_test {
+
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+constexpr double kFieldOfView = 45.0;  // degrees, vertical
+
+// Starts SDL's video subsystem and opens the window with the state above.
+// False, with SDL's reason in *error, when either fails.
+bool openGlWindow(std::string* error);
+
+// Ends SDL, and with it the context and every OpenGL object in it. A later
+// openGlWindow starts afresh.
+void closeGlWindow();
+
+// The program's viewport and projection for a window of this size; leaves
+// the modelview matrix current, identity, with two identity matrices on its
+// stack.
+void setWindowProjection(int width, int height);
+
+// The program's fixed OpenGL state (clear values, depth, shading, lighting,
+// culling).
+void setFixedGlState();
+
+// Reads a block of the current read buffer (the back buffer unless changed)
+// as RGB bytes, three per pixel, rows from the bottom up.
+std::vector<unsigned char> readPixelsRgb(int x, int y, int width, int height);
+
+// Reads a 2D texture's level 0 as RGB bytes, three per texel, rows from the
+// bottom up. Leaves that texture bound.
+std::vector<unsigned char> readTextureRgb(unsigned int texture);
+
+// Fixture: a fresh window and context for every test. SetUp fails the test
+// fatally when the window cannot be opened.
+class GlContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+}  // namespace quivel_test

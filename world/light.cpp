@@ -1,0 +1,34 @@
+#include "world/light.h"
+
+#include <cstdio>
+
+Light::Light(GLenum id) : lightId(id) {
+  std::fprintf(stderr, "light %d init...", static_cast<int>(lightId));
+  if (hasValidId()) {
+    glEnable(lightId);
+    send();
+  }
+  std::fprintf(stderr, "finished\n");
+  model = new Model("explosion.obj");
+  model->useMaterialAlpha = true;  // the list is already compiled without it
+}
+
+Light::~Light() {
+  delete model;
+}
+
+void Light::refresh() {
+  if (hasValidId()) {
+    send();
+  }
+  model->copyFrom(*this);
+}
+
+void Light::send() const {
+  const Vector3 p = position();
+  const float place[4] = {p.x, p.y, p.z, 1.0f};
+  glLightfv(lightId, GL_POSITION, place);
+  glLightfv(lightId, GL_AMBIENT, ambient);
+  glLightfv(lightId, GL_DIFFUSE, diffuse);
+  glLightfv(lightId, GL_SPECULAR, specular);
+}

@@ -1,0 +1,413 @@
+#include "world/model.h"
+
+#include <GL/gl.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kWordSize = 128;   // keywords, material names and file names
+constexpr int kLineSize = 1024;  // the part of a line that is looked at
+
+enum class ObjLine { kPosition, kNormal, kFace, kUseMaterial, kLibrary, kOther };
+
+ObjLine classifyObj(const char* keyword) {
+  switch (keyword[0]) {
+    case 'v':
+      return keyword[1] == 'n' ? ObjLine::kNormal : ObjLine::kPosition;
+    case 'f':
+      return ObjLine::kFace;
+    case 'u':
+      return ObjLine::kUseMaterial;
+    case 'm':
+      return ObjLine::kLibrary;
+    default:
+      return ObjLine::kOther;
+  }
+}
+
+bool isSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Reads one physical line, newline excluded. Keeps its first kLineSize - 1
+// characters and drops the rest, so a long line never spills into the next
+// one. NUL bytes become spaces so that the kept text is one C string. False
+// at the end of the input when nothing was left to read.
+bool readLine(std::FILE* in, char (&line)[kLineSize]) {
+  int length = 0;
+  bool gotAny = false;
+  int c;
+  while ((c = std::getc(in)) != EOF) {
+    gotAny = true;
+    if (c == '\n') {
+      break;
+    }
+    if (length < kLineSize - 1) {
+      line[length++] = c == '\0' ? ' ' : static_cast<char>(c);
+    }
+  }
+  line[length] = '\0';
+  return gotAny;
+}
+
+// Copies the next whitespace-delimited word at `cursor` into `word`, cut to
+// 127 characters, and moves `cursor` past the whole word. An empty word means
+// the line has no more words.
+void nextWord(const char*& cursor, char (&word)[kWordSize]) {
+  while (isSpace(*cursor)) {
+    ++cursor;
+  }
+  int length = 0;
+  while (*cursor != '\0' && !isSpace(*cursor)) {
+    if (length < kWordSize - 1) {
+      word[length++] = *cursor;
+    }
+    ++cursor;
+  }
+  word[length] = '\0';
+}
+
+// Up to three numbers from the line; a missing one leaves its target as it was.
+void readThree(const char* text, float* out) {
+  for (int i = 0; i < 3; ++i) {
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (end == text) {
+      return;
+    }
+    out[i] = value;
+    text = end;
+  }
+}
+
+Vector3 readVector(const char* text) {
+  float xyz[3] = {0.0f, 0.0f, 0.0f};
+  readThree(text, xyz);
+  return Vector3(xyz[0], xyz[1], xyz[2]);
+}
+
+bool readInt(const char*& cursor, int& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(cursor, &end, 10);
+  if (end == cursor || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+    return false;
+  }
+  out = static_cast<int>(value);
+  cursor = end;
+  return true;
+}
+
+// The one accepted face form: three corners a//b separated by white space
+// and nothing after them. Stores the b numbers with the corners reversed.
+// Both OBJ passes use this, so a face counted in the first is a face offered
+// for storing in the second.
+bool parseFace(const char* cursor, ModelFace& face) {
+  for (int corner = 0; corner < 3; ++corner) {
+    if (corner > 0 && !isSpace(*cursor)) {
+      return false;
+    }
+    int position = 0;
+    int normal = 0;
+    if (!readInt(cursor, position) || cursor[0] != '/' || cursor[1] != '/') {
+      return false;
+    }
+    cursor += 2;
+    if (!readInt(cursor, normal)) {
+      return false;
+    }
+    face.corners[2 - corner] = normal;  // the position number is dropped
+  }
+  while (isSpace(*cursor)) {
+    ++cursor;
+  }
+  return *cursor == '\0';
+}
+
+// Opens a file for reading, refusing anything but a regular file (a
+// directory opens but cannot be read; a device may never end). On failure
+// writes one line naming the file and the reason.
+std::FILE* openForReading(const char* path) {
+  std::FILE* file = std::fopen(path, "r");
+  if (file == nullptr) {
+    std::fprintf(stderr, "Can't open %s: %s\n", path, std::strerror(errno));
+    return nullptr;
+  }
+  struct stat status;
+  const char* reason = nullptr;
+  if (fstat(fileno(file), &status) != 0) {
+    reason = std::strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    reason = std::strerror(EISDIR);
+  } else if (!S_ISREG(status.st_mode)) {
+    reason = "not a regular file";
+  }
+  if (reason != nullptr) {
+    std::fprintf(stderr, "Can't open %s: %s\n", path, reason);
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+void logMissingMaterial(const char* name) {
+  std::fprintf(stderr, "Material %s not in storage", name);
+}
+
+}  // namespace
+
+Model::Model(const char* path) {
+  std::fprintf(stderr, "%s init...", path);
+  loadObj(path);
+  std::fprintf(stderr, "finished\n");
+}
+
+bool Model::loadObj(const char* path) {
+  bool loaded = false;
+  if (std::FILE* in = openForReading(path)) {
+    loaded = readObj(in);
+    std::fclose(in);
+  }
+  compile();
+  return loaded;
+}
+
+bool Model::readObj(std::FILE* in, std::FILE* library) {
+  char line[kLineSize];
+  char word[kWordSize];
+
+  // First pass: count positions, normals and each material's faces, and
+  // read the library where it is named, before the usemtl lines that use it.
+  // Each usemtl line's material is remembered so that the second pass puts
+  // its faces exactly where the first counted them, even when a later
+  // library adds materials.
+  std::vector<int> usemtlMaterials;
+  int current = -1;
+  while (readLine(in, line)) {
+    const char* rest = line;
+    nextWord(rest, word);
+    if (word[0] == '\0') {
+      continue;
+    }
+    ModelFace face;
+    switch (classifyObj(word)) {
+      case ObjLine::kPosition:
+        ++vertexCount;
+        break;
+      case ObjLine::kNormal:
+        ++normalCount;
+        break;
+      case ObjLine::kFace:
+        if (current >= 0 && parseFace(rest, face)) {
+          ++materials[current].faceCount;
+        }
+        break;
+      case ObjLine::kUseMaterial:
+        nextWord(rest, word);
+        current = findMaterial(word);
+        if (current < 0) {
+          logMissingMaterial(word);
+        }
+        usemtlMaterials.push_back(current);
+        break;
+      case ObjLine::kLibrary:
+        nextWord(rest, word);
+        if (word[0] == '\0') {
+          break;
+        }
+        if (library != nullptr) {
+          std::rewind(library);
+          readMtl(library);
+        } else if (!loadMtl(word)) {
+          clear();
+          return false;
+        }
+        break;
+      case ObjLine::kOther:
+        break;
+    }
+  }
+
+  // Storage for what was counted, all zero until the second pass fills it.
+  vertices.assign(vertexCount, Vector3());
+  normals.assign(normalCount, Vector3());
+  for (Material& material : materials) {
+    material.faces.assign(material.faceCount, ModelFace());
+  }
+
+  // Second pass: fill. Writes stay within what the first pass counted.
+  std::rewind(in);
+  std::vector<int> stored(materials.size(), 0);
+  size_t usemtlIndex = 0;
+  int vertexCursor = 0;
+  int normalCursor = 0;
+  current = -1;
+  while (readLine(in, line)) {
+    const char* rest = line;
+    nextWord(rest, word);
+    if (word[0] == '\0') {
+      continue;
+    }
+    ModelFace face;
+    switch (classifyObj(word)) {
+      case ObjLine::kPosition:
+        if (vertexCursor < vertexCount) {
+          vertices[vertexCursor] = readVector(rest);
+        }
+        ++vertexCursor;
+        break;
+      case ObjLine::kNormal:
+        if (normalCursor < normalCount) {
+          normals[normalCursor] = readVector(rest);
+        }
+        ++normalCursor;
+        break;
+      case ObjLine::kFace:
+        if (current >= 0 && parseFace(rest, face) && faceInRange(face) &&
+            stored[current] < materials[current].faceCount) {
+          materials[current].faces[stored[current]++] = face;
+        }
+        break;
+      case ObjLine::kUseMaterial:
+        nextWord(rest, word);
+        current = usemtlIndex < usemtlMaterials.size() ? usemtlMaterials[usemtlIndex] : -1;
+        ++usemtlIndex;
+        if (current < 0) {
+          logMissingMaterial(word);
+        }
+        break;
+      case ObjLine::kLibrary:
+      case ObjLine::kOther:
+        break;
+    }
+  }
+
+  // Faces dropped for their numbers leave no gaps: faceCount is what was kept.
+  for (size_t i = 0; i < materials.size(); ++i) {
+    materials[i].faceCount = stored[i];
+    materials[i].faces.resize(stored[i]);
+  }
+  return true;
+}
+
+bool Model::loadMtl(const char* fileName) {
+  std::FILE* in = openForReading(fileName);
+  if (in == nullptr) {
+    return false;
+  }
+  readMtl(in);
+  std::fclose(in);
+  return true;
+}
+
+void Model::readMtl(std::FILE* in) {
+  char line[kLineSize];
+  char word[kWordSize];
+
+  // First pass: one material per newmtl line.
+  int added = 0;
+  while (readLine(in, line)) {
+    const char* rest = line;
+    nextWord(rest, word);
+    if (word[0] == 'n') {
+      ++added;
+    }
+  }
+  const size_t first = materials.size();
+  materials.resize(first + added);
+  materialCount = static_cast<int>(materials.size());
+
+  // Second pass: names and colours. Colour lines before the first newmtl
+  // have no material to go to.
+  std::rewind(in);
+  int index = -1;  // among the materials added here
+  while (readLine(in, line)) {
+    const char* rest = line;
+    nextWord(rest, word);
+    if (word[0] == 'n') {
+      if (++index >= added) {
+        break;  // the stream grew between the passes
+      }
+      Material& material = materials[first + index];
+      nextWord(rest, material.name);
+      material.alpha = 1.0f;
+      if (std::strcmp(material.name, "front") == 0) {
+        material.alpha = 0.3f;
+      } else if (std::strcmp(material.name, "redFront") == 0) {
+        material.alpha = 0.2f;
+      }
+    } else if (word[0] == 'K' && index >= 0) {
+      Material& material = materials[first + index];
+      float* colour = word[1] == 'a'   ? material.ambient
+                      : word[1] == 'd' ? material.diffuse
+                      : word[1] == 's' ? material.specular
+                                       : nullptr;
+      if (colour != nullptr) {
+        readThree(rest, colour);
+        colour[3] = 1.0f;
+      }
+    }
+  }
+}
+
+int Model::findMaterial(const char* name) const {
+  for (int i = 0; i < materialCount; ++i) {
+    if (std::strcmp(materials[i].name, name) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+bool Model::faceInRange(const ModelFace& face) const {
+  for (int number : face.corners) {
+    if (number < 1 || number > vertexCount || number > normalCount) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Model::clear() {
+  vertexCount = 0;
+  normalCount = 0;
+  materialCount = 0;
+  vertices.clear();
+  normals.clear();
+  materials.clear();
+}
+
+void Model::compile() {
+  if (displayList != 0) {
+    glDeleteLists(displayList, 1);
+  }
+  displayList = glGenLists(1);
+  glNewList(displayList, GL_COMPILE);
+  glBegin(GL_TRIANGLES);
+  for (const Material& material : materials) {
+    glMaterialfv(GL_FRONT, GL_AMBIENT, material.ambient);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, material.diffuse);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, material.specular);
+    glMaterialfv(GL_FRONT, GL_EMISSION, material.emission);
+    if (useMaterialAlpha) {
+      glColor4f(1.0f, 1.0f, 1.0f, material.alpha);
+    }
+    for (const ModelFace& face : material.faces) {
+      if (!faceInRange(face)) {
+        continue;  // only if the owner changed the data after loading
+      }
+      for (int number : face.corners) {
+        glNormal3fv(&normals[number - 1].x);
+        glVertex3fv(&vertices[number - 1].x);
+      }
+    }
+  }
+  glEnd();
+  glEndList();
+}
