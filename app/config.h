@@ -18,7 +18,8 @@
 //    ignored whole only while the rest after that word is at most 127
 //    characters long;
 //  - a word is held in 128 bytes: a longer word is read in pieces of at most
-//    127 characters, and the first piece is the word that is matched;
+//    127 characters; the first piece is matched like any word, and what is
+//    left of the word belongs to the rest of its line;
 //  - a key given more than once takes its last value; no value is checked
 //    against a range; nothing is reported for unknown words or bad values.
 #pragma once
