@@ -49,7 +49,9 @@ struct Case {
   InputAction lastAction;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 constexpr Flags kStart{false, false, false, true, false};
 constexpr float k = 1.4f;

@@ -1,0 +1,167 @@
+// The shell's decisions (tick pacing, activation) as plain functions, and its
+// window, projection and fixed OpenGL state read back from a real context.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/shell.h"
+#include "tests/app/shell_window.h"
+
+namespace {
+
+struct TickCase {
+  Uint32 now;
+  Uint32 lastTick;
+  bool due;
+};
+
+void PrintTo(const TickCase& c, std::ostream* os) {
+  *os << c.now << " after " << c.lastTick << (c.due ? " is due" : " is not due");
+}
+
+class TickDueTest : public ::testing::TestWithParam<TickCase> {};
+
+TEST_P(TickDueTest, MoreThan50MsModulo2To32) {
+  const TickCase& c = GetParam();
+  EXPECT_EQ(tickDue(c.now, c.lastTick), c.due) << c.now << " after " << c.lastTick;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pacing, TickDueTest,
+    ::testing::Values(TickCase{0, 0, false},             // no time has passed
+                      TickCase{50, 0, false},            // exactly 50 ms is not enough
+                      TickCase{51, 0, true},             // the first tick once the count passes 50
+                      TickCase{1050, 1000, false},       //
+                      TickCase{1051, 1000, true},        //
+                      TickCase{40, 0xFFFFFFF0u, true},   // 56 ms across the wrap of the count
+                      TickCase{34, 0xFFFFFFF0u, false},  // 50 ms across the wrap
+                      TickCase{0xFFFFFFFFu, 0xFFFFFFCCu, true}));  // 51 ms just before the wrap
+
+SDL_ActiveEvent activeEvent(Uint8 state, Uint8 gain) {
+  SDL_ActiveEvent e{};
+  e.type = SDL_ACTIVEEVENT;
+  e.state = state;
+  e.gain = gain;
+  return e;
+}
+
+TEST(ActiveAfterTest, OnlyTheAppActiveBitCounts) {
+  EXPECT_FALSE(activeAfter(true, activeEvent(SDL_APPACTIVE, 0)));  // iconified
+  EXPECT_TRUE(activeAfter(false, activeEvent(SDL_APPACTIVE, 1)));  // restored
+  EXPECT_FALSE(activeAfter(true, activeEvent(SDL_APPACTIVE | SDL_APPINPUTFOCUS, 0)));
+  // Focus changes alone leave the flag as it was, either way.
+  EXPECT_TRUE(activeAfter(true, activeEvent(SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS, 0)));
+  EXPECT_FALSE(activeAfter(false, activeEvent(SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS, 1)));
+}
+
+class ShellWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { openShellWindow(); }
+  void TearDown() override { reshape(kWindowWidth, kWindowHeight); }
+
+  static void projection(float m[16]) { glGetFloatv(GL_PROJECTION_MATRIX, m); }
+};
+
+TEST_F(ShellWindowTest, WindowHasTheFixedModeAndFlags) {
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->w, 800);
+  EXPECT_EQ(screen->h, 600);
+  EXPECT_TRUE(screen->flags & SDL_OPENGL);
+  EXPECT_FALSE(screen->flags & SDL_RESIZABLE);
+  EXPECT_FALSE(screen->flags & SDL_FULLSCREEN);
+  EXPECT_EQ(kVideoFlags, static_cast<Uint32>(SDL_HWSURFACE | SDL_OPENGLBLIT | SDL_DOUBLEBUF));
+}
+
+TEST_F(ShellWindowTest, InitGLSetsTheFixedState) {
+  GLfloat clear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  EXPECT_FLOAT_EQ(clear[0], 0.0f);
+  EXPECT_FLOAT_EQ(clear[1], 0.0f);
+  EXPECT_FLOAT_EQ(clear[2], 0.0f);
+  EXPECT_NEAR(clear[3], 0.1f, 1e-6f);
+  GLfloat depthClear = 0.0f;
+  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClear);
+  EXPECT_FLOAT_EQ(depthClear, 1.0f);
+  GLint value = 0;
+  glGetIntegerv(GL_DEPTH_FUNC, &value);
+  EXPECT_EQ(value, GL_LEQUAL);
+  glGetIntegerv(GL_SHADE_MODEL, &value);
+  EXPECT_EQ(value, GL_FLAT);
+  glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &value);
+  EXPECT_EQ(value, GL_NICEST);
+  glGetIntegerv(GL_CULL_FACE_MODE, &value);
+  EXPECT_EQ(value, GL_BACK);
+  glGetIntegerv(GL_FRONT_FACE, &value);
+  EXPECT_EQ(value, GL_CCW);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+}
+
+struct ReshapeCase {
+  int width;
+  int height;
+  double aspect;  // the aspect the projection must show
+};
+
+void PrintTo(const ReshapeCase& c, std::ostream* os) {
+  *os << c.width << "x" << c.height;
+}
+
+class ReshapeTest : public ShellWindowTest, public ::testing::WithParamInterface<ReshapeCase> {};
+
+// gluPerspective(45, aspect, 1, 1e7): m[5] = cot(22.5 degrees), m[0] = m[5] / aspect.
+TEST_P(ReshapeTest, ViewportProjectionAndStack) {
+  const ReshapeCase& c = GetParam();
+  reshape(c.width, c.height);
+
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[0], 0);
+  EXPECT_EQ(viewport[1], 0);
+  EXPECT_EQ(viewport[2], c.width);
+  EXPECT_EQ(viewport[3], c.height);
+
+  float m[16];
+  projection(m);
+  const double f = 1.0 / std::tan(22.5 * 3.14159265358979 / 180.0);
+  for (float v : m) {
+    ASSERT_TRUE(std::isfinite(v));
+  }
+  EXPECT_NEAR(m[5], f, 1e-5);
+  EXPECT_NEAR(m[0], f / c.aspect, 1e-5);
+  EXPECT_NEAR(m[11], -1.0, 1e-6);  // a perspective projection
+  // near 1, far 1e7: m[10] = -(f + n) / (f - n), m[14] = -2fn / (f - n)
+  EXPECT_NEAR(m[10], -(1e7 + 1.0) / (1e7 - 1.0), 1e-6);
+  EXPECT_NEAR(m[14], -2e7 / (1e7 - 1.0), 1e-5);
+
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  EXPECT_EQ(modelviewDepth(), 2);  // the base and the pushed identity, however often it runs
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReshapeTest,
+                         ::testing::Values(ReshapeCase{800, 600, 800.0 / 600.0},
+                                           ReshapeCase{1024, 768, 1024.0 / 768.0},
+                                           ReshapeCase{300, 900, 300.0 / 900.0},
+                                           ReshapeCase{640, 0, 640.0}));  // height 0 counts as 1
+
+TEST_F(ShellWindowTest, RepeatedReshapeKeepsTheStackDepth) {
+  for (int i = 0; i < 5; ++i) {
+    reshape(1024, 768);
+  }
+  EXPECT_EQ(modelviewDepth(), 2);
+  // A frame pushes and pops its own matrix above the two.
+  glPushMatrix();
+  glTranslatef(1.0f, 2.0f, 3.0f);
+  glPopMatrix();
+  float m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  EXPECT_FLOAT_EQ(m[12], 0.0f);
+  EXPECT_EQ(modelviewDepth(), 2);
+}
+
+}  // namespace
