@@ -1,0 +1,65 @@
+// The soft sphere's build and step at square lattices NZ = NXY = k. Each
+// benchmark reports the time per call and, as the counter "per_spring", the
+// time per spring: springs dominate both (four per mass), so that counter
+// stays flat while the work scales linearly.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "sim/soft_sphere.h"
+
+namespace {
+
+// The scene's centre and the shipped configuration's values.
+std::unique_ptr<SoftSphere> makeSphere(int k) {
+  return std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, k, k, 100.0f, 0.15f, 0.18f, 4.0f, 2,
+                                      0.95f);
+}
+
+void setSpringCounter(benchmark::State& state, int springCount) {
+  state.counters["springs"] = springCount;
+  state.counters["per_spring"] =
+      benchmark::Counter(double(springCount), benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+
+// The sphere's constructor logs two words on stderr; the benchmark runs it
+// thousands of times, so that log goes to /dev/null while it runs.
+struct QuietStderr {
+  QuietStderr() { std::freopen("/dev/null", "w", stderr); }
+};
+
+void BM_SphereBuild(benchmark::State& state) {
+  static QuietStderr quiet;
+  const int k = int(state.range(0));
+  int springCount = 0;
+  for (auto _ : state) {
+    auto sphere = makeSphere(k);
+    springCount = sphere->springCount;
+    benchmark::DoNotOptimize(sphere->masses);
+    state.PauseTiming();  // releasing the lists is no part of the build
+    sphere.reset();
+    state.ResumeTiming();
+  }
+  setSpringCounter(state, springCount);
+}
+
+void BM_SphereStep(benchmark::State& state) {
+  static QuietStderr quiet;
+  auto sphere = makeSphere(int(state.range(0)));
+  long tick = 0;
+  for (auto _ : state) {
+    // A keypad key held for 50 ticks, then its opposite: every step pushes,
+    // and the ball wobbles about its start instead of drifting away.
+    sphere->move(0.0f, (tick++ / 50) % 2 == 0 ? 1.4f : -1.4f, 0.0f);
+    sphere->step();
+    benchmark::DoNotOptimize(sphere->boxCorners);
+  }
+  setSpringCounter(state, sphere->springCount);
+}
+
+BENCHMARK(BM_SphereBuild)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SphereStep)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
