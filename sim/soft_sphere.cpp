@@ -36,11 +36,16 @@ struct LatticeCounts {
   std::int64_t triangleCount;
 };
 
-// In 64 bits: with nz and nxy in int range, 2 * nxy * nz cannot overflow, and
-// every other count is at most 3 * massCount.
+// In 64 bits: with nz and nxy in int range, 2 * nxy * nz cannot overflow.
+std::int64_t countMasses(int nz, int nxy) {
+  return 2 * std::int64_t(nxy) * nz;
+}
+
+// Only for a massCount that fits 32 bits: every other count is then at most
+// 3 * massCount and fits 64 bits.
 LatticeCounts countLattice(int nz, int nxy) {
   LatticeCounts c;
-  c.massCount = 2 * std::int64_t(nxy) * nz;
+  c.massCount = countMasses(nz, nxy);
   c.shellSpringCount = 2 * std::int64_t(nxy) * (3 * std::int64_t(nz) - 2);
   c.springCount = c.massCount + c.shellSpringCount;
   c.triangleCount = 2 * std::int64_t(nxy) * (std::int64_t(nz) - 1);
@@ -76,10 +81,11 @@ std::string latticeProblem(int nz, int nxy) {
                   nxy);
     return line;
   }
-  const LatticeCounts c = countLattice(nz, nxy);
-  if (c.massCount > kInt32Max) {
-    return tooLarge(nz, nxy, "the mass count", c.massCount);
+  const std::int64_t massCount = countMasses(nz, nxy);
+  if (massCount > kInt32Max) {
+    return tooLarge(nz, nxy, "the mass count", massCount);
   }
+  const LatticeCounts c = countLattice(nz, nxy);
   if (c.shellSpringCount > kInt32Max) {
     return tooLarge(nz, nxy, "the shell spring count", c.shellSpringCount);
   }
