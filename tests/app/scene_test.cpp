@@ -1,0 +1,217 @@
+// The scene assembled for real (window, star field, lights, marker models
+// read from a copy of data/) and its tick and frame, read back from OpenGL.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/input.h"
+#include "app/scene.h"
+#include "math/camera.h"
+#include "sim/soft_sphere.h"
+#include "tests/app/feedback.h"
+#include "tests/app/shell_window.h"
+#include "world/ground_field.h"
+#include "world/light.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A working directory holding copies of the shipped data files, so the scene
+// reads quivel.cfg and explosion.obj as the program does.
+class DataDir {
+ public:
+  DataDir() {
+    char name[] = "/tmp/quivel-scene-XXXXXX";
+    dir_ = mkdtemp(name);
+    for (const auto& entry : fs::directory_iterator(QUIVEL_DATA_DIR)) {
+      fs::copy_file(entry.path(), dir_ / entry.path().filename());
+    }
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  ~DataDir() {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  void write(const std::string& file, const std::string& text) {
+    std::ofstream(dir_ / file) << text;
+  }
+
+ private:
+  fs::path dir_;
+  fs::path previous_;
+};
+
+class SceneTest : public ::testing::Test {
+ protected:
+  DataDir data;
+  bool active = false;
+  InputState input;
+  Scene scene{&active, &input};
+
+  void SetUp() override { openShellWindow(); }
+  void TearDown() override { reshape(kWindowWidth, kWindowHeight); }
+
+  void initScene() {
+    ASSERT_TRUE(scene.init()) << SDL_GetError();
+    ASSERT_NE(scene.sphere, nullptr);
+  }
+
+  // What a frame sends, and the state it leaves behind.
+  std::vector<FeedbackPrimitive> drawFrame() {
+    return captureFeedback([&] { scene.draw(); });
+  }
+};
+
+void expectVector(const Vector3& v, float x, float y, float z, const char* what) {
+  EXPECT_NEAR(v.x, x, 1e-5f) << what;
+  EXPECT_NEAR(v.y, y, 1e-5f) << what;
+  EXPECT_NEAR(v.z, z, 1e-5f) << what;
+}
+
+TEST_F(SceneTest, InitPlacesEveryObject) {
+  initScene();
+  EXPECT_TRUE(active);
+
+  // At (20, 35, 75), 28 degrees nose down.
+  expectVector(scene.camera->position(), 20.0f, 35.0f, 75.0f, "camera position");
+  expectVector(scene.camera->up(), 0.0f, 0.8829476f, -0.4694716f, "camera up");
+  expectVector(scene.camera->forward(), 0.0f, -0.4694716f, -0.8829476f, "camera forward");
+  expectVector(scene.light0->position(), 15.0f, 90.0f, 150.0f, "light0 position");
+  expectVector(scene.light1->position(), 20.0f, 15.0f, 50.3f, "light1 position");
+  EXPECT_EQ(scene.light0->lightId, static_cast<GLenum>(GL_LIGHT0));
+  EXPECT_EQ(scene.light1->lightId, static_cast<GLenum>(GL_LIGHT1));
+  const float warm[4] = {0.6f, 0.5f, 0.2f, 1.0f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(scene.light1->diffuse[i], warm[i]) << "light1 diffuse " << i;
+    EXPECT_FLOAT_EQ(scene.light0->diffuse[i], i == 3 ? 1.0f : 0.5f) << "light0 diffuse " << i;
+  }
+
+  // The ground is turned upside down about its own x axis.
+  EXPECT_NEAR(scene.groundField->up().y, -1.0f, 1e-5f);
+
+  // The sphere at (20, 15, 40) with the shipped configuration.
+  expectVector(scene.sphere->centre, 20.0f, 15.0f, 40.0f, "sphere centre");
+  EXPECT_EQ(scene.sphere->nz, 10);
+  EXPECT_EQ(scene.sphere->nxy, 10);
+  EXPECT_EQ(scene.sphere->massCount, 200);
+
+  // The sphere first, then the camera; the sphere is steered.
+  EXPECT_EQ(input.steerables[0], static_cast<Transform*>(scene.sphere));
+  EXPECT_EQ(input.steerables[1], static_cast<Transform*>(scene.camera));
+  EXPECT_EQ(input.steeredIndex, 0);
+}
+
+// Step first, then steering: a tick's steering shows in the pose after that
+// tick and becomes the push of the next one.
+TEST_F(SceneTest, UpdateStepsThenSteers) {
+  initScene();
+  SoftSphere& sphere = *scene.sphere;
+  const float ring0Before = sphere.masses[0].nextPosition.y;
+  input.moveVelocity.y = 1.4f;  // keypad 8 held
+
+  scene.update();
+  EXPECT_FLOAT_EQ(sphere.position().y, 1.4f);
+  EXPECT_FLOAT_EQ(sphere.masses[0].nextPosition.y, ring0Before);  // no push yet
+
+  scene.update();
+  EXPECT_FLOAT_EQ(sphere.position().y, 1.4f);  // the pose was reset by the step, then steered
+  EXPECT_GT(sphere.masses[0].nextPosition.y, ring0Before);  // ring 0 took the push
+}
+
+TEST_F(SceneTest, SurfaceIsDrawnLitFromBothSides) {
+  initScene();
+  const auto prims = drawFrame();
+  int sphereTriangles = 0;
+  for (const auto& p : prims) {
+    // The sky box lies at least 100 units away, the ball within 65: with the
+    // 1 .. 1e7 depth range a window depth below 1 - 1/90 is the ball.
+    if (p.kind != FeedbackPrimitive::Polygon || p.vertices[0].z > 1.0f - 1.0f / 90.0f) {
+      continue;
+    }
+    ++sphereTriangles;
+    // Lit with the orange material (ambient alone on the far side).
+    const auto& c = p.vertices[0].colour;
+    EXPECT_GE(c[0], c[1]);
+    EXPECT_GE(c[1], c[2]);
+    EXPECT_GT(c[0], c[2]);
+  }
+  // Culling off: the far half of the ball is sent too.
+  EXPECT_EQ(sphereTriangles, scene.sphere->triangleCount);
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_F(SceneTest, LineViewsAreDrawnUnlit) {
+  initScene();
+  scene.sphere->showSurface = false;
+  scene.sphere->showSprings = true;
+  const auto prims = drawFrame();
+  int lines = 0;
+  for (const auto& p : prims) {
+    if (p.kind != FeedbackPrimitive::Line) {
+      continue;
+    }
+    ++lines;
+    // Lighting off: the springs' own colour (0.5, ...), not the material's.
+    EXPECT_NEAR(p.vertices[0].colour[0], 0.5f, 2e-3f);
+  }
+  EXPECT_EQ(lines, scene.sphere->springCount);
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+}
+
+// What the frame leaves in the back buffer: the ball in the middle, stars
+// (or black) in a corner.
+TEST_F(SceneTest, FrameShowsTheBallInFrontOfTheSky) {
+  initScene();
+  scene.draw();
+  glReadBuffer(GL_BACK);
+  unsigned char middle[3];
+  unsigned char corner[3];
+  // The ball's centre seen from the camera lands near the middle of the window.
+  glReadPixels(400, 300, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, middle);
+  glReadPixels(5, 595, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, corner);
+  EXPECT_GT(middle[0], middle[1]);
+  EXPECT_GT(middle[1], middle[2]);
+  EXPECT_GT(middle[0], 60);
+  EXPECT_LT(corner[0] + corner[1] + corner[2], middle[0] + middle[1] + middle[2]);
+  GLint depth = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 2);  // the frame popped what it pushed
+}
+
+struct BadCounts {
+  const char* config;
+  const char* reasonWord;  // the key the reason must name
+};
+
+void PrintTo(const BadCounts& c, std::ostream* os) {
+  *os << c.reasonWord;
+}
+
+class SceneFailureTest : public SceneTest, public ::testing::WithParamInterface<BadCounts> {};
+
+TEST_P(SceneFailureTest, LatticeThatCannotBeBuiltFailsInit) {
+  data.write("quivel.cfg", GetParam().config);
+  SDL_ClearError();
+  EXPECT_FALSE(scene.init());
+  const std::string reason = SDL_GetError();
+  EXPECT_NE(reason.find(GetParam().reasonWord), std::string::npos) << reason;
+  EXPECT_EQ(scene.sphere, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SceneFailureTest,
+                         ::testing::Values(BadCounts{"NZ 0\n", "NZ"}, BadCounts{"NXY -3\n", "NXY"},
+                                           BadCounts{"NZ 100000\nNXY 100000\n", "100000"}));
+
+}  // namespace
