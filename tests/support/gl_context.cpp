@@ -68,6 +68,56 @@ std::vector<unsigned char> readTextureRgb(unsigned int texture) {
   return texels;
 }
 
+std::vector<FeedbackPrimitive> captureFeedback(const std::function<void()>& draw, int capacity) {
+  std::vector<GLfloat> buffer(capacity);
+  glFeedbackBuffer(capacity, GL_3D_COLOR, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  draw();
+  const GLint used = glRenderMode(GL_RENDER);
+  std::vector<FeedbackPrimitive> primitives;
+  if (used < 0) {
+    ADD_FAILURE() << "feedback buffer of " << capacity << " floats overflowed";
+    return primitives;
+  }
+  GLint index = 0;
+  auto readVertex = [&]() {
+    FeedbackVertex v;
+    v.x = buffer[index];
+    v.y = buffer[index + 1];
+    v.z = buffer[index + 2];
+    for (int c = 0; c < 4; ++c) {
+      v.colour[c] = buffer[index + 3 + c];
+    }
+    index += 7;
+    return v;
+  };
+  while (index < used) {
+    FeedbackPrimitive primitive;
+    primitive.token = static_cast<unsigned int>(buffer[index++]);
+    int count = 0;
+    switch (primitive.token) {
+      case GL_POLYGON_TOKEN:
+        count = static_cast<int>(buffer[index++]);
+        break;
+      case GL_LINE_TOKEN:
+      case GL_LINE_RESET_TOKEN:
+        count = 2;
+        break;
+      case GL_PASS_THROUGH_TOKEN:
+        ++index;  // the marker value; no vertex
+        break;
+      default:  // points, bitmaps and pixel rectangles: one vertex
+        count = 1;
+        break;
+    }
+    for (int i = 0; i < count; ++i) {
+      primitive.vertices.push_back(readVertex());
+    }
+    primitives.push_back(primitive);
+  }
+  return primitives;
+}
+
 void GlContextTest::SetUp() {
   std::string error;
   ASSERT_TRUE(openGlWindow(&error)) << error;

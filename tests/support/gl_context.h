@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,28 @@ std::vector<unsigned char> readPixelsRgb(int x, int y, int width, int height);
 // Reads a 2D texture's level 0 as RGB bytes, three per texel, rows from the
 // bottom up. Leaves that texture bound.
 std::vector<unsigned char> readTextureRgb(unsigned int texture);
+
+// One vertex as OpenGL's feedback mode reports it (GL_3D_COLOR): window
+// coordinates (x, y in pixels, z in 0..1 depth) and the RGBA colour after
+// lighting.
+struct FeedbackVertex {
+  float x, y, z;
+  float colour[4];
+};
+
+// One primitive that survived clipping and culling: GL_POLYGON_TOKEN,
+// GL_LINE_TOKEN, GL_LINE_RESET_TOKEN, GL_POINT_TOKEN, ... with its vertices
+// in the order OpenGL reports them.
+struct FeedbackPrimitive {
+  unsigned int token;
+  std::vector<FeedbackVertex> vertices;
+};
+
+// Runs `draw` in GL_FEEDBACK render mode and returns what it would have
+// rasterised, in order. Nothing reaches the frame buffer. Fails the current
+// test if more than `capacity` floats were fed back.
+std::vector<FeedbackPrimitive> captureFeedback(const std::function<void()>& draw,
+                                               int capacity = 1 << 20);
 
 // Fixture: a fresh window and context for every test. SetUp fails the test
 // fatally when the window cannot be opened.
