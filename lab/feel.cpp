@@ -1,0 +1,102 @@
+#include "lab/feel.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Swings and period from the wobble, starting at sample index start.
+void measureSwings(const std::vector<TickSample>& ticks, std::size_t start, FeelMetrics& feel) {
+  struct Lobe {
+    double peak = 0.0;
+    double endCrossing = -1.0;  // interpolated tick where the lobe ends; -1 if it does not
+  };
+  std::vector<Lobe> lobes(1);
+  for (std::size_t i = start; i < ticks.size(); ++i) {
+    const double s = ticks[i].wobble;
+    if (!std::isfinite(s)) {
+      break;
+    }
+    if (i > start) {
+      const double prev = ticks[i - 1].wobble;
+      if ((prev > 0.0 && s <= 0.0) || (prev < 0.0 && s >= 0.0)) {
+        lobes.back().endCrossing = ticks[i - 1].tick + prev / (prev - s);
+        lobes.emplace_back();
+      }
+    }
+    if (std::fabs(s) > lobes.back().peak) {
+      lobes.back().peak = std::fabs(s);
+    }
+  }
+  feel.firstPeak = lobes.front().peak;
+  if (feel.firstPeak <= 0.0) {
+    return;
+  }
+  std::vector<double> crossings;
+  for (const Lobe& lobe : lobes) {
+    if (lobe.peak < 0.05 * feel.firstPeak) {
+      break;
+    }
+    ++feel.swings;
+    if (lobe.endCrossing >= 0.0) {
+      crossings.push_back(lobe.endCrossing);
+    }
+  }
+  if (crossings.size() >= 2) {
+    feel.periodMeasured = true;
+    feel.periodTicks = 2.0 * (crossings.back() - crossings.front()) / double(crossings.size() - 1);
+  }
+}
+
+}  // namespace
+
+FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, double drag) {
+  FeelMetrics feel;
+  const std::vector<TickSample>& ticks = run.ticks;
+
+  double modeStiffness = 0.0, modeInertia = 0.0;
+  for (const TickSample& s : ticks) {
+    feel.finite = feel.finite && s.finite;
+    feel.overStretchedSpringTicks += s.overStretched;
+    if (s.maxStretch > feel.maxStretch) {
+      feel.maxStretch = s.maxStretch;
+      feel.maxStretchTick = s.tick;
+    }
+    if (s.kinetic > feel.peakKinetic) {
+      feel.peakKinetic = s.kinetic;
+    }
+    if (s.tick > run.lastPushTick && std::isfinite(s.modeStiffness) &&
+        std::isfinite(s.modeInertia)) {
+      modeStiffness += s.modeStiffness;
+      modeInertia += s.modeInertia;
+    }
+  }
+  if (modeInertia > 0.0) {
+    feel.excitedModeValue = mass * modeStiffness / modeInertia;
+  }
+  feel.excitedRoots =
+      modeRoots(feel.excitedModeValue * ks / mass, feel.excitedModeValue * kd / mass, drag);
+
+  // Settled once the kinetic energy stays below 1 % of its peak to the end of
+  // the run; a run that ends above that line, or with NaNs, never settled.
+  if (!ticks.empty() && feel.finite && feel.peakKinetic > 0.0) {
+    std::size_t last = ticks.size();
+    while (last > 0 && !(ticks[last - 1].kinetic >= 0.01 * feel.peakKinetic)) {
+      --last;
+    }
+    if (last < ticks.size()) {
+      feel.settled = true;
+      feel.settleTick = last > 0 ? ticks[last - 1].tick : 0;
+    }
+  }
+
+  // The wobble from the tick of the last push on.
+  std::size_t start = 0;
+  while (start < ticks.size() && ticks[start].tick < run.lastPushTick) {
+    ++start;
+  }
+  if (start < ticks.size()) {
+    measureSwings(ticks, start, feel);
+  }
+  return feel;
+}

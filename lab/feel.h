@@ -1,0 +1,37 @@
+// FeelMetrics: how a push feels, measured on a PushRun.
+//
+// The wobble is the pushed ring's deformation along the push (rigid drift and
+// turn removed). It swings about zero in lobes, one lobe between two zero
+// crossings; a swing is one lobe, so a full period holds two. The first peak
+// is the largest excursion of the lobe under way when the last push lands.
+#pragma once
+
+#include "lab/mode_roots.h"
+#include "lab/push_run.h"
+
+constexpr double kTicksPerSecond = 19.6;  // quivel ticks at most once every 51 ms
+
+struct FeelMetrics {
+  // The mode the push excites: the deformation's own ratio of stiffness to
+  // inertia over the free ticks (an energy-weighted mean of the excited modes'
+  // c), and the roots of that mode.
+  double excitedModeValue = 0.0;
+  ModeRoots excitedRoots;
+
+  bool periodMeasured = false;  // at least two crossings among the counted swings
+  double periodTicks = 0.0;     // twice the mean lobe length, from interpolated crossings
+  int swings = 0;               // lobes, from the first, above 5 % of the first peak
+  double firstPeak = 0.0;       // |wobble| at the first peak
+
+  bool settled = false;  // kinetic energy fell below 1 % of its peak and stayed there
+  int settleTick = 0;    // the last tick at or above 1 % of the peak
+  double peakKinetic = 0.0;
+
+  double maxStretch = 0.0;  // largest length / restLength over every spring and tick
+  int maxStretchTick = 0;
+  long overStretchedSpringTicks = 0;
+  bool finite = true;  // every position stayed finite
+};
+
+// mass, ks, kd and drag as the stability margin takes them (springs softened).
+FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, double drag);

@@ -1,0 +1,100 @@
+#include "lab/lab_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool parseCount(const char* name, const char* text, int& out, std::string& error) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || value < 0 || value > kMaxLabTicks) {
+    error = std::string(name) + " wants a whole number from 0 to " + std::to_string(kMaxLabTicks) +
+            ", not \"" + text + "\"";
+    return false;
+  }
+  out = int(value);
+  return true;
+}
+
+}  // namespace
+
+bool parseLabOptions(int argc, const char* const* argv, LabOptions& options, std::string& error) {
+  bool haveConfig = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool inlineValue = false;
+    const std::size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      inlineValue = true;
+    }
+    const bool takesValue =
+        arg == "--push-ticks" || arg == "--ticks" || arg == "--plot" || arg == "--csv";
+    if (takesValue && !inlineValue) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    } else if (!takesValue && inlineValue) {
+      error = arg + " takes no value";
+      return false;
+    }
+
+    if (arg == "--push-ticks") {
+      if (!parseCount("--push-ticks", value.c_str(), options.pushTicks, error)) {
+        return false;
+      }
+    } else if (arg == "--ticks") {
+      if (!parseCount("--ticks", value.c_str(), options.freeTicks, error)) {
+        return false;
+      }
+    } else if (arg == "--plot" || arg == "--csv") {
+      if (value.empty()) {
+        error = arg + " needs a file name";
+        return false;
+      }
+      (arg == "--plot" ? options.plotPath : options.csvPath) = value;
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--strict") {
+      options.strict = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    } else if (haveConfig) {
+      error = "one CONFIG only, not also \"" + arg + "\"";
+      return false;
+    } else {
+      options.configPath = arg;
+      haveConfig = true;
+    }
+  }
+  if (long(options.pushTicks) + options.freeTicks > kMaxLabTicks) {
+    error = "--push-ticks and --ticks together may ask for at most " +
+            std::to_string(kMaxLabTicks) + " ticks";
+    return false;
+  }
+  return true;
+}
+
+const char* labUsage() {
+  return "usage: quivel-lab [options] [CONFIG]\n"
+         "Builds the ball CONFIG describes (default quivel.cfg), says whether its springs are\n"
+         "stable, then pushes it as a held keypad 8 does and measures how it feels.\n"
+         "  --push-ticks N  ticks with keypad 8 held (default 20)\n"
+         "  --ticks N       free ticks after the release (default 2000)\n"
+         "  --json          print one JSON object instead of plain lines\n"
+         "  --strict        exit with status 3 when the setting is unstable\n"
+         "  --plot FILE     draw energies and stretch against ticks into a PNG\n"
+         "  --csv FILE      write the series, one tick a row\n"
+         "Exit status: 0 done, 1 CONFIG or lattice unusable, 2 bad command line,\n"
+         "3 unstable with --strict.\n";
+}

@@ -1,0 +1,27 @@
+// LabOptions: quivel-lab's command line.
+//
+//   quivel-lab [--push-ticks N] [--ticks N] [--json] [--strict]
+//              [--plot FILE.png] [--csv FILE] [CONFIG]
+#pragma once
+
+#include <string>
+
+struct LabOptions {
+  std::string configPath = "quivel.cfg";  // read through quivel's own reader
+  int pushTicks = 20;                     // ticks with keypad 8 held
+  int freeTicks = 2000;                   // ticks after the release
+  bool json = false;                      // one JSON object instead of plain lines
+  bool strict = false;                    // an unstable verdict exits with status 3
+  bool help = false;
+  std::string plotPath;  // empty: no plot
+  std::string csvPath;   // empty: no series
+};
+
+// The longest run a command line may ask for, push and free ticks together:
+// every tick keeps one sample in memory.
+constexpr int kMaxLabTicks = 1000000;
+
+// Fills options from argv; false with a one-line reason on a bad command line.
+bool parseLabOptions(int argc, const char* const* argv, LabOptions& options, std::string& error);
+
+const char* labUsage();  // several lines, each ending in a newline

@@ -1,0 +1,49 @@
+// PushRun: the scripted push that quivel-lab measures, driven through the
+// program's own step.
+//
+// A held keypad 8 reaches the sphere through steering: after every step the
+// scene's steering moves the sphere's pose 1.4 along its up axis, and the next
+// step turns that displacement into a push on the outer shell's first ring.
+// The run repeats exactly that for pushTicks ticks, then lets the ball ring
+// for freeTicks more steps with no steering. Since the steering of tick t is
+// consumed by the step of tick t + 1, the pushes land in ticks 2 ... pushTicks
+// + 1.
+#pragma once
+
+#include <vector>
+
+class SoftSphere;
+class LatticeModes;
+
+struct PushScript {
+  int pushTicks = 20;    // ticks with keypad 8 held
+  int freeTicks = 2000;  // ticks after it is released
+  float push = 1.4f;     // what keypad 8 adds along up per tick
+};
+
+// The sphere's state after the step of one tick, as the following frame
+// would draw it.
+struct TickSample {
+  int tick = 0;                // 1 for the first step
+  bool pushed = false;         // this tick's step found a steering displacement
+  double kinetic = 0.0;        // sum of m |velocity|^2 / 2
+  double elastic = 0.0;        // sum of ks (length - restLength)^2 / 2, at position
+  double maxStretch = 0.0;     // largest length / restLength over the springs
+  int overStretched = 0;       // springs this tick's step found over-stretched
+  double wobble = 0.0;         // mean deformation of the pushed ring along the push
+  double modeStiffness = 0.0;  // x^T K x of the deformation x (unit stiffness)
+  double modeInertia = 0.0;    // x^T M x of the deformation
+  bool finite = true;          // every position finite
+};
+
+struct PushRun {
+  std::vector<TickSample> ticks;
+  int lastPushTick = 0;  // the last tick whose step pushed; 0 if none did
+};
+
+// Runs the script on a freshly built sphere. modes must describe that sphere.
+PushRun runPush(SoftSphere& sphere, const LatticeModes& modes, const PushScript& script);
+
+// The state quantities of a sample, from a sphere as it stands; runPush fills
+// tick and pushed.
+TickSample sampleSphere(const SoftSphere& sphere, const LatticeModes& modes);

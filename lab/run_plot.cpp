@@ -1,0 +1,240 @@
+#include "lab/run_plot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <plplot/plstream.h>
+
+namespace {
+
+// Colour map 0 slots used below.
+enum Colour { kBackground = 0, kInk, kKinetic, kElastic, kStretch, kPushShade, kLimit, kGrid };
+
+void setColours(plstream& pls) {
+  pls.scol0(kBackground, 255, 255, 255);
+  pls.scol0(kInk, 30, 30, 30);
+  pls.scol0(kKinetic, 31, 119, 180);
+  pls.scol0(kElastic, 214, 96, 20);
+  pls.scol0(kStretch, 44, 140, 60);
+  pls.scol0(kPushShade, 255, 236, 170);
+  pls.scol0(kLimit, 200, 30, 30);
+  pls.scol0(kGrid, 215, 215, 215);
+}
+
+// The push interval: from the tick before the first push to the last push.
+void shadePush(plstream& pls, const PushRun& run, double ymin, double ymax) {
+  int first = 0;
+  for (const TickSample& s : run.ticks) {
+    if (s.pushed) {
+      first = s.tick;
+      break;
+    }
+  }
+  if (first == 0) {
+    return;
+  }
+  PLFLT x[4] = {PLFLT(first - 1), PLFLT(run.lastPushTick), PLFLT(run.lastPushTick),
+                PLFLT(first - 1)};
+  PLFLT y[4] = {ymin, ymin, ymax, ymax};
+  pls.col0(kPushShade);
+  pls.fill(4, x, y);
+}
+
+void legend(plstream& pls, int n, const PLINT* colours, const char* const* texts) {
+  std::vector<PLINT> opts(n, PL_LEGEND_LINE), styles(n, 1), textColours(n, kInk);
+  std::vector<PLFLT> widths(n, 2.0);
+  PLFLT width = 0, height = 0;
+  pls.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
+             PL_POSITION_TOP | PL_POSITION_RIGHT | PL_POSITION_INSIDE, 0.01, 0.02, 0.06,
+             kBackground, kInk, 1, 0, 0, n, opts.data(), 1.0, 0.9, 2.0, 0.0, textColours.data(),
+             texts, nullptr, nullptr, nullptr, nullptr, colours, styles.data(), widths.data(),
+             nullptr, nullptr, nullptr, nullptr);
+}
+
+// A vertical line where the positions stopped being finite.
+void markBlowUp(plstream& pls, int tick, double ymin, double ymax, bool label) {
+  if (tick <= 0) {
+    return;
+  }
+  pls.col0(kLimit);
+  pls.lsty(2);
+  pls.join(tick, ymin, tick, ymax);
+  pls.lsty(1);
+  if (label) {
+    pls.ptex(tick, ymin + 0.08 * (ymax - ymin), 1, 0, 1.0, "positions no longer finite ");
+  }
+}
+
+}  // namespace
+
+int ticksWorthShowing(const PushRun& run, bool settled, int settleTick) {
+  const int total = run.ticks.empty() ? 0 : run.ticks.back().tick;
+  if (!settled) {
+    return total;
+  }
+  const int wanted = std::max(4 * settleTick, run.lastPushTick + 100);
+  return std::min(total, wanted);
+}
+
+bool plotRun(const std::string& path, const PushRun& run, const PlotLabels& labels,
+             std::string& error) {
+  // PLplot ends the process when its device cannot open the file, so the file
+  // is tried first.
+  std::FILE* probe = std::fopen(path.c_str(), "wb");
+  if (!probe) {
+    error = "cannot write plot " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(probe);
+  if (run.ticks.empty()) {
+    error = "no ticks to plot";
+    return false;
+  }
+
+  // A run that blew up is shown up to a little past its first non-finite tick.
+  int lastTick = labels.lastTickShown > 0 ? labels.lastTickShown : run.ticks.back().tick;
+  int blowUpTick = 0;  // the first tick with a non-finite figure; 0 if none
+  for (const TickSample& s : run.ticks) {
+    if (!s.finite || !std::isfinite(s.kinetic) || !std::isfinite(s.elastic) ||
+        !std::isfinite(s.maxStretch)) {
+      blowUpTick = s.tick;
+      lastTick = std::min(lastTick, s.tick + s.tick / 20 + 1);
+      break;
+    }
+  }
+  double peakEnergy = 0.0, lowEnergy = HUGE_VAL, maxStretch = 1.0, minStretch = 1.0;
+  for (const TickSample& s : run.ticks) {
+    if (s.tick > lastTick) {
+      break;
+    }
+    for (double e : {s.kinetic, s.elastic}) {
+      if (std::isfinite(e) && e > 0.0) {
+        peakEnergy = std::max(peakEnergy, e);
+        if (s.tick > run.lastPushTick) {
+          lowEnergy = std::min(lowEnergy, e);
+        }
+      }
+    }
+    if (std::isfinite(s.maxStretch)) {
+      maxStretch = std::max(maxStretch, s.maxStretch);
+      minStretch = std::min(minStretch, s.maxStretch);
+    }
+  }
+  if (!(peakEnergy > 0.0)) {
+    peakEnergy = 1.0;
+  }
+  // A settling run shows six decades below the peak: enough for the decay's
+  // slope, with the float round-off floor out of sight. A growing one shows
+  // everything from its quietest moment after the push.
+  const double top = std::log10(peakEnergy) + 0.3;
+  double bottom = std::log10(peakEnergy) - 6.0;
+  if (!labels.settled && std::isfinite(lowEnergy)) {
+    bottom = std::min(bottom, std::max(std::log10(lowEnergy) - 0.5, top - 120.0));
+  }
+  auto logOf = [&](double e) {
+    return std::isfinite(e) && e > 0.0 ? std::max(bottom, std::min(top, std::log10(e))) : top;
+  };
+  // Stretch on a log scale once it runs far past MLF: a torn ball's springs
+  // reach lengths that a linear axis cannot show beside 1.
+  const bool logStretch = maxStretch > 3.0 * std::max(1.0, double(labels.maxLengthFactor));
+  auto stretchOf = [&](double r) {
+    const double v = std::isfinite(r) ? r : maxStretch;
+    return logStretch ? std::log10(std::max(v, 1e-3)) : v;
+  };
+  std::vector<PLFLT> t, kinetic, elastic, stretch;
+  for (const TickSample& s : run.ticks) {
+    if (s.tick > lastTick || (blowUpTick > 0 && s.tick >= blowUpTick)) {
+      break;
+    }
+    t.push_back(s.tick);
+    kinetic.push_back(logOf(s.kinetic));
+    elastic.push_back(logOf(s.elastic));
+    stretch.push_back(stretchOf(s.maxStretch));
+  }
+  const int n = int(t.size());
+
+  plstream pls;
+  pls.sdev("pngcairo");
+  pls.sfnam(path.c_str());
+  pls.spage(0, 0, 1200, 800, 0, 0);
+  setColours(pls);
+  pls.init();
+  pls.adv(0);
+  pls.schr(0, 0.9);
+
+  // Upper panel: energies.
+  pls.vpor(0.09, 0.97, 0.53, 0.90);
+  pls.wind(0, lastTick, bottom, top);
+  shadePush(pls, run, bottom, top);
+  const bool fewDecades = top - bottom <= 12.0;
+  pls.col0(kGrid);
+  pls.box("g", 0, 0, "g", fewDecades ? 1 : 0, 0);
+  pls.width(2.0);
+  pls.col0(kElastic);
+  pls.line(n, t.data(), elastic.data());
+  pls.col0(kKinetic);
+  pls.line(n, t.data(), kinetic.data());
+  pls.width(1.0);
+  markBlowUp(pls, blowUpTick, bottom, top, true);
+  pls.col0(kInk);
+  // One label a decade while that fits; beyond, the axis shows the exponent.
+  pls.box("bcst", 0, 0, fewDecades ? "bcnstlv" : "bcnstv", fewDecades ? 1 : 0, 0);
+  pls.mtex("l", 5.0, 0.5, 0.5, fewDecades ? "energy" : "log#d10#u energy");
+  pls.mtex("t", 3.2, 0.0, 0.0, labels.title.c_str());
+  const std::string subtitle =
+      "shaded: the push (keypad 8 held); energies on a log scale; ticks 0-" +
+      std::to_string(lastTick) + " of " + std::to_string(run.ticks.back().tick);
+  pls.mtex("t", 1.4, 0.0, 0.0, subtitle.c_str());
+  {
+    const PLINT colours[2] = {kKinetic, kElastic};
+    const char* texts[2] = {"kinetic  \xce\xa3 m|v|\xc2\xb2/2",
+                            "elastic  \xce\xa3 ks\xc2\xb7(L-L\xe2\x82\x80)\xc2\xb2/2"};
+    legend(pls, 2, colours, texts);
+  }
+
+  // Lower panel: the largest stretch, with MLF when it is near.
+  double low = logStretch ? 0.0 : std::min(1.0, minStretch);
+  double high =
+      logStretch ? std::log10(maxStretch) + 0.3 : maxStretch + 0.1 * (maxStretch - low) + 1e-3;
+  const double limit = logStretch ? std::log10(labels.maxLengthFactor) : labels.maxLengthFactor;
+  const bool showLimit = labels.maxLengthFactor > 0.0 && limit > low &&
+                         (logStretch || labels.maxLengthFactor <= 1.0 + 1.25 * (high - 1.0));
+  if (showLimit && !logStretch) {
+    high = std::max(high, limit + 0.05 * (limit - low));
+  }
+  pls.vpor(0.09, 0.97, 0.10, 0.45);
+  pls.wind(0, lastTick, low, high);
+  shadePush(pls, run, low, high);
+  pls.col0(kGrid);
+  pls.box("g", 0, 0, "g", 0, 0);
+  if (showLimit) {
+    pls.col0(kLimit);
+    pls.lsty(2);
+    pls.join(0, limit, lastTick, limit);
+    pls.lsty(1);
+    pls.ptex(std::max(lastTick * 0.02, run.lastPushTick + lastTick * 0.01),
+             limit + 0.02 * (high - low), 1, 0, 0.0, "MLF: over-stretched above");
+  }
+  pls.width(2.0);
+  pls.col0(kStretch);
+  pls.line(n, t.data(), stretch.data());
+  pls.width(1.0);
+  markBlowUp(pls, blowUpTick, low, high, false);
+  pls.col0(kInk);
+  pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
+  pls.mtex("l", 5.0, 0.5, 0.5,
+           logStretch ? "log#d10#u largest stretch  L/L\xe2\x82\x80"
+                      : "largest stretch  L/L\xe2\x82\x80");
+  pls.mtex("b", 3.2, 0.5, 0.5, "tick");
+  {
+    const PLINT colours[1] = {kStretch};
+    const char* texts[1] = {"longest spring / its rest length"};
+    legend(pls, 1, colours, texts);
+  }
+  return true;
+}
