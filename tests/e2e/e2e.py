@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""End-to-end cases for quivel: the real binary in a temporary working
+directory holding copies of data/, on the X server that with-xvfb.sh started,
+driven with xdotool and watched through screenshots of the root window.
+
+Usage: e2e.py CASE QUIVEL DATA_DIR
+
+Every wait has a generous bound and polls for the behaviour it expects, so a
+slow machine only makes a case slower, never wrong.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+CAPTION = "Spring Mass Damper System - Brannoc 2002"
+WIDTH, HEIGHT = 800, 600
+WAIT = 90.0  # seconds: the bound of every wait for the program to react
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, predicate, bound=WAIT, step=0.2):
+    deadline = time.monotonic() + bound
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(step)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+class Shot:
+    """One screenshot of the window's 800 x 600 pixels, as RGB bytes."""
+
+    def __init__(self, path):
+        self.path = path
+        raw = subprocess.run(
+            ["convert", path, "-crop", f"{WIDTH}x{HEIGHT}+0+0", "+repage", "-depth", "8", "rgb:-"],
+            check=True, capture_output=True).stdout
+        check(len(raw) == WIDTH * HEIGHT * 3, f"screenshot {path} is not {WIDTH}x{HEIGHT}")
+        self.raw = raw
+
+    def pixel(self, x, y):
+        i = 3 * (y * WIDTH + x)
+        return self.raw[i], self.raw[i + 1], self.raw[i + 2]
+
+    def ball_pixels(self):
+        """Pixels of the lit orange surface: red over green over blue, and
+        brighter than any star's fog-grey (stars are near grey: r ~ g)."""
+        found = []
+        for y in range(0, HEIGHT, 2):
+            for x in range(0, WIDTH, 2):
+                r, g, b = self.pixel(x, y)
+                if r > 60 and r > g + 20 and g > b + 10:
+                    found.append((x, y))
+        return found
+
+    def count(self, rgb, tolerance=12):
+        n = 0
+        for i in range(0, len(self.raw), 3):
+            if all(abs(self.raw[i + k] - rgb[k]) <= tolerance for k in range(3)):
+                n += 1
+        return n
+
+
+def difference(a, b):
+    """Pixels that differ between two screenshots (compare -metric AE)."""
+    result = subprocess.run(["compare", "-metric", "AE", a.path, b.path, "null:"],
+                            capture_output=True, text=True)
+    return int(float(result.stderr.split()[0]))
+
+
+class Quivel:
+    def __init__(self, binary, data_dir, args=(), config=None):
+        self.dir = tempfile.mkdtemp(prefix="quivel-e2e-")
+        for name in os.listdir(data_dir):
+            shutil.copy(os.path.join(data_dir, name), self.dir)
+        if config is not None:
+            with open(os.path.join(self.dir, "quivel.cfg"), "w") as f:
+                f.write(config)
+        self.log_path = os.path.join(self.dir, "stderr.log")
+        self.log_file = open(self.log_path, "wb")
+        self.process = subprocess.Popen([binary, *args], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=self.log_file)
+        self.shots = 0
+
+    def log(self):
+        with open(self.log_path, "r", errors="replace") as f:
+            return f.read()
+
+    def wait_exit(self, bound=WAIT):
+        try:
+            return self.process.wait(timeout=bound)
+        except subprocess.TimeoutExpired:
+            raise Failure("quivel did not exit")
+
+    def screenshot(self):
+        self.shots += 1
+        path = os.path.join(self.dir, f"shot{self.shots}.png")
+        subprocess.run(["import", "-window", "root", path], check=True)
+        return Shot(path)
+
+    def wait_ready(self):
+        """Until the window shows the ball: init is done and frames run."""
+        wait_for("the log's last start-up line", lambda: "Sphere init...finished" in self.log())
+        return wait_for("the ball on screen",
+                        lambda: (lambda s: s if len(s.ball_pixels()) > 500 else None)(
+                            self.screenshot()))
+
+    def settled(self, changed_from=None):
+        """A screenshot taken once two in a row agree, so a key's effect has
+        reached the screen; with changed_from, also waits until it differs
+        from that one."""
+        previous = self.screenshot()
+
+        def stable():
+            nonlocal previous
+            time.sleep(0.3)
+            current = self.screenshot()
+            same = difference(previous, current) == 0
+            moved = changed_from is None or difference(changed_from, current) > 0
+            previous = current
+            return current if same and moved else None
+
+        return wait_for("the screen to settle", stable)
+
+    def hold_until(self, key, what, predicate):
+        """Holds key down until a screenshot satisfies predicate; returns it."""
+        xdotool("keydown", key)
+        try:
+            return wait_for(what, lambda: (lambda s: s if predicate(s) else None)(
+                self.screenshot()), step=0.05)
+        finally:
+            xdotool("keyup", key)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log_file.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def centroid_y(points):
+    return sum(y for _, y in points) / len(points)
+
+
+# --- cases -------------------------------------------------------------------
+
+
+def case_startup_log(q):
+    q.wait_ready()
+    q.process.send_signal(signal.SIGTERM)
+    check(q.wait_exit() == 0, "SIGTERM did not end quivel with status 0")
+    log = q.log()
+    expected = [
+        r"quivel 0\.15[^\n]*\n[^\n]+\n[^\n]+\n\n",  # the banner: three lines, then an empty one
+        r"seed = \d+\n",
+        r"Reading quivel\.cfg\.\.\.\n",
+        r"NZ = 10\nNXY = 10\nFORCEDAMP = 100\.000000\n",
+        r"KS = 0\.150000\nKD = 0\.180000\n",
+        r"MAXLENGTHFACTOR = 4\.000000\nstretchedToMaxMode = 2\n",
+        r"DRAG = 0\.950000\n\n",
+        r"Skybox init\.\.\.finished\n",
+        r"light 16385 init\.\.\.finished\n",
+        r"explosion\.obj init\.\.\.finished\n",
+        r"light 16384 init\.\.\.finished\n",
+        r"explosion\.obj init\.\.\.finished\n",
+        r"Sphere init\.\.\.finished\n",
+    ]
+    pattern = "^0/0 [^\n]*quivel\n" + "".join(expected)
+    check(re.match(pattern, log), "start-up log out of order:\n" + log)
+
+
+def case_version(q):
+    q.wait_ready()  # --version does not stop the start-up
+    xdotool("key", "Escape")
+    check(q.wait_exit() == 0, "Escape did not end quivel with status 0")
+    log = q.log()
+    head = ("1/2 a\n2/2 --version\nBrannocs SDL OpenGL Spring System Test Version 0.150000"
+            "quivel 0.15")  # no newline: the banner goes on on the same line
+    check(re.match(r"0/2 [^\n]*quivel\n", log), "argument 0 is not echoed first:\n" + log)
+    check(log.split("\n", 1)[1].startswith(head), "version line wrong:\n" + log)
+
+
+def case_escape(q):
+    q.wait_ready()
+    xdotool("key", "Escape")
+    check(q.wait_exit() == 0, "Escape did not end quivel with status 0")
+
+
+def case_sigterm(q):
+    q.wait_ready()
+    q.process.send_signal(signal.SIGTERM)
+    check(q.wait_exit() == 0, "SIGTERM did not end quivel with status 0")
+
+
+def case_bad_lattice(q):
+    status = q.wait_exit()
+    log = q.log()
+    check(status == 1, f"NZ 0 gave status {status}")
+    lines = log.rstrip("\n").split("\n")
+    check(lines[-1].startswith("App init failed: ") and len(lines[-1]) > len("App init failed: "),
+          "no reason after 'App init failed: ':\n" + log)
+    check("NZ" in lines[-1], "the reason does not name NZ:\n" + log)
+
+
+def case_sphere_shows(q):
+    shot = q.wait_ready()
+    r, g, b = shot.pixel(WIDTH // 2, HEIGHT // 2 - 60)  # on the ball, above its open pole
+    check(r > 60 and r > g > b, f"middle of the window is not the lit ball: {(r, g, b)}")
+    sky = shot.pixel(10, 10)
+    check(sum(sky) < 200, f"corner is not the dark sky: {sky}")
+    check(abs(r - sky[0]) + abs(g - sky[1]) + abs(b - sky[2]) > 60, "ball looks like the sky")
+
+
+def case_push_up(q):
+    before = q.wait_ready()
+    start = centroid_y(before.ball_pixels())
+    # The push acts through the springs, so the ball drifts up while the key
+    # is held: the rise is watched, not timed.
+    after = q.hold_until("KP_8", "the ball to rise on screen",
+                         lambda s: start - centroid_y(s.ball_pixels()) > 4)
+    top_before = min(y for _, y in before.ball_pixels())
+    top_after = min(y for _, y in after.ball_pixels())
+    check(top_after < top_before, f"the ball's top did not rise: {top_before} -> {top_after}")
+
+
+def case_springs_view(q):
+    q.wait_ready()
+    before = q.settled()
+    xdotool("key", "3")
+    after = q.settled(changed_from=before)
+    check(difference(before, after) > 200, "key 3 changed too little of the picture")
+
+
+def case_box_view(q):
+    q.wait_ready()
+    before = q.settled()
+    xdotool("key", "4")
+    after = q.settled(changed_from=before)
+    check(len(after.ball_pixels()) < 20, "key 4 left the surface on screen")
+    box = after.count((51, 76, 51), tolerance=10)  # the box's unlit colour (0.2, 0.3, 0.2)
+    check(box > 200, f"key 4 shows no box lines ({box} box-coloured pixels)")
+    xdotool("key", "4")
+    back = q.settled(changed_from=after)
+    check(len(back.ball_pixels()) > 500, "a second press of 4 did not bring the surface back")
+
+
+def case_camera_flies(q):
+    q.wait_ready()
+    before = q.settled()
+    area = len(before.ball_pixels())
+    xdotool("key", "Tab")  # control passes to the camera on the release
+    # Forward, towards the ball, until it looks clearly bigger: well before the
+    # camera could reach it.
+    q.hold_until("KP_5", "the ball to grow", lambda s: len(s.ball_pixels()) > 1.3 * area)
+    after = q.settled(changed_from=before)
+    check(len(after.ball_pixels()) > 1.3 * area, "the ball did not stay closer")
+    check(difference(before, after) > 1000, "flying changed too little of the picture")
+
+
+CASES = {
+    "startup_log": (case_startup_log, (), None),
+    "version": (case_version, ("a", "--version"), None),
+    "escape": (case_escape, (), None),
+    "sigterm": (case_sigterm, (), None),
+    "bad_lattice": (case_bad_lattice, (), "NZ 0\nNXY 10\n"),
+    "sphere_shows": (case_sphere_shows, (), None),
+    "push_up": (case_push_up, (), None),
+    "springs_view": (case_springs_view, (), None),
+    "box_view": (case_box_view, (), None),
+    "camera_flies": (case_camera_flies, (), None),
+}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in CASES:
+        print(f"usage: {sys.argv[0]} {{{'|'.join(CASES)}}} QUIVEL DATA_DIR", file=sys.stderr)
+        return 2
+    run, args, config = CASES[sys.argv[1]]
+    q = Quivel(os.path.abspath(sys.argv[2]), sys.argv[3], args, config)
+    try:
+        run(q)
+    except Failure as failure:
+        print(f"FAIL {sys.argv[1]}: {failure}", file=sys.stderr)
+        print("--- quivel's log ---\n" + q.log(), file=sys.stderr)
+        return 1
+    finally:
+        q.close()
+    print(f"ok {sys.argv[1]}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
