@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds quivel with AddressSanitizer and UndefinedBehaviorSanitizer (the
+# "asan" preset, in build-asan/) and runs the whole CTest suite under it,
+# end-to-end tests included. Any sanitizer report, leaks included, fails the
+# test that produced it. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+quivel_install "${quivel_packages[@]}"
+source scripts/sanitizer-env.sh
+
+jobs=$(nproc)
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+# The instrumented build is slower, and the GL tests share the cores with
+# their software renderer: allow longer than the Release run does.
+LD_PRELOAD="$quivel_sanitizer_preload" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 "$@"

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the readers (clang++, ASan + UBSan) in
+# build-fuzz/ and runs each for a number of seconds.
+#
+#   scripts/fuzz.sh [-j] [SECONDS] [TARGET...]
+#
+# SECONDS defaults to 60; TARGET is any of fuzz_config, fuzz_obj, fuzz_mtl
+# (all three by default); -j runs the targets at the same time. Each target
+# starts from its seed corpus in tests/fuzz/corpus/<target> and keeps what it
+# finds in build-fuzz/corpus/<target>, so a later run goes on from there. A
+# crash, leak, sanitizer report, time-out or memory blow-up is written to
+# build-fuzz/artifacts/<target>/ and makes the script exit non-zero; replay one
+# with build-fuzz/<target> FILE.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+parallel=0
+if [ "${1:-}" = "-j" ]; then
+  parallel=1
+  shift
+fi
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_config fuzz_obj fuzz_mtl)
+
+source scripts/deps.sh
+quivel_install "${quivel_packages[@]}" "${quivel_fuzz_packages[@]}"
+
+build=$root/build-fuzz
+cmake -S tests/fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+# Leaks count as findings; a report of any kind ends the run at once.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:allocator_may_return_null=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+run_target() {
+  local target=$1
+  local corpus=$build/corpus/$target artifacts=$build/artifacts/$target log=$build/logs/$target.log
+  mkdir -p "$corpus" "$artifacts" "$build/logs"
+  # -max_len: big enough for 10 000-character lines and long material names.
+  # -rss_limit_mb and -timeout turn a memory blow-up or a hang into a finding.
+  "$build/$target" "$corpus" "tests/fuzz/corpus/$target" \
+    -dict="tests/fuzz/$target.dict" -max_total_time="$seconds" -max_len=16384 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" >"$log" 2>&1
+}
+
+summarise() {
+  local target=$1 status=$2 log=$build/logs/$1.log
+  local execs cov units
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | tr -dc '0-9')
+  units=$(find "$build/corpus/$target" -type f | wc -l)
+  if [ "$status" -eq 0 ]; then
+    echo "$target: ${execs:-?} executions in ${seconds}s, ${cov:-?} edges covered, corpus $units inputs, nothing found"
+  else
+    echo "$target: FOUND a problem (status $status) after ${execs:-?} executions; see $log and $build/artifacts/$target/"
+    grep -m 3 -E 'ERROR|runtime error|broken:|out-of-memory|timeout' "$log" || true
+  fi
+}
+
+failed=0
+if [ "$parallel" -eq 1 ]; then
+  declare -A pids
+  for t in "${targets[@]}"; do
+    run_target "$t" &
+    pids[$t]=$!
+  done
+  for t in "${targets[@]}"; do
+    status=0
+    wait "${pids[$t]}" || status=$?
+    summarise "$t" "$status"
+    [ "$status" -eq 0 ] || failed=1
+  done
+else
+  for t in "${targets[@]}"; do
+    status=0
+    run_target "$t" || status=$?
+    summarise "$t" "$status"
+    [ "$status" -eq 0 ] || failed=1
+  done
+fi
+exit $failed
