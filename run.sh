@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Release build in build/ and starts
+# quivel in data/, where quivel.cfg and explosion.obj are. Arguments are
+# passed on to quivel.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run.sh: no display (DISPLAY is not set): quivel needs an X display to open its window." >&2
+  exit 2
+fi
+
+source scripts/deps.sh
+quivel_install "${quivel_packages[@]}"
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs" --target quivel
+
+cd data
+exec ../build/app/quivel "$@"
