@@ -62,15 +62,17 @@ class Shot:
         return self.raw[i], self.raw[i + 1], self.raw[i + 2]
 
     def ball_pixels(self):
-        """Pixels of the lit orange surface: red over green over blue, and
-        brighter than any star's fog-grey (stars are near grey: r ~ g)."""
-        found = []
-        for y in range(0, HEIGHT, 2):
-            for x in range(0, WIDTH, 2):
-                r, g, b = self.pixel(x, y)
-                if r > 60 and r > g + 20 and g > b + 10:
-                    found.append((x, y))
-        return found
+        """Pixels of the lit orange surface (sampled every other pixel): red
+        over green over blue, with at least two sampled neighbours of the
+        same kind, so that a lone yellowish star never counts."""
+        def orange(x, y):
+            r, g, b = self.pixel(x, y)
+            return r > 60 and r > g + 20 and g > b + 10
+
+        hits = {(x, y) for y in range(0, HEIGHT, 2) for x in range(0, WIDTH, 2) if orange(x, y)}
+        return [(x, y) for (x, y) in hits
+                if sum((x + dx, y + dy) in hits
+                       for dx, dy in ((2, 0), (-2, 0), (0, 2), (0, -2))) >= 2]
 
     def count(self, rgb, tolerance=12):
         n = 0
