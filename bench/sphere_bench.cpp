@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "sim/soft_sphere.h"
+#include "tests/support/reference_step.h"
 
 namespace {
 
@@ -45,21 +46,42 @@ void BM_SphereBuild(benchmark::State& state) {
   setSpringCounter(state, springCount);
 }
 
-void BM_SphereStep(benchmark::State& state) {
+// A keypad key held for 50 ticks, then its opposite: every step pushes, and
+// the ball wobbles about its start instead of drifting away.
+template <void (*Step)(SoftSphere&)>
+void stepBenchmark(benchmark::State& state) {
   static QuietStderr quiet;
   auto sphere = makeSphere(int(state.range(0)));
   long tick = 0;
   for (auto _ : state) {
-    // A keypad key held for 50 ticks, then its opposite: every step pushes,
-    // and the ball wobbles about its start instead of drifting away.
     sphere->move(0.0f, (tick++ / 50) % 2 == 0 ? 1.4f : -1.4f, 0.0f);
-    sphere->step();
+    Step(*sphere);
     benchmark::DoNotOptimize(sphere->boxCorners);
   }
   setSpringCounter(state, sphere->springCount);
 }
 
+void step(SoftSphere& sphere) {
+  sphere.step();
+}
+
+// The step as the program runs it.
+void BM_SphereStep(benchmark::State& state) {
+  stepBenchmark<step>(state);
+}
+
+// The straightforward step it must match bit for bit, side by side.
+void BM_SphereStepReference(benchmark::State& state) {
+  stepBenchmark<stepReference>(state);
+}
+
 BENCHMARK(BM_SphereBuild)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SphereStep)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SphereStepReference)
+    ->Arg(10)
+    ->Arg(32)
+    ->Arg(100)
+    ->Arg(316)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

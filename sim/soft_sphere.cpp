@@ -1,11 +1,17 @@
 #include "sim/soft_sphere.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <new>
 #include <type_traits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -59,6 +65,19 @@ std::string tooLarge(int nz, int nxy, const char* what, std::int64_t value) {
                 "more than %lld",
                 nz, nxy, what, static_cast<long long>(value), static_cast<long long>(kInt32Max));
   return line;
+}
+
+// Corners 0-3 go around the face x = min, 4-7 around x = max in the same
+// order, so corner c + 4 lies opposite corner c.
+void setBoxCorners(Vector3* c, const Vector3& lo, const Vector3& hi) {
+  c[0] = Vector3(lo.x, lo.y, lo.z);
+  c[1] = Vector3(lo.x, lo.y, hi.z);
+  c[2] = Vector3(lo.x, hi.y, hi.z);
+  c[3] = Vector3(lo.x, hi.y, lo.z);
+  c[4] = Vector3(hi.x, lo.y, lo.z);
+  c[5] = Vector3(hi.x, lo.y, hi.z);
+  c[6] = Vector3(hi.x, hi.y, hi.z);
+  c[7] = Vector3(hi.x, hi.y, lo.z);
 }
 
 void setColour(float* rgba, float r, float g, float b, float a) {
@@ -285,22 +304,267 @@ void SoftSphere::updateBoundingBox() {
     if (hi.z < q.z)
       hi.z = q.z;
   }
-  boxCorners[0] = Vector3(lo.x, lo.y, lo.z);
-  boxCorners[1] = Vector3(lo.x, lo.y, hi.z);
-  boxCorners[2] = Vector3(lo.x, hi.y, hi.z);
-  boxCorners[3] = Vector3(lo.x, hi.y, lo.z);
-  boxCorners[4] = Vector3(hi.x, lo.y, lo.z);
-  boxCorners[5] = Vector3(hi.x, lo.y, hi.z);
-  boxCorners[6] = Vector3(hi.x, hi.y, hi.z);
-  boxCorners[7] = Vector3(hi.x, hi.y, lo.z);
+  setBoxCorners(boxCorners, lo, hi);
 }
 
-void SoftSphere::step() {
-  // Springs act on their ends: every spring force of the tick is in, and
-  // every over-stretch velocity cut made, before any mass moves.
-  for (int i = 0; i < springCount; ++i) {
-    springs[i].applyForce();
+namespace {
+
+// The float operations below stand for the double-precision forms of the
+// spring and the mass exactly: a sum, difference, product or quotient of two
+// floats formed in double and stored as a float rounds to the same float as
+// the operation done in float, because a double carries more than twice a
+// float's 24 bits. Expressions of several terms (the length, the extension,
+// the magnitude) stay in double, in the same order of evaluation.
+
+// One spring's applyForce, inline. Returns false, touching nothing, when the
+// spring turns out over-stretched: the caller then runs the spring's own
+// applyForce, with its velocity exchange and cut, in its place.
+inline bool applyForceUnstretched(Spring& spring) {
+  Mass& a = *spring.massA;
+  Mass& b = *spring.massB;
+  const float dx = b.position.x - a.position.x;
+  const float dy = b.position.y - a.position.y;
+  const float dz = b.position.z - a.position.z;
+  const double length = std::sqrt((double(dx) * dx + double(dy) * dy) + double(dz) * dz);
+  const float lengthF = float(length);
+  if (lengthF > spring.maxLength) {
+    return false;
   }
+  const float extension = float(length - spring.restLength);
+  float ux = 0.0f, uy = 0.0f, uz = 0.0f;  // unit vector from a towards b
+  if (lengthF != 0.0f) {
+    ux = dx / lengthF;
+    uy = dy / lengthF;
+    uz = dz / lengthF;
+  }
+  const float rx = b.velocity.x - a.velocity.x;
+  const float ry = b.velocity.y - a.velocity.y;
+  const float rz = b.velocity.z - a.velocity.z;
+  const double along = (double(uz) * rz + double(uy) * ry) + double(ux) * rx;
+  const float magnitude = float(double(extension) * spring.ks + along * spring.kd);
+  const float fx = magnitude * ux;
+  const float fy = magnitude * uy;
+  const float fz = magnitude * uz;
+  spring.overStretched = false;
+  spring.relativeVelocity = Vector3(rx, ry, rz);
+  spring.force = Vector3(fx, fy, fz);
+  a.force = Vector3(a.force.x + fx, a.force.y + fy, a.force.z + fz);
+  b.force = Vector3(b.force.x - fx, b.force.y - fy, b.force.z - fz);
+  return true;
+}
+
+// Springs first..last - 1, in slot order, one at a time.
+void applySpringsInOrder(Spring* springs, int first, int last) {
+  for (int i = first; i < last; ++i) {
+    if (!applyForceUnstretched(springs[i])) {
+      springs[i].applyForce();
+    }
+  }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUIVEL_SPRING_BATCHES 1
+
+// Eight springs at a time with AVX2: what a spring reads of its masses
+// (position and velocity) does not change while the springs act unless one
+// is over-stretched, so eight of them can be formed together and their
+// forces then added to the masses one spring after the other, in slot order,
+// which gives the same sums. The layouts the loads rely on:
+static_assert(offsetof(Mass, mass) == 0 && offsetof(Mass, force) == 4 &&
+                  offsetof(Mass, position) == 16 && offsetof(Mass, velocity) == 28 &&
+                  offsetof(Mass, nextPosition) == 40 && sizeof(Mass) >= 48,
+              "a mass is its mass, force, position, velocity and next position in a row");
+static_assert(offsetof(Spring, force) == 0 && offsetof(Spring, relativeVelocity) == 12,
+              "a spring's force and relative velocity are its first six floats");
+static_assert(offsetof(Spring, maxLength) == offsetof(Spring, restLength) + 4 &&
+                  offsetof(Spring, ks) == offsetof(Spring, restLength) + 8 &&
+                  offsetof(Spring, kd) == offsetof(Spring, restLength) + 12,
+              "restLength, maxLength, ks and kd are four consecutive floats");
+
+#define QUIVEL_AVX2 __attribute__((target("avx2")))
+
+// Rows r[j] in, columns out: r[c] lane j = old r[j] lane c.
+QUIVEL_AVX2 inline void transpose8(__m256 r[8]) {
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+  const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+  const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+  const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+  const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+  const __m256 s0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+  r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+  r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+  r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+  r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+  r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+  r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+  r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+  r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+// The double-precision parts on the low and high four lanes.
+QUIVEL_AVX2 inline __m256d lowHalf(__m256 v) {
+  return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+}
+QUIVEL_AVX2 inline __m256d highHalf(__m256 v) {
+  return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+}
+QUIVEL_AVX2 inline __m256 toFloats(__m256d low, __m256d high) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high),
+                              1);
+}
+
+// Springs [first, last) in slot order, eight at a time where none of the
+// eight is over-stretched. A batch with an over-stretched spring keeps the
+// forces of the springs before it and runs the rest in order, so the
+// velocity cut reaches every spring after it; later batches read the
+// velocities afresh.
+QUIVEL_AVX2 void applySpringsInBatches(Spring* springs, int first, int last) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m128 zero4 = _mm_setzero_ps();
+  // x + (-0) and x - (+0) are x, bit for bit, for every x.
+  const __m128 minusZeroLane0 = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, int(0x80000000)));
+  int i = first;
+  for (; i + 8 <= last; i += 8) {
+    Spring* s = springs + i;
+    __m256 a[8], b[8];
+    __m128 q[8];
+    for (int j = 0; j < 8; ++j) {
+      a[j] = _mm256_loadu_ps(&s[j].massA->position.x);  // position, velocity, 2 spare
+      b[j] = _mm256_loadu_ps(&s[j].massB->position.x);
+      q[j] = _mm_loadu_ps(&s[j].restLength);  // restLength, maxLength, ks, kd
+    }
+    transpose8(a);
+    transpose8(b);
+    __m256 p[4];
+    for (int j = 0; j < 4; ++j) {
+      p[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(q[j]), q[j + 4], 1);
+    }
+    // Lanes 0-3 hold springs 0-3 and lanes 4-7 springs 4-7 once the 4 x 4
+    // blocks are transposed.
+    const __m256 u0 = _mm256_unpacklo_ps(p[0], p[1]);
+    const __m256 u1 = _mm256_unpacklo_ps(p[2], p[3]);
+    const __m256 u2 = _mm256_unpackhi_ps(p[0], p[1]);
+    const __m256 u3 = _mm256_unpackhi_ps(p[2], p[3]);
+    const __m256 restLength = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 maxLength = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 ks = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 kd = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(3, 2, 3, 2));
+
+    const __m256 dx = _mm256_sub_ps(b[0], a[0]);
+    const __m256 dy = _mm256_sub_ps(b[1], a[1]);
+    const __m256 dz = _mm256_sub_ps(b[2], a[2]);
+    // The length, (dx^2 + dy^2) + dz^2 in double.
+    __m256d lengthLo, lengthHi;
+    {
+      const __m256d x = lowHalf(dx), y = lowHalf(dy), z = lowHalf(dz);
+      lengthLo = _mm256_sqrt_pd(_mm256_add_pd(
+          _mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
+    }
+    {
+      const __m256d x = highHalf(dx), y = highHalf(dy), z = highHalf(dz);
+      lengthHi = _mm256_sqrt_pd(_mm256_add_pd(
+          _mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
+    }
+    const __m256 lengthF = toFloats(lengthLo, lengthHi);
+    const int torn = _mm256_movemask_ps(_mm256_cmp_ps(lengthF, maxLength, _CMP_GT_OQ));
+    const int count = torn == 0 ? 8 : __builtin_ctz(unsigned(torn));  // springs kept from the batch
+    if (count == 0) {
+      applySpringsInOrder(springs, i, i + 8);
+      continue;
+    }
+    // The extension, with the double length.
+    const __m256 extension = toFloats(_mm256_sub_pd(lengthLo, lowHalf(restLength)),
+                                      _mm256_sub_pd(lengthHi, highHalf(restLength)));
+    // The direction, zero where the ends meet (NaN lengths divide, as in the
+    // scalar code).
+    const __m256 meet = _mm256_cmp_ps(lengthF, zero, _CMP_EQ_OQ);
+    const __m256 ux = _mm256_blendv_ps(_mm256_div_ps(dx, lengthF), zero, meet);
+    const __m256 uy = _mm256_blendv_ps(_mm256_div_ps(dy, lengthF), zero, meet);
+    const __m256 uz = _mm256_blendv_ps(_mm256_div_ps(dz, lengthF), zero, meet);
+    const __m256 rx = _mm256_sub_ps(b[3], a[3]);
+    const __m256 ry = _mm256_sub_ps(b[4], a[4]);
+    const __m256 rz = _mm256_sub_ps(b[5], a[5]);
+    // magnitude = extension * ks + ((uz rz + uy ry) + ux rx) * kd, in double.
+    __m256d magnitudeLo, magnitudeHi;
+    {
+      const __m256d along = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(lowHalf(uz), lowHalf(rz)),
+                                                        _mm256_mul_pd(lowHalf(uy), lowHalf(ry))),
+                                          _mm256_mul_pd(lowHalf(ux), lowHalf(rx)));
+      magnitudeLo = _mm256_add_pd(_mm256_mul_pd(lowHalf(extension), lowHalf(ks)),
+                                  _mm256_mul_pd(along, lowHalf(kd)));
+    }
+    {
+      const __m256d along = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(highHalf(uz), highHalf(rz)),
+                                                        _mm256_mul_pd(highHalf(uy), highHalf(ry))),
+                                          _mm256_mul_pd(highHalf(ux), highHalf(rx)));
+      magnitudeHi = _mm256_add_pd(_mm256_mul_pd(highHalf(extension), highHalf(ks)),
+                                  _mm256_mul_pd(along, highHalf(kd)));
+    }
+    const __m256 magnitude = toFloats(magnitudeLo, magnitudeHi);
+
+    // Back to one row per spring: force, relative velocity.
+    __m256 out[8] = {_mm256_mul_ps(magnitude, ux),
+                     _mm256_mul_ps(magnitude, uy),
+                     _mm256_mul_ps(magnitude, uz),
+                     rx,
+                     ry,
+                     rz,
+                     zero,
+                     zero};
+    transpose8(out);
+    for (int j = 0; j < count; ++j) {
+      Spring& spring = s[j];
+      const __m128 forceAndRx = _mm256_castps256_ps128(out[j]);  // fx, fy, fz, rx
+      _mm_storeu_ps(&spring.force.x, forceAndRx);
+      _mm_storel_pi(reinterpret_cast<__m64*>(&spring.relativeVelocity.y),
+                    _mm256_extractf128_ps(out[j], 1));
+      spring.overStretched = false;
+      // (0, fx, fy, fz) against a mass's (mass, force): adding -0 and
+      // subtracting +0 leave the mass field as it was, bit for bit, and the
+      // 16-byte store stays clear of the position and velocity that later
+      // batches load.
+      const __m128 f = _mm_blend_ps(_mm_permute_ps(forceAndRx, _MM_SHUFFLE(2, 1, 0, 3)), zero4, 1);
+      float* ma = &spring.massA->mass;
+      _mm_storeu_ps(ma, _mm_add_ps(_mm_loadu_ps(ma), _mm_or_ps(f, minusZeroLane0)));
+      float* mb = &spring.massB->mass;
+      _mm_storeu_ps(mb, _mm_sub_ps(_mm_loadu_ps(mb), f));
+    }
+    if (count < 8) {
+      applySpringsInOrder(springs, i + count, i + 8);
+    }
+  }
+  applySpringsInOrder(springs, i, last);
+}
+
+#endif
+
+}  // namespace
+
+void SoftSphere::step() {
+  // Springs act on their ends, in slot order. An over-stretched spring
+  // changes its ends' velocities at once, and the springs after it must see
+  // that: it takes the spring's own in-order path, which also draws rand()
+  // exactly when and as often as the mode asks.
+#ifdef QUIVEL_SPRING_BATCHES
+  static const bool batches = __builtin_cpu_supports("avx2");
+  if (batches) {
+    applySpringsInBatches(springs, 0, springCount);
+  } else {
+    applySpringsInOrder(springs, 0, springCount);
+  }
+#else
+  applySpringsInOrder(springs, 0, springCount);
+#endif
 
   // Push the first ring with the steering displacement P, then integrate.
   // The push is proportional to the mass, so the velocity it adds is the
@@ -314,8 +578,11 @@ void SoftSphere::step() {
   const int termAHigh = (z / 36) * n;  // term B every i < termALow or i < n
   const double termAUnit = 1.0 / (double(n) * forceDamp * kPushScale);
   const double termBDivisor = double(forceDamp) * kPushScale;
-  for (int i = 0; i < massCount; ++i) {
-    Mass& m = masses[i];
+  const int pushedEnd = std::max(std::max(termAHigh, termALow), n);
+  Mass* const massList = masses;
+  const int massTotal = massCount;
+  for (int i = 0; i < massTotal && i < pushedEnd; ++i) {
+    Mass& m = massList[i];
     if (termALow < i && i < termAHigh) {
       const int w = (n - i) / n;  // 0 or negative: a pull against P
       const double f = termAUnit * w;
@@ -328,13 +595,44 @@ void SoftSphere::step() {
       m.force.y = float(m.force.y + double(push.y) * m.mass / termBDivisor);
       m.force.z = float(m.force.z + double(push.z) * m.mass / termBDivisor);
     }
-    m.integrate();
+  }
+
+  // Integrate every mass and refit the box in the same pass: a mass's
+  // position is final once it has integrated, and the box takes the
+  // coordinates in index order as a separate pass would.
+  if (massTotal > 0) {
+    Vector3 lo, hi;
+    for (int i = 0; i < massTotal; ++i) {
+      Mass& m = massList[i];
+      const Vector3 p = m.nextPosition;
+      const float vx = m.velocity.x + m.force.x / m.mass;
+      const float vy = m.velocity.y + m.force.y / m.mass;
+      const float vz = m.velocity.z + m.force.z / m.mass;
+      m.position = p;
+      m.nextPosition = Vector3(p.x + vx, p.y + vy, p.z + vz);
+      m.force = Vector3();
+      m.velocity = Vector3(vx * m.drag, vy * m.drag, vz * m.drag);
+      if (i == 0) {
+        lo = hi = p;
+        continue;
+      }
+      if (lo.x > p.x)
+        lo.x = p.x;
+      if (hi.x < p.x)
+        hi.x = p.x;
+      if (lo.y > p.y)
+        lo.y = p.y;
+      if (hi.y < p.y)
+        hi.y = p.y;
+      if (lo.z > p.z)
+        lo.z = p.z;
+      if (hi.z < p.z)
+        hi.z = p.z;
+    }
+    setBoxCorners(boxCorners, lo, hi);
   }
 
   // Forget the steering: the next one starts from the identity, whose forward
   // is (0, 0, +1).
   setIdentity();
-
-  // Refit the box.
-  updateBoundingBox();
 }
