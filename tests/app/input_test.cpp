@@ -3,6 +3,7 @@
 // relative mouse motion at rest.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,38 @@ TEST_F(InputTest, SteeringUsesTheObjectsAxes) {
   applySteering(state);
   EXPECT_NEAR(camera.position().x, 1.4f, 1e-5f);
   EXPECT_NEAR(camera.position().z, 0.0f, 1e-5f);
+}
+
+// Escape through the whole path: the key reaches handleInput, which queues
+// SDL_QUIT for the shell's loop. SDL's dummy video driver gives an event queue
+// without a display.
+TEST_F(InputTest, EscapeQueuesAQuitEvent) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_GE(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Event drained;
+  while (SDL_PollEvent(&drained)) {
+  }
+  handleInput(state, press(SDLK_ESCAPE), sphere);
+  SDL_Event e;
+  ASSERT_EQ(SDL_PollEvent(&e), 1);
+  EXPECT_EQ(e.type, SDL_QUIT);
+  SDL_Quit();
+}
+
+// Without SDL's event queue the push is refused: the message, then status 1.
+TEST(RequestQuitDeathTest, RefusedQuitEndsWithStatus1) {
+  EXPECT_EXIT(requestQuit(), ::testing::ExitedWithCode(1), "^SDL_QUIT event can't be pushed: ");
+}
+
+// Without a video surface the toggle is refused: one line, and the program
+// goes on.
+TEST(ToggleFullScreenTest, RefusalIsLoggedAndChangesNothing) {
+  ::testing::internal::CaptureStderr();
+  toggleFullScreen();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.rfind("Unable to toggle fullscreen: ", 0), 0u) << log;
+  EXPECT_EQ(log.back(), '\n');
+  EXPECT_EQ(log.find('\n'), log.size() - 1);  // exactly one line
 }
 
 }  // namespace
