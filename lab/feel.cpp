@@ -5,8 +5,9 @@
 
 namespace {
 
-// Swings and period from the wobble, starting at sample index start.
-void measureSwings(const std::vector<TickSample>& ticks, std::size_t start, FeelMetrics& feel) {
+// Swings and period from the wobble, starting at sample index start. Returns
+// the tick where the first lobe ends, or -1 when it never does.
+double measureSwings(const std::vector<TickSample>& ticks, std::size_t start, FeelMetrics& feel) {
   struct Lobe {
     double peak = 0.0;
     double endCrossing = -1.0;  // interpolated tick where the lobe ends; -1 if it does not
@@ -30,7 +31,7 @@ void measureSwings(const std::vector<TickSample>& ticks, std::size_t start, Feel
   }
   feel.firstPeak = lobes.front().peak;
   if (feel.firstPeak <= 0.0) {
-    return;
+    return -1.0;
   }
   std::vector<double> crossings;
   for (const Lobe& lobe : lobes) {
@@ -46,6 +47,7 @@ void measureSwings(const std::vector<TickSample>& ticks, std::size_t start, Feel
     feel.periodMeasured = true;
     feel.periodTicks = 2.0 * (crossings.back() - crossings.front()) / double(crossings.size() - 1);
   }
+  return lobes.front().endCrossing;
 }
 
 }  // namespace
@@ -54,7 +56,6 @@ FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, d
   FeelMetrics feel;
   const std::vector<TickSample>& ticks = run.ticks;
 
-  double modeStiffness = 0.0, modeInertia = 0.0;
   for (const TickSample& s : ticks) {
     feel.finite = feel.finite && s.finite;
     feel.overStretchedSpringTicks += s.overStretched;
@@ -65,17 +66,7 @@ FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, d
     if (s.kinetic > feel.peakKinetic) {
       feel.peakKinetic = s.kinetic;
     }
-    if (s.tick > run.lastPushTick && std::isfinite(s.modeStiffness) &&
-        std::isfinite(s.modeInertia)) {
-      modeStiffness += s.modeStiffness;
-      modeInertia += s.modeInertia;
-    }
   }
-  if (modeInertia > 0.0) {
-    feel.excitedModeValue = mass * modeStiffness / modeInertia;
-  }
-  feel.excitedRoots =
-      modeRoots(feel.excitedModeValue * ks / mass, feel.excitedModeValue * kd / mass, drag);
 
   // Settled once the kinetic energy stays below 1 % of its peak to the end of
   // the run; a run that ends above that line, or with NaNs, never settled.
@@ -95,8 +86,26 @@ FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, d
   while (start < ticks.size() && ticks[start].tick < run.lastPushTick) {
     ++start;
   }
+  double firstCrossing = -1.0;
   if (start < ticks.size()) {
-    measureSwings(ticks, start, feel);
+    firstCrossing = measureSwings(ticks, start, feel);
   }
+
+  // The excited mode from the first crossing on: until then the push itself
+  // still shapes the ball, and its sharp start adds short-lived fast modes
+  // that the swings no longer show.
+  const double from = firstCrossing >= 0.0 ? firstCrossing : run.lastPushTick;
+  double modeStiffness = 0.0, modeInertia = 0.0;
+  for (const TickSample& s : ticks) {
+    if (s.tick > from && std::isfinite(s.modeStiffness) && std::isfinite(s.modeInertia)) {
+      modeStiffness += s.modeStiffness;
+      modeInertia += s.modeInertia;
+    }
+  }
+  if (modeInertia > 0.0) {
+    feel.excitedModeValue = mass * modeStiffness / modeInertia;
+  }
+  feel.excitedRoots =
+      modeRoots(feel.excitedModeValue * ks / mass, feel.excitedModeValue * kd / mass, drag);
   return feel;
 }

@@ -12,9 +12,12 @@
 constexpr double kTicksPerSecond = 19.6;  // quivel ticks at most once every 51 ms
 
 struct FeelMetrics {
-  // The mode the push excites: the deformation's own ratio of stiffness to
-  // inertia over the free ticks (an energy-weighted mean of the excited modes'
-  // c), and the roots of that mode.
+  // The mode the push excites, as the wobble shows it: over the free ticks,
+  // m sum(pull * wobble) / sum(wobble^2), with pull the ring's M^-1 K x
+  // (TickSample::wobblePull). One mode alone gives exactly its c; several
+  // give a mean weighted by their share of the wobble. It comes from the
+  // lattice's shape at each tick, not from the wobble's timing, so the
+  // period its roots predict can be checked against the measured one.
   double excitedModeValue = 0.0;
   ModeRoots excitedRoots;
 

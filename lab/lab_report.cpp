@@ -26,6 +26,31 @@ nlohmann::json number(double v) {
   return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr);
 }
 
+// "roots 0.9636 +- 0.1370i: period 44.5 ticks, decay 0.9732 per tick"
+std::string rootsText(const ModeRoots& roots) {
+  char buf[160];
+  const char* trend = roots.decayPerTick < 1.0 ? "decay" : "growth";
+  if (roots.oscillates) {
+    std::snprintf(buf, sizeof buf, "roots %.4f +- %.4fi: period %.1f ticks, %s %.4f per tick",
+                  roots.first.real(), roots.first.imag(), roots.periodTicks, trend,
+                  roots.decayPerTick);
+  } else {
+    std::snprintf(buf, sizeof buf, "roots %.4f and %.4f: no swing, %s %.4f per tick",
+                  roots.first.real(), roots.second.real(), trend, roots.decayPerTick);
+  }
+  return buf;
+}
+
+nlohmann::json rootsJson(const ModeRoots& roots) {
+  using nlohmann::json;
+  return {{"roots",
+           json::array({json::array({number(roots.first.real()), number(roots.first.imag())}),
+                        json::array({number(roots.second.real()), number(roots.second.imag())})})},
+          {"oscillates", roots.oscillates},
+          {"period_ticks", roots.oscillates ? number(roots.periodTicks) : json(nullptr)},
+          {"size_per_tick", number(roots.decayPerTick)}};
+}
+
 nlohmann::json rangeJson(const ValueRange& range) {
   if (range.empty()) {
     return nullptr;
@@ -60,7 +85,8 @@ void writePlainReport(std::FILE* out, const LabReport& r) {
                r.massCount, m.mass, r.springCount);
   std::fprintf(out, "springs: ks %g, kd %g (KS %g and KD %g softened by %g), DRAG %g\n", m.ks, m.kd,
                c.ks, c.kd, m.softening, m.drag);
-  std::fprintf(out, "largest mode: c_max %.4f\n", m.cMax);
+  std::fprintf(out, "largest mode: c_max %.4f, %s\n", m.cMax,
+               rootsText(modeRoots(m.stiffnessLeft, m.dampingLeft, m.drag)).c_str());
   std::fprintf(out, "stiffness bound: c*ks/m %.4f < (1 - DRAG) + DRAG*c*kd/m %.4f: ratio %.3f\n",
                m.stiffnessLeft, m.stiffnessBound, m.stiffnessRatio);
   std::fprintf(out, "damping bound: c*kd/m %.4f < 1 + (1 + c*ks/(2m))/DRAG %.4f: ratio %.3f\n",
@@ -74,17 +100,8 @@ void writePlainReport(std::FILE* out, const LabReport& r) {
 
   std::fprintf(out, "push: %g along up for %d ticks, then %d free ticks\n", double(r.script.push),
                r.script.pushTicks, r.script.freeTicks);
-  const ModeRoots& roots = f.excitedRoots;
-  if (roots.oscillates) {
-    std::fprintf(out,
-                 "excited mode: c %.4f, roots %.4f +- %.4fi: period %.1f ticks, decay %.4f per "
-                 "tick\n",
-                 f.excitedModeValue, roots.first.real(), roots.first.imag(), roots.periodTicks,
-                 roots.decayPerTick);
-  } else {
-    std::fprintf(out, "excited mode: c %.4f, roots %.4f and %.4f: no swing, decay %.4f per tick\n",
-                 f.excitedModeValue, roots.first.real(), roots.second.real(), roots.decayPerTick);
-  }
+  std::fprintf(out, "excited mode: c %.4f, %s\n", f.excitedModeValue,
+               rootsText(f.excitedRoots).c_str());
   if (f.periodMeasured) {
     std::fprintf(out, "wobble period: %.1f ticks (%.2f s)\n", f.periodTicks,
                  f.periodTicks / kTicksPerSecond);
@@ -98,7 +115,7 @@ void writePlainReport(std::FILE* out, const LabReport& r) {
   } else {
     std::fprintf(out, "settle time: not settled by the end of the run\n");
   }
-  std::fprintf(out, "largest stretch: %.4f of rest length (tick %d)\n", f.maxStretch,
+  std::fprintf(out, "largest stretch: %.5g of rest length (tick %d)\n", f.maxStretch,
                f.maxStretchTick);
   std::fprintf(out, "over-stretched spring-ticks: %ld\n", f.overStretchedSpringTicks);
   std::fprintf(out, "positions finite: %s\n", f.finite ? "yes" : "no");
@@ -145,16 +162,9 @@ std::string reportJson(const LabReport& r) {
   out["push"] = {{"push", r.script.push},
                  {"push_ticks", r.script.pushTicks},
                  {"free_ticks", r.script.freeTicks}};
-  const ModeRoots& roots = f.excitedRoots;
   json feel;
-  feel["excited_mode"] = {
-      {"c", number(f.excitedModeValue)},
-      {"roots",
-       json::array({json::array({number(roots.first.real()), number(roots.first.imag())}),
-                    json::array({number(roots.second.real()), number(roots.second.imag())})})},
-      {"oscillates", roots.oscillates},
-      {"period_ticks", roots.oscillates ? number(roots.periodTicks) : json(nullptr)},
-      {"decay_per_tick", number(roots.decayPerTick)}};
+  feel["excited_mode"] = rootsJson(f.excitedRoots);
+  feel["excited_mode"]["c"] = number(f.excitedModeValue);
   feel["wobble_period_ticks"] = f.periodMeasured ? number(f.periodTicks) : json(nullptr);
   feel["wobble_period_seconds"] =
       f.periodMeasured ? number(f.periodTicks / kTicksPerSecond) : json(nullptr);

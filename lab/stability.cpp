@@ -54,8 +54,9 @@ StabilityMargin stabilityMargin(double cMax, double mass, double ks, double kd, 
   // DRAG; for DRAG in (0, 1] they say the same as the two ratios below 1.
   m.restoring = w > 0.0;
   m.dragHolds = std::fabs(drag) <= 1.0;
-  m.stiffnessHolds = d + w < 1.0 && d + w > -1.0;
-  m.dampingHolds = 2.0 + 2.0 * d + w > 0.0;
+  m.stiffnessHolds = d + w < 1.0;
+  // a0 > -1 belongs with the damping bound: for DRAG > 0 that bound implies it.
+  m.dampingHolds = 2.0 + 2.0 * d + w > 0.0 && d + w > -1.0;
   m.stable = m.restoring && m.dragHolds && m.stiffnessHolds && m.dampingHolds;
   return m;
 }

@@ -1,0 +1,306 @@
+// The built quivel-lab binary: its exit statuses and one-line errors, its
+// JSON, and its CSV rows against the step's own state.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lab/lab_options.h"
+#include "sim/soft_sphere.h"
+
+namespace {
+
+const std::string kLab = QUIVEL_LAB_BINARY;
+const std::string kShippedConfig = std::string(QUIVEL_DATA_DIR) + "/quivel.cfg";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int lineCount(const std::string& text) {
+  int lines = 0;
+  for (char c : text) {
+    lines += c == '\n';
+  }
+  return lines;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// A private directory per test, so that tests may run in parallel.
+class LabBinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quivel-lab-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  std::string writeConfig(const std::string& name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  // Runs quivel-lab with args under /bin/sh, after an optional prefix such
+  // as a ulimit.
+  Outcome run(const std::string& args, const std::string& prefix = "") {
+    const std::string cmd =
+        prefix + "'" + kLab + "' " + args + " >'" + dir + "/out' 2>'" + dir + "/err'";
+    const int raw = std::system(cmd.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = readFile(dir + "/out");
+    o.err = readFile(dir + "/err");
+    return o;
+  }
+
+  std::string dir;
+};
+
+// KS 0.19 is past the stiffness bound of the default ball at KD 0.18, DRAG
+// 0.95; KD 0.5 past its damping bound at KS 0.15.
+const char* kTooStiff = "KS 0.19\nKD 0.18\nDRAG 0.95\n";
+const char* kOverDamped = "KS 0.15\nKD 0.5\nDRAG 0.95\n";
+
+struct StatusCase {
+  const char* name;
+  const char* config;  // text of CONFIG; nullptr: the shipped quivel.cfg; "" : no file
+  const char* args;    // after CONFIG
+  int status;
+  const char* out;  // text stdout must hold, or ""
+  const char* err;  // text the one stderr line must hold, or "" for no stderr at all
+};
+
+const StatusCase kStatusCases[] = {
+    {"ShippedIsStable", nullptr, "", 0, "verdict: stable\n", ""},
+    {"ShippedStaysZeroWhenStrict", nullptr, "--strict", 0, "verdict: stable\n", ""},
+    {"UnstableIsAnAnswer", kTooStiff, "", 0, "verdict: unstable: the stiffness bound breaks", ""},
+    {"UnstableStrict", kTooStiff, "--strict", 3, "stable at DRAG 0.95: KS in (0, 0.17", ""},
+    {"OverDampedStrict", kOverDamped, "--strict --ticks 100", 3,
+     "verdict: unstable: the damping bound breaks", ""},
+    {"MissingConfig", "", "", 1, "", "cannot open"},
+    {"NoRings", "NZ 0\n", "--strict", 1, "", "NZ is 0"},
+    {"NoPointsPerRing", "NXY -3\n", "", 1, "", "NXY is -3"},
+    {"CountsOverflow", "NZ 100000\nNXY 100000\n", "", 1, "", "cannot build the lattice"},
+    {"PlotIntoMissingFolder", nullptr, "--plot /nonexistent-folder/p.png", 1, "verdict", "p.png"},
+    {"UnknownOption", nullptr, "--fast", 2, "", "unknown option --fast"},
+    {"TicksNotANumber", nullptr, "--ticks many", 2, "", "--ticks wants a whole number"},
+};
+
+class LabStatusTest : public LabBinaryTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(LabStatusTest, ExitStatusAndMessages) {
+  const StatusCase& c = GetParam();
+  std::string config = kShippedConfig;
+  if (c.config != nullptr) {
+    config = *c.config ? writeConfig("lab.cfg", c.config) : dir + "/absent.cfg";
+  }
+  const Outcome o = run("'" + config + "' " + c.args);
+  EXPECT_EQ(o.status, c.status) << o.err;
+  EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
+  if (*c.err) {
+    // A bad command line adds the usage; every other error is one line.
+    if (c.status != 2) {
+      EXPECT_EQ(lineCount(o.err), 1) << o.err;
+    }
+    EXPECT_EQ(o.err.rfind("quivel-lab: ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+  } else {
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LabStatusTest, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LabBinaryTest, LatticeThatFindsNoMemoryIsOneLineAndStatusOne) {
+#ifdef QUIVEL_LAB_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit";
+#endif
+  // 2 million masses and 8 million springs need some 700 MB; 256 MB of
+  // address space runs the default ball but not this one.
+  const std::string big = writeConfig("big.cfg", "NZ 1000\nNXY 1000\n");
+  const Outcome small = run("'" + kShippedConfig + "'", "ulimit -v 262144; ");
+  ASSERT_EQ(small.status, 0) << small.err;
+  const Outcome o = run("'" + big + "'", "ulimit -v 262144; ");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(lineCount(o.err), 1) << o.err;
+  EXPECT_NE(o.err.find("cannot build the lattice"), std::string::npos) << o.err;
+}
+
+TEST_F(LabBinaryTest, WithoutArgumentReadsQuivelCfgInTheWorkingDirectory) {
+  writeConfig("quivel.cfg", kTooStiff);
+  const Outcome o = run("", "cd '" + dir + "' && ");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("config: quivel.cfg\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("springs: ks 0.095"), std::string::npos) << o.out;
+}
+
+TEST_F(LabBinaryTest, JsonIsOneObjectWithTheVerdictAndFeel) {
+  const Outcome stable = run("--json '" + kShippedConfig + "'");
+  ASSERT_EQ(stable.status, 0);
+  const nlohmann::json s = nlohmann::json::parse(stable.out);
+  EXPECT_TRUE(s["stability"]["stable"].get<bool>());
+  EXPECT_EQ(s["stability"]["verdict"], "stable");
+  EXPECT_TRUE(s["stability"]["broken"].is_null());
+  EXPECT_LT(s["stability"]["stiffness"]["ratio"].get<double>(), 1.0);
+  EXPECT_EQ(s["settings"]["NZ"], 10);
+  EXPECT_EQ(s["lattice"]["springs"], 760);
+  EXPECT_TRUE(s["feel"]["settle_tick"].is_number_integer());
+  EXPECT_GT(s["feel"]["wobble_period_ticks"].get<double>(), 0.0);
+  EXPECT_NEAR(s["feel"]["wobble_period_seconds"].get<double>(),
+              s["feel"]["wobble_period_ticks"].get<double>() / 19.6, 1e-9);
+  EXPECT_TRUE(s["feel"]["finite"].get<bool>());
+
+  const Outcome unstable = run("--json '" + writeConfig("stiff.cfg", kTooStiff) + "'");
+  ASSERT_EQ(unstable.status, 0);
+  const nlohmann::json u = nlohmann::json::parse(unstable.out);
+  EXPECT_FALSE(u["stability"]["stable"].get<bool>());
+  EXPECT_EQ(u["stability"]["broken"], "stiffness");
+  EXPECT_GT(u["stability"]["stiffness"]["ratio"].get<double>(), 1.0);
+  // The KS that would hold at this KD lies below the configured 0.19.
+  const double ksHigh = u["stability"]["ks_range"][1].get<double>();
+  EXPECT_LT(ksHigh, 0.19);
+  EXPECT_GT(ksHigh, 0.15);
+  EXPECT_TRUE(u["feel"]["settle_tick"].is_null());
+}
+
+// Sums over the sphere as it stands after a step, straight from the masses
+// and springs.
+struct StepState {
+  double kinetic = 0.0, elastic = 0.0, maxStretch = 0.0;
+  int overStretched = 0;
+};
+
+StepState stateOf(const SoftSphere& sphere) {
+  StepState s;
+  for (int i = 0; i < sphere.massCount; ++i) {
+    const Mass& m = sphere.masses[i];
+    s.kinetic += 0.5 * m.mass * Vector3::dot(m.velocity, m.velocity);
+  }
+  for (int i = 0; i < sphere.springCount; ++i) {
+    const Spring& sp = sphere.springs[i];
+    const double l = Vector3::subtract(sp.massB->position, sp.massA->position).length();
+    s.elastic += 0.5 * sp.ks * (l - sp.restLength) * (l - sp.restLength);
+    s.maxStretch = std::max(s.maxStretch, l / sp.restLength);
+    s.overStretched += sp.overStretched;
+  }
+  return s;
+}
+
+TEST_F(LabBinaryTest, CsvRowsAreTheStepsOwnState) {
+  // A short MLF so that the push over-stretches springs: the row's count must
+  // be the step's own flags. STMM 0 draws no random numbers.
+  const char* text = "NZ 4\nNXY 6\nKS 0.15\nKD 0.18\nDRAG 0.95\nMLF 1.005\nSTMM 0\n";
+  const std::string csvPath = dir + "/run.csv";
+  const Outcome o = run("--push-ticks 6 --ticks 40 --csv '" + csvPath + "' '" +
+                        writeConfig("small.cfg", text) + "'");
+  ASSERT_EQ(o.status, 0) << o.err;
+
+  std::ifstream csv(csvPath);
+  std::string line;
+  ASSERT_TRUE(std::getline(csv, line));
+  EXPECT_EQ(line, "tick,pushed,kinetic,elastic,max_stretch,over_stretched,wobble");
+
+  // quivel's own tick: the step, then keypad 8's steering while it is held.
+  SoftSphere sphere(20.0f, 15.0f, 40.0f, 6, 4, 100.0f, 0.15f, 0.18f, 1.005f, 0, 0.95f);
+  int rows = 0, overStretchedRows = 0;
+  for (int tick = 1; tick <= 46; ++tick) {
+    sphere.step();
+    if (tick <= 6) {
+      sphere.steer(0, 0, 0, 0.0f, 1.4f, 0.0f);
+    }
+    const StepState want = stateOf(sphere);
+    ASSERT_TRUE(std::getline(csv, line)) << "row for tick " << tick;
+    int t = 0, pushed = 0, over = 0;
+    double kinetic = 0, elastic = 0, stretch = 0, wobble = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%lf,%lf,%lf,%d,%lf", &t, &pushed, &kinetic, &elastic,
+                          &stretch, &over, &wobble),
+              7)
+        << line;
+    EXPECT_EQ(t, tick);
+    // Steering of tick t is pushed by the step of tick t + 1.
+    EXPECT_EQ(pushed, tick >= 2 && tick <= 7) << "tick " << tick;
+    EXPECT_NEAR(kinetic, want.kinetic, 1e-7 * want.kinetic + 1e-15) << "tick " << tick;
+    EXPECT_NEAR(elastic, want.elastic, 1e-7 * want.elastic + 1e-15) << "tick " << tick;
+    EXPECT_NEAR(stretch, want.maxStretch, 1e-8) << "tick " << tick;
+    EXPECT_EQ(over, want.overStretched) << "tick " << tick;
+    EXPECT_TRUE(std::isfinite(wobble));
+    overStretchedRows += over > 0;
+    ++rows;
+  }
+  EXPECT_FALSE(std::getline(csv, line)) << "extra row: " << line;
+  EXPECT_EQ(rows, 46);
+  EXPECT_GT(overStretchedRows, 0);
+}
+
+TEST_F(LabBinaryTest, PlotIsAPngOfThePageSize) {
+  const std::string png = dir + "/run.png";
+  const Outcome o = run("--plot '" + png + "' '" + kShippedConfig + "'");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string bytes = readFile(png);
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // IHDR: width and height, big-endian, at bytes 16 and 20.
+  auto be32 = [&](std::size_t at) {
+    return (unsigned(std::uint8_t(bytes[at])) << 24) |
+           (unsigned(std::uint8_t(bytes[at + 1])) << 16) |
+           (unsigned(std::uint8_t(bytes[at + 2])) << 8) | unsigned(std::uint8_t(bytes[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 1200u);
+  EXPECT_EQ(be32(20), 800u);
+}
+
+struct BadLine {
+  std::vector<const char*> argv;
+  const char* reason;
+};
+
+TEST(LabOptionsTest, BadCommandLinesAreRefusedWithAReason) {
+  const BadLine cases[] = {
+      {{"quivel-lab", "--ticks"}, "--ticks needs a value"},
+      {{"quivel-lab", "--ticks", "-1"}, "--ticks wants a whole number"},
+      {{"quivel-lab", "--push-ticks=2x"}, "--push-ticks wants a whole number"},
+      {{"quivel-lab", "--ticks", "999999", "--push-ticks", "999999"}, "at most"},
+      {{"quivel-lab", "a.cfg", "b.cfg"}, "one CONFIG only"},
+      {{"quivel-lab", "--json=yes"}, "--json takes no value"},
+      {{"quivel-lab", "--plot="}, "--plot needs a file name"},
+  };
+  for (const BadLine& c : cases) {
+    LabOptions options;
+    std::string error;
+    EXPECT_FALSE(parseLabOptions(int(c.argv.size()), c.argv.data(), options, error)) << c.reason;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  LabOptions options;
+  std::string error;
+  const char* good[] = {"quivel-lab", "--ticks=50", "--push-ticks", "3", "my.cfg", "--strict"};
+  ASSERT_TRUE(parseLabOptions(6, good, options, error)) << error;
+  EXPECT_EQ(options.freeTicks, 50);
+  EXPECT_EQ(options.pushTicks, 3);
+  EXPECT_EQ(options.configPath, "my.cfg");
+  EXPECT_TRUE(options.strict);
+}
+
+}  // namespace
