@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/input.h"
 #include "app/scene.h"
@@ -50,12 +52,28 @@ class DataDir {
   fs::path previous_;
 };
 
-class SceneTest : public ::testing::Test {
- protected:
-  DataDir data;
+// The scene owns its objects for the life of the process and never frees
+// them, as in the program; keeping every test's scene reachable here says
+// so to the leak checker.
+struct SceneSet {
   bool active = false;
   InputState input;
   Scene scene{&active, &input};
+};
+
+SceneSet& newSceneSet() {
+  static auto* kept = new std::vector<SceneSet*>;  // never destroyed, like the program's scene
+  kept->push_back(new SceneSet);
+  return *kept->back();
+}
+
+class SceneTest : public ::testing::Test {
+ protected:
+  DataDir data;
+  SceneSet& set = newSceneSet();
+  bool& active = set.active;
+  InputState& input = set.input;
+  Scene& scene = set.scene;
 
   void SetUp() override { openShellWindow(); }
   void TearDown() override { reshape(kWindowWidth, kWindowHeight); }
