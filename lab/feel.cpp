@@ -5,9 +5,16 @@
 
 namespace {
 
-// Swings and period from the wobble, starting at sample index start. Returns
-// the tick where the first lobe ends, or -1 when it never does.
-double measureSwings(const std::vector<TickSample>& ticks, std::size_t start, FeelMetrics& feel) {
+// The ticks that the counted swings span, from the end of the first lobe to
+// the end of the last counted one.
+struct SwingWindow {
+  double from = -1.0;  // -1: the first lobe never ended
+  double to = HUGE_VAL;
+};
+
+// Swings and period from the wobble, starting at sample index start.
+SwingWindow measureSwings(const std::vector<TickSample>& ticks, std::size_t start,
+                          FeelMetrics& feel) {
   struct Lobe {
     double peak = 0.0;
     double endCrossing = -1.0;  // interpolated tick where the lobe ends; -1 if it does not
@@ -30,8 +37,9 @@ double measureSwings(const std::vector<TickSample>& ticks, std::size_t start, Fe
     }
   }
   feel.firstPeak = lobes.front().peak;
+  SwingWindow window;
   if (feel.firstPeak <= 0.0) {
-    return -1.0;
+    return window;
   }
   std::vector<double> crossings;
   for (const Lobe& lobe : lobes) {
@@ -46,8 +54,10 @@ double measureSwings(const std::vector<TickSample>& ticks, std::size_t start, Fe
   if (crossings.size() >= 2) {
     feel.periodMeasured = true;
     feel.periodTicks = 2.0 * (crossings.back() - crossings.front()) / double(crossings.size() - 1);
+    window.to = crossings.back();
   }
-  return lobes.front().endCrossing;
+  window.from = lobes.front().endCrossing;
+  return window;
 }
 
 }  // namespace
@@ -86,18 +96,21 @@ FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, d
   while (start < ticks.size() && ticks[start].tick < run.lastPushTick) {
     ++start;
   }
-  double firstCrossing = -1.0;
+  SwingWindow window;
   if (start < ticks.size()) {
-    firstCrossing = measureSwings(ticks, start, feel);
+    window = measureSwings(ticks, start, feel);
   }
 
-  // The excited mode from the first crossing on: until then the push itself
-  // still shapes the ball, and its sharp start adds short-lived fast modes
-  // that the swings no longer show.
-  const double from = firstCrossing >= 0.0 ? firstCrossing : run.lastPushTick;
+  // The excited mode over the counted swings: before the first crossing the
+  // push itself still shapes the ball, and its sharp start adds short-lived
+  // fast modes that the swings no longer show; after the last one a growing
+  // buzz or round-off would speak instead of the wobble.
+  const double from = window.from >= 0.0 ? window.from : run.lastPushTick;
+  const double to = window.to;
   double modeStiffness = 0.0, modeInertia = 0.0;
   for (const TickSample& s : ticks) {
-    if (s.tick > from && std::isfinite(s.modeStiffness) && std::isfinite(s.modeInertia)) {
+    if (s.tick > from && s.tick <= to && std::isfinite(s.modeStiffness) &&
+        std::isfinite(s.modeInertia)) {
       modeStiffness += s.modeStiffness;
       modeInertia += s.modeInertia;
     }

@@ -115,8 +115,12 @@ void writePlainReport(std::FILE* out, const LabReport& r) {
   } else {
     std::fprintf(out, "settle time: not settled by the end of the run\n");
   }
-  std::fprintf(out, "largest stretch: %.5g of rest length (tick %d)\n", f.maxStretch,
-               f.maxStretchTick);
+  if (std::isinf(f.maxStretch)) {
+    std::fprintf(out, "largest stretch: beyond float range (tick %d)\n", f.maxStretchTick);
+  } else {
+    std::fprintf(out, "largest stretch: %.5g of rest length (tick %d)\n", f.maxStretch,
+                 f.maxStretchTick);
+  }
   std::fprintf(out, "over-stretched spring-ticks: %ld\n", f.overStretchedSpringTicks);
   std::fprintf(out, "positions finite: %s\n", f.finite ? "yes" : "no");
 }

@@ -22,8 +22,13 @@ TickSample sampleSphere(const SoftSphere& sphere, const LatticeModes& modes) {
         Vector3::subtract(spring.massB->position, spring.massA->position).length();
     const double extension = length - spring.restLength;
     s.elastic += 0.5 * spring.ks * extension * extension;
-    if (spring.restLength > 0.0f && length / spring.restLength > s.maxStretch) {
-      s.maxStretch = length / spring.restLength;
+    // Springs of zero rest length (a mass joined to itself) have no ratio. A
+    // NaN length makes the whole sample's stretch NaN: it is not known.
+    if (spring.restLength > 0.0f && !std::isnan(s.maxStretch)) {
+      const double ratio = length / spring.restLength;
+      if (std::isnan(ratio) || ratio > s.maxStretch) {
+        s.maxStretch = ratio;
+      }
     }
     if (spring.overStretched) {
       ++s.overStretched;
