@@ -1,0 +1,328 @@
+#!/usr/bin/env python3
+"""quivel on bad input files, end to end: the real binary in a temporary
+working directory holding copies of data/ with one file replaced, removed or
+broken, on the X server that with-xvfb.sh started.
+
+Usage: bad_input.py CASE QUIVEL DATA_DIR [--sanitized]
+       bad_input.py --list
+
+Every case ends one of two ways, and anything else fails it:
+  runs   start-up finishes; the program keeps drawing and answering its keys
+         (a held keypad key, the five view keys, Tab, a mouse turn of the
+         camera that must change the picture), and Escape ends it with
+         status 0;
+  fails  the program ends with status 1, and the last line of its log is the
+         one line "App init failed: <reason>".
+In both, the log must hold no sanitizer report and the expected lines.
+"""
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+WAIT = 180.0  # seconds: the bound of every wait; a slow machine only waits longer
+REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:|"
+                    r"SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer")
+MISSING = object()  # the file is removed from the working directory
+ENOENT = "No such file or directory"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, predicate, bound=WAIT, step=0.2):
+    deadline = time.monotonic() + bound
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(step)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def garbage(size, seed):
+    """Binary noise: control bytes (NUL and line ends among them) and bytes
+    above 127, never a letter or a digit."""
+    out = bytearray()
+    while len(out) < size:
+        seed = (seed * 1664525 + 1013904223) & 0xFFFFFFFF
+        c = seed >> 24
+        if c < 0x20 or c >= 0x80:
+            out.append(c)
+    return bytes(out)
+
+
+MESH = ("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+        "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\nvn 0 0 -1\n")
+LIBRARY = "newmtl front\nKa 1 0.5 0\nKd 1 0.5 0\nKs 1 1 1\nnewmtl ember\nKd 0.8 0.1 0\n"
+
+
+def faces(count):
+    return "".join("f 1//1 2//2 3//3\n" for _ in range(count))
+
+
+MALFORMED_OBJ = ("mtllib explosion.mtl\n" + MESH +
+                 "f 1//1 2//2 3//3\n"                   # before any usemtl
+                 "usemtl nosuch\nf 1//1 2//2 3//3\n"    # no such material
+                 "usemtl front\n"
+                 "f 1//0 2//2 3//3\nf -1//-1 2//2 3//3\nf 1//1 2//2 3//9\n"  # 0, negative, too big
+                 "f 1//1 2//2 3//99999999999\n"         # past the int range
+                 "f 1/1/1 2/2/2 3/3/3\nf 1 2 3\nf 1//1 2//2 3//3 4//4\nf 1//1 2//2\n"
+                 "v 5\nv 1 2\nvn\nvn 1 2\n"             # one, two or no numbers
+                 "f 1//1 2//2 3//3\n")
+
+
+def cfg(text):
+    return {"quivel.cfg": text}
+
+
+def runs(files, log=(), **extra):
+    return dict(files=files, expect="runs", log=list(log), **extra)
+
+
+def fails(files, reason, **extra):
+    return dict(files=files, expect="fails", reason=reason, **extra)
+
+
+CASES = {
+    # quivel.cfg
+    "cfg_missing": runs({"quivel.cfg": MISSING},
+                        ["quivel.cfg could not be opened (" + ENOENT + "): using the defaults\n",
+                         "NZ = 10\nNXY = 10\n"]),
+    "cfg_directory": runs({"quivel.cfg": "<dir>"}, ["NZ = 10\nNXY = 10\n"]),
+    "cfg_empty": runs(cfg(""), ["NZ = 10\nNXY = 10\nFORCEDAMP = 100.000000\n"]),
+    "cfg_binary": runs(cfg(garbage(20000, 5)), ["NZ = 10\nNXY = 10\n"]),
+    "cfg_long_lines": runs(cfg("#" + "x" * 10000 + "\n" + "y " * 5000 + "\nNZ 6 " + "z" * 10000 +
+                               "\nNXY " + "9" * 10000 + "0\nNXY 5\n"),
+                           ["NZ = 6\nNXY = 5\n"]),
+    "nz_zero": fails(cfg("NZ 0\n"), "NZ is 0"),
+    "nz_negative": fails(cfg("NZ -3\n"), "NZ is -3"),
+    "nz_one": runs(cfg("NZ 1\n"), ["NZ = 1\n"]),
+    "nz_int_max": fails(cfg("NZ 2147483647\n"), "too large"),
+    "nxy_zero": fails(cfg("NXY 0\n"), "NXY is 0"),
+    "nxy_one": runs(cfg("NXY 1\n"), ["NXY = 1\n"]),
+    "nxy_two": runs(cfg("NXY 2\n"), ["NXY = 2\n"]),
+    "count_overflow": fails(cfg("NZ 65536\nNXY 65536\n"), "the mass count would be 8589934592"),
+    "lattice_huge": fails(cfg("NZ 100000\nNXY 100000\n"), "too large"),
+    # Counts that fit every limit, with too little memory to hold them.
+    "lattice_no_memory": fails(cfg("NZ 1800\nNXY 1800\n"), "not enough memory", memory=True),
+    "mlf_zero": runs(cfg("MLF 0\n"), ["MAXLENGTHFACTOR = 0.000000\n"]),
+    "mlf_negative": runs(cfg("MLF -2\n"), ["MAXLENGTHFACTOR = -2.000000\n"]),
+    "fd_zero": runs(cfg("FD 0\n"), ["FORCEDAMP = 0.000000\n"]),
+    "stmm_negative": runs(cfg("STMM -1\n"), ["stretchedToMaxMode = -1\n"]),
+    "stmm_seven": runs(cfg("STMM 7\n"), ["stretchedToMaxMode = 7\n"]),
+    "constants_missing": runs(cfg("NZ 10\nNXY 10\nFD 100\nMLF 4\nSTMM 2\n"),
+                              ["KS = 0.150000\nKD = 0.180000\n", "DRAG = 0.950000\n"]),
+    "ks_negative": runs(cfg("KS -1\n"), ["KS = -1.000000\n"]),
+    "kd_negative": runs(cfg("KD -1\n"), ["KD = -1.000000\n"]),
+    "drag_negative": runs(cfg("DRAG -1\n"), ["DRAG = -1.000000\n"]),
+    "ks_huge": runs(cfg("KS 1e30\n"), ["KS = 1000000015047466219876688855040.000000\n"]),
+    "kd_huge": runs(cfg("KD 1e39\n"), ["KD = inf\n"]),
+    "drag_huge": runs(cfg("DRAG 1e30\n"), ["DRAG = 1000000015047466219876688855040.000000\n"]),
+    "constants_nan": runs(cfg("KS nan\nKD inf\nDRAG nan\n"), ["KS = nan\nKD = inf\n"]),
+    # explosion.obj and its library
+    "obj_missing": runs({"explosion.obj": MISSING},
+                        ["explosion.obj init...Can't open explosion.obj: " + ENOENT + "\nfinished\n"]),
+    "mtl_missing": runs({"explosion.mtl": MISSING},
+                        ["Can't open explosion.mtl: " + ENOENT + "\nfinished\n"]),
+    "obj_empty": runs({"explosion.obj": ""}, ["light 16385 init...finished\nexplosion.obj init...finished\n"]),
+    "obj_binary": runs({"explosion.obj": garbage(50000, 9)}, ["explosion.obj init...finished\n"]),
+    "obj_malformed": runs({"explosion.obj": MALFORMED_OBJ},
+                          ["explosion.obj init...Material nosuch not in storage"
+                           "Material nosuch not in storagefinished\n"]),
+    "faces_100k": runs({"explosion.obj": "mtllib explosion.mtl\n" + MESH + "usemtl front\n" +
+                                         faces(100000)},
+                       ["explosion.obj init...finished\n"]),
+    "material_name_10k": runs({"explosion.obj": "mtllib explosion.mtl\n" + MESH + "usemtl " +
+                                                "m" * 10000 + "\n" + faces(3),
+                               "explosion.mtl": "newmtl " + "m" * 10000 + "\nKd 1 0 0\n"},
+                              ["explosion.obj init...finished\n"]),
+    "mtllib_directory": runs({"explosion.obj": "mtllib lib\n" + MESH + "usemtl front\n" + faces(2),
+                              "lib": "<dir>"},
+                             ["Can't open lib: Is a directory\nfinished\n"]),
+    "mtllib_missing": runs({"explosion.obj": "mtllib nowhere.mtl\n" + MESH + "usemtl front\n" +
+                                             faces(2)},
+                           ["Can't open nowhere.mtl: " + ENOENT + "\nfinished\n"]),
+    "mtllib_twice": runs({"explosion.obj": "mtllib explosion.mtl\n" + MESH + "usemtl front\n" +
+                                           faces(2) + "mtllib other.mtl\nusemtl ember\n" + faces(2),
+                          "other.mtl": LIBRARY},
+                         ["explosion.obj init...finished\n"]),
+}
+
+
+class Quivel:
+    def __init__(self, binary, data_dir, files, env=None, limit=None):
+        self.dir = tempfile.mkdtemp(prefix="quivel-bad-")
+        for name in os.listdir(data_dir):
+            shutil.copy(os.path.join(data_dir, name), self.dir)
+        for name, content in files.items():
+            path = os.path.join(self.dir, name)
+            if os.path.exists(path):
+                os.remove(path)
+            if content is MISSING:
+                continue
+            if content == "<dir>":
+                os.mkdir(path)
+                continue
+            with open(path, "wb") as f:
+                f.write(content if isinstance(content, bytes) else content.encode())
+        self.log_path = os.path.join(self.dir, "stderr.log")
+        self.log_file = open(self.log_path, "wb")
+
+        def limit_memory():
+            if limit is not None:
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        self.process = subprocess.Popen([binary], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=self.log_file,
+                                        env=env, preexec_fn=limit_memory)
+        self.shots = 0
+
+    def log(self):
+        with open(self.log_path, "r", errors="replace") as f:
+            return f.read()
+
+    def wait_exit(self, bound=WAIT):
+        try:
+            return self.process.wait(timeout=bound)
+        except subprocess.TimeoutExpired:
+            raise Failure("quivel did not exit")
+
+    def wait_ready(self):
+        def ready():
+            check(self.process.poll() is None,
+                  f"quivel ended during start-up with status {self.process.returncode}")
+            return "Sphere init...finished" in self.log()
+        wait_for("the end of start-up", ready)
+
+    def screenshot(self):
+        self.shots += 1
+        path = os.path.join(self.dir, f"shot{self.shots}.png")
+        subprocess.run(["import", "-window", "root", "-crop", "800x600+0+0", path], check=True)
+        return path
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.log_file.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def difference(a, b):
+    result = subprocess.run(["compare", "-metric", "AE", a, b, "null:"],
+                            capture_output=True, text=True)
+    return int(float(result.stderr.split()[0]))
+
+
+def peak_address_space(binary, data_dir):
+    """VmPeak of a normal start-up: what the software renderer and the scene
+    take on this machine, before the sphere asks for more."""
+    q = Quivel(binary, data_dir, {})
+    try:
+        q.wait_ready()
+        time.sleep(1.0)
+        with open(f"/proc/{q.process.pid}/status") as f:
+            peak = next(int(line.split()[1]) for line in f if line.startswith("VmPeak:"))
+        xdotool("key", "Escape")
+        check(q.wait_exit() == 0, "the normal run did not end with status 0")
+        return peak * 1024
+    finally:
+        q.close()
+
+
+def exercise(q):
+    """Input a user might give, then evidence that frames still follow it."""
+    time.sleep(0.5)
+    xdotool("keydown", "KP_8")
+    time.sleep(0.6)
+    xdotool("keyup", "KP_8", "key", "KP_6", "KP_0")
+    for key in ["1", "2", "3", "5", "1", "2", "3", "5", "4", "4"]:
+        xdotool("key", key)
+        time.sleep(0.1)
+    xdotool("key", "Tab")  # the camera takes the mouse on the release
+    time.sleep(0.3)
+    before = q.screenshot()
+    # The turn moves the stars of the sky box, which follows the camera, so
+    # the picture changes whatever became of the ball.
+    xdotool("mousemove_relative", "--", "240", "0")
+    wait_for("a camera turn to reach the screen",
+             lambda: difference(before, q.screenshot()) > 500, step=0.3)
+    xdotool("key", "Escape")
+
+
+def run_case(name, binary, data_dir, sanitized):
+    case = CASES[name]
+    env = dict(os.environ)
+    limit = None
+    if case.get("memory"):
+        if sanitized:
+            env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") +
+                                   ":allocator_may_return_null=1:max_allocation_size_mb=1024")
+        else:
+            limit = peak_address_space(binary, data_dir) + (1 << 30)
+    q = Quivel(binary, data_dir, case["files"], env=env, limit=limit)
+    try:
+        if case["expect"] == "runs":
+            q.wait_ready()
+            exercise(q)
+            status = q.wait_exit()
+            log = q.log()
+            check(status == 0, f"status {status} after Escape, not 0")
+            check("App init failed" not in log, "start-up failed")
+        else:
+            status = q.wait_exit()
+            log = q.log()
+            check(status == 1, f"status {status}, not 1")
+            lines = log.rstrip("\n").split("\n")
+            check(lines[-1].startswith("App init failed: "),
+                  "the last line is not the failure line: " + lines[-1][:200])
+            check(case["reason"] in lines[-1], f"the reason lacks {case['reason']!r}")
+            check(log.count("App init failed") == 1, "more than one failure line")
+            check(log.endswith("\n"), "the failure line is not ended")
+        report = REPORT.search(log)
+        check(report is None, "sanitizer report: " + (report.group(0) if report else ""))
+        for expected in case["log"] if case["expect"] == "runs" else []:
+            check(expected in log, f"the log lacks {expected!r}")
+    except Failure:
+        sys.stderr.write("--- quivel's log ---\n" + q.log()[-6000:] + "\n")
+        raise
+    finally:
+        q.close()
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:
+        print(" ".join(CASES))
+        return 0
+    args = [a for a in sys.argv[1:] if a != "--sanitized"]
+    if len(args) != 3 or args[0] not in CASES:
+        print(f"usage: {sys.argv[0]} CASE QUIVEL DATA_DIR [--sanitized] | --list", file=sys.stderr)
+        return 2
+    name, binary, data_dir = args[0], os.path.abspath(args[1]), args[2]
+    try:
+        run_case(name, binary, data_dir, "--sanitized" in sys.argv[1:])
+    except Failure as failure:
+        print(f"FAIL {name}: {failure}", file=sys.stderr)
+        return 1
+    print(f"ok {name}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
