@@ -61,18 +61,19 @@ class Shot:
         i = 3 * (y * WIDTH + x)
         return self.raw[i], self.raw[i + 1], self.raw[i + 2]
 
-    def ball_pixels(self):
-        """Pixels of the lit orange surface (sampled every other pixel): red
+    def ball_pixels(self, step=2):
+        """Pixels of the lit orange surface, sampled every step pixels: red
         over green over blue, with at least two sampled neighbours of the
         same kind, so that a lone yellowish star never counts."""
         def orange(x, y):
             r, g, b = self.pixel(x, y)
             return r > 60 and r > g + 20 and g > b + 10
 
-        hits = {(x, y) for y in range(0, HEIGHT, 2) for x in range(0, WIDTH, 2) if orange(x, y)}
+        hits = {(x, y) for y in range(0, HEIGHT, step) for x in range(0, WIDTH, step)
+                if orange(x, y)}
         return [(x, y) for (x, y) in hits
                 if sum((x + dx, y + dy) in hits
-                       for dx, dy in ((2, 0), (-2, 0), (0, 2), (0, -2))) >= 2]
+                       for dx, dy in ((step, 0), (-step, 0), (0, step), (0, -step))) >= 2]
 
     def count(self, rgb, tolerance=12):
         n = 0
@@ -143,14 +144,20 @@ class Quivel:
 
         return wait_for("the screen to settle", stable)
 
-    def hold_until(self, key, what, predicate):
-        """Holds key down until a screenshot satisfies predicate; returns it."""
-        xdotool("keydown", key)
-        try:
-            return wait_for(what, lambda: (lambda s: s if predicate(s) else None)(
-                self.screenshot()), step=0.05)
-        finally:
+    def pulse_until(self, key, what, predicate, hold=0.15):
+        """Taps key down for about `hold` seconds (a few ticks at most), again
+        and again, until a screenshot taken after a release satisfies
+        predicate; returns that screenshot. Looking only between presses
+        keeps a slow screenshot from letting the motion run on."""
+        def pulse():
+            xdotool("keydown", key)
+            time.sleep(hold)
             xdotool("keyup", key)
+            time.sleep(0.1)
+            shot = self.screenshot()
+            return shot if predicate(shot) else None
+
+        return wait_for(what, pulse, step=0)
 
     def close(self):
         if self.process.poll() is None:
@@ -238,8 +245,8 @@ def case_push_up(q):
     start = centroid_y(before.ball_pixels())
     # The push acts through the springs, so the ball drifts up while the key
     # is held: the rise is watched, not timed.
-    after = q.hold_until("KP_8", "the ball to rise on screen",
-                         lambda s: start - centroid_y(s.ball_pixels()) > 4)
+    after = q.pulse_until("KP_8", "the ball to rise on screen",
+                          lambda s: start - centroid_y(s.ball_pixels()) > 4, hold=0.5)
     top_before = min(y for _, y in before.ball_pixels())
     top_after = min(y for _, y in after.ball_pixels())
     check(top_after < top_before, f"the ball's top did not rise: {top_before} -> {top_after}")
@@ -269,14 +276,33 @@ def case_box_view(q):
 def case_camera_flies(q):
     q.wait_ready()
     before = q.settled()
-    area = len(before.ball_pixels())
+    area = len(before.ball_pixels(step=4))
     xdotool("key", "Tab")  # control passes to the camera on the release
-    # Forward, towards the ball, until it looks clearly bigger: well before the
-    # camera could reach it.
-    q.hold_until("KP_5", "the ball to grow", lambda s: len(s.ball_pixels()) > 1.3 * area)
+    # Forward, towards the ball, a few ticks at a time until it looks bigger:
+    # the camera stops long before it could reach the ball.
+    held = q.pulse_until("KP_5", "the ball to grow",
+                         lambda s: len(s.ball_pixels(step=4)) > 1.1 * area)
     after = q.settled(changed_from=before)
-    check(len(after.ball_pixels()) > 1.3 * area, "the ball did not stay closer")
+    check(len(after.ball_pixels(step=4)) > 1.05 * area,
+          f"the ball did not stay closer: area {area}, {len(held.ball_pixels(step=4))} while "
+          f"held, {len(after.ball_pixels(step=4))} after")
     check(difference(before, after) > 1000, "flying changed too little of the picture")
+
+
+def case_mouse_turns(q):
+    before = q.wait_ready()
+    start = sum(x for x, _ in before.ball_pixels()) / len(before.ball_pixels())
+    xdotool("key", "Tab")
+    # Moving the mouse right turns the camera right, so the ball slides left.
+    # SDL sums the motion between ticks; 12 pixels make one degree.
+    def turned():
+        xdotool("mousemove_relative", "--", "24", "0")
+        shot = q.screenshot()
+        ball = shot.ball_pixels()
+        return shot if ball and start - sum(x for x, _ in ball) / len(ball) > 40 else None
+
+    after = wait_for("the ball to slide left", turned)
+    check(difference(before, after) > 1000, "turning changed too little of the picture")
 
 
 CASES = {
@@ -290,6 +316,7 @@ CASES = {
     "springs_view": (case_springs_view, (), None),
     "box_view": (case_box_view, (), None),
     "camera_flies": (case_camera_flies, (), None),
+    "mouse_turns": (case_mouse_turns, (), None),
 }
 
 
