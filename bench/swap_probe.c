@@ -1,0 +1,46 @@
+/* swap_probe: a preload library that times the program's frames from
+ * outside. It wraps SDL_GL_SwapBuffers, passes every call on to SDL, and
+ * appends the time of each swap (CLOCK_REALTIME, nanoseconds, one decimal
+ * number a line) to the file named by QUIVEL_SWAP_PROBE_LOG. Only this
+ * library reads that variable; quivel itself never sees it and is never
+ * linked with this file.
+ *
+ *   QUIVEL_SWAP_PROBE_LOG=/tmp/swaps LD_PRELOAD=.../libquivel_swap_probe.so quivel
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+static FILE* probeLog;
+static int probeOpened;
+
+static void recordSwap(void) {
+  if (!probeOpened) {
+    const char* path = getenv("QUIVEL_SWAP_PROBE_LOG");
+    probeOpened = 1;
+    if (path != NULL && path[0] != '\0') {
+      probeLog = fopen(path, "w");
+    }
+  }
+  if (probeLog != NULL) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    fprintf(probeLog, "%lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    /* The program ends through exit() or a signal: every line must already
+     * be in the file. */
+    fflush(probeLog);
+  }
+}
+
+void SDL_GL_SwapBuffers(void) {
+  static void (*realSwap)(void);
+  if (realSwap == NULL) {
+    realSwap = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
+  }
+  if (realSwap != NULL) {
+    realSwap();
+  }
+  recordSwap();
+}
