@@ -17,5 +17,8 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs" --target quivel
 
+# quivel draws with OpenGL through X: without this SDL falls back to a text
+# console driver when the display cannot be reached, and only then fails.
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11}
 cd data
 exec ../build/app/quivel "$@"
