@@ -23,6 +23,22 @@
 #include "lab/stability.h"
 #include "sim/soft_sphere.h"
 
+// PLplot's cairo device loads fonts through fontconfig and its drivers through
+// libltdl, which keep caches for the life of the process; the leak checker of
+// a sanitizer build is told so, so that --plot does not fail there.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUIVEL_LAB_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUIVEL_LAB_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef QUIVEL_LAB_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\nleak:libltdl\nleak:libcairo\nleak:libpango\n";
+}
+#endif
+
 namespace {
 
 constexpr int kExitDone = 0;
