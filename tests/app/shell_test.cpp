@@ -38,6 +38,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{34, 0xFFFFFFF0u, false},  // 50 ms across the wrap
                       TickCase{0xFFFFFFFFu, 0xFFFFFFCCu, true}));  // 51 ms just before the wrap
 
+// Only an argument after the program's name that is exactly --version gets
+// the version line, and that line has no newline of its own.
+TEST(EchoArgumentsTest, EchoesEveryArgumentAndAnswersVersionOnly) {
+  char a0[] = "--version";  // the program's name is never compared
+  char a1[] = "--VERSION";
+  char a2[] = "--versions";
+  char a3[] = "--version";
+  char a4[] = "x";
+  char* argv[] = {a0, a1, a2, a3, a4};
+  ::testing::internal::CaptureStderr();
+  echoArguments(5, argv);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "0/4 --version\n1/4 --VERSION\n2/4 --versions\n3/4 --version\n"
+            "Brannocs SDL OpenGL Spring System Test Version 0.1500004/4 x\n");
+}
+
 SDL_ActiveEvent activeEvent(Uint8 state, Uint8 gain) {
   SDL_ActiveEvent e{};
   e.type = SDL_ACTIVEEVENT;
