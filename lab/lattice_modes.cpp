@@ -113,7 +113,10 @@ double LatticeModes::largestModeValue() const {
   normalise(v);
 
   // The Rayleigh quotient errs by the square of the eigenvector's error, so a
-  // residual of 1e-7 leaves c_max good to far better than the bounds need.
+  // residual of 1e-5 of c_max leaves c_max good to about 1e-8 of itself when
+  // the next distinct mode is a percent away, far better than the bounds
+  // need. Near-equal top modes (the rings' symmetry makes pairs) do not slow
+  // the value, only the vector.
   double lambda = 0.0;
   const int maxIterations = 50000;
   for (int it = 0; it < maxIterations; ++it) {
@@ -134,7 +137,7 @@ double LatticeModes::largestModeValue() const {
     }
     v.swap(w);
     normalise(v);
-    if (std::sqrt(residual) <= 1e-7 * lambda) {
+    if (std::sqrt(residual) <= 1e-5 * lambda) {
       break;
     }
   }

@@ -1,0 +1,50 @@
+// quivel-lab's work on the shipped ball, without printing: the margin (the
+// lattice's modes and c_max) and the scripted push with its feel figures, the
+// run that quivel-lab promises in well under a second; and c_max alone at
+// square lattices NZ = NXY = k, whose power iteration grows with the lattice.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "lab/feel.h"
+#include "lab/lattice_modes.h"
+#include "lab/push_run.h"
+#include "lab/quiet_stderr.h"
+#include "lab/stability.h"
+#include "sim/soft_sphere.h"
+
+namespace {
+
+std::unique_ptr<SoftSphere> makeSphere(int k) {
+  QuietStderr quiet;  // the constructor's progress line
+  return std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, k, k, 100.0f, 0.15f, 0.18f, 4.0f, 2,
+                                      0.95f);
+}
+
+void BM_LabShippedBall(benchmark::State& state) {
+  for (auto _ : state) {
+    auto sphere = makeSphere(10);
+    const LatticeModes modes(*sphere);
+    const Spring& s = sphere->springs[0];
+    const StabilityMargin margin =
+        stabilityMargin(modes.largestModeValue(), modes.pointMass(), s.ks, s.kd, 0.95, 0.5);
+    const PushRun run = runPush(*sphere, modes, PushScript());
+    const FeelMetrics feel = measureFeel(run, margin.mass, margin.ks, margin.kd, margin.drag);
+    benchmark::DoNotOptimize(feel.periodTicks);
+  }
+}
+BENCHMARK(BM_LabShippedBall)->Unit(benchmark::kMillisecond);
+
+void BM_LabLargestModeValue(benchmark::State& state) {
+  auto sphere = makeSphere(int(state.range(0)));
+  const LatticeModes modes(*sphere);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(modes.largestModeValue());
+  }
+  state.counters["springs"] = sphere->springCount;
+}
+BENCHMARK(BM_LabLargestModeValue)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
