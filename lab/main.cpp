@@ -5,6 +5,8 @@
 // Exit status: 0 done (an unstable setting is an answer, not an error), 1 the
 // CONFIG cannot be opened or its lattice cannot be built, 2 a bad command
 // line, 3 unstable with --strict.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +82,13 @@ int main(int argc, char** argv) {
   std::FILE* in = std::fopen(options.configPath.c_str(), "r");
   if (!in) {
     return fail("cannot open " + options.configPath + ": " + std::strerror(errno));
+  }
+  // A folder opens for reading but gives no words: the reader would quietly
+  // hand back the defaults.
+  struct stat info;
+  if (fstat(fileno(in), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(in);
+    return fail("cannot open " + options.configPath + ": " + std::strerror(EISDIR));
   }
   LabReport report;
   report.configPath = options.configPath;

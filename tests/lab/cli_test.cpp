@@ -82,9 +82,14 @@ class LabBinaryTest : public ::testing::Test {
 const char* kTooStiff = "KS 0.19\nKD 0.18\nDRAG 0.95\n";
 const char* kOverDamped = "KS 0.15\nKD 0.5\nDRAG 0.95\n";
 
+// CONFIG markers that are no config text.
+const char* const kShipped = nullptr;  // the shipped data/quivel.cfg
+const char kAbsent[] = "";             // a path where no file is
+const char kFolder[] = "/";            // the test's folder itself
+
 struct StatusCase {
   const char* name;
-  const char* config;  // text of CONFIG; nullptr: the shipped quivel.cfg; "" : no file
+  const char* config;  // text of CONFIG, or one of the markers above
   const char* args;    // after CONFIG
   int status;
   const char* out;  // text stdout must hold, or ""
@@ -92,19 +97,20 @@ struct StatusCase {
 };
 
 const StatusCase kStatusCases[] = {
-    {"ShippedIsStable", nullptr, "", 0, "verdict: stable\n", ""},
-    {"ShippedStaysZeroWhenStrict", nullptr, "--strict", 0, "verdict: stable\n", ""},
+    {"ShippedIsStable", kShipped, "", 0, "verdict: stable\n", ""},
+    {"ShippedStaysZeroWhenStrict", kShipped, "--strict", 0, "verdict: stable\n", ""},
     {"UnstableIsAnAnswer", kTooStiff, "", 0, "verdict: unstable: the stiffness bound breaks", ""},
     {"UnstableStrict", kTooStiff, "--strict", 3, "stable at DRAG 0.95: KS in (0, 0.17", ""},
     {"OverDampedStrict", kOverDamped, "--strict --ticks 100", 3,
      "verdict: unstable: the damping bound breaks", ""},
-    {"MissingConfig", "", "", 1, "", "cannot open"},
+    {"MissingConfig", kAbsent, "", 1, "", "cannot open"},
+    {"ConfigIsAFolder", kFolder, "", 1, "", "Is a directory"},
     {"NoRings", "NZ 0\n", "--strict", 1, "", "NZ is 0"},
     {"NoPointsPerRing", "NXY -3\n", "", 1, "", "NXY is -3"},
     {"CountsOverflow", "NZ 100000\nNXY 100000\n", "", 1, "", "cannot build the lattice"},
-    {"PlotIntoMissingFolder", nullptr, "--plot /nonexistent-folder/p.png", 1, "verdict", "p.png"},
-    {"UnknownOption", nullptr, "--fast", 2, "", "unknown option --fast"},
-    {"TicksNotANumber", nullptr, "--ticks many", 2, "", "--ticks wants a whole number"},
+    {"PlotIntoMissingFolder", kShipped, "--plot /nonexistent-folder/p.png", 1, "verdict", "p.png"},
+    {"UnknownOption", kShipped, "--fast", 2, "", "unknown option --fast"},
+    {"TicksNotANumber", kShipped, "--ticks many", 2, "", "--ticks wants a whole number"},
 };
 
 class LabStatusTest : public LabBinaryTest, public ::testing::WithParamInterface<StatusCase> {};
@@ -112,8 +118,12 @@ class LabStatusTest : public LabBinaryTest, public ::testing::WithParamInterface
 TEST_P(LabStatusTest, ExitStatusAndMessages) {
   const StatusCase& c = GetParam();
   std::string config = kShippedConfig;
-  if (c.config != nullptr) {
-    config = *c.config ? writeConfig("lab.cfg", c.config) : dir + "/absent.cfg";
+  if (c.config == kAbsent) {
+    config = dir + "/absent.cfg";
+  } else if (c.config == kFolder) {
+    config = dir;
+  } else if (c.config != kShipped) {
+    config = writeConfig("lab.cfg", c.config);
   }
   const Outcome o = run("'" + config + "' " + c.args);
   EXPECT_EQ(o.status, c.status) << o.err;
