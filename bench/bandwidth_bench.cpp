@@ -65,8 +65,8 @@ void BM_BandwidthCopy(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * kFloats * sizeof(float));
 }
 
-BENCHMARK(BM_BandwidthRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_BandwidthUpdate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_BandwidthCopy)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BandwidthRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandwidthUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandwidthCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -274,6 +274,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quivel_draw_bench: no OpenGL window: %s\n", SDL_GetError());
     return 1;
   }
+  benchmark::AddCustomContext("gl_renderer",
+                              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  benchmark::AddCustomContext("gl_version", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   // The scene's lights, near enough: two lights on, so the surface is lit
   // per vertex as in the program.
   glEnable(GL_LIGHT0);

@@ -59,6 +59,15 @@ void stepBenchmark(benchmark::State& state) {
     benchmark::DoNotOptimize(sphere->boxCorners);
   }
   setSpringCounter(state, sphere->springCount);
+  // What a step must move through memory when the lattice is far larger
+  // than the cache: every spring read and written back in the spring pass,
+  // every mass read and written back in that pass and again in the
+  // integrate pass.
+  state.counters["spring_bytes"] = double(sizeof(Spring));
+  state.counters["mass_bytes"] = double(sizeof(Mass));
+  state.counters["masses"] = sphere->massCount;
+  state.counters["floor_bytes"] =
+      2.0 * sphere->springCount * sizeof(Spring) + 4.0 * sphere->massCount * sizeof(Mass);
 }
 
 void step(SoftSphere& sphere) {

@@ -362,6 +362,37 @@ void applySpringsInOrder(Spring* springs, int first, int last) {
   }
 }
 
+// Mass::integrate for masses [0, count), with the box fitted around the
+// positions as they become final.
+void integrateAndFit(Mass* masses, int count, Vector3* boxCorners) {
+  Vector3 lo = masses[0].nextPosition;
+  Vector3 hi = lo;
+  for (int i = 0; i < count; ++i) {
+    Mass& m = masses[i];
+    const Vector3 p = m.nextPosition;
+    const float vx = m.velocity.x + m.force.x / m.mass;
+    const float vy = m.velocity.y + m.force.y / m.mass;
+    const float vz = m.velocity.z + m.force.z / m.mass;
+    m.position = p;
+    m.nextPosition = Vector3(p.x + vx, p.y + vy, p.z + vz);
+    m.force = Vector3();
+    m.velocity = Vector3(vx * m.drag, vy * m.drag, vz * m.drag);
+    if (lo.x > p.x)
+      lo.x = p.x;
+    if (hi.x < p.x)
+      hi.x = p.x;
+    if (lo.y > p.y)
+      lo.y = p.y;
+    if (hi.y < p.y)
+      hi.y = p.y;
+    if (lo.z > p.z)
+      lo.z = p.z;
+    if (hi.z < p.z)
+      hi.z = p.z;
+  }
+  setBoxCorners(boxCorners, lo, hi);
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUIVEL_SPRING_BATCHES 1
 
@@ -372,8 +403,8 @@ void applySpringsInOrder(Spring* springs, int first, int last) {
 // which gives the same sums. The layouts the loads rely on:
 static_assert(offsetof(Mass, mass) == 0 && offsetof(Mass, force) == 4 &&
                   offsetof(Mass, position) == 16 && offsetof(Mass, velocity) == 28 &&
-                  offsetof(Mass, nextPosition) == 40 && sizeof(Mass) >= 48,
-              "a mass is its mass, force, position, velocity and next position in a row");
+                  offsetof(Mass, nextPosition) == 40 && offsetof(Mass, drag) == 52,
+              "a mass is its mass, force, position, velocity, next position and drag in a row");
 static_assert(offsetof(Spring, force) == 0 && offsetof(Spring, relativeVelocity) == 12,
               "a spring's force and relative velocity are its first six floats");
 static_assert(offsetof(Spring, maxLength) == offsetof(Spring, restLength) + 4 &&
@@ -546,17 +577,49 @@ QUIVEL_AVX2 void applySpringsInBatches(Spring* springs, int first, int last) {
   applySpringsInOrder(springs, i, last);
 }
 
+// integrateAndFit with one 4-lane operation per vector of a mass. The loads
+// and stores span neighbouring fields of the same mass; the stores go in
+// field order, so each field ends with its own value. min(p, lo) and
+// max(p, hi) take p exactly when lo > p and hi < p: the box is the same,
+// NaN and signed zeros included.
+QUIVEL_AVX2 void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners) {
+  const __m128 zero4 = _mm_setzero_ps();
+  __m128 lo = _mm_loadu_ps(&masses[0].nextPosition.x);
+  __m128 hi = lo;
+  for (int i = 0; i < count; ++i) {
+    Mass& m = masses[i];
+    const __m128 force = _mm_loadu_ps(&m.force.x);        // fx, fy, fz, (position.x)
+    const __m128 velocity = _mm_loadu_ps(&m.velocity.x);  // vx, vy, vz, (next.x)
+    const __m128 next = _mm_loadu_ps(&m.nextPosition.x);  // nx, ny, nz, drag
+    const __m128 v = _mm_add_ps(velocity, _mm_div_ps(force, _mm_set1_ps(m.mass)));
+    const __m128 nextNext = _mm_blend_ps(_mm_add_ps(next, v), next, 8);  // drag kept
+    const __m128 dragged = _mm_mul_ps(v, _mm_set1_ps(m.drag));
+    _mm_storeu_ps(&m.force.x, zero4);            // force, and position.x until the next store
+    _mm_storeu_ps(&m.position.x, next);          // position, and velocity.x until the next
+    _mm_storeu_ps(&m.velocity.x, dragged);       // velocity, and nextPosition.x until the next
+    _mm_storeu_ps(&m.nextPosition.x, nextNext);  // nextPosition and drag
+    lo = _mm_min_ps(next, lo);
+    hi = _mm_max_ps(next, hi);
+  }
+  alignas(16) float l[4], h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  setBoxCorners(boxCorners, Vector3(l[0], l[1], l[2]), Vector3(h[0], h[1], h[2]));
+}
+
 #endif
 
 }  // namespace
 
 void SoftSphere::step() {
+#ifdef QUIVEL_SPRING_BATCHES
+  static const bool batches = __builtin_cpu_supports("avx2");
+#endif
   // Springs act on their ends, in slot order. An over-stretched spring
   // changes its ends' velocities at once, and the springs after it must see
   // that: it takes the spring's own in-order path, which also draws rand()
   // exactly when and as often as the mode asks.
 #ifdef QUIVEL_SPRING_BATCHES
-  static const bool batches = __builtin_cpu_supports("avx2");
   if (batches) {
     applySpringsInBatches(springs, 0, springCount);
   } else {
@@ -601,35 +664,15 @@ void SoftSphere::step() {
   // position is final once it has integrated, and the box takes the
   // coordinates in index order as a separate pass would.
   if (massTotal > 0) {
-    Vector3 lo, hi;
-    for (int i = 0; i < massTotal; ++i) {
-      Mass& m = massList[i];
-      const Vector3 p = m.nextPosition;
-      const float vx = m.velocity.x + m.force.x / m.mass;
-      const float vy = m.velocity.y + m.force.y / m.mass;
-      const float vz = m.velocity.z + m.force.z / m.mass;
-      m.position = p;
-      m.nextPosition = Vector3(p.x + vx, p.y + vy, p.z + vz);
-      m.force = Vector3();
-      m.velocity = Vector3(vx * m.drag, vy * m.drag, vz * m.drag);
-      if (i == 0) {
-        lo = hi = p;
-        continue;
-      }
-      if (lo.x > p.x)
-        lo.x = p.x;
-      if (hi.x < p.x)
-        hi.x = p.x;
-      if (lo.y > p.y)
-        lo.y = p.y;
-      if (hi.y < p.y)
-        hi.y = p.y;
-      if (lo.z > p.z)
-        lo.z = p.z;
-      if (hi.z < p.z)
-        hi.z = p.z;
+#ifdef QUIVEL_SPRING_BATCHES
+    if (batches) {
+      integrateAndFitVectors(massList, massTotal, boxCorners);
+    } else {
+      integrateAndFit(massList, massTotal, boxCorners);
     }
-    setBoxCorners(boxCorners, lo, hi);
+#else
+    integrateAndFit(massList, massTotal, boxCorners);
+#endif
   }
 
   // Forget the steering: the next one starts from the identity, whose forward

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Runs every benchmark and writes docs/performance.md from one run.
+#
+#   scripts/bench.sh [--quick]
+#
+# - quivel_bench: the sphere's build and step (beside the straightforward
+#   reference step) and the single-core memory bandwidth, headless;
+# - quivel_draw_bench: each view of the sphere against a bare loop of the same
+#   OpenGL calls, and the star field's build, under a private Xvfb;
+# - the real program, timed from outside through a preloaded swap probe
+#   (bench/swap_probe.c), each run under its own Xvfb: time to first frame,
+#   ticks per second at the defaults, and the real-time range (the largest
+#   NZ = NXY that keeps 19 ticks per second, with the surface view and with
+#   the springs view on too), found by bisection with a temporary quivel.cfg.
+#
+# The build goes to build-bench/ (QUIVEL_BENCH_BUILD overrides it). --quick
+# shortens every run, for trying the script; its figures are rough.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUIVEL_BENCH_BUILD:-$root/build-bench}
+xvfb=$root/tests/support/with-xvfb.sh
+probe=$build/bench/libquivel_swap_probe.so
+quivel=$build/app/quivel
+
+# One run of the real program under the current display, in a copy of data/
+# with NZ = NXY = k. Prints "first_frame_ms ticks_per_second": the time from
+# starting the program to its first buffer swap, and the rate of swaps (one
+# per tick) over `window` seconds that start `warm` seconds after the first
+# frame. With springs=1, key 3 turns the springs view on at the first frame.
+measure_run() {
+  local k=$1 springs=$2 warm=$3 window=$4
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/quivel-bench.XXXXXX")
+  cp -r "$root/data/." "$dir/"
+  if [ "$k" != default ]; then
+    sed -e "s/^NZ .*/NZ $k/" -e "s/^NXY .*/NXY $k/" "$root/data/quivel.cfg" >"$dir/quivel.cfg"
+  fi
+  cd "$dir"
+  local start pid
+  start=$(date +%s%N)
+  QUIVEL_SWAP_PROBE_LOG="$dir/swaps" LD_PRELOAD="$probe" "$quivel" >/dev/null 2>&1 &
+  pid=$!
+  local waited=0
+  while [ ! -s "$dir/swaps" ]; do
+    if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 1200 ]; then
+      echo "bench: quivel at k = $k drew no frame" >&2
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      rm -rf "$dir"
+      echo "nan 0"
+      return 0
+    fi
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  if [ "$springs" = 1 ]; then
+    xdotool key 3
+  fi
+  sleep "$(python3 -c "print($warm + $window + 0.2)")"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  python3 - "$dir/swaps" "$start" "$warm" "$window" <<'EOF'
+import sys
+swaps = [int(line) for line in open(sys.argv[1]) if line.strip()]
+start, warm, window = int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+t0 = swaps[0] + warm * 1e9
+inside = [t for t in swaps if t0 <= t <= t0 + window * 1e9]
+rate = (len(inside) - 1) / ((inside[-1] - inside[0]) / 1e9) if len(inside) > 1 else 0.0
+print(f"{(swaps[0] - start) / 1e6:.1f} {rate:.2f}")
+EOF
+  cd "$root"
+  rm -rf "$dir"
+}
+
+if [ "${1:-}" = __measure_run ]; then
+  shift
+  measure_run "$@"
+  exit 0
+fi
+
+quick=0
+[ "${1:-}" = --quick ] && quick=1
+
+source "$root/scripts/deps.sh"
+quivel_install "${quivel_packages[@]}"
+
+echo "bench: building in $build" >&2
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUIVEL_BUILD_TESTS=OFF \
+  -DQUIVEL_BUILD_LAB=OFF -DQUIVEL_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quivel quivel_bench quivel_draw_bench \
+  quivel_swap_probe >/dev/null
+
+# The raw results stay beside the build, for a look after the run.
+out=$build/bench-results
+rm -rf "$out"
+mkdir -p "$out"
+
+if [ "$quick" = 1 ]; then
+  reps=2 step_time=0.05 draw_time=0.02 ttff_runs=2 tps_window=3 range_window=2
+else
+  reps=5 step_time=0.3 draw_time=0.1 ttff_runs=5 tps_window=10 range_window=4
+fi
+
+echo "bench: step, build and bandwidth" >&2
+"$build/bench/quivel_bench" --benchmark_repetitions=$reps --benchmark_min_time=$step_time \
+  --benchmark_enable_random_interleaving=true --benchmark_format=json \
+  --benchmark_out="$out/core.json" --benchmark_out_format=json >/dev/null
+
+echo "bench: views and star field (Xvfb)" >&2
+"$xvfb" "$build/bench/quivel_draw_bench" --benchmark_repetitions=$reps \
+  --benchmark_min_time=$draw_time --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$out/draw.json" --benchmark_out_format=json >/dev/null
+
+run() { QUIVEL_XVFB_SCREEN=1024x768x24 "$xvfb" bash "$0" __measure_run "$@"; }
+
+echo "bench: time to first frame" >&2
+: >"$out/ttff.txt"
+for _ in $(seq $ttff_runs); do
+  run default 0 0 0.5 | cut -d' ' -f1 >>"$out/ttff.txt"
+done
+
+echo "bench: ticks per second at the defaults" >&2
+run default 0 1 $tps_window | cut -d' ' -f2 >"$out/tps.txt"
+
+# Largest k in [lo, hi] whose rate is at least 19 ticks per second, assuming
+# the rate falls as k grows. Every probe is logged as "k rate".
+bisect() {
+  local springs=$1 lo=$2 hi=$3 log=$4
+  : >"$log"
+  local rate
+  rate=$(run "$lo" "$springs" 1 $range_window | cut -d' ' -f2)
+  echo "$lo $rate" >>"$log"
+  if ! python3 -c "import sys; sys.exit(0 if $rate >= 19 else 1)"; then
+    echo "$((lo - 1))"
+    return
+  fi
+  rate=$(run "$hi" "$springs" 1 $range_window | cut -d' ' -f2)
+  echo "$hi $rate" >>"$log"
+  if python3 -c "import sys; sys.exit(0 if $rate >= 19 else 1)"; then
+    echo "$hi"
+    return
+  fi
+  while [ $((hi - lo)) -gt 1 ]; do
+    local mid=$(((lo + hi) / 2))
+    rate=$(run "$mid" "$springs" 1 $range_window | cut -d' ' -f2)
+    echo "$mid $rate" >>"$log"
+    if python3 -c "import sys; sys.exit(0 if $rate >= 19 else 1)"; then
+      lo=$mid
+    else
+      hi=$mid
+    fi
+  done
+  echo "$lo"
+}
+
+echo "bench: real-time range, surface view" >&2
+bisect 0 10 640 "$out/range_surface.log" >"$out/range_surface.txt"
+echo "bench: real-time range, surface and springs views" >&2
+bisect 1 10 320 "$out/range_springs.log" >"$out/range_springs.txt"
+
+{
+  echo "cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)"
+  echo "cores=$(nproc)"
+  echo "memory=$(free -g | awk '/^Mem:/ {print $2}') GiB"
+  echo "kernel=$(uname -r)"
+  echo "os=$(. /etc/os-release && echo "$PRETTY_NAME")"
+  echo "compiler=$(c++ --version | head -1)"
+  echo "load=$(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "date=$(date -u '+%Y-%m-%d %H:%M UTC')"
+} >"$out/machine.txt"
+
+python3 "$root/scripts/bench_report.py" "$out" >"$out/performance.md"
+cp "$out/performance.md" "$root/docs/performance.md"
+echo "bench: wrote docs/performance.md" >&2
