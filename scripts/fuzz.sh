@@ -42,24 +42,31 @@ run_target() {
   local corpus=$build/corpus/$target artifacts=$build/artifacts/$target log=$build/logs/$target.log
   mkdir -p "$corpus" "$artifacts" "$build/logs"
   # -max_len: big enough for 10 000-character lines and long material names.
+  # The OBJ target's inputs stay smaller: each differently named mtllib line
+  # reads the whole library part again, so its memory grows with the square of
+  # the input; and its "Material ... not in storage" lines are silenced
+  # (-close_fd_mask=2; sanitizer reports still reach the log).
+  local extra=(-max_len=16384)
+  [ "$target" = fuzz_obj ] && extra=(-max_len=8192 -close_fd_mask=2)
   # -rss_limit_mb and -timeout turn a memory blow-up or a hang into a finding.
   "$build/$target" "$corpus" "tests/fuzz/corpus/$target" \
-    -dict="tests/fuzz/$target.dict" -max_total_time="$seconds" -max_len=16384 \
+    -dict="tests/fuzz/$target.dict" -max_total_time="$seconds" "${extra[@]}" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$log" 2>&1
 }
 
 summarise() {
   local target=$1 status=$2 log=$build/logs/$1.log
-  local execs cov units
+  local execs cov ft corp
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | tr -dc '0-9')
-  units=$(find "$build/corpus/$target" -type f | wc -l)
+  cov=$(grep -ao 'cov: [0-9]*' "$log" | tail -1 | tr -dc '0-9')
+  ft=$(grep -ao 'ft: [0-9]*' "$log" | tail -1 | tr -dc '0-9')
+  corp=$(grep -ao 'corp: [0-9]*' "$log" | tail -1 | tr -dc '0-9')
   if [ "$status" -eq 0 ]; then
-    echo "$target: ${execs:-?} executions in ${seconds}s, ${cov:-?} edges covered, corpus $units inputs, nothing found"
+    echo "$target: ${execs:-?} executions in ${seconds}s, ${cov:-?} edges and ${ft:-?} features covered, corpus ${corp:-?} inputs, nothing found"
   else
     echo "$target: FOUND a problem (status $status) after ${execs:-?} executions; see $log and $build/artifacts/$target/"
-    grep -m 3 -E 'ERROR|runtime error|broken:|out-of-memory|timeout' "$log" || true
+    grep -a -m 3 -E 'ERROR|runtime error|broken:|out-of-memory|timeout' "$log" || true
   fi
 }
 

@@ -8,6 +8,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -189,6 +193,15 @@ bool Model::readObj(std::FILE* in, std::FILE* library) {
   // library adds materials.
   std::vector<int> usemtlMaterials;
   int current = -1;
+  // A library is read once: a later mtllib line naming it again (by the same
+  // name, or, for files, by any path to the same file) adds nothing, so that
+  // a short OBJ file cannot multiply its library's materials without bound.
+  std::set<std::string> librariesNamed;
+  std::set<std::pair<dev_t, ino_t>> libraryFiles;
+  // usemtl names are looked up here rather than by findMaterial's scan, so
+  // that many materials and many usemtl lines load in linear time. Like
+  // findMaterial, it keeps the first material of each name.
+  std::unordered_map<std::string, int> firstOfName;
   while (readLine(in, line)) {
     const char* rest = line;
     nextWord(rest, word);
@@ -208,27 +221,41 @@ bool Model::readObj(std::FILE* in, std::FILE* library) {
           ++materials[current].faceCount;
         }
         break;
-      case ObjLine::kUseMaterial:
+      case ObjLine::kUseMaterial: {
         nextWord(rest, word);
-        current = findMaterial(word);
+        const auto found = firstOfName.find(word);
+        current = found == firstOfName.end() ? -1 : found->second;
         if (current < 0) {
           logMissingMaterial(word);
         }
         usemtlMaterials.push_back(current);
         break;
-      case ObjLine::kLibrary:
+      }
+      case ObjLine::kLibrary: {
         nextWord(rest, word);
-        if (word[0] == '\0') {
+        if (word[0] == '\0' || !librariesNamed.insert(word).second) {
           break;
         }
+        const size_t firstNew = materials.size();
         if (library != nullptr) {
           std::rewind(library);
           readMtl(library);
-        } else if (!loadMtl(word)) {
-          clear();
-          return false;
+        } else {
+          struct stat status;
+          if (stat(word, &status) == 0 &&
+              !libraryFiles.insert({status.st_dev, status.st_ino}).second) {
+            break;
+          }
+          if (!loadMtl(word)) {
+            clear();
+            return false;
+          }
+        }
+        for (size_t i = firstNew; i < materials.size(); ++i) {
+          firstOfName.emplace(materials[i].name, static_cast<int>(i));
         }
         break;
+      }
       case ObjLine::kOther:
         break;
     }

@@ -426,4 +426,79 @@ TEST_F(LibraryFiles, AMissingFileIsRefusedWithOneLine) {
   EXPECT_EQ(model.materialCount, 0);
 }
 
+// Found by hand while fuzzing the OBJ reader: every mtllib line read its
+// library again and appended all of it, so 5000 lines naming one library of
+// 5000 materials (170 KB of text) made 25 million materials per model, 15 GB
+// and most of a minute at start-up. A library is now read once.
+std::string repeatedLibrary(const std::string& name, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) {
+    text += "mtllib " + name + "\n";
+  }
+  return text;
+}
+
+std::string numberedMaterials(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "newmtl m" + std::to_string(i) + "\n";
+  }
+  return text;
+}
+
+TEST(RepeatedLibrary, AStreamNamedAgainAddsNothing) {
+  std::unique_ptr<FuzzStream> obj =
+      streamOf(repeatedLibrary("l", 1000) + kMesh + "usemtl m999\nf 1//1 2//2 3//3\nmtllib l\n");
+  std::unique_ptr<FuzzStream> mtl = streamOf(numberedMaterials(1000));
+  Model model;
+  ASSERT_TRUE(model.readObj(obj->get(), mtl->get()));
+  EXPECT_EQ(model.materialCount, 1000);
+  EXPECT_EQ(model.materials[999].faceCount, 1);
+}
+
+TEST_F(LibraryFiles, AFileNamedAgainUnderAnyPathAddsNothing) {
+  const std::string path = dir_ + "/real.mtl";
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs(numberedMaterials(3).c_str(), file);
+  std::fclose(file);
+  // The same file by three names, then once more by its first name.
+  const std::string names[] = {path, dir_ + "/./real.mtl", dir_ + "//real.mtl", path};
+  std::string text = kMesh;
+  for (const std::string& name : names) {
+    text += "mtllib " + name + "\n";
+  }
+  std::unique_ptr<FuzzStream> obj = streamOf(text + "usemtl m2\nf 1//1 2//2 3//3\n");
+  Model model;
+  testing::internal::CaptureStderr();
+  const bool loaded = model.readObj(obj->get());
+  const std::string log = testing::internal::GetCapturedStderr();
+  std::remove(path.c_str());
+  ASSERT_TRUE(loaded) << log;
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(model.materialCount, 3);
+  EXPECT_EQ(model.materials[2].faceCount, 1);
+}
+
+// The usemtl lookup by name, which replaced a scan of every material per
+// line, still finds the first material of a name, across libraries too.
+TEST(ManyMaterials, EveryUsemtlFindsTheFirstOfItsName) {
+  const int count = 2000;
+  std::string obj = "mtllib one\n" + kMesh;
+  for (int i = count - 1; i >= 0; --i) {
+    obj += "usemtl m" + std::to_string(i) + "\nf 1//1 2//2 3//3\n";
+  }
+  obj += "mtllib two\nusemtl m5\nf 1//1 2//2 3//3\nusemtl m1999\nf 1//1 2//2 3//3\n";
+  std::unique_ptr<FuzzStream> objStream = streamOf(obj);
+  std::unique_ptr<FuzzStream> mtl = streamOf(numberedMaterials(count));
+  Model model;
+  ASSERT_TRUE(model.readObj(objStream->get(), mtl->get()));
+  ASSERT_EQ(model.materialCount, 2 * count);  // "two" is another name: read again
+  for (int i = 0; i < count; ++i) {
+    const int expected = (i == 5 || i == count - 1) ? 2 : 1;
+    ASSERT_EQ(model.materials[i].faceCount, expected) << "material " << i;
+    ASSERT_EQ(model.materials[count + i].faceCount, 0) << "copy of material " << i;
+  }
+}
+
 }  // namespace
