@@ -461,21 +461,22 @@ QUIVEL_AVX2 inline __m256 toFloats(__m256d low, __m256d high) {
 // velocities afresh.
 QUIVEL_AVX2 void applySpringsInBatches(Spring* springs, int first, int last) {
   const __m256 zero = _mm256_setzero_ps();
-  const __m128 zero4 = _mm_setzero_ps();
   // x + (-0) and x - (+0) are x, bit for bit, for every x.
   const __m128 minusZeroLane0 = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, int(0x80000000)));
   int i = first;
   for (; i + 8 <= last; i += 8) {
     Spring* s = springs + i;
-    __m256 a[8], b[8];
+    // Per spring, massB's position and velocity less massA's: the delta and
+    // the relative velocity in one subtraction, then one column per component.
+    __m256 rows[8], d[8];
     __m128 q[8];
     for (int j = 0; j < 8; ++j) {
-      a[j] = _mm256_loadu_ps(&s[j].massA->position.x);  // position, velocity, 2 spare
-      b[j] = _mm256_loadu_ps(&s[j].massB->position.x);
+      rows[j] = _mm256_sub_ps(_mm256_loadu_ps(&s[j].massB->position.x),   // position, velocity,
+                              _mm256_loadu_ps(&s[j].massA->position.x));  // 2 spare
+      d[j] = rows[j];
       q[j] = _mm_loadu_ps(&s[j].restLength);  // restLength, maxLength, ks, kd
     }
-    transpose8(a);
-    transpose8(b);
+    transpose8(d);
     __m256 p[4];
     for (int j = 0; j < 4; ++j) {
       p[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(q[j]), q[j + 4], 1);
@@ -491,9 +492,7 @@ QUIVEL_AVX2 void applySpringsInBatches(Spring* springs, int first, int last) {
     const __m256 ks = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(1, 0, 1, 0));
     const __m256 kd = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(3, 2, 3, 2));
 
-    const __m256 dx = _mm256_sub_ps(b[0], a[0]);
-    const __m256 dy = _mm256_sub_ps(b[1], a[1]);
-    const __m256 dz = _mm256_sub_ps(b[2], a[2]);
+    const __m256 dx = d[0], dy = d[1], dz = d[2];
     // The length, (dx^2 + dy^2) + dz^2 in double.
     __m256d lengthLo, lengthHi;
     {
@@ -522,9 +521,7 @@ QUIVEL_AVX2 void applySpringsInBatches(Spring* springs, int first, int last) {
     const __m256 ux = _mm256_blendv_ps(_mm256_div_ps(dx, lengthF), zero, meet);
     const __m256 uy = _mm256_blendv_ps(_mm256_div_ps(dy, lengthF), zero, meet);
     const __m256 uz = _mm256_blendv_ps(_mm256_div_ps(dz, lengthF), zero, meet);
-    const __m256 rx = _mm256_sub_ps(b[3], a[3]);
-    const __m256 ry = _mm256_sub_ps(b[4], a[4]);
-    const __m256 rz = _mm256_sub_ps(b[5], a[5]);
+    const __m256 rx = d[3], ry = d[4], rz = d[5];
     // magnitude = extension * ks + ((uz rz + uy ry) + ux rx) * kd, in double.
     __m256d magnitudeLo, magnitudeHi;
     {
@@ -543,32 +540,37 @@ QUIVEL_AVX2 void applySpringsInBatches(Spring* springs, int first, int last) {
     }
     const __m256 magnitude = toFloats(magnitudeLo, magnitudeHi);
 
-    // Back to one row per spring: force, relative velocity.
-    __m256 out[8] = {_mm256_mul_ps(magnitude, ux),
-                     _mm256_mul_ps(magnitude, uy),
-                     _mm256_mul_ps(magnitude, uz),
-                     rx,
-                     ry,
-                     rz,
-                     zero,
-                     zero};
-    transpose8(out);
+    // Back to one row per spring, (0, fx, fy, fz): springs j and j + 4 in
+    // the two halves of f[j].
+    const __m256 fx = _mm256_mul_ps(magnitude, ux);
+    const __m256 fy = _mm256_mul_ps(magnitude, uy);
+    const __m256 fz = _mm256_mul_ps(magnitude, uz);
+    const __m256 t0 = _mm256_unpacklo_ps(zero, fx);
+    const __m256 t1 = _mm256_unpackhi_ps(zero, fx);
+    const __m256 t2 = _mm256_unpacklo_ps(fy, fz);
+    const __m256 t3 = _mm256_unpackhi_ps(fy, fz);
+    const __m256 f[4] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
+                         _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
+                         _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)),
+                         _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2))};
     for (int j = 0; j < count; ++j) {
       Spring& spring = s[j];
-      const __m128 forceAndRx = _mm256_castps256_ps128(out[j]);  // fx, fy, fz, rx
-      _mm_storeu_ps(&spring.force.x, forceAndRx);
-      _mm_storel_pi(reinterpret_cast<__m64*>(&spring.relativeVelocity.y),
-                    _mm256_extractf128_ps(out[j], 1));
-      spring.overStretched = false;
       // (0, fx, fy, fz) against a mass's (mass, force): adding -0 and
       // subtracting +0 leave the mass field as it was, bit for bit, and the
       // 16-byte store stays clear of the position and velocity that later
       // batches load.
-      const __m128 f = _mm_blend_ps(_mm_permute_ps(forceAndRx, _MM_SHUFFLE(2, 1, 0, 3)), zero4, 1);
+      const __m128 force =
+          j < 4 ? _mm256_castps256_ps128(f[j]) : _mm256_extractf128_ps(f[j - 4], 1);
+      const __m128 relative = _mm256_castps256_ps128(rows[j]);  // dx, dy, dz, rx
+      _mm_storeu_ps(&spring.force.x,
+                    _mm_blend_ps(_mm_permute_ps(force, _MM_SHUFFLE(0, 3, 2, 1)), relative, 8));
+      _mm_storel_pi(reinterpret_cast<__m64*>(&spring.relativeVelocity.y),
+                    _mm256_extractf128_ps(rows[j], 1));  // ry, rz
+      spring.overStretched = false;
       float* ma = &spring.massA->mass;
-      _mm_storeu_ps(ma, _mm_add_ps(_mm_loadu_ps(ma), _mm_or_ps(f, minusZeroLane0)));
+      _mm_storeu_ps(ma, _mm_add_ps(_mm_loadu_ps(ma), _mm_or_ps(force, minusZeroLane0)));
       float* mb = &spring.massB->mass;
-      _mm_storeu_ps(mb, _mm_sub_ps(_mm_loadu_ps(mb), f));
+      _mm_storeu_ps(mb, _mm_sub_ps(_mm_loadu_ps(mb), force));
     }
     if (count < 8) {
       applySpringsInOrder(springs, i + count, i + 8);
