@@ -3,12 +3,14 @@
 // not applied: it only carries the steering to the next step.
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include "sim/soft_sphere.h"
 
 namespace {
 
 void vertex(const Vector3& p) {
-  glVertex3f(p.x, p.y, p.z);
+  glVertex3fv(&p.x);
 }
 
 // One segment from p to p + s * d, the end formed in double precision.
@@ -64,10 +66,12 @@ void drawVelocities(const SoftSphere& sphere) {
     const Spring& s = sphere.springs[i];
     const Vector3& a = s.massA->position;
     const Vector3& b = s.massB->position;
+    const Vector3& r = s.relativeVelocity;
+    // Vector3::add and subtract, inline: single float operations.
     vertex(a);
-    vertex(Vector3::add(a, s.relativeVelocity));
+    glVertex3f(a.x + r.x, a.y + r.y, a.z + r.z);
     vertex(b);
-    vertex(Vector3::subtract(b, s.relativeVelocity));
+    glVertex3f(b.x - r.x, b.y - r.y, b.z - r.z);
   }
   glEnd();
 }
@@ -94,19 +98,30 @@ void drawBox(const SoftSphere& sphere) {
 // Flat normals from the current mass positions, stored in the triangle and
 // sent in the same pass. A degenerate triangle (collinear or coinciding
 // vertices) has no direction to offer and gets (0, 0, 0) rather than NaN.
+// The arithmetic is Vector3's, inline: the edges and the quotients are single
+// float operations (formed in double and stored as floats they round the
+// same), the cross product and the length are formed in double.
 void drawSurface(SoftSphere& sphere) {
+  SurfaceTriangle* const triangles = sphere.triangles;
+  const int count = sphere.triangleCount;
   glBegin(GL_TRIANGLES);
-  for (int i = 0; i < sphere.triangleCount; ++i) {
-    SurfaceTriangle& t = sphere.triangles[i];
-    const Vector3 e1 = Vector3::subtract(*t.vertexB, *t.vertexA);
-    const Vector3 e2 = Vector3::subtract(*t.vertexC, *t.vertexA);
-    const Vector3 n = Vector3::cross(e1, e2);
-    const float length = static_cast<float>(n.length());
-    t.normal = length > 0.0f ? Vector3::divide(n, length) : Vector3();
-    glNormal3f(t.normal.x, t.normal.y, t.normal.z);
-    vertex(*t.vertexA);
-    vertex(*t.vertexB);
-    vertex(*t.vertexC);
+  for (int i = 0; i < count; ++i) {
+    SurfaceTriangle& t = triangles[i];
+    const Vector3& a = *t.vertexA;
+    const Vector3& b = *t.vertexB;
+    const Vector3& c = *t.vertexC;
+    const float e1x = b.x - a.x, e1y = b.y - a.y, e1z = b.z - a.z;
+    const float e2x = c.x - a.x, e2y = c.y - a.y, e2z = c.z - a.z;
+    const float nx = static_cast<float>(double(e1y) * e2z - double(e1z) * e2y);
+    const float ny = static_cast<float>(double(e1z) * e2x - double(e1x) * e2z);
+    const float nz = static_cast<float>(double(e1x) * e2y - double(e1y) * e2x);
+    const float length =
+        static_cast<float>(std::sqrt((double(nx) * nx + double(ny) * ny) + double(nz) * nz));
+    t.normal = length > 0.0f ? Vector3(nx / length, ny / length, nz / length) : Vector3();
+    glNormal3fv(&t.normal.x);
+    glVertex3fv(&a.x);
+    glVertex3fv(&b.x);
+    glVertex3fv(&c.x);
   }
   glEnd();
 }
