@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,26 @@
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
 #include "world/star_field.h"
+
+// Every allocation through operator new in this process is counted, so the
+// draw benchmarks can show that a frame of the sphere allocates nothing.
+static long allocations = 0;
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -101,13 +122,17 @@ void BM_SphereDraw(benchmark::State& state, View view, int k) {
   SoftSphere& sphere = sphereOfSize(k);
   showOnly(sphere, view);
   const Camera& camera = sceneCamera();
+  long allocated = 0;
   for (auto _ : state) {
     startFrame(state, camera);
     FrameSwitches switches(view == kSurface);
+    const long before = allocations;
     sphere.draw();
+    allocated += allocations - before;
     glFinish();
   }
   state.counters["k"] = k;
+  state.counters["allocations_per_frame"] = double(allocated) / double(state.iterations());
 }
 
 // What one view sends, captured into flat arrays before the timing.

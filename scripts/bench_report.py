@@ -156,16 +156,18 @@ w("primitives, colours, normals, widths and order) from flat arrays prepared")
 w("beforehand: the renderer's own cost. The surface view recomputes every normal")
 w("in the pass that sends it; no view allocates.")
 w("")
-w("| view | k | draw | floor | draw / floor |")
-w("|---|---|---|---|---|")
+w("| view | k | draw | floor | draw / floor | allocations per frame |")
+w("|---|---|---|---|---|---|")
 views = ["surface", "springs", "forces", "velocities", "box"]
 worst = 0.0
 for view in views:
     for k in sizes:
-        d = best(draw, f"BM_SphereDraw/{view}/{k}/real_time")
+        name = f"BM_SphereDraw/{view}/{k}/real_time"
+        d = best(draw, name)
         f = best(draw, f"BM_SphereDrawFloor/{view}/{k}/real_time")
+        allocs = max(b.get("allocations_per_frame", 0) for b in draw[name])
         worst = max(worst, d / f)
-        w(f"| {view} | {k} | {d * 1e3:.2f} ms | {f * 1e3:.2f} ms | {d / f:.2f} |")
+        w(f"| {view} | {k} | {d * 1e3:.2f} ms | {f * 1e3:.2f} ms | {d / f:.2f} | {allocs:g} |")
 w("")
 w(f"The largest ratio is {worst:.2f}. At the larger k nearly all of a line view's")
 w("time is the software renderer's: antialiased lines (the springs view) cost it")
