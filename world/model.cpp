@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -175,7 +176,15 @@ Model::Model(const char* path) {
 bool Model::loadObj(const char* path) {
   bool loaded = false;
   if (std::FILE* in = openForReading(path)) {
-    loaded = readObj(in);
+    // The lists grow with the files (a two-byte newmtl line makes a whole
+    // Material), so a huge or hostile file can ask for more memory than
+    // there is. Such a model is left empty, like a missing one.
+    try {
+      loaded = readObj(in);
+    } catch (const std::bad_alloc&) {
+      clear();
+      std::fprintf(stderr, "Can't load %s: not enough memory\n", path);
+    }
     std::fclose(in);
   }
   compile();
@@ -405,9 +414,10 @@ void Model::clear() {
   vertexCount = 0;
   normalCount = 0;
   materialCount = 0;
-  vertices.clear();
-  normals.clear();
-  materials.clear();
+  // Assigned empty rather than cleared, so that their memory is given back.
+  vertices = std::vector<Vector3>();
+  normals = std::vector<Vector3>();
+  materials = std::vector<Material>();
 }
 
 void Model::compile() {

@@ -4,7 +4,7 @@ working directory holding copies of data/ with one file replaced, removed or
 broken, on the X server that with-xvfb.sh started.
 
 Usage: bad_input.py CASE QUIVEL DATA_DIR [--sanitized]
-       bad_input.py --list
+       bad_input.py --list [--sanitized]
 
 Every case ends one of two ways, and anything else fails it:
   runs   start-up finishes; the program keeps drawing and answering its keys
@@ -158,6 +158,12 @@ CASES = {
     "mtllib_missing": runs({"explosion.obj": "mtllib nowhere.mtl\n" + MESH + "usemtl front\n" +
                                              faces(2)},
                            ["Can't open nowhere.mtl: " + ENOENT + "\nfinished\n"]),
+    # A two-byte newmtl line makes a whole material: 12 MB of them ask for
+    # more memory than the capped address space has. ASan ends the process
+    # on a failed throwing allocation, so this case runs without it only.
+    "mtl_no_memory": runs({"explosion.mtl": "n\n" * 6000000},
+                          ["explosion.obj init...Can't load explosion.obj: not enough memory\n"
+                           "finished\n"], memory=True, unsanitized_only=True),
     "mtllib_twice": runs({"explosion.obj": "mtllib explosion.mtl\n" + MESH + "usemtl front\n" +
                                            faces(2) + "mtllib other.mtl\nusemtl ember\n" + faces(2),
                           "other.mtl": LIBRARY},
@@ -307,8 +313,10 @@ def run_case(name, binary, data_dir, sanitized):
 
 
 def main():
-    if sys.argv[1:] == ["--list"]:
-        print(" ".join(CASES))
+    if sys.argv[1:2] == ["--list"]:
+        sanitized = "--sanitized" in sys.argv[2:]
+        print(" ".join(n for n, c in CASES.items()
+                       if not (sanitized and c.get("unsanitized_only"))))
         return 0
     args = [a for a in sys.argv[1:] if a != "--sanitized"]
     if len(args) != 3 or args[0] not in CASES:
