@@ -97,9 +97,14 @@ struct FrameSwitches {
   }
 };
 
-// A cleared frame with the scene's starting camera, outside the timing.
+// A cleared frame with the scene's starting camera, outside the timing, and
+// the line state of start-up: the springs view turns line smoothing on and
+// nothing turns it off again, so without this a line view's cost would
+// depend on whether a springs benchmark happened to run before it.
 void startFrame(benchmark::State& state, const Camera& camera) {
   state.PauseTiming();
+  glDisable(GL_LINE_SMOOTH);
+  glLineWidth(1.0f);
   glLoadIdentity();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   camera.applyView();

@@ -7,6 +7,12 @@
 
 #include "sim/soft_sphere.h"
 
+// The results must match the straightforward forms bit for bit: no product
+// may be fused into a following sum where those forms round in between.
+#ifdef __clang__
+#pragma STDC FP_CONTRACT OFF
+#endif
+
 namespace {
 
 void vertex(const Vector3& p) {
