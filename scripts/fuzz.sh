@@ -3,6 +3,7 @@
 # build-fuzz/ and runs each for a number of seconds.
 #
 #   scripts/fuzz.sh [-j] [SECONDS] [TARGET...]
+#   scripts/fuzz.sh --coverage
 #
 # SECONDS defaults to 60; TARGET is any of fuzz_config, fuzz_obj, fuzz_mtl
 # (all three by default); -j runs the targets at the same time. Each target
@@ -11,9 +12,32 @@
 # crash, leak, sanitizer report, time-out or memory blow-up is written to
 # build-fuzz/artifacts/<target>/ and makes the script exit non-zero; replay one
 # with build-fuzz/<target> FILE.
+#
+# --coverage replays the seeds and everything the runs kept through a build
+# with source-based coverage (build-fuzz/coverage/) and reports the line and
+# branch coverage of the readers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+
+if [ "${1:-}" = "--coverage" ]; then
+  source scripts/deps.sh
+  quivel_install "${quivel_packages[@]}" "${quivel_fuzz_packages[@]}"
+  cov=$root/build-fuzz/coverage
+  cmake -S tests/fuzz -B "$cov" -DQUIVEL_FUZZ_COVERAGE=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$cov" -j "$(nproc)" --target fuzz_config fuzz_obj fuzz_mtl >/dev/null
+  rm -f "$cov"/*.profraw
+  for t in fuzz_config fuzz_obj fuzz_mtl; do
+    mkdir -p "$root/build-fuzz/corpus/$t"
+    LLVM_PROFILE_FILE="$cov/$t.profraw" "$cov/$t" "tests/fuzz/corpus/$t" \
+      "$root/build-fuzz/corpus/$t" 2>/dev/null
+  done
+  llvm-profdata merge -o "$cov/readers.profdata" "$cov"/*.profraw
+  llvm-cov report "$cov/fuzz_config" -object "$cov/fuzz_obj" -object "$cov/fuzz_mtl" \
+    -instr-profile="$cov/readers.profdata" app/config.cpp world/model.cpp
+  exit 0
+fi
 
 parallel=0
 if [ "${1:-}" = "-j" ]; then
