@@ -307,10 +307,21 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("gl_renderer",
                               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   benchmark::AddCustomContext("gl_version", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-  // The scene's lights, near enough: two lights on, so the surface is lit
-  // per vertex as in the program.
-  glEnable(GL_LIGHT0);
-  glEnable(GL_LIGHT1);
+  // The scene's two lights as the program sets them: positional, with the
+  // lights' own colours (the second one warm), so the surface is lit per
+  // vertex at the program's cost.
+  const float lightAmbient[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+  const float lightDiffuse[2][4] = {{0.5f, 0.5f, 0.5f, 1.0f}, {0.6f, 0.5f, 0.2f, 1.0f}};
+  const float lightSpecular[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+  const float lightPlace[2][4] = {{15.0f, 90.0f, 150.0f, 1.0f}, {20.0f, 15.0f, 50.3f, 1.0f}};
+  const GLenum lights[2] = {GL_LIGHT0, GL_LIGHT1};
+  for (int l = 0; l < 2; ++l) {
+    glLightfv(lights[l], GL_POSITION, lightPlace[l]);
+    glLightfv(lights[l], GL_AMBIENT, lightAmbient);
+    glLightfv(lights[l], GL_DIFFUSE, lightDiffuse[l]);
+    glLightfv(lights[l], GL_SPECULAR, lightSpecular);
+    glEnable(lights[l]);
+  }
   // The sphere's constructor logs a line; keep the benchmark's table clean.
   std::freopen("/dev/null", "w", stderr);
   for (int view = kSprings; view <= kSurface; ++view) {

@@ -21,7 +21,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUIVEL_BENCH_BUILD:-$root/build-bench}
 xvfb=$root/tests/support/with-xvfb.sh
 probe=$build/bench/libquivel_swap_probe.so
-quivel=$build/app/quivel
+# QUIVEL_BENCH_QUIVEL times another build of the program with the same probe
+# (for a before-and-after comparison).
+quivel=${QUIVEL_BENCH_QUIVEL:-$build/app/quivel}
 
 # One run of the real program under the current display, in a copy of data/
 # with NZ = NXY = k. Prints "first_frame_ms ticks_per_second": the time from
