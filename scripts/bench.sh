@@ -75,9 +75,51 @@ EOF
   rm -rf "$dir"
 }
 
+# measure_run under a private Xvfb of its own.
+run_measured() { "$xvfb" bash "$0" __measure_run "$@"; }
+
+# Largest k in [lo, hi] whose rate is at least 19 ticks per second, assuming
+# the rate falls as k grows. Every probe is logged as "k rate".
+bisect() {
+  local springs=$1 lo=$2 hi=$3 log=$4
+  : >"$log"
+  local rate
+  rate=$(run_measured "$lo" "$springs" 1 $range_window | cut -d' ' -f2)
+  echo "$lo $rate" >>"$log"
+  if ! python3 -c "import sys; sys.exit(0 if $rate >= 19 else 1)"; then
+    echo "$((lo - 1))"
+    return
+  fi
+  rate=$(run_measured "$hi" "$springs" 1 $range_window | cut -d' ' -f2)
+  echo "$hi $rate" >>"$log"
+  if python3 -c "import sys; sys.exit(0 if $rate >= 19 else 1)"; then
+    echo "$hi"
+    return
+  fi
+  while [ $((hi - lo)) -gt 1 ]; do
+    local mid=$(((lo + hi) / 2))
+    rate=$(run_measured "$mid" "$springs" 1 $range_window | cut -d' ' -f2)
+    echo "$mid $rate" >>"$log"
+    if python3 -c "import sys; sys.exit(0 if $rate >= 19 else 1)"; then
+      lo=$mid
+    else
+      hi=$mid
+    fi
+  done
+  echo "$lo"
+}
+
 if [ "${1:-}" = __measure_run ]; then
   shift
   measure_run "$@"
+  exit 0
+fi
+
+# scripts/bench.sh __range SPRINGS LO HI LOG: one bisection alone, with the
+# program named by QUIVEL_BENCH_QUIVEL (the build must hold the probe).
+if [ "${1:-}" = __range ]; then
+  range_window=${QUIVEL_BENCH_WINDOW:-4}
+  bisect "$2" "$3" "$4" "$5"
   exit 0
 fi
 
@@ -114,7 +156,7 @@ echo "bench: views and star field (Xvfb)" >&2
   --benchmark_min_time=$draw_time --benchmark_enable_random_interleaving=true \
   --benchmark_out="$out/draw.json" --benchmark_out_format=json >/dev/null
 
-run() { QUIVEL_XVFB_SCREEN=1024x768x24 "$xvfb" bash "$0" __measure_run "$@"; }
+run() { run_measured "$@"; }
 
 echo "bench: time to first frame" >&2
 : >"$out/ttff.txt"
@@ -124,37 +166,6 @@ done
 
 echo "bench: ticks per second at the defaults" >&2
 run default 0 1 $tps_window | cut -d' ' -f2 >"$out/tps.txt"
-
-# Largest k in [lo, hi] whose rate is at least 19 ticks per second, assuming
-# the rate falls as k grows. Every probe is logged as "k rate".
-bisect() {
-  local springs=$1 lo=$2 hi=$3 log=$4
-  : >"$log"
-  local rate
-  rate=$(run "$lo" "$springs" 1 $range_window | cut -d' ' -f2)
-  echo "$lo $rate" >>"$log"
-  if ! python3 -c "import sys; sys.exit(0 if $rate >= 19 else 1)"; then
-    echo "$((lo - 1))"
-    return
-  fi
-  rate=$(run "$hi" "$springs" 1 $range_window | cut -d' ' -f2)
-  echo "$hi $rate" >>"$log"
-  if python3 -c "import sys; sys.exit(0 if $rate >= 19 else 1)"; then
-    echo "$hi"
-    return
-  fi
-  while [ $((hi - lo)) -gt 1 ]; do
-    local mid=$(((lo + hi) / 2))
-    rate=$(run "$mid" "$springs" 1 $range_window | cut -d' ' -f2)
-    echo "$mid $rate" >>"$log"
-    if python3 -c "import sys; sys.exit(0 if $rate >= 19 else 1)"; then
-      lo=$mid
-    else
-      hi=$mid
-    fi
-  done
-  echo "$lo"
-}
 
 echo "bench: real-time range, surface view" >&2
 bisect 0 10 640 "$out/range_surface.log" >"$out/range_surface.txt"

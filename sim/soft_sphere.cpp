@@ -15,7 +15,8 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(QUIVEL_PORTABLE_STEP)
 #include <immintrin.h>
 #endif
 
@@ -399,7 +400,10 @@ void integrateAndFit(Mass* masses, int count, Vector3* boxCorners) {
   setBoxCorners(boxCorners, lo, hi);
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// QUIVEL_PORTABLE_STEP leaves the vector code out, so that the portable path
+// can be tested on a processor that has AVX2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(QUIVEL_PORTABLE_STEP)
 #define QUIVEL_SPRING_BATCHES 1
 
 // Eight springs at a time with AVX2: what a spring reads of its masses
