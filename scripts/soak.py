@@ -5,13 +5,16 @@ server; see there for the options.
 
 Passes when quivel exits with status 0 after the Escape, its standard error
 holds no sanitizer report, and its resident memory does not grow once the
-first seconds are over.
+first seconds are over: VmRSS is sampled every second from /proc, and after
+the warm-up the median of the last third of the samples may exceed the median
+of the first third by at most 4 MiB or 2 %.
 """
 import argparse
 import os
 import random
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -169,21 +172,27 @@ def main():
         if report:
             failures.append("sanitizer report in quivel's standard error: " + report.group(0))
 
-        # Memory: the largest sample of the warm-up against the largest after it.
-        early = [kib for t, kib in samples if t <= warmup]
+        # Memory: after the warm-up, the median of the last third of the
+        # samples against the median of the first third. ASan's quarantine
+        # makes single samples swing by several MB; a leak moves the median.
         late = [kib for t, kib in samples if t > warmup]
-        if not early or not late:
+        third = len(late) // 3
+        if third < 3:
             failures.append("too few memory samples: run for longer than the warm-up")
         else:
-            base, peak = max(early), max(late)
-            allowed = args.growth_kib if args.growth_kib is not None else max(8 * 1024, base // 50)
+            start_median = statistics.median(late[:third])
+            end_median = statistics.median(late[-third:])
+            growth = int(end_median - start_median)
+            allowed = (args.growth_kib if args.growth_kib is not None
+                       else max(4 * 1024, int(start_median) // 50))
             print(f"soak: seed {args.seed}, {args.seconds:.0f} s, {driver.sent} input events, "
                   f"{len(samples)} memory samples")
-            print(f"soak: VmRSS first sample {samples[0][1]} KiB, warm-up peak ({warmup:.0f} s) "
-                  f"{base} KiB, later peak {peak} KiB, last {samples[-1][1]} KiB, "
-                  f"growth {peak - base} KiB (allowed {allowed} KiB)")
-            if peak - base > allowed:
-                failures.append(f"resident memory grew by {peak - base} KiB after the warm-up")
+            print(f"soak: VmRSS first sample {samples[0][1]} KiB; after the {warmup:.0f} s "
+                  f"warm-up min {min(late)} KiB, max {max(late)} KiB; median of the first third "
+                  f"{int(start_median)} KiB, of the last third {int(end_median)} KiB: growth "
+                  f"{growth} KiB (allowed {allowed} KiB)")
+            if growth > allowed:
+                failures.append(f"resident memory grew by {growth} KiB after the warm-up")
         if args.rss_log:
             with open(args.rss_log, "w") as f:
                 for t, kib in samples:
