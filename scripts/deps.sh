@@ -11,8 +11,11 @@ quivel_packages=(
   xvfb xauth xdotool imagemagick x11-apps python3
   nlohmann-json3-dev libplplot-dev plplot-driver-cairo
 )
-# Fuzzing needs clang's libFuzzer; only scripts/fuzz.sh asks for it.
-quivel_fuzz_packages=(clang libclang-rt-14-dev libfuzzer-14-dev)
+# Fuzzing needs clang's libFuzzer (and llvm's coverage tools for
+# fuzz.sh --coverage); only scripts/fuzz.sh asks for it.
+quivel_fuzz_packages=(clang libclang-rt-14-dev libfuzzer-14-dev llvm)
+# Only scripts/memcheck.sh asks for valgrind.
+quivel_memcheck_packages=(valgrind)
 
 quivel_install() {
   local missing=()

@@ -16,7 +16,7 @@ build=${1:-build-hard}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
 source scripts/deps.sh
-quivel_install "${quivel_packages[@]}" valgrind
+quivel_install "${quivel_packages[@]}" "${quivel_memcheck_packages[@]}"
 if [ ! -x "$build/app/quivel" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$build" -j "$(nproc)" --target quivel
