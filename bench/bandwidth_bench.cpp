@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -25,21 +26,18 @@ std::vector<float>& arrayB() {
   return b;
 }
 
+// The words summed as integers, whose sum the compiler may reorder and
+// vectorise: a float sum would be bound by its own chain of additions.
 void BM_BandwidthRead(benchmark::State& state) {
-  const float* a = arrayA().data();
+  const float* floats = arrayA().data();
+  std::uint32_t word[1];
   for (auto _ : state) {
-    float s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
-    for (std::size_t i = 0; i < kFloats; i += 8) {
-      s0 += a[i];
-      s1 += a[i + 1];
-      s2 += a[i + 2];
-      s3 += a[i + 3];
-      s4 += a[i + 4];
-      s5 += a[i + 5];
-      s6 += a[i + 6];
-      s7 += a[i + 7];
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < kFloats; ++i) {
+      std::memcpy(word, floats + i, sizeof word);
+      sum += word[0];
     }
-    benchmark::DoNotOptimize(s0 + s1 + s2 + s3 + s4 + s5 + s6 + s7);
+    benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * kFloats * sizeof(float));
 }
