@@ -476,6 +476,13 @@ QUIVEL_AVX2 void applySpringsInBatches(Spring* springs, int first, int last) {
   int i = first;
   for (; i + 8 <= last; i += 8) {
     Spring* s = springs + i;
+    // A large lattice streams its springs from memory: ask for the springs
+    // eight batches ahead now, so they have arrived when their turn comes.
+    if (i + 72 <= last) {
+      for (int line = 0; line < 8 * int(sizeof(Spring)); line += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(s + 64) + line, _MM_HINT_T0);
+      }
+    }
     // Per spring, massB's position and velocity less massA's: the delta and
     // the relative velocity in one subtraction, then one column per component.
     __m256 rows[8], d[8];
