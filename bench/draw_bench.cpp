@@ -27,7 +27,8 @@
 #include "world/star_field.h"
 
 // Every allocation through operator new in this process is counted, so the
-// draw benchmarks can show that a frame of the sphere allocates nothing.
+// draw benchmarks can show that a frame of the sphere allocates nothing. The
+// count includes the renderer's own (its shader compiler is C++).
 static long allocations = 0;
 
 void* operator new(std::size_t size) {
@@ -127,6 +128,15 @@ void BM_SphereDraw(benchmark::State& state, View view, int k) {
   SoftSphere& sphere = sphereOfSize(k);
   showOnly(sphere, view);
   const Camera& camera = sceneCamera();
+  // One frame first, untimed and uncounted: the renderer builds its shader
+  // variants for a state the first time it meets it, and allocates then.
+  glLoadIdentity();
+  camera.applyView();
+  {
+    FrameSwitches switches(view == kSurface);
+    sphere.draw();
+  }
+  glFinish();
   long allocated = 0;
   for (auto _ : state) {
     startFrame(state, camera);
