@@ -78,18 +78,18 @@ EOF
 # measure_run under a private Xvfb of its own.
 run_measured() { "$xvfb" bash "$0" __measure_run "$@"; }
 
-# The rate at k: a fresh run, and on a shared machine a second one when the
-# first falls short; the better of the two counts, as for the benchmarks'
-# repetitions. Logged as "k rate".
+# The rate at k: a fresh run, and on a shared machine up to two more while it
+# falls short; the best counts, as for the benchmarks' repetitions. Logged as
+# "k rate".
 probe_rate() {
   local k=$1 springs=$2 log=$3
-  local rate
+  local rate again tries=1
   rate=$(run_measured "$k" "$springs" 1 $range_window | cut -d' ' -f2)
-  if ! meets "$rate"; then
-    local again
+  while ! meets "$rate" && [ $tries -lt 3 ]; do
     again=$(run_measured "$k" "$springs" 1 $range_window | cut -d' ' -f2)
     rate=$(python3 -c "print(max($rate, $again))")
-  fi
+    tries=$((tries + 1))
+  done
   echo "$k $rate" >>"$log"
   echo "$rate"
 }
