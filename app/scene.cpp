@@ -21,7 +21,7 @@ const char kBanner[] =
     "quivel 0.15 - a spring-mass-damper soft sphere\n"
     "Keypad 8 2 4 6 5 0 push the sphere; Tab hands keypad and mouse to the camera; "
     "mouse turns, right button rolls\n"
-    "Keys 1-5 show forces, velocities, springs, surface or box, box; F1 full screen; "
+    "Views: 1 forces, 2 velocities, 3 springs, 4 surface/box swap, 5 box; F1 full screen; "
     "Esc quits\n"
     "\n";
 
