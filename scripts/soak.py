@@ -5,9 +5,10 @@ server; see there for the options.
 
 Passes when quivel exits with status 0 after the Escape, its standard error
 holds no sanitizer report, and its resident memory does not grow once the
-first seconds are over: VmRSS is sampled every second from /proc, and after
-the warm-up the median of the last third of the samples may exceed the median
-of the first third by at most 4 MiB or 2 %.
+first seconds are over: VmRSS is sampled every second from /proc; after the
+warm-up the median of the last quarter of the samples may pass that of the
+quarter before it by at most 4 MiB or 2 % (no growth still going on at the
+end), and that of the first quarter by at most 64 MiB (no large step).
 """
 import argparse
 import os
@@ -22,6 +23,7 @@ import time
 
 KEYPAD = ["KP_0", "KP_2", "KP_4", "KP_5", "KP_6", "KP_8"]
 DIGITS = ["1", "2", "3", "4", "5"]
+PLATEAU_KIB = 64 * 1024  # the largest one-off rise to a new plateau that passes
 REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer")
 
 
@@ -172,27 +174,34 @@ def main():
         if report:
             failures.append("sanitizer report in quivel's standard error: " + report.group(0))
 
-        # Memory: after the warm-up, the median of the last third of the
-        # samples against the median of the first third. ASan's quarantine
-        # makes single samples swing by several MB; a leak moves the median.
+        # Memory. ASan's quarantine makes single samples swing by several MB,
+        # and the software renderer and ASan's allocator keep the memory of
+        # their busiest moment for reuse, which shows as a one-off step up to
+        # a new plateau. A leak instead keeps growing to the end: so the
+        # median of the last quarter of the samples after the warm-up must not
+        # pass that of the quarter before it, and no step may be large.
         late = [kib for t, kib in samples if t > warmup]
-        third = len(late) // 3
-        if third < 3:
+        quarter = len(late) // 4
+        if quarter < 3:
             failures.append("too few memory samples: run for longer than the warm-up")
         else:
-            start_median = statistics.median(late[:third])
-            end_median = statistics.median(late[-third:])
-            growth = int(end_median - start_median)
+            first = statistics.median(late[:quarter])
+            third = statistics.median(late[-2 * quarter:-quarter])
+            last = statistics.median(late[-quarter:])
             allowed = (args.growth_kib if args.growth_kib is not None
-                       else max(4 * 1024, int(start_median) // 50))
+                       else max(4 * 1024, int(third) // 50))
             print(f"soak: seed {args.seed}, {args.seconds:.0f} s, {driver.sent} input events, "
                   f"{len(samples)} memory samples")
             print(f"soak: VmRSS first sample {samples[0][1]} KiB; after the {warmup:.0f} s "
-                  f"warm-up min {min(late)} KiB, max {max(late)} KiB; median of the first third "
-                  f"{int(start_median)} KiB, of the last third {int(end_median)} KiB: growth "
-                  f"{growth} KiB (allowed {allowed} KiB)")
-            if growth > allowed:
-                failures.append(f"resident memory grew by {growth} KiB after the warm-up")
+                  f"warm-up min {min(late)} KiB, max {max(late)} KiB; quarter medians: first "
+                  f"{int(first)}, third {int(third)}, last {int(last)} KiB; still growing at the "
+                  f"end by {int(last - third)} KiB (allowed {allowed}), in all by "
+                  f"{int(last - first)} KiB (allowed {PLATEAU_KIB})")
+            if last - third > allowed:
+                failures.append(f"resident memory still grew by {int(last - third)} KiB "
+                                "in the last quarter of the run")
+            if last - first > PLATEAU_KIB:
+                failures.append(f"resident memory grew by {int(last - first)} KiB after the warm-up")
         if args.rss_log:
             with open(args.rss_log, "w") as f:
                 for t, kib in samples:
