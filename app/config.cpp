@@ -117,6 +117,14 @@ SphereConfig loadConfig() {
                  std::strerror(reason));
   } else {
     config = readConfig(in);
+    // A folder opens for reading but gives no text: say so rather than let
+    // the defaults pass for the file's settings.
+    if (std::ferror(in)) {
+      const int reason = errno;
+      std::fprintf(stderr, "%s could not be read (%s): using the defaults\n", kConfigFileName,
+                   std::strerror(reason));
+      config = SphereConfig();
+    }
     std::fclose(in);
   }
   logConfig(stderr, config);

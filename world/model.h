@@ -19,7 +19,7 @@
 //  - a face whose kept numbers lie outside 1..vertexCount or 1..normalCount is
 //    dropped, so faceCount ends up as the number of faces actually stored;
 //  - a material named by several usemtl lines gets each later group appended;
-//  - every further mtllib line appends its library's materials;
+//  - every further library appends its materials (a library named again adds nothing);
 //  - a file that cannot be opened (missing, a directory, not a regular file)
 //    writes one line "Can't open <name>: <reason>" and leaves the model empty.
 #pragma once

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -140,6 +141,18 @@ TEST_F(LoadConfig, MissingFileGivesTheDefaultsAndSaysWhy) {
   EXPECT_EQ(capture.text(), std::string("Reading quivel.cfg...\n"
                                         "quivel.cfg could not be opened (No such file or "
                                         "directory): using the defaults\n") +
+                                kDefaultBlock);
+  EXPECT_EQ(config, SphereConfig());
+}
+
+TEST_F(LoadConfig, FolderInPlaceOfTheFileGivesTheDefaultsAndSaysWhy) {
+  ASSERT_EQ(mkdir("quivel.cfg", 0700), 0);
+  StderrCapture capture;
+  const SphereConfig config = loadConfig();
+  rmdir("quivel.cfg");
+  EXPECT_EQ(capture.text(), std::string("Reading quivel.cfg...\n"
+                                        "quivel.cfg could not be read (Is a directory): using "
+                                        "the defaults\n") +
                                 kDefaultBlock);
   EXPECT_EQ(config, SphereConfig());
 }

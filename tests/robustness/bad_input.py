@@ -104,7 +104,9 @@ CASES = {
     "cfg_missing": runs({"quivel.cfg": MISSING},
                         ["quivel.cfg could not be opened (" + ENOENT + "): using the defaults\n",
                          "NZ = 10\nNXY = 10\n"]),
-    "cfg_directory": runs({"quivel.cfg": "<dir>"}, ["NZ = 10\nNXY = 10\n"]),
+    "cfg_directory": runs({"quivel.cfg": "<dir>"},
+                          ["quivel.cfg could not be read (Is a directory): using the defaults\n",
+                           "NZ = 10\nNXY = 10\n"]),
     "cfg_empty": runs(cfg(""), ["NZ = 10\nNXY = 10\nFORCEDAMP = 100.000000\n"]),
     "cfg_binary": runs(cfg(garbage(20000, 5)), ["NZ = 10\nNXY = 10\n"]),
     "cfg_long_lines": runs(cfg("#" + "x" * 10000 + "\n" + "y " * 5000 + "\nNZ 6 " + "z" * 10000 +
