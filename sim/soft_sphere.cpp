@@ -15,10 +15,7 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(QUIVEL_PORTABLE_STEP)
-#include <immintrin.h>
-#endif
+#include "sim/avx2_lanes.h"
 
 namespace {
 
@@ -402,8 +399,7 @@ void integrateAndFit(Mass* masses, int count, Vector3* boxCorners) {
 
 // QUIVEL_PORTABLE_STEP leaves the vector code out, so that the portable path
 // can be tested on a processor that has AVX2.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(QUIVEL_PORTABLE_STEP)
+#if defined(QUIVEL_HAS_AVX2_LANES) && !defined(QUIVEL_PORTABLE_STEP)
 #define QUIVEL_SPRING_BATCHES 1
 
 // Eight springs at a time with AVX2: what a spring reads of its masses
@@ -421,8 +417,6 @@ static_assert(offsetof(Spring, maxLength) == offsetof(Spring, restLength) + 4 &&
                   offsetof(Spring, ks) == offsetof(Spring, restLength) + 8 &&
                   offsetof(Spring, kd) == offsetof(Spring, restLength) + 12,
               "restLength, maxLength, ks and kd are four consecutive floats");
-
-#define QUIVEL_AVX2 __attribute__((target("avx2")))
 
 // Rows r[j] in, columns out: r[c] lane j = old r[j] lane c.
 QUIVEL_AVX2 inline void transpose8(__m256 r[8]) {
@@ -450,18 +444,6 @@ QUIVEL_AVX2 inline void transpose8(__m256 r[8]) {
   r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
   r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
   r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
-}
-
-// The double-precision parts on the low and high four lanes.
-QUIVEL_AVX2 inline __m256d lowHalf(__m256 v) {
-  return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-}
-QUIVEL_AVX2 inline __m256d highHalf(__m256 v) {
-  return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
-}
-QUIVEL_AVX2 inline __m256 toFloats(__m256d low, __m256d high) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high),
-                              1);
 }
 
 // Springs [first, last) in slot order, eight at a time where none of the

@@ -5,10 +5,7 @@
 
 #include <cmath>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
-
+#include "sim/avx2_lanes.h"
 #include "sim/soft_sphere.h"
 
 // The results must match the straightforward forms bit for bit: no product
@@ -122,21 +119,8 @@ inline Vector3 flatNormal(const Vector3& a, const Vector3& b, const Vector3& c) 
   return length > 0.0f ? Vector3(nx / length, ny / length, nz / length) : Vector3();
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef QUIVEL_HAS_AVX2_LANES
 #define QUIVEL_NORMAL_BATCHES 1
-
-#define QUIVEL_AVX2 __attribute__((target("avx2")))
-
-QUIVEL_AVX2 inline __m256d lowHalf(__m256 v) {
-  return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
-}
-QUIVEL_AVX2 inline __m256d highHalf(__m256 v) {
-  return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
-}
-QUIVEL_AVX2 inline __m256 toFloats(__m256d low, __m256d high) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high),
-                              1);
-}
 
 // a.y * b.z - a.z * b.y on four lanes, in double.
 QUIVEL_AVX2 inline __m256d crossTerm(__m256d ay, __m256d bz, __m256d az, __m256d by) {
