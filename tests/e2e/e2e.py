@@ -17,33 +17,17 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import drive
+from drive import Failure, check, xdotool
+
 CAPTION = "Spring Mass Damper System - Brannoc 2002"
 WIDTH, HEIGHT = 800, 600
 WAIT = 90.0  # seconds: the bound of every wait for the program to react
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def wait_for(what, predicate, bound=WAIT, step=0.2):
-    deadline = time.monotonic() + bound
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(step)
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True)
+    return drive.wait_for(what, predicate, bound, step)
 
 
 class Shot:
@@ -84,10 +68,8 @@ class Shot:
 
 
 def difference(a, b):
-    """Pixels that differ between two screenshots (compare -metric AE)."""
-    result = subprocess.run(["compare", "-metric", "AE", a.path, b.path, "null:"],
-                            capture_output=True, text=True)
-    return int(float(result.stderr.split()[0]))
+    """Pixels that differ between two screenshots."""
+    return drive.pixels_differing(a.path, b.path)
 
 
 class Quivel:

@@ -24,6 +24,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import drive
+from drive import Failure, check, xdotool
+
 WAIT = 180.0  # seconds: the bound of every wait; a slow machine only waits longer
 REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:|"
                     r"SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer")
@@ -31,28 +35,8 @@ MISSING = object()  # the file is removed from the working directory
 ENOENT = "No such file or directory"
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def wait_for(what, predicate, bound=WAIT, step=0.2):
-    deadline = time.monotonic() + bound
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(step)
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True)
+    return drive.wait_for(what, predicate, bound, step)
 
 
 def garbage(size, seed):
@@ -233,9 +217,7 @@ class Quivel:
 
 
 def difference(a, b):
-    result = subprocess.run(["compare", "-metric", "AE", a, b, "null:"],
-                            capture_output=True, text=True)
-    return int(float(result.stderr.split()[0]))
+    return drive.pixels_differing(a, b)
 
 
 def peak_address_space(binary, data_dir):
