@@ -73,6 +73,23 @@ std::string tooLarge(int nz, int nxy, const char* what, std::int64_t value) {
 
 // Corners 0-3 go around the face x = min, 4-7 around x = max in the same
 // order, so corner c + 4 lies opposite corner c.
+// One mass's part in the box fit, axis by axis: min takes a coordinate it is
+// greater than, max one it is less than (so a NaN coordinate moves neither).
+inline void widenBox(Vector3& lo, Vector3& hi, const Vector3& q) {
+  if (lo.x > q.x)
+    lo.x = q.x;
+  if (hi.x < q.x)
+    hi.x = q.x;
+  if (lo.y > q.y)
+    lo.y = q.y;
+  if (hi.y < q.y)
+    hi.y = q.y;
+  if (lo.z > q.z)
+    lo.z = q.z;
+  if (hi.z < q.z)
+    hi.z = q.z;
+}
+
 void setBoxCorners(Vector3* c, const Vector3& lo, const Vector3& hi) {
   c[0] = Vector3(lo.x, lo.y, lo.z);
   c[1] = Vector3(lo.x, lo.y, hi.z);
@@ -295,18 +312,7 @@ void SoftSphere::updateBoundingBox() {
   Vector3 hi = lo;
   for (int i = 1; i < massCount; ++i) {
     const Vector3& q = masses[i].position;
-    if (lo.x > q.x)
-      lo.x = q.x;
-    if (hi.x < q.x)
-      hi.x = q.x;
-    if (lo.y > q.y)
-      lo.y = q.y;
-    if (hi.y < q.y)
-      hi.y = q.y;
-    if (lo.z > q.z)
-      lo.z = q.z;
-    if (hi.z < q.z)
-      hi.z = q.z;
+    widenBox(lo, hi, q);
   }
   setBoxCorners(boxCorners, lo, hi);
 }
@@ -381,18 +387,7 @@ void integrateAndFit(Mass* masses, int count, Vector3* boxCorners) {
     m.nextPosition = Vector3(p.x + vx, p.y + vy, p.z + vz);
     m.force = Vector3();
     m.velocity = Vector3(vx * m.drag, vy * m.drag, vz * m.drag);
-    if (lo.x > p.x)
-      lo.x = p.x;
-    if (hi.x < p.x)
-      hi.x = p.x;
-    if (lo.y > p.y)
-      lo.y = p.y;
-    if (hi.y < p.y)
-      hi.y = p.y;
-    if (lo.z > p.z)
-      lo.z = p.z;
-    if (hi.z < p.z)
-      hi.z = p.z;
+    widenBox(lo, hi, p);
   }
   setBoxCorners(boxCorners, lo, hi);
 }
