@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "world/text_file.h"
 
 namespace {
 
@@ -110,15 +113,17 @@ void logConfig(std::FILE* log, const SphereConfig& config) {
 SphereConfig loadConfig() {
   std::fprintf(stderr, "Reading %s...\n", kConfigFileName);
   SphereConfig config;
-  std::FILE* in = std::fopen(kConfigFileName, "r");
+  // A FIFO, a device or a folder in its place is refused at once, as if the
+  // file were missing: reading one could wait or spin for ever.
+  std::string refusal;
+  std::FILE* in = openTextFile(kConfigFileName, &refusal);
   if (in == nullptr) {
-    const int reason = errno;
     std::fprintf(stderr, "%s could not be opened (%s): using the defaults\n", kConfigFileName,
-                 std::strerror(reason));
+                 refusal.c_str());
   } else {
     config = readConfig(in);
-    // A folder opens for reading but gives no text: say so rather than let
-    // the defaults pass for the file's settings.
+    // A read that fails half-way: say so rather than let the defaults pass
+    // for the file's settings.
     if (std::ferror(in)) {
       const int reason = errno;
       std::fprintf(stderr, "%s could not be read (%s): using the defaults\n", kConfigFileName,

@@ -54,6 +54,7 @@ SphereConfig readConfig(std::FILE* in);
 void logConfig(std::FILE* log, const SphereConfig& config);
 
 // Reads "quivel.cfg" from the working directory and logs the result to the
-// standard error stream. A file that cannot be opened gives the defaults and
-// one line saying why. Call once, before the sphere is built.
+// standard error stream. A file that cannot be opened, or is no regular file
+// (a folder, a FIFO, a device: refused at once, never waited on), gives the
+// defaults and one line saying why. Call once, before the sphere is built.
 SphereConfig loadConfig();

@@ -1,8 +1,13 @@
 #include "world/light.h"
 
-#include <cstdio>
+#include <GL/gl.h>
 
-Light::Light(GLenum id) : lightId(id) {
+#include <cstdio>
+#include <type_traits>
+
+static_assert(std::is_same<GLenum, unsigned int>::value, "lightId holds a GLenum");
+
+Light::Light(unsigned int id) : lightId(id) {
   std::fprintf(stderr, "light %d init...", static_cast<int>(lightId));
   if (hasValidId()) {
     glEnable(lightId);
@@ -15,6 +20,10 @@ Light::Light(GLenum id) : lightId(id) {
 
 Light::~Light() {
   delete model;
+}
+
+bool Light::hasValidId() const {
+  return lightId >= GL_LIGHT0 && lightId <= GL_LIGHT7;
 }
 
 void Light::refresh() {

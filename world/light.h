@@ -3,8 +3,6 @@
 // marker model.
 #pragma once
 
-#include <GL/gl.h>
-
 #include "math/transform.h"
 #include "world/model.h"
 
@@ -14,13 +12,13 @@ class Light : public Transform {
   float ambient[4] = {0.6f, 0.6f, 0.6f, 1.0f};
   float diffuse[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   float specular[4] = {0.3f, 0.3f, 0.3f, 1.0f};
-  GLenum lightId;
+  unsigned int lightId;  // GL_LIGHT0 + i, an OpenGL enum
 
   // Logs "light <id> init...finished", enables the light and sends its
   // position and colours, then loads the marker model from the working
   // directory. An id outside GL_LIGHT0..GL_LIGHT7 is kept but never reaches
   // OpenGL. Needs a current OpenGL context.
-  explicit Light(GLenum lightId);
+  explicit Light(unsigned int lightId);
   ~Light();
   Light(const Light&) = delete;
   Light& operator=(const Light&) = delete;
@@ -30,7 +28,7 @@ class Light : public Transform {
   // copies the pose into the marker model.
   void refresh();
 
-  bool hasValidId() const { return lightId >= GL_LIGHT0 && lightId <= GL_LIGHT7; }
+  bool hasValidId() const;
 
  private:
   void send() const;

@@ -1,6 +1,5 @@
 #include "world/model.h"
 
-#include <GL/gl.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -13,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "world/text_file.h"
 
 namespace {
 
@@ -135,28 +136,13 @@ bool parseFace(const char* cursor, ModelFace& face) {
   return *cursor == '\0';
 }
 
-// Opens a file for reading, refusing anything but a regular file (a
-// directory opens but cannot be read; a device may never end). On failure
-// writes one line naming the file and the reason.
+// Opens a model or library file, refusing anything but a regular file of
+// text, with one line naming the file and the reason.
 std::FILE* openForReading(const char* path) {
-  std::FILE* file = std::fopen(path, "r");
+  std::string reason;
+  std::FILE* file = openTextFile(path, &reason, TextContent::kNoNulBytes);
   if (file == nullptr) {
-    std::fprintf(stderr, "Can't open %s: %s\n", path, std::strerror(errno));
-    return nullptr;
-  }
-  struct stat status;
-  const char* reason = nullptr;
-  if (fstat(fileno(file), &status) != 0) {
-    reason = std::strerror(errno);
-  } else if (S_ISDIR(status.st_mode)) {
-    reason = std::strerror(EISDIR);
-  } else if (!S_ISREG(status.st_mode)) {
-    reason = "not a regular file";
-  }
-  if (reason != nullptr) {
-    std::fprintf(stderr, "Can't open %s: %s\n", path, reason);
-    std::fclose(file);
-    return nullptr;
+    std::fprintf(stderr, "Can't open %s: %s\n", path, reason.c_str());
   }
   return file;
 }
@@ -166,12 +152,6 @@ void logMissingMaterial(const char* name) {
 }
 
 }  // namespace
-
-Model::Model(const char* path) {
-  std::fprintf(stderr, "%s init...", path);
-  loadObj(path);
-  std::fprintf(stderr, "finished\n");
-}
 
 bool Model::loadObj(const char* path) {
   bool loaded = false;
@@ -187,7 +167,6 @@ bool Model::loadObj(const char* path) {
     }
     std::fclose(in);
   }
-  compile();
   return loaded;
 }
 
@@ -418,33 +397,4 @@ void Model::clear() {
   vertices = std::vector<Vector3>();
   normals = std::vector<Vector3>();
   materials = std::vector<Material>();
-}
-
-void Model::compile() {
-  if (displayList != 0) {
-    glDeleteLists(displayList, 1);
-  }
-  displayList = glGenLists(1);
-  glNewList(displayList, GL_COMPILE);
-  glBegin(GL_TRIANGLES);
-  for (const Material& material : materials) {
-    glMaterialfv(GL_FRONT, GL_AMBIENT, material.ambient);
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, material.diffuse);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, material.specular);
-    glMaterialfv(GL_FRONT, GL_EMISSION, material.emission);
-    if (useMaterialAlpha) {
-      glColor4f(1.0f, 1.0f, 1.0f, material.alpha);
-    }
-    for (const ModelFace& face : material.faces) {
-      if (!faceInRange(face)) {
-        continue;  // only if the owner changed the data after loading
-      }
-      for (int number : face.corners) {
-        glNormal3fv(&normals[number - 1].x);
-        glVertex3fv(&vertices[number - 1].x);
-      }
-    }
-  }
-  glEnd();
-  glEndList();
 }

@@ -1,6 +1,10 @@
 // Model: a triangle mesh read from a Wavefront OBJ file and its MTL library,
 // compiled into one OpenGL display list.
 //
+// The readers (model.cpp, library quivel_readers) need no OpenGL; the
+// constructor that loads by path and compile (model_gl.cpp, quivel_world)
+// do.
+//
 // Accepted subset. Each line is classified by the first one or two characters
 // of its first word; every other line is skipped:
 //   OBJ  "v?" position (also vt, vp), "vn" normal, "f" face, "u" usemtl,
@@ -20,8 +24,10 @@
 //    dropped, so faceCount ends up as the number of faces actually stored;
 //  - a material named by several usemtl lines gets each later group appended;
 //  - every further library appends its materials (a library named again adds nothing);
-//  - a file that cannot be opened (missing, a directory, not a regular file)
-//    writes one line "Can't open <name>: <reason>" and leaves the model empty.
+//  - a file that cannot be opened (missing, a directory, a FIFO, a device,
+//    not a regular file, a NUL byte in its first 64 KiB) writes one line
+//    "Can't open <name>: <reason>" and leaves the model empty; opening never
+//    waits on the file (openTextFile).
 #pragma once
 
 #include <cstdio>
@@ -46,13 +52,14 @@ class Model : public Transform {
   // fill it with readObj/readMtl.
   Model() = default;
 
-  // Logs "<path> init...", loads the file with loadObj and logs "finished".
-  // Needs a current OpenGL context (compile).
+  // Logs "<path> init...", loads the file with loadObj, compiles (also when
+  // the file could not be opened: the list is then empty) and logs
+  // "finished". Needs a current OpenGL context.
   explicit Model(const char* path);
 
-  // Opens the OBJ file, reads it with readObj, closes it, then compiles (also
-  // when the file could not be opened: the list is then empty). False when
-  // the file or its library could not be opened.
+  // Opens the OBJ file, reads it with readObj and closes it; no OpenGL.
+  // False when the file or its library could not be opened, or memory ran
+  // out: the model is then empty.
   bool loadObj(const char* path);
 
   // The two-pass OBJ reader on an open, seekable stream; no OpenGL. Each

@@ -1,7 +1,14 @@
 #include "world/sky_box.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
+#include <type_traits>
 #include <vector>
+
+static_assert(std::is_same<GLuint, unsigned int>::value &&
+                  std::is_same<GLenum, unsigned int>::value,
+              "the header holds GL names and enums as unsigned int");
 
 namespace {
 
@@ -24,7 +31,8 @@ constexpr float kHalfWidth = 100.0f;
 
 }  // namespace
 
-void createBlankTexture(GLuint* textures, int size, int components, GLenum format, int index) {
+void createBlankTexture(unsigned int* textures, int size, int components, unsigned int format,
+                        int index) {
   const std::vector<GLuint> zeros(static_cast<size_t>(size) * size * components, 0);
   glGenTextures(1, &textures[index]);
   glBindTexture(GL_TEXTURE_2D, textures[index]);

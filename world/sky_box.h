@@ -3,8 +3,6 @@
 // the stars keep their directions while the camera turns.
 #pragma once
 
-#include <GL/gl.h>
-
 #include "math/camera.h"
 #include "math/vector3.h"
 
@@ -18,7 +16,8 @@ class SkyBox {
   static constexpr int kTextureSize = 512;  // pixels along each side
 
   Camera* camera = nullptr;  // not owned; the owner sets it before the first draw
-  GLuint textures[6] = {};   // texture i shows the stars seen in render direction i
+  unsigned int textures[6] =
+      {};  // GL texture names; texture i shows the stars seen in render direction i
   // A black material with white emission shows each texture in its own
   // colours whatever the lights do.
   float ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -39,4 +38,5 @@ class SkyBox {
 // Makes one texture of size x size texels, all zero, with linear filtering,
 // and stores its name at textures[index]. `components` is passed as the
 // internal format, `format` as the pixel format of the zero data.
-void createBlankTexture(GLuint* textures, int size, int components, GLenum format, int index);
+void createBlankTexture(unsigned int* textures, int size, int components, unsigned int format,
+                        int index);

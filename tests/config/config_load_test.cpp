@@ -145,17 +145,39 @@ TEST_F(LoadConfig, MissingFileGivesTheDefaultsAndSaysWhy) {
   EXPECT_EQ(config, SphereConfig());
 }
 
-TEST_F(LoadConfig, FolderInPlaceOfTheFileGivesTheDefaultsAndSaysWhy) {
-  ASSERT_EQ(mkdir("quivel.cfg", 0700), 0);
+// Files that are no regular file in place of quivel.cfg. Each would block
+// the open (a FIFO), never end (/dev/zero) or give no text (a folder): each
+// is refused at once and handled as a missing file.
+struct NotAFile {
+  const char* name;
+  const char* make;  // makes quivel.cfg in the working directory
+  const char* reason;
+};
+
+class LoadConfigNotAFile : public LoadConfig, public testing::WithParamInterface<NotAFile> {};
+
+TEST_P(LoadConfigNotAFile, GivesTheDefaultsAndSaysWhy) {
+  ASSERT_EQ(std::system(GetParam().make), 0);
   StderrCapture capture;
   const SphereConfig config = loadConfig();
-  rmdir("quivel.cfg");
+  std::system("rm -rf quivel.cfg loop");
   EXPECT_EQ(capture.text(), std::string("Reading quivel.cfg...\n"
-                                        "quivel.cfg could not be read (Is a directory): using "
-                                        "the defaults\n") +
-                                kDefaultBlock);
+                                        "quivel.cfg could not be opened (") +
+                                GetParam().reason + "): using the defaults\n" + kDefaultBlock);
   EXPECT_EQ(config, SphereConfig());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadConfig, LoadConfigNotAFile,
+    testing::Values(NotAFile{"Folder", "mkdir quivel.cfg", "Is a directory"},
+                    NotAFile{"Fifo", "mkfifo quivel.cfg", "a FIFO, not a regular file"},
+                    NotAFile{"DevZero", "ln -s /dev/zero quivel.cfg",
+                             "a character device, not a regular file"},
+                    NotAFile{"DevUrandom", "ln -s /dev/urandom quivel.cfg",
+                             "a character device, not a regular file"},
+                    NotAFile{"SymlinkLoop", "ln -s loop quivel.cfg && ln -s quivel.cfg loop",
+                             "Too many levels of symbolic links"}),
+    [](const testing::TestParamInfo<NotAFile>& info) { return std::string(info.param.name); });
 
 TEST_F(LoadConfig, ReadsTheFileInTheWorkingDirectoryAndLogsIt) {
   writeConfigFile("# a smaller ball\nNZ 12\nNXY 8\nKD 0.25 more damping\nDRAG 0.5");

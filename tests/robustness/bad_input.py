@@ -89,7 +89,7 @@ CASES = {
                         ["quivel.cfg could not be opened (" + ENOENT + "): using the defaults\n",
                          "NZ = 10\nNXY = 10\n"]),
     "cfg_directory": runs({"quivel.cfg": "<dir>"},
-                          ["quivel.cfg could not be read (Is a directory): using the defaults\n",
+                          ["quivel.cfg could not be opened (Is a directory): using the defaults\n",
                            "NZ = 10\nNXY = 10\n"]),
     "cfg_empty": runs(cfg(""), ["NZ = 10\nNXY = 10\nFORCEDAMP = 100.000000\n"]),
     "cfg_binary": runs(cfg(garbage(20000, 5)), ["NZ = 10\nNXY = 10\n"]),
@@ -127,7 +127,9 @@ CASES = {
     "mtl_missing": runs({"explosion.mtl": MISSING},
                         ["Can't open explosion.mtl: " + ENOENT + "\nfinished\n"]),
     "obj_empty": runs({"explosion.obj": ""}, ["light 16385 init...finished\nexplosion.obj init...finished\n"]),
-    "obj_binary": runs({"explosion.obj": garbage(50000, 9)}, ["explosion.obj init...finished\n"]),
+    # OBJ text never holds a NUL byte: the file is refused before any reading.
+    "obj_binary": runs({"explosion.obj": garbage(50000, 9)},
+                       ["explosion.obj init...Can't open explosion.obj: not a text file\nfinished\n"]),
     "obj_malformed": runs({"explosion.obj": MALFORMED_OBJ},
                           ["explosion.obj init...Material nosuch not in storage"
                            "Material nosuch not in storagefinished\n"]),

@@ -296,7 +296,7 @@ TEST(ModelRead, UnreadableLibraryEmptiesTheModel) {
     std::string reason;
   } cases[] = {{"/nonexistent-quivel-dir/lib.mtl", "No such file or directory"},
                {dir, "Is a directory"},
-               {"/dev/zero", "not a regular file"}};
+               {"/dev/zero", "a character device, not a regular file"}};
   for (const auto& c : cases) {
     Model m;
     TextStream obj(std::string(kMesh) + "mtllib " + c.library + "\nusemtl a\nf 1//1 2//2 3//3\n");

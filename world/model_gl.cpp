@@ -1,0 +1,45 @@
+// The half of Model that talks to OpenGL: loading the marker model by path
+// and compiling what the readers stored into a display list.
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "world/model.h"
+
+static_assert(sizeof(GLuint) == sizeof(unsigned int), "displayList holds a GL list name");
+
+Model::Model(const char* path) {
+  std::fprintf(stderr, "%s init...", path);
+  loadObj(path);
+  compile();
+  std::fprintf(stderr, "finished\n");
+}
+
+void Model::compile() {
+  if (displayList != 0) {
+    glDeleteLists(displayList, 1);
+  }
+  displayList = glGenLists(1);
+  glNewList(displayList, GL_COMPILE);
+  glBegin(GL_TRIANGLES);
+  for (const Material& material : materials) {
+    glMaterialfv(GL_FRONT, GL_AMBIENT, material.ambient);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, material.diffuse);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, material.specular);
+    glMaterialfv(GL_FRONT, GL_EMISSION, material.emission);
+    if (useMaterialAlpha) {
+      glColor4f(1.0f, 1.0f, 1.0f, material.alpha);
+    }
+    for (const ModelFace& face : material.faces) {
+      if (!faceInRange(face)) {
+        continue;  // only if the owner changed the data after loading
+      }
+      for (int number : face.corners) {
+        glNormal3fv(&normals[number - 1].x);
+        glVertex3fv(&vertices[number - 1].x);
+      }
+    }
+  }
+  glEnd();
+  glEndList();
+}
