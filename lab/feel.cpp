@@ -67,7 +67,13 @@ FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, d
   const std::vector<TickSample>& ticks = run.ticks;
 
   for (const TickSample& s : ticks) {
-    feel.finite = feel.finite && s.finite;
+    if (!s.finite && feel.finite) {
+      feel.finite = false;
+      feel.firstNonFiniteTick = s.tick;
+    }
+    if (s.overStretched > 0 && feel.overStretchedSpringTicks == 0) {
+      feel.firstOverStretchTick = s.tick;
+    }
     feel.overStretchedSpringTicks += s.overStretched;
     if (s.maxStretch > feel.maxStretch) {
       feel.maxStretch = s.maxStretch;

@@ -13,11 +13,12 @@ constexpr double kTicksPerSecond = 19.6;  // quivel ticks at most once every 51 
 
 struct FeelMetrics {
   // The mode the push excites, as the wobble shows it: over the free ticks,
-  // m sum(pull * wobble) / sum(wobble^2), with pull the ring's M^-1 K x
-  // (TickSample::wobblePull). One mode alone gives exactly its c; several
-  // give a mean weighted by their share of the wobble. It comes from the
-  // lattice's shape at each tick, not from the wobble's timing, so the
-  // period its roots predict can be checked against the measured one.
+  // the Rayleigh quotient m sum(x^T K x) / sum(x^T M x) of the deformation x
+  // (TickSample::modeStiffness and modeInertia), summed over the counted
+  // swings. One mode alone gives exactly its c; several give a mean weighted
+  // by their share of the motion. It comes from the lattice's shape at each
+  // tick, not from the wobble's timing, so the period its roots predict can
+  // be checked against the measured one.
   double excitedModeValue = 0.0;
   ModeRoots excitedRoots;
 
@@ -33,7 +34,9 @@ struct FeelMetrics {
   double maxStretch = 0.0;  // largest length / restLength over every spring and tick
   int maxStretchTick = 0;
   long overStretchedSpringTicks = 0;
-  bool finite = true;  // every position stayed finite
+  int firstOverStretchTick = 0;  // the first tick with an over-stretched spring; 0 if none
+  bool finite = true;            // every position stayed finite
+  int firstNonFiniteTick = 0;    // the first tick with a non-finite position; 0 if none
 };
 
 // mass, ks, kd and drag as the stability margin takes them (springs softened).

@@ -14,11 +14,24 @@ std::string format(const char* fmt, double a) {
 
 std::string rangeText(const char* name, const ValueRange& range, const char* otherName,
                       double other) {
-  if (range.empty()) {
-    return std::string("no ") + name + " holds with " + otherName + " " + format("%g", other);
-  }
   return std::string(name) + " in (" + format("%.4g", range.low) + ", " +
          format("%.4g", range.high) + ") with " + otherName + " " + format("%g", other);
+}
+
+// The ranges a verdict offers, or why it offers none.
+std::string rangesText(const StabilityVerdict& v) {
+  const SphereConfig& c = v.config;
+  if (v.ksRange.empty() && v.kdRange.empty()) {
+    return "no KS or KD alone mends this setting";
+  }
+  std::string text = "stable at DRAG " + format("%g", c.drag) + ": ";
+  if (!v.ksRange.empty()) {
+    text += rangeText("KS", v.ksRange, "KD", c.kd);
+  }
+  if (!v.kdRange.empty()) {
+    text += std::string(v.ksRange.empty() ? "" : "; ") + rangeText("KD", v.kdRange, "KS", c.ks);
+  }
+  return text;
 }
 
 // A number, or null where it is not finite: JSON has no NaN or infinity.
@@ -60,42 +73,24 @@ nlohmann::json rangeJson(const ValueRange& range) {
 
 }  // namespace
 
-std::string verdictLine(const LabReport& r) {
-  const StabilityMargin& m = r.margin;
-  const std::string broken = m.brokenBound();
-  if (broken.empty()) {
-    return "stable";
-  }
-  if (broken == "restoring") {
-    return "unstable: KS must be above 0 for a dent to spring back";
-  }
-  if (broken == "drag") {
-    return "unstable: DRAG beyond 1 lets the ball's drift grow every tick";
-  }
-  const double ratio = broken == "stiffness" ? m.stiffnessRatio : m.dampingRatio;
-  return "unstable: the " + broken + " bound breaks (ratio " + format("%.3f", ratio) + ")";
-}
-
 void writePlainReport(std::FILE* out, const LabReport& r) {
-  const StabilityMargin& m = r.margin;
-  const SphereConfig& c = r.config;
+  const StabilityVerdict& v = r.verdict;
+  const StabilityMargin& m = v.margin;
+  const SphereConfig& c = v.config;
   const FeelMetrics& f = r.feel;
   std::fprintf(out, "config: %s\n", r.configPath.c_str());
   std::fprintf(out, "lattice: NZ %d, NXY %d: %d masses of %g, %d springs\n", c.nz, c.nxy,
-               r.massCount, m.mass, r.springCount);
+               v.massCount, m.mass, v.springCount);
   std::fprintf(out, "springs: ks %g, kd %g (KS %g and KD %g softened by %g), DRAG %g\n", m.ks, m.kd,
                c.ks, c.kd, m.softening, m.drag);
-  std::fprintf(out, "largest mode: c_max %.4f, %s\n", m.cMax,
-               rootsText(modeRoots(m.stiffnessLeft, m.dampingLeft, m.drag)).c_str());
+  std::fprintf(out, "largest mode: c_max %.4f, %s\n", m.cMax, rootsText(v.largestMode).c_str());
   std::fprintf(out, "stiffness bound: c*ks/m %.4f < (1 - DRAG) + DRAG*c*kd/m %.4f: ratio %.3f\n",
                m.stiffnessLeft, m.stiffnessBound, m.stiffnessRatio);
   std::fprintf(out, "damping bound: c*kd/m %.4f < 1 + (1 + c*ks/(2m))/DRAG %.4f: ratio %.3f\n",
                m.dampingLeft, m.dampingBound, m.dampingRatio);
-  std::fprintf(out, "verdict: %s\n", verdictLine(r).c_str());
-  if (!m.stable) {
-    std::fprintf(out, "stable at DRAG %g: %s; %s\n", m.drag,
-                 rangeText("KS", r.ksRange, "KD", c.kd).c_str(),
-                 rangeText("KD", r.kdRange, "KS", c.ks).c_str());
+  std::fprintf(out, "verdict: %s\n", verdictLine(v).c_str());
+  if (!v.stable()) {
+    std::fprintf(out, "%s\n", rangesText(v).c_str());
   }
 
   std::fprintf(out, "push: %g along up for %d ticks, then %d free ticks\n", double(r.script.push),
@@ -127,27 +122,28 @@ void writePlainReport(std::FILE* out, const LabReport& r) {
 
 std::string reportJson(const LabReport& r) {
   using nlohmann::json;
-  const StabilityMargin& m = r.margin;
-  const SphereConfig& c = r.config;
+  const StabilityVerdict& v = r.verdict;
+  const StabilityMargin& m = v.margin;
+  const SphereConfig& c = v.config;
   const FeelMetrics& f = r.feel;
-  const std::string broken = m.brokenBound();
+  const std::string broken = v.reasonKey();
   json out;
   out["config"] = r.configPath;
   out["settings"] = {{"NZ", c.nz},
                      {"NXY", c.nxy},
-                     {"FD", c.forceDamp},
-                     {"KS", c.ks},
-                     {"KD", c.kd},
-                     {"MLF", c.maxLengthFactor},
+                     {"FD", number(c.forceDamp)},
+                     {"KS", number(c.ks)},
+                     {"KD", number(c.kd)},
+                     {"MLF", number(c.maxLengthFactor)},
                      {"STMM", c.stretchedToMaxMode},
-                     {"DRAG", c.drag}};
-  out["lattice"] = {{"masses", r.massCount},
-                    {"springs", r.springCount},
-                    {"point_mass", m.mass},
-                    {"ks", m.ks},
-                    {"kd", m.kd},
-                    {"softening", m.softening}};
+                     {"DRAG", number(c.drag)}};
+  out["lattice"] = {{"masses", v.massCount}, {"springs", v.springCount},
+                    {"point_mass", m.mass},  {"ks", number(m.ks)},
+                    {"kd", number(m.kd)},    {"softening", m.softening}};
+  json largest = rootsJson(v.largestMode);
+  largest["c"] = number(m.cMax);
   out["stability"] = {{"c_max", m.cMax},
+                      {"largest_mode", largest},
                       {"stiffness",
                        {{"left", number(m.stiffnessLeft)},
                         {"bound", number(m.stiffnessBound)},
@@ -158,11 +154,13 @@ std::string reportJson(const LabReport& r) {
                         {"bound", number(m.dampingBound)},
                         {"ratio", number(m.dampingRatio)},
                         {"holds", m.dampingHolds}}},
-                      {"stable", m.stable},
-                      {"verdict", verdictLine(r)},
+                      {"stable", v.stable()},
+                      {"verdict", verdictLine(v)},
                       {"broken", broken.empty() ? json(nullptr) : json(broken)},
-                      {"ks_range", rangeJson(r.ksRange)},
-                      {"kd_range", rangeJson(r.kdRange)}};
+                      {"reason", v.why.empty() ? json(nullptr) : json(v.why)},
+                      {"run_tick", v.runTick > 0 ? json(v.runTick) : json(nullptr)},
+                      {"ks_range", rangeJson(v.ksRange)},
+                      {"kd_range", rangeJson(v.kdRange)}};
   out["push"] = {{"push", r.script.push},
                  {"push_ticks", r.script.pushTicks},
                  {"free_ticks", r.script.freeTicks}};
@@ -178,7 +176,11 @@ std::string reportJson(const LabReport& r) {
   feel["max_stretch"] = number(f.maxStretch);
   feel["max_stretch_tick"] = f.maxStretchTick;
   feel["over_stretched_spring_ticks"] = f.overStretchedSpringTicks;
+  feel["first_over_stretch_tick"] =
+      f.firstOverStretchTick > 0 ? json(f.firstOverStretchTick) : json(nullptr);
   feel["finite"] = f.finite;
+  feel["first_non_finite_tick"] =
+      f.firstNonFiniteTick > 0 ? json(f.firstNonFiniteTick) : json(nullptr);
   out["feel"] = feel;
   return out.dump(2);
 }

@@ -5,25 +5,16 @@
 #include <cstdio>
 #include <string>
 
-#include "app/config.h"
 #include "lab/feel.h"
 #include "lab/push_run.h"
-#include "lab/stability.h"
+#include "lab/stability_verdict.h"
 
 struct LabReport {
   std::string configPath;
-  SphereConfig config;
-  int massCount = 0;
-  int springCount = 0;
-  StabilityMargin margin;  // carries the point mass and the softened ks, kd
-  ValueRange ksRange;      // KS that holds at the configured KD and DRAG
-  ValueRange kdRange;      // KD that holds at the configured KS and DRAG
+  StabilityVerdict verdict;  // the configuration, the margin and the run's outcome folded in
   PushScript script;
   FeelMetrics feel;
 };
-
-// "stable", or "unstable: ..." naming the bound that breaks.
-std::string verdictLine(const LabReport& report);
 
 void writePlainReport(std::FILE* out, const LabReport& report);
 

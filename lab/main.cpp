@@ -19,10 +19,9 @@
 #include "lab/lab_report.h"
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
-#include "lab/quiet_stderr.h"
 #include "lab/run_plot.h"
 #include "lab/series_csv.h"
-#include "lab/stability.h"
+#include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
@@ -48,21 +47,57 @@ constexpr int kExitUnusable = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitUnstable = 3;
 
-// The scene centres the sphere here; the lattice's geometry and its float
-// rounding are then quivel's own.
-constexpr float kCentreX = 20.0f, kCentreY = 15.0f, kCentreZ = 40.0f;
-
 int fail(const std::string& line) {
   std::fprintf(stderr, "quivel-lab: %s\n", line.c_str());
   return kExitUnusable;
 }
 
-// What initRestLength does to every spring: the lattice's masses are equal,
-// so the factor is the point mass where that is below 1.
-double softeningOf(const SoftSphere& sphere) {
-  const Spring& s = sphere.springs[0];
-  const double mean = (double(s.massA->mass) + s.massB->mass) / 2.0;
-  return mean < 1.0 ? mean : 1.0;
+// CONFIG through quivel's own reader; false with the one-line reason.
+bool readConfigFile(const std::string& path, SphereConfig& config, std::string& error) {
+  std::FILE* in = std::fopen(path.c_str(), "r");
+  if (!in) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // A folder opens for reading but gives no words: the reader would quietly
+  // hand back the defaults.
+  struct stat info;
+  if (fstat(fileno(in), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(in);
+    error = "cannot open " + path + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  config = readConfig(in);
+  std::fclose(in);
+  return true;
+}
+
+// The CSV and the plot the command line asks for; false with the reason.
+bool writeFiles(const LabOptions& options, const LabReport& report, const PushRun& run,
+                std::string& error) {
+  if (!options.csvPath.empty()) {
+    std::FILE* csv = std::fopen(options.csvPath.c_str(), "w");
+    if (!csv) {
+      error = "cannot write " + options.csvPath + ": " + std::strerror(errno);
+      return false;
+    }
+    const bool written = writeSeriesCsv(csv, run);
+    if (std::fclose(csv) != 0 || !written) {
+      error = "cannot write " + options.csvPath;
+      return false;
+    }
+  }
+  if (!options.plotPath.empty()) {
+    PlotLabels labels;
+    labels.title = "quivel-lab " + options.configPath + ": " + verdictLine(report.verdict);
+    labels.maxLengthFactor = report.verdict.config.maxLengthFactor;
+    labels.settled = report.feel.settled;
+    labels.lastTickShown = ticksWorthShowing(run, report.feel.settled, report.feel.settleTick);
+    if (!plotRun(options.plotPath, run, labels, error)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -78,54 +113,29 @@ int main(int argc, char** argv) {
     std::fputs(labUsage(), stdout);
     return kExitDone;
   }
+  SphereConfig config;
+  if (!readConfigFile(options.configPath, config, error)) {
+    return fail(error);
+  }
+  const std::string problem = latticeProblem(config.nz, config.nxy);
+  const std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
+  if (!sphere || sphere->buildError) {
+    return fail("cannot build the lattice of " + options.configPath + ": " +
+                (sphere ? std::string(sphere->buildError) : problem));
+  }
 
-  std::FILE* in = std::fopen(options.configPath.c_str(), "r");
-  if (!in) {
-    return fail("cannot open " + options.configPath + ": " + std::strerror(errno));
-  }
-  // A folder opens for reading but gives no words: the reader would quietly
-  // hand back the defaults.
-  struct stat info;
-  if (fstat(fileno(in), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(in);
-    return fail("cannot open " + options.configPath + ": " + std::strerror(EISDIR));
-  }
+  // The verdict before any step, then the push, how it feels, and what the
+  // run did to the verdict.
   LabReport report;
   report.configPath = options.configPath;
-  report.config = readConfig(in);
-  std::fclose(in);
-  const SphereConfig& c = report.config;
-
-  const std::string problem = latticeProblem(c.nz, c.nxy);
-  if (!problem.empty()) {
-    return fail("cannot build the lattice of " + options.configPath + ": " + problem);
-  }
-  std::unique_ptr<SoftSphere> sphere;
-  {
-    QuietStderr quiet;
-    sphere =
-        std::make_unique<SoftSphere>(kCentreX, kCentreY, kCentreZ, c.nxy, c.nz, c.forceDamp, c.ks,
-                                     c.kd, c.maxLengthFactor, c.stretchedToMaxMode, c.drag);
-  }
-  if (sphere->buildError) {
-    return fail("cannot build the lattice of " + options.configPath + ": " + sphere->buildError);
-  }
-  report.massCount = sphere->massCount;
-  report.springCount = sphere->springCount;
-
-  // The margin, before any step.
   const LatticeModes modes(*sphere);
-  const Spring& spring = sphere->springs[0];
-  report.margin = stabilityMargin(modes.largestModeValue(), modes.pointMass(), spring.ks, spring.kd,
-                                  c.drag, softeningOf(*sphere));
-  report.ksRange = stableKsRange(report.margin);
-  report.kdRange = stableKdRange(report.margin);
-
-  // The push, and how it feels.
+  report.verdict = analyseLattice(config, *sphere, modes);
   report.script.pushTicks = options.pushTicks;
   report.script.freeTicks = options.freeTicks;
   const PushRun run = runPush(*sphere, modes, report.script);
-  report.feel = measureFeel(run, report.margin.mass, report.margin.ks, report.margin.kd, c.drag);
+  const StabilityMargin& m = report.verdict.margin;
+  report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
+  foldRunOutcome(report.verdict, report.feel);
 
   if (options.json) {
     std::printf("%s\n", reportJson(report).c_str());
@@ -133,30 +143,8 @@ int main(int argc, char** argv) {
     writePlainReport(stdout, report);
   }
   std::fflush(stdout);
-
-  if (!options.csvPath.empty()) {
-    std::FILE* csv = std::fopen(options.csvPath.c_str(), "w");
-    if (!csv) {
-      return fail("cannot write " + options.csvPath + ": " + std::strerror(errno));
-    }
-    const bool written = writeSeriesCsv(csv, run);
-    if (std::fclose(csv) != 0 || !written) {
-      return fail("cannot write " + options.csvPath);
-    }
+  if (!writeFiles(options, report, run, error)) {
+    return fail(error);
   }
-  if (!options.plotPath.empty()) {
-    PlotLabels labels;
-    labels.title = "quivel-lab " + options.configPath + ": " + verdictLine(report);
-    labels.maxLengthFactor = c.maxLengthFactor;
-    labels.settled = report.feel.settled;
-    labels.lastTickShown = ticksWorthShowing(run, report.feel.settled, report.feel.settleTick);
-    if (!plotRun(options.plotPath, run, labels, error)) {
-      return fail(error);
-    }
-  }
-
-  if (options.strict && !report.margin.stable) {
-    return kExitUnstable;
-  }
-  return kExitDone;
+  return options.strict && !report.verdict.stable() ? kExitUnstable : kExitDone;
 }

@@ -21,6 +21,9 @@ std::string StabilityMargin::brokenBound() const {
 }
 
 static double ratioOf(double left, double bound) {
+  if (std::isnan(left) || std::isnan(bound)) {
+    return std::numeric_limits<double>::quiet_NaN();  // a value that is no number
+  }
   if (bound > 0.0) {
     return left / bound;
   }

@@ -97,12 +97,29 @@ struct StatusCase {
 };
 
 const StatusCase kStatusCases[] = {
-    {"ShippedIsStable", kShipped, "", 0, "verdict: stable\n", ""},
-    {"ShippedStaysZeroWhenStrict", kShipped, "--strict", 0, "verdict: stable\n", ""},
+    {"ShippedIsStable", kShipped, "", 0,
+     "verdict: stable (stiffness ratio 0.846, damping ratio 0.538)\n", ""},
+    {"ShippedStaysZeroWhenStrict", kShipped, "--strict", 0,
+     "verdict: stable (stiffness ratio 0.846, damping ratio 0.538)\n", ""},
     {"UnstableIsAnAnswer", kTooStiff, "", 0, "verdict: unstable: the stiffness bound breaks", ""},
     {"UnstableStrict", kTooStiff, "--strict", 3, "stable at DRAG 0.95: KS in (0, 0.17", ""},
     {"OverDampedStrict", kOverDamped, "--strict --ticks 100", 3,
      "verdict: unstable: the damping bound breaks", ""},
+    // Every setting that breaks the ball is unstable, each with its reason.
+    {"ForceDampZeroStrict", "FD 0\n", "--strict --ticks 10", 3, "verdict: unstable: FD 0", ""},
+    {"MaxLengthOneStrict", "MLF 1\n", "--strict --ticks 10", 3, "verdict: unstable: MLF 1 ", ""},
+    {"DragOneStrict", "DRAG 1\n", "--strict --ticks 10", 3, "verdict: unstable: DRAG 1 ", ""},
+    {"DragZeroStrict", "DRAG 0\n", "--strict --ticks 10", 3, "verdict: unstable: DRAG 0 ", ""},
+    {"NoStiffnessStrict", "KS 0\n", "--strict --ticks 10", 3, "KS in (0, 0.1772) with KD 0.18\n",
+     ""},
+    {"NegativeDampingStrict", "KD -0.1\n", "--strict --ticks 10", 3, "verdict: unstable: KD", ""},
+    {"AllNaNStrict", "NZ nan\nNXY nan\nFD nan\nKS nan\nKD nan\nMLF nan\nSTMM nan\nDRAG nan\n",
+     "--strict --ticks 10", 3, "not a finite number: FD nan, KS nan, KD nan, MLF nan, DRAG nan",
+     ""},
+    {"PushPastMaxLengthStrict", "MLF 1.005\n", "--strict --ticks 10", 3,
+     "the push stretched springs past MLF 1.005 at tick 5", ""},
+    {"DragAboveOneOffersNothing", "DRAG 1.01\n", "--ticks 10", 0,
+     "no KS or KD alone mends this setting\n", ""},
     {"MissingConfig", kAbsent, "", 1, "", "cannot open"},
     {"ConfigIsAFolder", kFolder, "", 1, "", "Is a directory"},
     {"NoRings", "NZ 0\n", "--strict", 1, "", "NZ is 0"},
@@ -172,7 +189,7 @@ TEST_F(LabBinaryTest, JsonIsOneObjectWithTheVerdictAndFeel) {
   ASSERT_EQ(stable.status, 0);
   const nlohmann::json s = nlohmann::json::parse(stable.out);
   EXPECT_TRUE(s["stability"]["stable"].get<bool>());
-  EXPECT_EQ(s["stability"]["verdict"], "stable");
+  EXPECT_EQ(s["stability"]["verdict"], "stable (stiffness ratio 0.846, damping ratio 0.538)");
   EXPECT_TRUE(s["stability"]["broken"].is_null());
   EXPECT_LT(s["stability"]["stiffness"]["ratio"].get<double>(), 1.0);
   EXPECT_EQ(s["settings"]["NZ"], 10);
@@ -182,6 +199,10 @@ TEST_F(LabBinaryTest, JsonIsOneObjectWithTheVerdictAndFeel) {
   EXPECT_NEAR(s["feel"]["wobble_period_seconds"].get<double>(),
               s["feel"]["wobble_period_ticks"].get<double>() / 19.6, 1e-9);
   EXPECT_TRUE(s["feel"]["finite"].get<bool>());
+  // The largest mode's roots, as the text gives them: a swing that decays.
+  EXPECT_TRUE(s["stability"]["largest_mode"]["oscillates"].get<bool>());
+  EXPECT_NEAR(s["stability"]["largest_mode"]["size_per_tick"].get<double>(), 0.8839, 1e-4);
+  EXPECT_NEAR(s["stability"]["largest_mode"]["roots"][0][0].get<double>(), 0.2879, 1e-4);
 
   const Outcome unstable = run("--json '" + writeConfig("stiff.cfg", kTooStiff) + "'");
   ASSERT_EQ(unstable.status, 0);
@@ -194,6 +215,9 @@ TEST_F(LabBinaryTest, JsonIsOneObjectWithTheVerdictAndFeel) {
   EXPECT_LT(ksHigh, 0.19);
   EXPECT_GT(ksHigh, 0.15);
   EXPECT_TRUE(u["feel"]["settle_tick"].is_null());
+  // It grows by 5 % a tick.
+  EXPECT_NEAR(u["stability"]["largest_mode"]["size_per_tick"].get<double>(), 1.0501, 1e-4);
+  EXPECT_NE(u["stability"]["reason"].get<std::string>().find("stiffness bound"), std::string::npos);
 }
 
 // Sums over the sphere as it stands after a step, straight from the masses
