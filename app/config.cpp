@@ -1,6 +1,9 @@
 #include "app/config.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -48,15 +51,58 @@ void readFloat(std::FILE* in, float& field) {
     field = value;
 }
 
-void readInt(std::FILE* in, int& field) {
-  int value;
-  if (std::fscanf(in, "%d", &value) == 1)
-    field = value;
+// The digits of a value past the int range that its refusal shows; a longer
+// value is cut and its length given instead.
+constexpr size_t kShownDigits = 24;
+
+// What "%d" reads, converted without wrapping: white space (line ends
+// included) skipped, an optional sign, then every digit. Text that is no
+// number leaves the field as it was and stays unread, all but a sign, which
+// fscanf consumes too. A value past the int range leaves the field and, if
+// no problem was noted before, notes one naming the key and the value.
+void readInt(std::FILE* in, int& field, const char* key, std::string* problem) {
+  int c;
+  do {
+    c = std::getc(in);
+  } while (c != EOF && std::isspace(c));
+  std::string text;
+  if (c == '+' || c == '-') {
+    text += static_cast<char>(c);
+    c = std::getc(in);
+  }
+  // Saturates just past both ends of the range, whatever the sign: only the
+  // range check needs more than that.
+  long long magnitude = 0;
+  size_t digits = 0;
+  for (; c != EOF && std::isdigit(c); c = std::getc(in), ++digits) {
+    if (text.size() < kShownDigits) {
+      text += static_cast<char>(c);
+    }
+    magnitude = std::min(magnitude * 10 + (c - '0'), 2LL + INT_MAX);
+  }
+  if (c != EOF) {
+    std::ungetc(c, in);
+  }
+  if (digits == 0) {
+    return;
+  }
+  const long long value = text[0] == '-' ? -magnitude : magnitude;
+  if (value >= INT_MIN && value <= INT_MAX) {
+    field = static_cast<int>(value);
+    return;
+  }
+  if (problem != nullptr && problem->empty()) {
+    if (digits + (std::isdigit(static_cast<unsigned char>(text[0])) ? 0 : 1) > text.size()) {
+      text += "... (" + std::to_string(digits) + " digits)";
+    }
+    *problem = std::string(key) + " " + text + " is outside the range of an int (" +
+               std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ")";
+  }
 }
 
 }  // namespace
 
-SphereConfig readConfig(std::FILE* in) {
+SphereConfig readConfig(std::FILE* in, std::string* problem) {
   SphereConfig config;
   if (in == nullptr)
     return config;
@@ -83,13 +129,13 @@ SphereConfig readConfig(std::FILE* in) {
         readFloat(in, config.maxLengthFactor);
         break;
       case ConfigKey::kNz:
-        readInt(in, config.nz);
+        readInt(in, config.nz, "NZ", problem);
         break;
       case ConfigKey::kNxy:
-        readInt(in, config.nxy);
+        readInt(in, config.nxy, "NXY", problem);
         break;
       case ConfigKey::kStmm:
-        readInt(in, config.stretchedToMaxMode);
+        readInt(in, config.stretchedToMaxMode, "STMM", problem);
         break;
       case ConfigKey::kNone:
         break;
@@ -110,7 +156,7 @@ void logConfig(std::FILE* log, const SphereConfig& config) {
   std::fprintf(log, "DRAG = %f\n\n", config.drag);
 }
 
-SphereConfig loadConfig() {
+SphereConfig loadConfig(std::string* problem) {
   std::fprintf(stderr, "Reading %s...\n", kConfigFileName);
   SphereConfig config;
   // A FIFO, a device or a folder in its place is refused at once, as if the
@@ -121,7 +167,7 @@ SphereConfig loadConfig() {
     std::fprintf(stderr, "%s could not be opened (%s): using the defaults\n", kConfigFileName,
                  refusal.c_str());
   } else {
-    config = readConfig(in);
+    config = readConfig(in, problem);
     // A read that fails half-way: say so rather than let the defaults pass
     // for the file's settings.
     if (std::ferror(in)) {
@@ -129,6 +175,9 @@ SphereConfig loadConfig() {
       std::fprintf(stderr, "%s could not be read (%s): using the defaults\n", kConfigFileName,
                    std::strerror(reason));
       config = SphereConfig();
+      if (problem != nullptr) {
+        problem->clear();  // nothing of the file is kept, its values included
+      }
     }
     std::fclose(in);
   }

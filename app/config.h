@@ -8,10 +8,12 @@
 //    whatever follows in the word: DRAG, FD, KS, KD, MLF, NZ, NXY, STMM (so
 //    DRAGGING is DRAG and KSPRING is KS, while ks, Drag, NX and DRA are no
 //    keys);
-//  - a value is read with "%f" (DRAG, FD, KS, KD, MLF) or "%d" (NZ, NXY,
-//    STMM), which skips white space first, so it may stand on a later line;
-//    "%d" stops where an integer cannot go on (7.9 gives 7); text that is no
-//    number leaves the field as it was and stays unread;
+//  - a value is read with "%f" (DRAG, FD, KS, KD, MLF) or as "%d" reads it
+//    (NZ, NXY, STMM), which skips white space first, so it may stand on a
+//    later line; an integer stops where it cannot go on (7.9 gives 7); text
+//    that is no number leaves the field as it was and stays unread;
+//  - an integer past the int range never wraps: the field keeps its value
+//    and the reader reports the key and the value as a problem;
 //  - after every word, key or not, the rest of its line is skipped: up to and
 //    including the line end, at most 127 characters. A longer rest is read on
 //    as further words, so a line whose first word is # (or any non-key) is
@@ -20,11 +22,13 @@
 //  - a word is held in 128 bytes: a longer word is read in pieces of at most
 //    127 characters; the first piece is matched like any word, and what is
 //    left of the word belongs to the rest of its line;
-//  - a key given more than once takes its last value; no value is checked
-//    against a range; nothing is reported for unknown words or bad values.
+//  - a key given more than once takes its last value; apart from the int
+//    range no value is checked against a range; nothing is reported for
+//    unknown words or values that are no number.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Built-in spring constants and drag, used when quivel.cfg does not set them.
 // With these the default ball (NZ = NXY = 10) is stable and still wobbles a
@@ -47,8 +51,12 @@ struct SphereConfig {
 };
 
 // The defaults, then every setting of `in` up to its end. Writes nothing and
-// leaves `in` open; a null stream gives the defaults.
-SphereConfig readConfig(std::FILE* in);
+// leaves `in` open; a null stream gives the defaults. When `problem` is given
+// and the text holds an integer past the int range, the first such value is
+// described there in one line ("NZ 4294967306 is outside the range of an
+// int (...)"), and the configuration must not be used; otherwise `problem`
+// is left as it was.
+SphereConfig readConfig(std::FILE* in, std::string* problem = nullptr);
 
 // Writes the configuration block (eight lines and an empty line) to `log`.
 void logConfig(std::FILE* log, const SphereConfig& config);
@@ -56,5 +64,6 @@ void logConfig(std::FILE* log, const SphereConfig& config);
 // Reads "quivel.cfg" from the working directory and logs the result to the
 // standard error stream. A file that cannot be opened, or is no regular file
 // (a folder, a FIFO, a device: refused at once, never waited on), gives the
-// defaults and one line saying why. Call once, before the sphere is built.
-SphereConfig loadConfig();
+// defaults and one line saying why. `problem` as for readConfig: start-up
+// stops with it. Call once, before the sphere is built.
+SphereConfig loadConfig(std::string* problem = nullptr);

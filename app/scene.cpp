@@ -38,10 +38,14 @@ bool Scene::init() {
   std::srand(seed);
   std::fprintf(stderr, "seed = %d\n", static_cast<int>(seed));
 
-  const SphereConfig config = loadConfig();
-  // Counts that cannot make a lattice fail here, before the costly star
-  // rendering, so the reason is the last thing the log shows.
-  const std::string problem = latticeProblem(config.nz, config.nxy);
+  // A value the reader could not take, or counts that cannot make a lattice,
+  // fail here, before the costly star rendering, so the reason is the last
+  // thing the log shows.
+  std::string problem;
+  const SphereConfig config = loadConfig(&problem);
+  if (problem.empty()) {
+    problem = latticeProblem(config.nz, config.nxy);
+  }
   if (!problem.empty()) {
     SDL_SetError("%s", problem.c_str());
     return false;

@@ -202,6 +202,19 @@ TEST_F(LoadConfig, EmptyFileLogsTheDefaultsWithoutComplaint) {
   EXPECT_EQ(capture.text(), std::string("Reading quivel.cfg...\n") + kDefaultBlock);
 }
 
+// The scene stops with the reader's problem; the log block still shows what
+// the fields hold, which is not the value refused.
+TEST_F(LoadConfig, HandsOnAValuePastTheIntRange) {
+  writeConfigFile("NZ 4294967306\nNXY 6\n");
+  StderrCapture capture;
+  std::string problem;
+  const SphereConfig config = loadConfig(&problem);
+  EXPECT_EQ(problem, "NZ 4294967306 is outside the range of an int (-2147483648 to 2147483647)");
+  EXPECT_EQ(config.nz, 10);
+  EXPECT_EQ(config.nxy, 6);
+  EXPECT_EQ(capture.text().find("could not"), std::string::npos);
+}
+
 // The reader runs once at start-up and the file stays closed after it: the
 // lowest free descriptor is the same before and after.
 TEST_F(LoadConfig, ClosesTheFile) {

@@ -2,6 +2,7 @@
 // formats, the rest-of-line skip and its 127-character limit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,34 @@ TEST(ConfigReader, ValuesAreReadWithTheKeysFormat) {
        Expected().nz(12).nxy(8).ks(0.5f).config},
       {"no line end at the end of the stream", "NZ 5", Expected().nz(5).config},
   });
+}
+
+// The integer reader converts without wrapping, but must take exactly the
+// characters stdio's "%d" takes: the field's value and where the rest-of-line
+// skip starts. Each value, with 126 characters of text after it, is read
+// both ways; FD after that text counts only if the skip started where
+// "%d" left off.
+TEST(ConfigReader, IntegersInRangeReadAsStdioReadsThem) {
+  const char* const values[] = {"12",  "-3",    "+5",   "0",          "-0",          "0007",
+                                "7.9", "12abc", "-x",   "+",          "- 4",         "+-5",
+                                "x7",  "\n 9",  "\t\n", "2147483647", "-2147483648", "1e3"};
+  const std::string filler(126, 'y');
+  for (const char* value : values) {
+    SCOPED_TRACE(std::string("value \"") + value + "\"");
+    const std::string text = std::string(value) + filler + " FD 3\n";
+    TextStream reference(text);
+    int expectedNz = SphereConfig().nz;
+    std::fscanf(reference.get(), "%d", &expectedNz);
+    char rest[128];
+    bool fdCounts = false;
+    if (std::fgets(rest, sizeof rest, reference.get()) != nullptr) {
+      char word[128];
+      fdCounts = std::fscanf(reference.get(), "%127s", word) == 1 && std::string(word) == "FD";
+    }
+    const SphereConfig got = readText("NZ " + text);
+    EXPECT_EQ(got.nz, expectedNz);
+    EXPECT_EQ(got.forceDamp, fdCounts ? 3.0f : SphereConfig().forceDamp);
+  }
 }
 
 TEST(ConfigReader, ValueMayStandOnALaterLine) {

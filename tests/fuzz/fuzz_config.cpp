@@ -11,10 +11,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzStream in(data, size);
-  const SphereConfig config = readConfig(in.get());
+  std::string valueProblem;
+  const SphereConfig config = readConfig(in.get(), &valueProblem);
 
   // Whatever the text, the reader consumed the whole stream.
   FUZZ_CHECK(std::feof(in.get()) || std::fgetc(in.get()) == EOF);
+
+  // A value past the int range is reported in one line, naming its key.
+  FUZZ_CHECK(valueProblem.find('\n') == std::string::npos);
+  FUZZ_CHECK(valueProblem.empty() || valueProblem.find(" is outside the range of an int") !=
+                                         std::string::npos);
 
   // The check the scene runs on the counts: a refusal is one line, and an
   // accepted lattice has counts that fit 32 bits.

@@ -94,10 +94,17 @@ CASES = {
     "cfg_empty": runs(cfg(""), ["NZ = 10\nNXY = 10\nFORCEDAMP = 100.000000\n"]),
     "cfg_binary": runs(cfg(garbage(20000, 5)), ["NZ = 10\nNXY = 10\n"]),
     "cfg_long_lines": runs(cfg("#" + "x" * 10000 + "\n" + "y " * 5000 + "\nNZ 6 " + "z" * 10000 +
-                               "\nNXY " + "9" * 10000 + "0\nNXY 5\n"),
+                               "\nNXY " + "0" * 10000 + "9\nNXY 5\n"),
                            ["NZ = 6\nNXY = 5\n"]),
     "nz_zero": fails(cfg("NZ 0\n"), "NZ is 0"),
     "nz_negative": fails(cfg("NZ -3\n"), "NZ is -3"),
+    # Past the int range: glibc's "%d" would wrap these to 10 and 10.
+    "int_wraps": fails(cfg("NZ 4294967306\nNXY -4294967286\n"),
+                       "NZ 4294967306 is outside the range of an int (-2147483648 to 2147483647)"),
+    "int_eleven_digits": fails(cfg("KS 0.2\nNZ 99999999999\n"),
+                               "NZ 99999999999 is outside the range of an int"),
+    "int_10000_digits": fails(cfg("NXY " + "9" * 10000 + "\n"),
+                              "NXY " + "9" * 24 + "... (10000 digits) is outside the range"),
     "nz_one": runs(cfg("NZ 1\n"), ["NZ = 1\n"]),
     "nz_int_max": fails(cfg("NZ 2147483647\n"), "too large"),
     "nxy_zero": fails(cfg("NXY 0\n"), "NXY is 0"),

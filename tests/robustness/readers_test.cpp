@@ -28,9 +28,9 @@ std::unique_ptr<FuzzStream> streamOf(const std::string& text) {
                                       text.size());
 }
 
-SphereConfig readText(const std::string& text) {
+SphereConfig readText(const std::string& text, std::string* problem = nullptr) {
   std::unique_ptr<FuzzStream> in = streamOf(text);
-  const SphereConfig config = readConfig(in->get());
+  const SphereConfig config = readConfig(in->get(), problem);
   EXPECT_EQ(std::fgetc(in->get()), EOF) << "the reader stopped before the end";
   return config;
 }
@@ -56,7 +56,13 @@ struct ConfigCase {
   const char* name;
   std::string text;
   SphereConfig expected;
+  std::string problem = {};  // what readConfig reports; empty when nothing
 };
+
+// The refusal of an integer that an int cannot hold.
+std::string outsideInt(const std::string& keyAndValue) {
+  return keyAndValue + " is outside the range of an int (-2147483648 to 2147483647)";
+}
 
 SphereConfig with(void (*change)(SphereConfig&)) {
   SphereConfig config;
@@ -81,13 +87,48 @@ std::vector<ConfigCase> configCases() {
       // beyond is read on as words, so here FD counts.
       {"RestOfLinePast127CharactersIsReadOn", "# " + std::string(126, 'y') + " FD 3\n",
        with([](SphereConfig& c) { c.forceDamp = 3.0f; })},
-      {"TenThousandDigitValue", "NZ " + std::string(10000, '9') + "\n", with([](SphereConfig& c) {
-         c.nz = -1;  // glibc saturates to LONG_MAX and keeps its low 32 bits
-       })},
+      // Integers past the int range never wrap (glibc's "%d" would keep the
+      // low 32 bits: 4294967306 would pass as 10). The field keeps its value
+      // and the first such value is reported; the rest is still read.
+      {"TenThousandDigitValue", "NZ " + std::string(10000, '9') + "\nNXY 5\n",
+       with([](SphereConfig& c) { c.nxy = 5; }),
+       outsideInt("NZ " + std::string(24, '9') + "... (10000 digits)")},
       {"LargestInt", "NZ 2147483647\nNXY 2147483647\n",
        with([](SphereConfig& c) { c.nz = c.nxy = 2147483647; })},
-      {"IntPastTheRangeWraps", "NZ 2147483648\n",
-       with([](SphereConfig& c) { c.nz = -2147483647 - 1; })},
+      {"SmallestInt", "NZ -2147483648\nSTMM +2147483647\n", with([](SphereConfig& c) {
+         c.nz = -2147483647 - 1;
+         c.stretchedToMaxMode = 2147483647;
+       })},
+      {"IntPastTheRange", "NZ 2147483648\n", defaults, outsideInt("NZ 2147483648")},
+      {"IntBelowTheRange", "NXY -2147483649\n", defaults, outsideInt("NXY -2147483649")},
+      {"WouldWrapToTen", "NZ 4294967306\nNXY -4294967286\n", defaults, outsideInt("NZ 4294967306")},
+      {"ElevenDigits", "NZ 99999999999\n", defaults, outsideInt("NZ 99999999999")},
+      {"PastTheRangeOnALaterLine", "STMM\n\n  -99999999999 # far\nNZ 4\n",
+       with([](SphereConfig& c) { c.nz = 4; }), outsideInt("STMM -99999999999")},
+      {"LeadingZerosStayInRange", "NZ " + std::string(40, '0') + "7.9\n",
+       with([](SphereConfig& c) { c.nz = 7; })},
+      // "%d" reads no hex: 0x10 is 0, and x10 is skipped with the line.
+      // "%f" reads C99 hex floats, and 1e-400 underflows to 0.
+      {"HexAndTinyValues", "NZ 0x10\nKS 0x1p-2\nKD 1e-400\n", with([](SphereConfig& c) {
+         c.nz = 0;
+         c.ks = 0.25f;
+         c.kd = 0.0f;
+       })},
+      {"CrlfLineEnds", "NZ 5\r\nNXY 6\r\nKS 0.2\r\n# note\r\nDRAG 0.9\r\n",
+       with([](SphereConfig& c) {
+         c.nz = 5;
+         c.nxy = 6;
+         c.ks = 0.2f;
+         c.drag = 0.9f;
+       })},
+      // UTF-16 puts a NUL after every ASCII letter, so no word starts with
+      // a whole key: the defaults stay.
+      {"Utf16Text",
+       std::string("\xff\xfeN\0Z\0 \0"
+                   "5\0\n\0K\0S\0 \0"
+                   "1\0\n\0",
+                   20),
+       defaults},
       {"ZeroAndNegative", "NZ 0\nNXY -3\nMLF 0\nFD 0\nSTMM -1\n", with([](SphereConfig& c) {
          c.nz = 0;
          c.nxy = -3;
@@ -121,7 +162,9 @@ class BadConfigText : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(BadConfigText, ReadsToTheEndAndKeepsWhatItCouldParse) {
   const ConfigCase& c = GetParam();
-  const SphereConfig got = readText(c.text);
+  std::string problem;
+  const SphereConfig got = readText(c.text, &problem);
+  EXPECT_EQ(problem, c.problem);
   EXPECT_EQ(got.nz, c.expected.nz);
   EXPECT_EQ(got.nxy, c.expected.nxy);
   EXPECT_EQ(got.forceDamp, c.expected.forceDamp);
