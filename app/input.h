@@ -12,12 +12,13 @@
 
 #include "math/transform.h"
 #include "math/vector3.h"
+#include "sim/sphere_push.h"  // kPushStep
 
 class SoftSphere;
 
 // Distance per tick that one held keypad key adds to a component of
-// moveVelocity (the float nearest 1.4).
-constexpr float kKeypadStep = 1.4f;
+// moveVelocity: the step the sphere's push is scaled by.
+constexpr float kKeypadStep = kPushStep;
 
 constexpr int kSteerableCount = 2;
 

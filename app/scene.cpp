@@ -69,9 +69,7 @@ bool Scene::init() {
   light1->diffuse[1] = 0.5f;
   light1->diffuse[2] = 0.2f;
 
-  sphere = new (std::nothrow)
-      SoftSphere(20.0f, 15.0f, 40.0f, config.nxy, config.nz, config.forceDamp, config.ks, config.kd,
-                 config.maxLengthFactor, config.stretchedToMaxMode, config.drag);
+  sphere = makeSphere(config, kSceneCentre).release();
   if (sphere == nullptr) {
     SDL_SetError("no memory for the sphere");
     return false;

@@ -24,6 +24,7 @@
 #include "app/shell.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_push.h"
 #include "world/star_field.h"
 
 // Every allocation through operator new in this process is counted, so the
@@ -60,10 +61,9 @@ SoftSphere& sphereOfSize(int k) {
   static std::map<int, std::unique_ptr<SoftSphere>> spheres;
   std::unique_ptr<SoftSphere>& sphere = spheres[k];
   if (!sphere) {
-    sphere = std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, k, k, 100.0f, 0.15f, 0.18f, 4.0f, 2,
-                                          0.95f);
+    sphere = makeSphere(SphereConfig{k, k});
     for (int tick = 0; tick < 30; ++tick) {
-      sphere->move(0.0f, 1.4f, 1.4f);
+      sphere->move(0.0f, kPushStep, kPushStep);
       sphere->step();
     }
   }

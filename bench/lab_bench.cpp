@@ -17,8 +17,7 @@ namespace {
 
 std::unique_ptr<SoftSphere> makeSphere(int k) {
   QuietStderr quiet;  // the constructor's progress line
-  return std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, k, k, 100.0f, 0.15f, 0.18f, 4.0f, 2,
-                                      0.95f);
+  return ::makeSphere(SphereConfig{k, k});
 }
 
 void BM_LabShippedBall(benchmark::State& state) {

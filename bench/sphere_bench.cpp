@@ -8,14 +8,14 @@
 #include <memory>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_push.h"
 #include "tests/support/reference_step.h"
 
 namespace {
 
 // The scene's centre and the shipped configuration's values.
-std::unique_ptr<SoftSphere> makeSphere(int k) {
-  return std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, k, k, 100.0f, 0.15f, 0.18f, 4.0f, 2,
-                                      0.95f);
+std::unique_ptr<SoftSphere> squareSphere(int k) {
+  return makeSphere(SphereConfig{k, k});
 }
 
 void setSpringCounter(benchmark::State& state, int springCount) {
@@ -36,7 +36,7 @@ void BM_SphereBuild(benchmark::State& state) {
   const int k = int(state.range(0));
   int springCount = 0;
   for (auto _ : state) {
-    auto sphere = makeSphere(k);
+    auto sphere = squareSphere(k);
     springCount = sphere->springCount;
     benchmark::DoNotOptimize(sphere->masses);
     state.PauseTiming();  // releasing the lists is no part of the build
@@ -51,10 +51,10 @@ void BM_SphereBuild(benchmark::State& state) {
 template <void (*Step)(SoftSphere&)>
 void stepBenchmark(benchmark::State& state) {
   static QuietStderr quiet;
-  auto sphere = makeSphere(int(state.range(0)));
+  auto sphere = squareSphere(int(state.range(0)));
   long tick = 0;
   for (auto _ : state) {
-    sphere->move(0.0f, (tick++ / 50) % 2 == 0 ? 1.4f : -1.4f, 0.0f);
+    sphere->move(0.0f, (tick++ / 50) % 2 == 0 ? kPushStep : -kPushStep, 0.0f);
     Step(*sphere);
     benchmark::DoNotOptimize(sphere->boxCorners);
   }

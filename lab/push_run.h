@@ -2,8 +2,9 @@
 // program's own step.
 //
 // A held keypad 8 reaches the sphere through steering: after every step the
-// scene's steering moves the sphere's pose 1.4 along its up axis, and the next
-// step turns that displacement into a push on the outer shell's first ring.
+// scene's steering moves the sphere's pose kPushStep along its up axis, and
+// the next step turns that displacement into a push on the outer shell's
+// first ring.
 // The run repeats exactly that for pushTicks ticks, then lets the ball ring
 // for freeTicks more steps with no steering. Since the steering of tick t is
 // consumed by the step of tick t + 1, the pushes land in ticks 2 ... pushTicks
@@ -12,13 +13,15 @@
 
 #include <vector>
 
+#include "sim/sphere_push.h"  // kPushStep
+
 class SoftSphere;
 class LatticeModes;
 
 struct PushScript {
-  int pushTicks = 20;    // ticks with keypad 8 held
-  int freeTicks = 2000;  // ticks after it is released
-  float push = 1.4f;     // what keypad 8 adds along up per tick
+  int pushTicks = 20;      // ticks with keypad 8 held
+  int freeTicks = 2000;    // ticks after it is released
+  float push = kPushStep;  // what keypad 8 adds along up per tick
 };
 
 // The sphere's state after the step of one tick, as the following frame

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
@@ -11,22 +12,10 @@
 
 namespace {
 
-// The scene centres the sphere here; the lattice's geometry and its float
-// rounding are then quivel's own.
-constexpr float kCentreX = 20.0f, kCentreY = 15.0f, kCentreZ = 40.0f;
-
 std::string format(const char* fmt, double a) {
   char buf[64];
   std::snprintf(buf, sizeof buf, fmt, a);
   return buf;
-}
-
-// What initRestLength does to every spring: the lattice's masses are equal,
-// so the factor is the point mass where that is below 1.
-double softeningOf(const SoftSphere& sphere) {
-  const Spring& s = sphere.springs[0];
-  const double mean = (double(s.massA->mass) + s.massB->mass) / 2.0;
-  return mean < 1.0 ? mean : 1.0;
 }
 
 // "FD nan, KS inf": every value of the five that is not a finite number.
@@ -129,7 +118,7 @@ StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sp
   v.springCount = sphere.springCount;
   const Spring& spring = sphere.springs[0];
   v.margin = stabilityMargin(modes.largestModeValue(), modes.pointMass(), spring.ks, spring.kd,
-                             config.drag, softeningOf(sphere));
+                             config.drag, sphere.springSoftening());
   v.largestMode = modeRoots(v.margin.stiffnessLeft, v.margin.dampingLeft, config.drag);
 
   v.reason = settingFault(config, v.why);
@@ -167,9 +156,12 @@ StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sp
 
 std::unique_ptr<SoftSphere> buildSphereQuietly(const SphereConfig& config) {
   QuietStderr quiet;  // the constructor's progress line belongs to quivel's start-up
-  return std::make_unique<SoftSphere>(
-      kCentreX, kCentreY, kCentreZ, config.nxy, config.nz, config.forceDamp, config.ks, config.kd,
-      config.maxLengthFactor, config.stretchedToMaxMode, config.drag);
+  // At the scene's centre, so the lattice's float rounding is quivel's own.
+  std::unique_ptr<SoftSphere> sphere = makeSphere(config);
+  if (!sphere) {
+    throw std::bad_alloc();
+  }
+  return sphere;
 }
 
 StabilityVerdict analyseConfig(const SphereConfig& config) {

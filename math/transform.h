@@ -16,9 +16,6 @@ class Transform : public Matrix4x4 {
   Vector3 up() const { return column(1); }
   Vector3 forward() const { return column(2); }
   Vector3 position() const { return column(3); }
-  void setRight(const Vector3& v) { setColumn(0, v); }
-  void setUp(const Vector3& v) { setColumn(1, v); }
-  void setForward(const Vector3& v) { setColumn(2, v); }
   void setPosition(const Vector3& v) { setColumn(3, v); }
 
   // position += dRight*right + dUp*up + dForward*forward; the axes stay.

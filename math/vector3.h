@@ -11,8 +11,8 @@ struct Vector3 {
   float y = 0.0f;
   float z = 0.0f;
 
-  Vector3() = default;
-  Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+  constexpr Vector3() = default;
+  constexpr Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
   void copyFrom(const Vector3& v) {
     x = v.x;

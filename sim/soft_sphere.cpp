@@ -16,13 +16,13 @@
 #include <type_traits>
 
 #include "sim/avx2_lanes.h"
+#include "sim/sphere_push.h"
 
 namespace {
 
 constexpr double kOuterRadius = 10.0;
 constexpr double kInnerRadius = 6.666666666666667;  // 10 / 1.5
 constexpr double kTotalMass = 100.0;                // whatever the resolution
-constexpr float kPushScale = 1.4f;                  // one keypad step of steering
 
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
@@ -149,15 +149,18 @@ std::string latticeProblem(int nz, int nxy) {
   return std::string();
 }
 
-SoftSphere::SoftSphere(float cx, float cy, float cz, int nxy_, int nz_, float forceDamp_, float ks,
-                       float kd, float maxLengthFactor, int stretchedToMaxMode, float drag) {
+SoftSphere::SoftSphere(const SphereConfig& config, const Vector3& centre_) {
   std::fprintf(stderr, "Sphere init...");
-  centre = Vector3(cx, cy, cz);
-  nxy = nxy_;
-  nz = nz_;
-  forceDamp = forceDamp_;
-  buildLattice(ks, kd, maxLengthFactor, stretchedToMaxMode, drag);
+  centre = centre_;
+  nxy = config.nxy;
+  nz = config.nz;
+  forceDamp = config.forceDamp;
+  buildLattice(config);
   std::fprintf(stderr, buildError == nullptr ? "finished\n" : "failed\n");
+}
+
+std::unique_ptr<SoftSphere> makeSphere(const SphereConfig& config, const Vector3& centre) {
+  return std::unique_ptr<SoftSphere>(new (std::nothrow) SoftSphere(config, centre));
 }
 
 SoftSphere::~SoftSphere() {
@@ -184,8 +187,7 @@ void SoftSphere::fail(const std::string& reason) {
   buildError = buildErrorText.c_str();
 }
 
-void SoftSphere::buildLattice(float ks, float kd, float maxLengthFactor, int stretchedToMaxMode,
-                              float drag) {
+void SoftSphere::buildLattice(const SphereConfig& config) {
   setColour(ambient, 0.05f, 0.05f, 0.02f, 1.0f);
   setColour(diffuse, 1.0f, 0.6f, 0.3f, 1.0f);
   setColour(specular, 0.1f, 0.1f, 0.1f, 1.0f);
@@ -216,36 +218,21 @@ void SoftSphere::buildLattice(float ks, float kd, float maxLengthFactor, int str
     return;
   }
   for (int i = 0; i < massCount; ++i) {
-    new (&masses[i]) Mass(drag);
+    new (&masses[i]) Mass(config.drag);
   }
   for (int i = 0; i < springCount; ++i) {
-    new (&springs[i]) Spring(ks, kd, maxLengthFactor, stretchedToMaxMode);
+    new (&springs[i])
+        Spring(config.ks, config.kd, config.maxLengthFactor, config.stretchedToMaxMode);
   }
 
-  // Place the masses on the two shells. The angles and the sums with the
-  // centre are formed in double precision; each coordinate is stored as a float.
+  // Place the masses on the two shells.
   const int n = nxy;
   const int z = nz;
   const int shellSize = z * n;
   const float weight = float(kTotalMass / massCount);
-  for (int r = 0; r < z; ++r) {
-    const double theta = double(r + 1) / double(z + 1) * 180.0 * kDegreesToRadians;
-    for (int p = 0; p < n; ++p) {
-      const double phi = double(p) / double(n) * 360.0 * kDegreesToRadians;
-      const double ux = std::sin(theta) * std::cos(phi);
-      const double uy = std::sin(theta) * std::sin(phi);
-      const double uz = std::cos(theta);
-      Mass& outer = masses[r * n + p];
-      Mass& inner = masses[shellSize + r * n + p];
-      outer.nextPosition =
-          Vector3(float(centre.x + kOuterRadius * ux), float(centre.y + kOuterRadius * uy),
-                  float(centre.z + kOuterRadius * uz));
-      inner.nextPosition =
-          Vector3(float(centre.x + kInnerRadius * ux), float(centre.y + kInnerRadius * uy),
-                  float(centre.z + kInnerRadius * uz));
-      outer.mass = weight;
-      inner.mass = weight;
-    }
+  for (int i = 0; i < massCount; ++i) {
+    masses[i].nextPosition = placedPoint(i / shellSize, i % shellSize / n, i % n);
+    masses[i].mass = weight;
   }
 
   // Join the springs, slot by slot; point p + 1 wraps to point 0.
@@ -302,6 +289,46 @@ void SoftSphere::buildLattice(float ks, float kd, float maxLengthFactor, int str
     t->vertexB = &mass(0, r + 1, p)->position;
     t->vertexC = &mass(0, r + 1, q)->position;
   }
+}
+
+Vector3 SoftSphere::placedPoint(int s, int r, int p) const {
+  const double theta = double(r + 1) / double(nz + 1) * 180.0 * kDegreesToRadians;
+  const double phi = double(p) / double(nxy) * 360.0 * kDegreesToRadians;
+  const double radius = s == 0 ? kOuterRadius : kInnerRadius;
+  const double ux = std::sin(theta) * std::cos(phi);
+  const double uy = std::sin(theta) * std::sin(phi);
+  const double uz = std::cos(theta);
+  return Vector3(float(centre.x + radius * ux), float(centre.y + radius * uy),
+                 float(centre.z + radius * uz));
+}
+
+bool SoftSphere::retune(const SphereConfig& config) {
+  if (massCount == 0 || config.nz != nz || config.nxy != nxy) {
+    return false;
+  }
+  forceDamp = config.forceDamp;
+  for (int i = 0; i < massCount; ++i) {
+    masses[i].drag = config.drag;
+  }
+  // The length each spring had when it was built, from where the build
+  // placed its ends: the rest length alone is rounded to a float.
+  const int shellSize = nz * nxy;
+  auto placed = [&](const Mass* m) {
+    const int i = int(m - masses);
+    return placedPoint(i / shellSize, i % shellSize / nxy, i % nxy);
+  };
+  for (int i = 0; i < springCount; ++i) {
+    Spring& spring = springs[i];
+    const double placedLength =
+        Vector3::subtract(placed(spring.massB), placed(spring.massA)).length();
+    spring.retune(config.ks, config.kd, config.maxLengthFactor, config.stretchedToMaxMode,
+                  placedLength);
+  }
+  return true;
+}
+
+double SoftSphere::springSoftening() const {
+  return springCount > 0 ? ::springSoftening(*springs[0].massA, *springs[0].massB) : 1.0;
 }
 
 void SoftSphere::updateBoundingBox() {
@@ -625,36 +652,10 @@ void SoftSphere::step() {
   applySpringsInOrder(springs, 0, springCount);
 #endif
 
-  // Push the first ring with the steering displacement P, then integrate.
-  // The push is proportional to the mass, so the velocity it adds is the
-  // same for every mass it reaches. Integer divisions truncate toward zero;
-  // products and quotients are formed in double and each force component is
-  // stored as a float.
-  const Vector3 push = position();
-  const int n = nxy;
-  const int z = nz;
-  const int termALow = (z / 40) * n;   // term A reaches termALow < i < termAHigh,
-  const int termAHigh = (z / 36) * n;  // term B every i < termALow or i < n
-  const double termAUnit = 1.0 / (double(n) * forceDamp * kPushScale);
-  const double termBDivisor = double(forceDamp) * kPushScale;
-  const int pushedEnd = std::max(std::max(termAHigh, termALow), n);
+  // Push the first ring with the steering displacement held in the pose.
+  pushFirstRing(masses, massCount, nxy, nz, forceDamp, position());
   Mass* const massList = masses;
   const int massTotal = massCount;
-  for (int i = 0; i < massTotal && i < pushedEnd; ++i) {
-    Mass& m = massList[i];
-    if (termALow < i && i < termAHigh) {
-      const int w = (n - i) / n;  // 0 or negative: a pull against P
-      const double f = termAUnit * w;
-      m.force.x = float(m.force.x + double(push.x) * m.mass * f);
-      m.force.y = float(m.force.y + double(push.y) * m.mass * f);
-      m.force.z = float(m.force.z + double(push.z) * m.mass * f);
-    }
-    if (i < termALow || i < n) {
-      m.force.x = float(m.force.x + double(push.x) * m.mass / termBDivisor);
-      m.force.y = float(m.force.y + double(push.y) * m.mass / termBDivisor);
-      m.force.z = float(m.force.z + double(push.z) * m.mass / termBDivisor);
-    }
-  }
 
   // Integrate every mass and refit the box in the same pass: a mass's
   // position is final once it has integrated, and the box takes the

@@ -9,13 +9,19 @@
 // which turns it into a push on ring 0 of the outer shell and resets it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "math/transform.h"
 #include "math/vector3.h"
 #include "sim/mass.h"
+#include "sim/sphere_config.h"
 #include "sim/spring.h"
 #include "sim/surface_triangle.h"
+
+// Where the scene builds the ball. The lab and the benchmarks build it here
+// too, so that the lattice's float rounding is the program's own.
+constexpr Vector3 kSceneCentre(20.0f, 15.0f, 40.0f);
 
 // Empty when a lattice of nz rings of nxy points can be built, otherwise a
 // one-line reason: nz or nxy below 1, or a count or list size that does not
@@ -53,16 +59,25 @@ class SoftSphere : public Transform {
   // counts are 0, the lists null and step() does nothing but reset the pose.
   const char* buildError = nullptr;
 
-  // Writes "Sphere init..." and then "finished\n" (or "failed\n") to stderr.
-  SoftSphere(float cx, float cy, float cz, int nxy, int nz, float forceDamp, float ks, float kd,
-             float maxLengthFactor, int stretchedToMaxMode, float drag);
+  // Builds the lattice config describes around centre; no reference to the
+  // config is kept. Writes "Sphere init..." and then "finished\n" (or
+  // "failed\n") to stderr.
+  SoftSphere(const SphereConfig& config, const Vector3& centre);
   ~SoftSphere();
   SoftSphere(const SoftSphere&) = delete;
   SoftSphere& operator=(const SoftSphere&) = delete;
 
-  // Called once, by the constructor, with nz, nxy and centre set. The four
-  // spring parameters go to every spring and drag to every mass.
-  void buildLattice(float ks, float kd, float maxLengthFactor, int stretchedToMaxMode, float drag);
+  // Gives a built ball the constants of config as a fresh build would give
+  // them (FD, and every spring's KS, KD, MLF and STMM, softened as the build
+  // softens them, and every mass's DRAG), without moving a mass. The lattice
+  // stays: false, changing nothing, when config's NZ or NXY differ from the
+  // ball's or the ball was not built.
+  bool retune(const SphereConfig& config);
+
+  // The factor by which the build softened KS and KD into every spring's ks
+  // and kd (the lattice's masses are equal, so one factor serves them all);
+  // 1 for a ball that was not built.
+  double springSoftening() const;
 
   // Refits boxCorners around the current position of every mass.
   void updateBoundingBox();
@@ -77,8 +92,19 @@ class SoftSphere : public Transform {
   void draw();
 
  private:
+  // Called once, by the constructor, with nz, nxy and centre set.
+  void buildLattice(const SphereConfig& config);
+  // Where the build places mass (s, r, p): the angles and the sums with the
+  // centre are formed in double precision; each coordinate is stored as a
+  // float.
+  Vector3 placedPoint(int s, int r, int p) const;
   void fail(const std::string& reason);
   void releaseLists();
 
   std::string buildErrorText;
 };
+
+// A ball built from config around centre; null only when there is no memory
+// for the SoftSphere object itself (check buildError for the lattice).
+std::unique_ptr<SoftSphere> makeSphere(const SphereConfig& config,
+                                       const Vector3& centre = kSceneCentre);

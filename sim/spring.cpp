@@ -23,17 +23,32 @@ void Spring::reset() {
   overStretched = false;
 }
 
+double springSoftening(const Mass& a, const Mass& b) {
+  const double mean = (double(a.mass) + b.mass) / 2.0;
+  return mean < 1.0 ? mean : 1.0;
+}
+
+float softenedConstant(float k, double softening) {
+  return float(k * softening);
+}
+
 void Spring::initRestLength() {
   const double length = Vector3::subtract(massB->position, massA->position).length();
   restLength = float(length);
-
-  // Softening only: springs between light masses get weaker, never stiffer.
-  const double mean = (double(massA->mass) + massB->mass) / 2.0;
-  if (mean < 1.0) {
-    ks = float(ks * mean);
-    kd = float(kd * mean);
-  }
+  const double softening = springSoftening(*massA, *massB);
+  ks = softenedConstant(ks, softening);
+  kd = softenedConstant(kd, softening);
   maxLength = float(length * maxLengthFactor);
+}
+
+void Spring::retune(float ks_, float kd_, float maxLengthFactor_, int stretchedToMaxMode_,
+                    double placedLength) {
+  const double softening = springSoftening(*massA, *massB);
+  ks = softenedConstant(ks_, softening);
+  kd = softenedConstant(kd_, softening);
+  maxLengthFactor = maxLengthFactor_;
+  stretchedToMaxMode = stretchedToMaxMode_;
+  maxLength = float(placedLength * maxLengthFactor);
 }
 
 void Spring::applyForce() {

@@ -8,6 +8,15 @@
 #include "math/vector3.h"
 #include "sim/mass.h"
 
+// The factor a spring's ks and kd are softened by: springs between light
+// masses get weaker, never stiffer, so it is the mean of the two masses
+// where that is below 1, and 1 otherwise.
+double springSoftening(const Mass& a, const Mass& b);
+
+// A spring constant as a spring with that softening holds it: the product
+// formed in double, stored as a float (a softening of 1 keeps k exactly).
+float softenedConstant(float k, double softening);
+
 class Spring {
  public:
   Vector3 force;             // last applyForce's force: added to massA, subtracted from massB
@@ -30,8 +39,15 @@ class Spring {
 
   // Call once, after both masses stand at their starting positions: the
   // spring becomes relaxed at its current length, and ks and kd are softened
-  // in proportion when the two masses average below 1.
+  // by springSoftening(massA, massB).
   void initRestLength();
+
+  // Gives the spring new constants as the constructor and initRestLength
+  // would have given them, keeping its rest length: ks and kd softened by its
+  // masses, maxLength = placedLength * maxLengthFactor, where placedLength is
+  // the length initRestLength measured (in double).
+  void retune(float ks, float kd, float maxLengthFactor, int stretchedToMaxMode,
+              double placedLength);
 
   // Call once per tick, before any mass integrates. An over-stretched spring
   // cuts its ends' velocities to a tenth at once (after the exchange its mode

@@ -215,7 +215,7 @@ std::vector<Case> cases() {
 class InputTest : public ::testing::Test {
  protected:
   // The smallest lattice that has every kind of spring and a surface.
-  SoftSphere sphere{20.0f, 15.0f, 40.0f, 4, 3, 100.0f, 0.15f, 0.18f, 4.0f, 2, 0.95f};
+  SoftSphere sphere{SphereConfig{3, 4}, kSceneCentre};
   Transform camera;
   InputState state;
 

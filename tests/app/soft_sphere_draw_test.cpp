@@ -67,8 +67,7 @@ class SphereDrawTest : public ::testing::Test {
   }
 
   void build(int nxy, int nz) {
-    sphere = std::make_unique<SoftSphere>(0.0f, 0.0f, 0.0f, nxy, nz, 100.0f, 0.15f, 0.18f, 4.0f, 2,
-                                          0.95f);
+    sphere = makeSphere(SphereConfig{nz, nxy}, Vector3(0.0f, 0.0f, 0.0f));
     ASSERT_EQ(sphere->buildError, nullptr);
   }
 

@@ -258,7 +258,10 @@ TEST_F(LabBinaryTest, CsvRowsAreTheStepsOwnState) {
   EXPECT_EQ(line, "tick,pushed,kinetic,elastic,max_stretch,over_stretched,wobble");
 
   // quivel's own tick: the step, then keypad 8's steering while it is held.
-  SoftSphere sphere(20.0f, 15.0f, 40.0f, 6, 4, 100.0f, 0.15f, 0.18f, 1.005f, 0, 0.95f);
+  SphereConfig config{4, 6};
+  config.maxLengthFactor = 1.005f;
+  config.stretchedToMaxMode = 0;
+  SoftSphere sphere(config, kSceneCentre);
   int rows = 0, overStretchedRows = 0;
   for (int tick = 1; tick <= 46; ++tick) {
     sphere.step();

@@ -72,7 +72,11 @@ class LabPeriodTest : public ::testing::TestWithParam<SpringSetting> {};
 
 TEST_P(LabPeriodTest, MeasuredPeriodMatchesTheExcitedModesRoots) {
   const SpringSetting& s = GetParam();
-  SoftSphere sphere(20.0f, 15.0f, 40.0f, 10, 10, 100.0f, s.ks, s.kd, 4.0f, 2, s.drag);
+  SphereConfig config;
+  config.ks = s.ks;
+  config.kd = s.kd;
+  config.drag = s.drag;
+  SoftSphere sphere(config, kSceneCentre);
   const LatticeModes modes(sphere);
   const double ks = sphere.springs[0].ks, kd = sphere.springs[0].kd;
   ASSERT_TRUE(

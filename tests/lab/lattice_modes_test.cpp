@@ -14,8 +14,7 @@
 namespace {
 
 std::unique_ptr<SoftSphere> buildSphere(int nz, int nxy) {
-  return std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, nxy, nz, 100.0f, 0.15f, 0.18f, 4.0f, 2,
-                                      0.95f);
+  return makeSphere(SphereConfig{nz, nxy});
 }
 
 // Largest eigenvalue of a dense symmetric matrix by cyclic Jacobi rotations.

@@ -37,8 +37,11 @@ constexpr float kFixedKs = 0.15f;  // KS while KD is varied
 constexpr float kFixedKd = 0.18f;  // KD while KS is varied
 
 std::unique_ptr<SoftSphere> buildSphere(const MarginCase& c, float ks, float kd) {
-  return std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, c.nxy, c.nz, 100.0f, ks, kd, 4.0f, 2,
-                                      c.drag);
+  SphereConfig config{c.nz, c.nxy};
+  config.ks = ks;
+  config.kd = kd;
+  config.drag = c.drag;
+  return makeSphere(config);
 }
 
 StabilityMargin marginOf(const SoftSphere& sphere, float drag) {

@@ -38,8 +38,7 @@ class NormalIdentityTest : public quivel_test::GlContextTest,
 
 TEST_P(NormalIdentityTest, SurfaceLeavesVector3sNormalBitForBit) {
   const Lattice l = GetParam();
-  auto sphere = std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, l.nxy, l.nz, 100.0f, 0.15f, 0.18f,
-                                             4.0f, 2, 0.95f);
+  auto sphere = makeSphere(SphereConfig{l.nz, l.nxy});
   std::uint32_t state = 7;
   for (int i = 0; i < sphere->massCount; ++i) {
     Vector3& p = sphere->masses[i].position;

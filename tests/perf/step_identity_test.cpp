@@ -71,9 +71,10 @@ struct Shaker {
 };
 
 std::unique_ptr<SoftSphere> shakenSphere(const Case& c) {
-  auto sphere =
-      std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, c.lattice.nxy, c.lattice.nz, 100.0f, 0.15f,
-                                   0.18f, c.lattice.maxLengthFactor, c.stretchedToMaxMode, 0.95f);
+  SphereConfig config{c.lattice.nz, c.lattice.nxy};
+  config.maxLengthFactor = c.lattice.maxLengthFactor;
+  config.stretchedToMaxMode = c.stretchedToMaxMode;
+  auto sphere = makeSphere(config);
   Shaker shaker{12345u};
   for (int i = 0; i < sphere->massCount; ++i) {
     Mass& m = sphere->masses[i];

@@ -250,8 +250,8 @@ TEST(NonsenseConstants, LatticeStepsWithoutFault) {
       {100.0f, NAN, INFINITY, 4.0f, 1, NAN},     // what "%f" makes of nan and inf
   };
   for (const Constants& k : cases) {
-    SoftSphere sphere(20.0f, 15.0f, 40.0f, 4, 3, k.forceDamp, k.ks, k.kd, k.maxLengthFactor, k.stmm,
-                      k.drag);
+    const SphereConfig config{3, 4, k.forceDamp, k.ks, k.kd, k.maxLengthFactor, k.stmm, k.drag};
+    SoftSphere sphere(config, kSceneCentre);
     ASSERT_EQ(sphere.buildError, nullptr);
     for (int tick = 0; tick < 200; ++tick) {
       sphere.steer(0, 0, 0, 1.4f, 0.0f, 0.0f);  // a held keypad key

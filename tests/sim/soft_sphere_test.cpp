@@ -5,7 +5,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -13,11 +16,11 @@ namespace {
 
 // The scene's centre and configuration defaults, with ks and kd picked so
 // that their halving at 0.5 per mass is exact.
-constexpr float kCx = 20, kCy = 15, kCz = 40;
-
-std::unique_ptr<SoftSphere> makeSphere(int nz, int nxy, float forceDamp = 100, float ks = 0.5f,
-                                       float kd = 0.25f, float drag = 0.95f) {
-  return std::make_unique<SoftSphere>(kCx, kCy, kCz, nxy, nz, forceDamp, ks, kd, 4.0f, 2, drag);
+std::unique_ptr<SoftSphere> buildSphere(int nz, int nxy, float forceDamp = 100, float ks = 0.5f,
+                                        float kd = 0.25f, float drag = 0.95f) {
+  SphereConfig config{nz, nxy, forceDamp, ks, kd};
+  config.drag = drag;
+  return makeSphere(config, kSceneCentre);
 }
 
 int indexOf(const SoftSphere& s, const Mass* m) {
@@ -36,7 +39,7 @@ class SmallLattice : public testing::Test {
  protected:
   void SetUp() override {
     testing::internal::CaptureStderr();
-    sphere = makeSphere(3, 4);
+    sphere = buildSphere(3, 4);
     log = testing::internal::GetCapturedStderr();
   }
   std::pair<int, int> ends(int slot) const {
@@ -143,7 +146,7 @@ class DefaultLattice : public testing::Test {
  protected:
   void SetUp() override {
     testing::internal::CaptureStderr();
-    sphere = makeSphere(10, 10);
+    sphere = buildSphere(10, 10);
     testing::internal::GetCapturedStderr();
   }
   std::unique_ptr<SoftSphere> sphere;
@@ -224,7 +227,7 @@ void pushAndStep(SoftSphere& s, const Vector3& p) {
 }
 
 TEST_F(DefaultLattice, PushAdvancesRingZeroByOneHundredthAlongP) {
-  auto twin = makeSphere(10, 10);
+  auto twin = buildSphere(10, 10);
   pushAndStep(*sphere, Vector3(0, 0, 1.4f));
   twin->step();
   for (int i = 0; i < sphere->massCount; ++i) {
@@ -242,7 +245,7 @@ TEST_F(DefaultLattice, StepWithoutSteeringLeavesTheBallAtRest) {
   for (int t = 0; t < 20; ++t) {
     sphere->step();
   }
-  auto fresh = makeSphere(10, 10);
+  auto fresh = buildSphere(10, 10);
   for (int i = 0; i < sphere->massCount; ++i) {
     expectVector(sphere->masses[i].position, fresh->masses[i].position.x,
                  fresh->masses[i].position.y, fresh->masses[i].position.z, 1e-4f);
@@ -285,8 +288,8 @@ TEST_P(PushTerms, ReachOnlyTheirMasses) {
   const PushCase& c = GetParam();
   const int n = 4;
   testing::internal::CaptureStderr();
-  auto pushed = makeSphere(c.nz, n);
-  auto still = makeSphere(c.nz, n);
+  auto pushed = buildSphere(c.nz, n);
+  auto still = buildSphere(c.nz, n);
   testing::internal::GetCapturedStderr();
   const Vector3 p(0.7f, -1.4f, 2.1f);
   pushAndStep(*pushed, p);
@@ -326,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(ByRingCount, PushTerms,
 
 TEST(PushTermsAtDefaultWidth, NZ108PushesTwoRingsAndPullsTheThird) {
   testing::internal::CaptureStderr();
-  auto pushed = makeSphere(108, 10);
-  auto still = makeSphere(108, 10);
+  auto pushed = buildSphere(108, 10);
+  auto still = buildSphere(108, 10);
   testing::internal::GetCapturedStderr();
   pushAndStep(*pushed, Vector3(0, 1.4f, 0));
   still->step();
@@ -355,7 +358,7 @@ class SmallShapes : public testing::TestWithParam<ShapeCase> {};
 TEST_P(SmallShapes, BuildWithinTheListsAndStepWithoutFault) {
   const ShapeCase& c = GetParam();
   testing::internal::CaptureStderr();
-  auto s = makeSphere(c.nz, c.nxy);
+  auto s = buildSphere(c.nz, c.nxy);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sphere init...finished\n");
   ASSERT_EQ(s->buildError, nullptr);
   EXPECT_EQ(s->massCount, 2 * c.nxy * c.nz);
@@ -395,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SmallShapes,
                          });
 
 TEST(DegenerateLattice, OneRingHasNoMeridiansDiagonalsOrTriangles) {
-  auto s = makeSphere(1, 6);
+  auto s = buildSphere(1, 6);
   EXPECT_EQ(s->shellSpringCount, 12);
   EXPECT_EQ(s->triangleCount, 0);
   // Slots 0..5 ring of the outer shell, 6..11 of the inner, then radial, cross.
@@ -405,7 +408,7 @@ TEST(DegenerateLattice, OneRingHasNoMeridiansDiagonalsOrTriangles) {
 }
 
 TEST(DegenerateLattice, OnePointPerRingFoldsSpringsOntoEachOther) {
-  auto s = makeSphere(4, 1);
+  auto s = buildSphere(4, 1);
   const int half = s->shellSpringCount / 2;  // 10: ring 0..3, meridian 4..6, diagonal 7..9
   for (int shell = 0; shell < 2; ++shell) {
     const int b = shell * half;
@@ -429,7 +432,7 @@ TEST(DegenerateLattice, OnePointPerRingFoldsSpringsOntoEachOther) {
 }
 
 TEST(DegenerateLattice, TwoPointsPerRingDoubleTheRingSprings) {
-  auto s = makeSphere(3, 2);
+  auto s = buildSphere(3, 2);
   std::set<std::pair<const Mass*, const Mass*>> pairs;
   int repeats = 0;
   for (int i = 0; i < s->springCount; ++i) {
@@ -477,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LatticeRefusal, ConstructorRefusesWhatLatticeProblemRefuses) {
   testing::internal::CaptureStderr();
-  SoftSphere s(kCx, kCy, kCz, 0, 10, 100, 0.15f, 0.18f, 4, 2, 0.95f);
+  SoftSphere s(SphereConfig{10, 0}, kSceneCentre);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sphere init...failed\n");
   ASSERT_NE(s.buildError, nullptr);
   EXPECT_EQ(std::string(s.buildError), latticeProblem(10, 0));
@@ -488,7 +491,98 @@ TEST(LatticeRefusal, ConstructorRefusesWhatLatticeProblemRefuses) {
   s.move(1.4f, 0, 0);
   s.step();  // safe: nothing to act on, and the pose is still forgotten
   EXPECT_EQ(s.position().x, 0.0f);
-  expectVector(s.boxCorners[6], kCx, kCy, kCz, 0);
+  expectVector(s.boxCorners[6], kSceneCentre.x, kSceneCentre.y, kSceneCentre.z, 0);
+}
+
+// ---- Retuning a running ball: every constant as a fresh build gives it.
+
+std::uint32_t bitsOf(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+struct RetuneCase {
+  const char* name;
+  int nz, nxy;  // 10 x 10 weighs 0.5 a mass, so the build softens; 3 x 4 does not
+};
+
+void PrintTo(const RetuneCase& c, std::ostream* os) {
+  *os << c.name << " (NZ " << c.nz << ", NXY " << c.nxy << ")";
+}
+
+class SphereRetune : public testing::TestWithParam<RetuneCase> {};
+
+TEST_P(SphereRetune, RetunedSpringsAndMassesEqualAFreshBuildsBitForBit) {
+  const RetuneCase& c = GetParam();
+  SphereConfig before{c.nz, c.nxy};
+  // Every constant changed, MLF to one whose product with a rest length
+  // rounds differently from its product with the placed length in double.
+  SphereConfig after{c.nz, c.nxy, 37.0f, 0.3f, 0.7f, 1.7f, 1, 0.9f};
+  testing::internal::CaptureStderr();
+  SoftSphere running(before, kSceneCentre);
+  SoftSphere fresh(after, kSceneCentre);
+  testing::internal::GetCapturedStderr();
+  for (int tick = 0; tick < 30; ++tick) {  // a ball in motion, away from where it was built
+    running.move(0.0f, 1.4f, 0.0f);
+    running.step();
+  }
+  const Vector3 where = running.masses[0].position;
+
+  ASSERT_TRUE(running.retune(after));
+  EXPECT_EQ(bitsOf(running.forceDamp), bitsOf(fresh.forceDamp));
+  EXPECT_EQ(running.springSoftening(), fresh.springSoftening());
+  for (int i = 0; i < running.springCount; ++i) {
+    const Spring& r = running.springs[i];
+    const Spring& f = fresh.springs[i];
+    EXPECT_EQ(bitsOf(r.ks), bitsOf(f.ks)) << "spring " << i;
+    EXPECT_EQ(bitsOf(r.kd), bitsOf(f.kd)) << "spring " << i;
+    EXPECT_EQ(bitsOf(r.restLength), bitsOf(f.restLength)) << "spring " << i;
+    EXPECT_EQ(bitsOf(r.maxLength), bitsOf(f.maxLength)) << "spring " << i;
+    EXPECT_EQ(bitsOf(r.maxLengthFactor), bitsOf(f.maxLengthFactor)) << "spring " << i;
+    EXPECT_EQ(r.stretchedToMaxMode, f.stretchedToMaxMode) << "spring " << i;
+  }
+  for (int i = 0; i < running.massCount; ++i) {
+    EXPECT_EQ(bitsOf(running.masses[i].drag), bitsOf(fresh.masses[i].drag)) << "mass " << i;
+    EXPECT_EQ(bitsOf(running.masses[i].mass), bitsOf(fresh.masses[i].mass)) << "mass " << i;
+  }
+  // Nothing moved.
+  EXPECT_EQ(bitsOf(running.masses[0].position.y), bitsOf(where.y));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lattices, SphereRetune,
+                         testing::Values(RetuneCase{"softened", 10, 10},
+                                         RetuneCase{"unsoftened", 3, 4}),
+                         [](const testing::TestParamInfo<RetuneCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(SphereRetune, TheSofteningIsTheOneTheSpringsWereBuiltWith) {
+  testing::internal::CaptureStderr();
+  auto light = makeSphere(SphereConfig{10, 10});  // 200 masses of 0.5
+  auto heavy = makeSphere(SphereConfig{3, 4});    // 24 masses of 100 / 24
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(light->springSoftening(), 0.5);
+  EXPECT_EQ(light->springs[0].ks, softenedConstant(kDefaultKs, 0.5));
+  EXPECT_EQ(light->springs[light->springCount - 1].kd, softenedConstant(kDefaultKd, 0.5));
+  EXPECT_EQ(heavy->springSoftening(), 1.0);
+  EXPECT_EQ(heavy->springs[0].ks, kDefaultKs);
+}
+
+TEST(SphereRetune, ADifferentLatticeOrAnUnbuiltBallIsLeftAlone) {
+  testing::internal::CaptureStderr();
+  auto sphere = makeSphere(SphereConfig{10, 10});
+  SoftSphere unbuilt(SphereConfig{10, 0}, kSceneCentre);
+  testing::internal::GetCapturedStderr();
+  SphereConfig other{10, 12};
+  other.ks = 0.9f;
+  other.drag = 0.5f;
+  EXPECT_FALSE(sphere->retune(other));
+  EXPECT_EQ(sphere->springs[0].ks, softenedConstant(kDefaultKs, 0.5));
+  EXPECT_EQ(sphere->masses[0].drag, kDefaultDrag);
+  other.nxy = 0;
+  EXPECT_FALSE(unbuilt.retune(other));
+  EXPECT_EQ(unbuilt.springSoftening(), 1.0);
 }
 
 // Runs in a child process: about 1.3 GB of springs under a 512 MB
@@ -496,7 +590,7 @@ TEST(LatticeRefusal, ConstructorRefusesWhatLatticeProblemRefuses) {
 void buildUnderMemoryLimit() {
   const rlimit limit{512u << 20, 512u << 20};
   setrlimit(RLIMIT_AS, &limit);
-  SoftSphere s(kCx, kCy, kCz, 20000, 100, 100, 0.15f, 0.18f, 4, 2, 0.95f);
+  SoftSphere s(SphereConfig{100, 20000}, kSceneCentre);
   const bool refused = s.buildError != nullptr && s.massCount == 0 && s.springs == nullptr &&
                        std::string(s.buildError).find("not enough memory") == 0;
   s.step();

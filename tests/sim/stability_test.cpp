@@ -77,9 +77,7 @@ class DefaultBallStability : public testing::TestWithParam<PushAxis> {
     ASSERT_EQ(config.nz, 10);
     ASSERT_EQ(config.nxy, 10);
     testing::internal::CaptureStderr();
-    sphere = std::make_unique<SoftSphere>(
-        20.0f, 15.0f, 40.0f, config.nxy, config.nz, config.forceDamp, config.ks, config.kd,
-        config.maxLengthFactor, config.stretchedToMaxMode, config.drag);
+    sphere = makeSphere(config);
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(sphere->buildError, nullptr);
   }

@@ -1,10 +1,6 @@
 #include "tests/support/reference_step.h"
 
-namespace {
-
-constexpr float kPushScale = 1.4f;  // one keypad step of steering
-
-}  // namespace
+#include "sim/sphere_push.h"
 
 void stepReference(SoftSphere& sphere) {
   // Springs act on their ends: every spring force of the tick is in, and
@@ -21,8 +17,8 @@ void stepReference(SoftSphere& sphere) {
   const int z = sphere.nz;
   const int termALow = (z / 40) * n;
   const int termAHigh = (z / 36) * n;
-  const double termAUnit = 1.0 / (double(n) * sphere.forceDamp * kPushScale);
-  const double termBDivisor = double(sphere.forceDamp) * kPushScale;
+  const double termAUnit = 1.0 / (double(n) * sphere.forceDamp * kPushStep);
+  const double termBDivisor = double(sphere.forceDamp) * kPushStep;
   for (int i = 0; i < sphere.massCount; ++i) {
     Mass& m = sphere.masses[i];
     if (termALow < i && i < termAHigh) {
