@@ -1,0 +1,47 @@
+#include "studio/sphere_figures.h"
+
+#include <cmath>
+
+#include "sim/soft_sphere.h"
+
+namespace {
+
+double squaredLength(const Vector3& v) {
+  return double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z;
+}
+
+}  // namespace
+
+SphereFigures measureFigures(const SoftSphere& sphere) {
+  SphereFigures f;
+  f.nz = sphere.nz;
+  f.nxy = sphere.nxy;
+  f.massCount = sphere.massCount;
+  f.springCount = sphere.springCount;
+  for (int i = 0; i < sphere.massCount; ++i) {
+    const Mass& m = sphere.masses[i];
+    f.kinetic += 0.5 * m.mass * squaredLength(m.velocity);
+  }
+  bool stretchKnown = true;
+  for (int i = 0; i < sphere.springCount; ++i) {
+    const Spring& s = sphere.springs[i];
+    const double length =
+        std::sqrt(squaredLength(Vector3::subtract(s.massB->position, s.massA->position)));
+    const double extension = length - s.restLength;
+    f.elastic += 0.5 * s.ks * extension * extension;
+    if (s.overStretched) {
+      ++f.overStretched;
+    }
+    if (!stretchKnown || s.restLength <= 0.0f) {
+      continue;  // a spring of no rest length has no ratio
+    }
+    const double ratio = length / s.restLength;
+    if (std::isnan(ratio)) {
+      f.maxStretch = ratio;
+      stretchKnown = false;
+    } else if (ratio > f.maxStretch) {
+      f.maxStretch = ratio;
+    }
+  }
+  return f;
+}

@@ -1,0 +1,21 @@
+// SphereFigures: the numbers the studio's panel shows about the ball, read
+// from the sphere as it stands after a step. Reads only; the sphere knows
+// nothing of them.
+#pragma once
+
+class SoftSphere;
+
+struct SphereFigures {
+  int nz = 0;
+  int nxy = 0;
+  int massCount = 0;
+  int springCount = 0;
+  double kinetic = 0.0;     // sum of m |velocity|^2 / 2 over the masses
+  double elastic = 0.0;     // sum of ks (length - restLength)^2 / 2 over the springs
+  double maxStretch = 0.0;  // largest length / restLength; 0 for a ball without springs
+  int overStretched = 0;    // springs that this tick's step found over-stretched
+};
+
+// Sums in double precision, lengths at the masses' drawn positions. A NaN
+// length makes maxStretch NaN, so a ball that has blown up says so.
+SphereFigures measureFigures(const SoftSphere& sphere);

@@ -1,0 +1,13 @@
+// The fingerprint of a ball's state that recordings carry: equal hashes mean
+// (but for a 64-bit collision) the same motion, bit for bit.
+#pragma once
+
+#include <cstdint>
+
+class SoftSphere;
+
+// FNV-1a over the bit patterns of every mass's position, velocity,
+// nextPosition and force, every spring's over-stretch flag, and the pose
+// whose displacement the next step turns into a push. Floats are hashed as
+// their bits, so -0 and 0, or two NaNs, tell apart.
+std::uint64_t hashSphereState(const SoftSphere& sphere);

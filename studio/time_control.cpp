@@ -1,0 +1,123 @@
+#include "studio/time_control.h"
+
+#include <new>
+
+#include "app/input.h"
+#include "app/scene.h"
+#include "sim/soft_sphere.h"
+
+namespace {
+
+// Where the scene centres its sphere.
+constexpr float kCentreX = 20.0f, kCentreY = 15.0f, kCentreZ = 40.0f;
+
+SoftSphere* buildBall(const SphereConfig& c) {
+  return new (std::nothrow) SoftSphere(kCentreX, kCentreY, kCentreZ, c.nxy, c.nz, c.forceDamp, c.ks,
+                                       c.kd, c.maxLengthFactor, c.stretchedToMaxMode, c.drag);
+}
+
+void steerControlled(InputState& input, int dx, int dy) {
+  Transform* target = input.steerables[input.steeredIndex];
+  if (target == nullptr) {
+    return;
+  }
+  const SteerTurn turn = steerTurn(input, dx, dy);
+  const Vector3& v = input.moveVelocity;
+  target->steer(turn.pitch, turn.yaw, turn.roll, v.x, v.y, v.z);
+}
+
+}  // namespace
+
+TimeControl::TimeControl(Scene& scene, InputState& input, const ConfigReading& reading,
+                         std::FILE* log)
+    : scene_(scene), input_(input), log_(log), inForce_(reading) {}
+
+void TimeControl::togglePause() {
+  paused_ = !paused_;
+  stepRequested_ = false;
+  std::fprintf(log_, paused_ ? "paused at tick %ld\n" : "resumed at tick %ld\n", tick_);
+}
+
+void TimeControl::requestStep() {
+  if (paused_) {
+    stepRequested_ = true;
+  }
+}
+
+bool TimeControl::rebuild(const SphereConfig& config) {
+  SoftSphere* fresh = buildBall(config);
+  if (fresh == nullptr || fresh->buildError != nullptr) {
+    refusal_ = fresh == nullptr ? "no memory for the sphere" : fresh->buildError;
+    delete fresh;
+    return false;
+  }
+  SoftSphere* old = scene_.sphere;
+  fresh->showSprings = old->showSprings;
+  fresh->showForces = old->showForces;
+  fresh->showVelocities = old->showVelocities;
+  fresh->showSurface = old->showSurface;
+  fresh->showBox = old->showBox;
+  scene_.sphere = fresh;
+  input_.steerables[0] = fresh;
+  delete old;
+  tick_ = 0;
+  return true;
+}
+
+void TimeControl::reset() {
+  if (rebuild(inForce_.config)) {
+    std::fprintf(log_, "reset: a fresh ball of NZ %d x NXY %d\n", inForce_.config.nz,
+                 inForce_.config.nxy);
+  } else {
+    std::fprintf(log_, "reset refused: %s\n", refusal_.c_str());
+  }
+}
+
+void TimeControl::offer(const ConfigReading& reading) {
+  offered_ = reading;
+  hasOffer_ = true;
+}
+
+void TimeControl::applyOffer() {
+  hasOffer_ = false;
+  if (!offered_.usable) {
+    refusal_ = offered_.problem;
+    std::fprintf(log_, "reload refused: %s\n", refusal_.c_str());
+    return;
+  }
+  const SphereConfig& next = offered_.config;
+  const SphereConfig& now = inForce_.config;
+  if (next.nz != now.nz || next.nxy != now.nxy) {
+    if (!rebuild(next)) {
+      std::fprintf(log_, "reload refused: %s\n", refusal_.c_str());
+      return;
+    }
+    std::fprintf(log_, "reloaded, a new ball of NZ %d x NXY %d: %s\n", next.nz, next.nxy,
+                 offered_.verdict.c_str());
+  } else {
+    // TODO retune
+    std::fprintf(log_, "reloaded, the ball keeps its motion: %s\n", offered_.verdict.c_str());
+  }
+  inForce_ = offered_;
+  refusal_.clear();
+}
+
+void TimeControl::runTick(int dx, int dy) {
+  if (hasOffer_) {
+    applyOffer();
+  }
+  if (!paused_ || stepRequested_) {
+    scene_.sphere->step();
+    steerControlled(input_, dx, dy);
+    ++tick_;
+    if (stepRequested_) {
+      stepRequested_ = false;
+      std::fprintf(log_, "stepped tick %ld\n", tick_);
+    }
+    return;
+  }
+  // Paused: the ball stands still and takes no push; a controlled camera flies on.
+  if (input_.steerables[input_.steeredIndex] != scene_.sphere) {
+    steerControlled(input_, dx, dy);
+  }
+}

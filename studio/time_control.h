@@ -1,0 +1,64 @@
+// TimeControl: the studio's hold on the ball's time, without a window. It
+// decides what each tick of the loop does (step and steer, steer the camera
+// only, or nothing), rebuilds the ball on reset, and brings in a new
+// configuration at the next tick, keeping the ball's motion where it can.
+//
+// States: running, or paused. Running, a tick is the scene's update: the
+// sphere's step, then the steering of the controlled object. Paused, a tick
+// steps nothing and gives the ball no push, but a controlled camera still
+// flies and turns; a requested single step makes that one tick a full update.
+//
+// Every action writes one line to the log as it takes effect.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "studio/config_reading.h"
+
+class Scene;
+class SoftSphere;
+struct InputState;
+
+class TimeControl {
+ public:
+  // The scene's sphere must be built from config, which is in force from now
+  // on, and `input` must be the one whose steerables the scene registered.
+  // The ball may be replaced later: scene.sphere and steerables[0] then point
+  // at the new one and the old one is freed.
+  TimeControl(Scene& scene, InputState& input, const ConfigReading& reading, std::FILE* log);
+
+  bool paused() const { return paused_; }
+  long tick() const { return tick_; }  // steps since the ball was built
+  const SphereConfig& config() const { return inForce_.config; }
+  const std::string& verdict() const { return inForce_.verdict; }
+  // The reason the last reload was refused; empty once a reload succeeds.
+  const std::string& refusal() const { return refusal_; }
+
+  void togglePause();  // P
+  void requestStep();  // O: one full update at the next tick; only while paused
+  // R: from now on the ball is, bit for bit, a ball freshly built from the
+  // configuration in force; its views stay as the user set them.
+  void reset();
+  // F5 or a changed file: takes effect at the next tick. A reading that is
+  // not usable keeps the running ball and records its reason.
+  void offer(const ConfigReading& reading);
+
+  // One tick of the loop, with the mouse motion (pixels) since the last one.
+  void runTick(int dx, int dy);
+
+ private:
+  void applyOffer();
+  bool rebuild(const SphereConfig& config);
+
+  Scene& scene_;
+  InputState& input_;
+  std::FILE* log_;
+  ConfigReading inForce_;
+  ConfigReading offered_;
+  bool hasOffer_ = false;
+  bool paused_ = false;
+  bool stepRequested_ = false;
+  long tick_ = 0;
+  std::string refusal_;
+};

@@ -1,0 +1,101 @@
+// The panel's figures against sums formed here from the lattice's own
+// description, not from the code under test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "sim/soft_sphere.h"
+#include "studio/sphere_figures.h"
+
+namespace {
+
+std::unique_ptr<SoftSphere> ball(int nz, int nxy, float maxLengthFactor = 4.0f) {
+  return std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, nxy, nz, 100.0f, 0.15f, 0.18f,
+                                      maxLengthFactor, 2, 0.95f);
+}
+
+struct Counts {
+  int nz, nxy;
+};
+
+class FiguresCounts : public ::testing::TestWithParam<Counts> {};
+
+TEST_P(FiguresCounts, CountsFollowTheLattice) {
+  const Counts c = GetParam();
+  const auto sphere = ball(c.nz, c.nxy);
+  const SphereFigures f = measureFigures(*sphere);
+  EXPECT_EQ(f.nz, c.nz);
+  EXPECT_EQ(f.nxy, c.nxy);
+  EXPECT_EQ(f.massCount, 2 * c.nz * c.nxy);
+  // Per shell: nz rings, nz - 1 meridian and diagonal gaps; between the
+  // shells a radial and a crossing spring per point.
+  EXPECT_EQ(f.springCount, 2 * (c.nz * c.nxy + 2 * (c.nz - 1) * c.nxy) + 2 * c.nz * c.nxy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lattices, FiguresCounts,
+                         ::testing::Values(Counts{1, 1}, Counts{3, 4}, Counts{10, 10},
+                                           Counts{7, 31}));
+
+TEST(Figures, FreshBallIsAtRest) {
+  const auto sphere = ball(10, 10);
+  const SphereFigures f = measureFigures(*sphere);
+  EXPECT_EQ(f.kinetic, 0.0);
+  EXPECT_NEAR(f.elastic, 0.0, 1e-9);  // rest lengths are stored as floats
+  EXPECT_NEAR(f.maxStretch, 1.0, 1e-6);
+  EXPECT_EQ(f.overStretched, 0);
+}
+
+// Every mass weighs 100 / massCount, so a common velocity v gives a kinetic
+// energy of 100 |v|^2 / 2 whatever the resolution (up to the float weight).
+TEST(Figures, KineticEnergyOfACommonVelocity) {
+  const auto sphere = ball(6, 8);
+  for (int i = 0; i < sphere->massCount; ++i) {
+    sphere->masses[i].velocity = Vector3(1.0f, 2.0f, -2.0f);
+  }
+  EXPECT_NEAR(measureFigures(*sphere).kinetic, 0.5 * 100.0 * 9.0, 1e-5 * 450.0);
+}
+
+// Scaling the ball by 3 about its centre makes every spring three times its
+// rest length: extension 2 rest, stretch 3.
+TEST(Figures, ElasticEnergyAndStretchOfAScaledBall) {
+  const auto sphere = ball(5, 6);
+  const Vector3 c = sphere->centre;
+  for (int i = 0; i < sphere->massCount; ++i) {
+    Vector3& p = sphere->masses[i].position;
+    p = Vector3(c.x + 3.0f * (p.x - c.x), c.y + 3.0f * (p.y - c.y), c.z + 3.0f * (p.z - c.z));
+  }
+  double expected = 0.0;
+  for (int i = 0; i < sphere->springCount; ++i) {
+    const double twoRest = 2.0 * sphere->springs[i].restLength;
+    expected += 0.5 * sphere->springs[i].ks * twoRest * twoRest;
+  }
+  const SphereFigures f = measureFigures(*sphere);
+  EXPECT_NEAR(f.elastic, expected, 1e-4 * expected);
+  EXPECT_NEAR(f.maxStretch, 3.0, 1e-5);
+  EXPECT_EQ(f.overStretched, 0);  // nothing has stepped yet
+}
+
+// One mass pulled far out over-stretches exactly the springs that end at it.
+TEST(Figures, OverStretchedSpringsOfThisTick) {
+  const auto sphere = ball(4, 5);
+  Mass& pulled = sphere->masses[7];
+  pulled.position = Vector3(pulled.position.x + 500.0f, pulled.position.y, pulled.position.z);
+  pulled.nextPosition = pulled.position;
+  int atPulled = 0;
+  for (int i = 0; i < sphere->springCount; ++i) {
+    const Spring& s = sphere->springs[i];
+    atPulled += (s.massA == &pulled || s.massB == &pulled) ? 1 : 0;
+  }
+  sphere->step();  // the springs find the stretch before any mass moves back
+  EXPECT_GT(atPulled, 0);
+  EXPECT_EQ(measureFigures(*sphere).overStretched, atPulled);
+}
+
+TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
+  const auto sphere = ball(3, 4);
+  sphere->masses[2].position.x = std::nanf("");
+  EXPECT_TRUE(std::isnan(measureFigures(*sphere).maxStretch));
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// TimeControl as a state machine over a real ball and the real key table,
+// with no window: the scene is never initialised, only given its sphere.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/input.h"
+#include "app/scene.h"
+#include "math/camera.h"
+#include "sim/soft_sphere.h"
+#include "studio/state_hash.h"
+#include "studio/time_control.h"
+
+namespace {
+
+SphereConfig smallConfig() {
+  SphereConfig c;
+  c.nz = 6;
+  c.nxy = 7;
+  c.forceDamp = 4.0f;  // a push strong enough to show in a few ticks
+  return c;
+}
+
+ConfigReading usable(const SphereConfig& c, const std::string& verdict = "stable") {
+  ConfigReading r;
+  r.usable = true;
+  r.config = c;
+  r.verdict = verdict;
+  return r;
+}
+
+SoftSphere* build(const SphereConfig& c) {
+  return new SoftSphere(20.0f, 15.0f, 40.0f, c.nxy, c.nz, c.forceDamp, c.ks, c.kd,
+                        c.maxLengthFactor, c.stretchedToMaxMode, c.drag);
+}
+
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+SDL_Event key(SDLKey sym, bool down) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.sym = sym;
+  return e;
+}
+
+// The scene's sphere and camera, the input table and a control over them;
+// the log goes to memory.
+class TimeControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log = open_memstream(&logText, &logSize);
+    scene.sphere = build(smallConfig());
+    scene.camera = &camera;
+    input.steerables[0] = scene.sphere;
+    input.steerables[1] = &camera;
+    control = std::make_unique<TimeControl>(scene, input, usable(smallConfig()), log);
+  }
+  void TearDown() override {
+    std::fclose(log);
+    std::free(logText);
+    delete scene.sphere;
+  }
+  std::string logged() {
+    std::fflush(log);
+    return std::string(logText, logSize);
+  }
+  void press(SDLKey sym) { applyEvent(input, key(sym, true), *scene.sphere); }
+  void release(SDLKey sym) { applyEvent(input, key(sym, false), *scene.sphere); }
+  void ticks(int n, int dx = 0, int dy = 0) {
+    for (int i = 0; i < n; ++i) {
+      control->runTick(dx, dy);
+    }
+  }
+
+  bool active = true;
+  InputState input;
+  Scene scene{&active, &input};
+  Camera camera;
+  std::unique_ptr<TimeControl> control;
+  std::FILE* log = nullptr;
+  char* logText = nullptr;
+  std::size_t logSize = 0;
+};
+
+TEST_F(TimeControlTest, PausedBallNeitherStepsNorTakesThePush) {
+  press(SDLK_KP8);
+  ticks(5);
+  control->togglePause();
+  const std::uint64_t before = hashSphereState(*scene.sphere);
+  ticks(20, 30, 15);
+  EXPECT_TRUE(control->paused());
+  EXPECT_EQ(control->tick(), 5);
+  EXPECT_EQ(hashSphereState(*scene.sphere), before);
+  control->togglePause();
+  ticks(1);
+  EXPECT_NE(hashSphereState(*scene.sphere), before);
+  EXPECT_EQ(control->tick(), 6);
+  EXPECT_NE(logged().find("paused at tick 5\nresumed at tick 5\n"), std::string::npos);
+}
+
+TEST_F(TimeControlTest, PausedCameraStillFliesAndTurns) {
+  release(SDLK_TAB);  // the camera is controlled
+  press(SDLK_KP5);
+  control->togglePause();
+  const Camera start = camera;
+  const std::uint64_t ball = hashSphereState(*scene.sphere);
+  ticks(3, 24, 0);
+  // Three ticks forward by 1.4, turning two degrees each time.
+  EXPECT_NE(std::memcmp(camera.elements, start.elements, sizeof start.elements), 0);
+  Camera expected = start;
+  for (int i = 0; i < 3; ++i) {
+    expected.steer(0, 24, 0, 0.0f, 0.0f, kKeypadStep);
+  }
+  EXPECT_EQ(std::memcmp(camera.elements, expected.elements, sizeof expected.elements), 0);
+  EXPECT_EQ(hashSphereState(*scene.sphere), ball);
+}
+
+// O runs the step and then the steering, exactly once: the same as one tick
+// of a ball that never paused.
+TEST_F(TimeControlTest, SingleStepIsOneFullUpdate) {
+  std::unique_ptr<SoftSphere> reference(build(smallConfig()));
+  press(SDLK_KP8);
+  control->togglePause();
+  control->requestStep();
+  ticks(4);
+  EXPECT_EQ(control->tick(), 1);
+  reference->step();
+  reference->steer(0, 0, 0, 0.0f, kKeypadStep, 0.0f);
+  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  EXPECT_NE(logged().find("stepped tick 1\n"), std::string::npos);
+
+  control->requestStep();
+  ticks(1);
+  reference->step();
+  reference->steer(0, 0, 0, 0.0f, kKeypadStep, 0.0f);
+  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+}
+
+TEST_F(TimeControlTest, StepRequestWhileRunningChangesNothing) {
+  control->requestStep();
+  ticks(3);
+  control->togglePause();
+  ticks(3);
+  EXPECT_EQ(control->tick(), 3);
+  EXPECT_EQ(logged().find("stepped"), std::string::npos);
+}
+
+// After a push and a wobble, R gives exactly a freshly built ball: every
+// byte of every mass and spring state, whatever the spring end pointers.
+TEST_F(TimeControlTest, ResetGivesAFreshBallBitForBit) {
+  press(SDLK_KP6);
+  press(SDLK_3);  // springs view on: a view the user set survives the reset
+  ticks(40);
+  release(SDLK_KP6);
+  ticks(10);
+  control->reset();
+  std::unique_ptr<SoftSphere> fresh(build(smallConfig()));
+  const SoftSphere& ball = *scene.sphere;
+  ASSERT_EQ(ball.massCount, fresh->massCount);
+  ASSERT_EQ(ball.springCount, fresh->springCount);
+  EXPECT_EQ(std::memcmp(ball.masses, fresh->masses, sizeof(Mass) * ball.massCount), 0);
+  for (int i = 0; i < ball.springCount; ++i) {
+    const Spring& a = ball.springs[i];
+    const Spring& b = fresh->springs[i];
+    ASSERT_EQ(a.massA - ball.masses, b.massA - fresh->masses) << i;
+    ASSERT_EQ(a.massB - ball.masses, b.massB - fresh->masses) << i;
+    ASSERT_TRUE(sameBits(a.force, b.force) && sameBits(a.relativeVelocity, b.relativeVelocity))
+        << i;
+    ASSERT_EQ(a.overStretched, b.overStretched) << i;
+    ASSERT_TRUE(sameBits(a.restLength, b.restLength) && sameBits(a.maxLength, b.maxLength) &&
+                sameBits(a.ks, b.ks) && sameBits(a.kd, b.kd) &&
+                sameBits(a.maxLengthFactor, b.maxLengthFactor))
+        << i;
+    ASSERT_EQ(a.stretchedToMaxMode, b.stretchedToMaxMode) << i;
+  }
+  EXPECT_EQ(std::memcmp(ball.elements, fresh->elements, sizeof ball.elements), 0);
+  EXPECT_TRUE(ball.showSprings);
+  EXPECT_EQ(input.steerables[0], scene.sphere);
+  EXPECT_EQ(control->tick(), 0);
+  EXPECT_NE(logged().find("reset: a fresh ball of NZ 6 x NXY 7\n"), std::string::npos);
+}
+
+TEST_F(TimeControlTest, ReloadTakesEffectAtTheNextTick) {
+  SphereConfig next = smallConfig();
+  next.nz = 4;
+  control->offer(usable(next, "stable (0.5 of the stiffness bound)"));
+  EXPECT_EQ(control->config().nz, 6);
+  EXPECT_EQ(scene.sphere->nz, 6);
+  ticks(1);
+  EXPECT_EQ(control->config().nz, 4);
+  EXPECT_EQ(scene.sphere->nz, 4);
+  EXPECT_EQ(input.steerables[0], scene.sphere);
+  EXPECT_EQ(control->verdict(), "stable (0.5 of the stiffness bound)");
+  EXPECT_EQ(control->tick(), 1);
+  EXPECT_NE(logged().find("reloaded, a new ball of NZ 4 x NXY 7: stable (0.5 of the stiffness "
+                          "bound)\n"),
+            std::string::npos);
+}
+
+// A file that cannot be used keeps the running ball and its motion: it goes
+// on exactly as a ball that was never offered anything.
+struct BadReading {
+  const char* name;
+  ConfigReading reading;
+};
+
+class BadReloadTest : public TimeControlTest, public ::testing::WithParamInterface<BadReading> {};
+
+TEST_P(BadReloadTest, KeepsTheBall) {
+  std::unique_ptr<SoftSphere> reference(build(smallConfig()));
+  press(SDLK_KP8);
+  ticks(3);
+  for (int i = 0; i < 3; ++i) {
+    reference->step();
+    reference->steer(0, 0, 0, 0.0f, kKeypadStep, 0.0f);
+  }
+  const SoftSphere* running = scene.sphere;
+  control->offer(GetParam().reading);
+  ticks(5);
+  for (int i = 0; i < 5; ++i) {
+    reference->step();
+    reference->steer(0, 0, 0, 0.0f, kKeypadStep, 0.0f);
+  }
+  EXPECT_EQ(scene.sphere, running);
+  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  EXPECT_EQ(control->tick(), 8);
+  EXPECT_EQ(control->config().nz, 6);
+  EXPECT_FALSE(control->refusal().empty());
+  EXPECT_NE(logged().find("reload refused: " + control->refusal() + "\n"), std::string::npos);
+
+  // A good reading afterwards clears the reason.
+  control->offer(usable(smallConfig()));
+  ticks(1);
+  EXPECT_TRUE(control->refusal().empty());
+}
+
+ConfigReading unreadable(const char* problem) {
+  ConfigReading r;
+  r.problem = problem;
+  return r;
+}
+
+ConfigReading unbuildable() {
+  // Counts that pass for a reading but that the lattice refuses.
+  ConfigReading r = usable(smallConfig());
+  r.config.nz = 0;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, BadReloadTest,
+    ::testing::Values(BadReading{"Missing", unreadable("cannot open quivel.cfg: No such file")},
+                      BadReading{"Fifo", unreadable("quivel.cfg is not a regular file")},
+                      BadReading{"NoLattice", unbuildable()}),
+    [](const ::testing::TestParamInfo<BadReading>& info) { return info.param.name; });
+
+}  // namespace
