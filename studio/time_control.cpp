@@ -65,6 +65,7 @@ bool TimeControl::rebuild(const SphereConfig& config) {
 }
 
 void TimeControl::reset() {
+  stepRequested_ = false;
   if (rebuild(inForce_.config)) {
     std::fprintf(log_, "reset: a fresh ball of NZ %d x NXY %d\n", inForce_.config.nz,
                  inForce_.config.nxy);

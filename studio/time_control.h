@@ -34,11 +34,14 @@ class TimeControl {
   const std::string& verdict() const { return inForce_.verdict; }
   // The reason the last reload was refused; empty once a reload succeeds.
   const std::string& refusal() const { return refusal_; }
+  // The reading that the next tick brings in, if any.
+  const ConfigReading* pendingOffer() const { return hasOffer_ ? &offered_ : nullptr; }
 
   void togglePause();  // P
   void requestStep();  // O: one full update at the next tick; only while paused
   // R: from now on the ball is, bit for bit, a ball freshly built from the
-  // configuration in force; its views stay as the user set them.
+  // configuration in force; its views stay as the user set them. A single
+  // step asked of the old ball is dropped.
   void reset();
   // F5 or a changed file: takes effect at the next tick. A reading that is
   // not usable keeps the running ball and records its reason.

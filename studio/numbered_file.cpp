@@ -1,0 +1,43 @@
+#include "studio/numbered_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kLargestNumber = 9999;
+
+}  // namespace
+
+NumberedFile createNumberedFile(const std::string& prefix, const std::string& suffix,
+                                const char* mode) {
+  NumberedFile result;
+  for (int n = 0; n <= kLargestNumber; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", n);
+    const std::string name = prefix + "-" + number + "." + suffix;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) {
+        continue;
+      }
+      result.error = "cannot create " + name + ": " + std::strerror(errno);
+      return result;
+    }
+    result.file = fdopen(fd, mode);
+    if (result.file == nullptr) {
+      result.error = "cannot write " + name + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(name.c_str());
+      return result;
+    }
+    result.name = name;
+    return result;
+  }
+  result.error = "every name from " + prefix + "-0000." + suffix + " to " + prefix + "-9999." +
+                 suffix + " is taken";
+  return result;
+}

@@ -1,0 +1,30 @@
+// The studio's own keys, on top of quivel's key table. Every event still
+// goes through quivel's table first, so every quivel key does what it does
+// there (and, as there, any key or button ends roll mode).
+//
+//   P    pause / resume          O    one tick while paused
+//   R    reset the ball          H    panel and chart on / off
+//   F5   read CONFIG again       F9   start / stop recording
+//   F12  write the window as a PNG
+//
+// P, O and R act on time at once; the others are asked of the program.
+#pragma once
+
+#include <SDL.h>
+
+#include "app/input.h"
+
+class Scene;
+class TimeControl;
+
+enum class StudioAction { None, TogglePanel, Reload, Record, Screenshot };
+
+struct StudioEventResult {
+  InputAction quivel = InputAction::None;  // Escape and F1, for the shell to carry out
+  StudioAction studio = StudioAction::None;
+};
+
+// Key and mouse-button events only. The sphere quivel's table toggles views
+// on is the scene's current one.
+StudioEventResult applyStudioEvent(const SDL_Event& event, InputState& input, Scene& scene,
+                                   TimeControl& time);

@@ -1,0 +1,68 @@
+#include "studio/studio_session.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "app/input.h"
+#include "app/scene.h"
+#include "math/camera.h"
+#include "sim/soft_sphere.h"
+#include "studio/numbered_file.h"
+#include "studio/state_hash.h"
+
+StudioSession::StudioSession(Scene& scene, InputState& input, const ConfigReading& reading,
+                             std::FILE* log)
+    : scene_(scene), input_(input), log_(log), time_(scene, input, reading, log) {}
+
+StudioEventResult StudioSession::handleEvent(const SDL_Event& event) {
+  recorder_.event(event);
+  return applyStudioEvent(event, input_, scene_, time_);
+}
+
+void StudioSession::offer(const ConfigReading& reading) {
+  recorder_.reload(reading);
+  time_.offer(reading);
+}
+
+void StudioSession::tick(int dx, int dy) {
+  time_.runTick(dx, dy);
+  recorder_.tickRan(dx, dy, *scene_.sphere);
+}
+
+void StudioSession::toggleRecording(unsigned seed, const std::vector<int>& heldKeys) {
+  if (recorder_.recording()) {
+    const long ticks = recorder_.ticks();
+    std::string error;
+    if (recorder_.end(error)) {
+      std::fprintf(log_, "recording stopped: %s, %ld ticks\n", recorder_.name().c_str(), ticks);
+    } else {
+      std::fprintf(log_, "recording failed: %s\n", error.c_str());
+    }
+    return;
+  }
+  NumberedFile file = createNumberedFile("quivel-studio", "rec", "w");
+  if (file.file == nullptr) {
+    std::fprintf(log_, "recording refused: %s\n", file.error.c_str());
+    return;
+  }
+  time_.reset();
+  std::srand(seed);
+  RecordingStart start;
+  start.config = time_.config();
+  start.seed = seed;
+  start.paused = time_.paused();
+  start.steeredIndex = input_.steeredIndex;
+  start.velocity[0] = input_.moveVelocity.x;
+  start.velocity[1] = input_.moveVelocity.y;
+  start.velocity[2] = input_.moveVelocity.z;
+  start.rollMode = input_.rollMode;
+  start.heldKeys = heldKeys;
+  for (int i = 0; i < 16; ++i) {
+    start.camera[i] = scene_.camera->elements[i];
+  }
+  recorder_.begin(file.file, file.name, start, hashSphereState(*scene_.sphere));
+  if (const ConfigReading* pending = time_.pendingOffer()) {
+    recorder_.reload(*pending);
+  }
+  std::fprintf(log_, "recording started: %s\n", file.name.c_str());
+}

@@ -1,0 +1,44 @@
+// StudioSession: the path every event and tick of the studio takes, shared
+// by the live program and the tests, so that what is recorded is what ran.
+// Events are recorded before they act and ticks after they run; a reload is
+// recorded as the configuration it brings, since a replay must not read
+// the file again.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "studio/session_recorder.h"
+#include "studio/studio_keys.h"
+#include "studio/time_control.h"
+
+class Scene;
+struct InputState;
+
+class StudioSession {
+ public:
+  // As for TimeControl: the scene's sphere is built from reading's config.
+  StudioSession(Scene& scene, InputState& input, const ConfigReading& reading, std::FILE* log);
+
+  TimeControl& time() { return time_; }
+  const TimeControl& time() const { return time_; }
+  const SessionRecorder& recorder() const { return recorder_; }
+
+  StudioEventResult handleEvent(const SDL_Event& event);
+  void offer(const ConfigReading& reading);
+  void tick(int dx, int dy);
+
+  // F9. Starting resets the ball as R does, seeds rand() with `seed` and
+  // writes the start with the keypad keys held now; stopping ends the file.
+  // Either way one line goes to the log.
+  void toggleRecording(unsigned seed, const std::vector<int>& heldKeys);
+
+ private:
+  Scene& scene_;
+  InputState& input_;
+  std::FILE* log_;
+  TimeControl time_;
+  SessionRecorder recorder_;
+};

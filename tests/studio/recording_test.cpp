@@ -1,0 +1,379 @@
+// Record a scripted session through the studio's own event and tick path,
+// then replay it on a ball of its own: bit for bit, and a changed recording
+// must name the first tick whose hash differs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/input.h"
+#include "app/scene.h"
+#include "math/camera.h"
+#include "sim/soft_sphere.h"
+#include "studio/recording.h"
+#include "studio/replay.h"
+#include "studio/studio_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pushed hard, with springs that over-stretch and answer by the random
+// choice of STMM 1: a replay that seeded rand() wrongly would part ways.
+SphereConfig roughConfig() {
+  SphereConfig c;
+  c.nz = 6;
+  c.nxy = 8;
+  c.forceDamp = 1.0f;
+  c.maxLengthFactor = 1.3f;
+  c.stretchedToMaxMode = 1;
+  return c;
+}
+
+ConfigReading usable(const SphereConfig& c) {
+  ConfigReading r;
+  r.usable = true;
+  r.config = c;
+  r.verdict = "stable";
+  return r;
+}
+
+SDL_Event keyEvent(SDLKey sym, bool down) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.sym = sym;
+  return e;
+}
+
+SDL_Event buttonEvent(int button, bool down) {
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = Uint8(button);
+  return e;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool parseText(const std::string& text, Recording& recording, std::string& error) {
+  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  const bool ok = parseRecording(in, recording, error);
+  std::fclose(in);
+  return ok;
+}
+
+// A session in a scratch working directory, where the recording lands.
+class RecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quivel-studio-rec-XXXXXX";
+    dir_ = mkdtemp(name);
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+    log_ = std::fopen("/dev/null", "w");
+    scene.sphere = new SoftSphere(20.0f, 15.0f, 40.0f, roughConfig().nxy, roughConfig().nz,
+                                  roughConfig().forceDamp, roughConfig().ks, roughConfig().kd,
+                                  roughConfig().maxLengthFactor, roughConfig().stretchedToMaxMode,
+                                  roughConfig().drag);
+    scene.camera = &camera;
+    camera.steer(0, 0, 0, 20.0f, 35.0f, -75.0f);
+    camera.steer(336, 0, 0, 0.0f, 0.0f, 0.0f);
+    input.steerables[0] = scene.sphere;
+    input.steerables[1] = &camera;
+    session = std::make_unique<StudioSession>(scene, input, usable(roughConfig()), log_);
+  }
+  void TearDown() override {
+    session.reset();
+    delete scene.sphere;
+    std::fclose(log_);
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  void press(SDLKey sym) { session->handleEvent(keyEvent(sym, true)); }
+  void release(SDLKey sym) { session->handleEvent(keyEvent(sym, false)); }
+  void tap(SDLKey sym) {
+    press(sym);
+    release(sym);
+  }
+
+  // 2000 ticks: pushes along every axis, a camera flight with turns and a
+  // roll, view switches, a pause with single steps, a reset, and two
+  // reloads (new constants, then a new lattice).
+  void playScript() {
+    press(SDLK_KP2);  // held when the recording starts
+    session->toggleRecording(4242u, {SDLK_KP2});
+    ASSERT_TRUE(session->recorder().recording());
+    unsigned lcg = 7;
+    for (int t = 1; t <= 2000; ++t) {
+      int dx = 0, dy = 0;
+      switch (t) {
+        case 5:
+          release(SDLK_KP2);
+          press(SDLK_KP8);
+          break;
+        case 30:
+          release(SDLK_KP8);
+          press(SDLK_KP6);
+          press(SDLK_KP5);
+          break;
+        case 45:
+          release(SDLK_KP6);
+          release(SDLK_KP5);
+          break;
+        case 100:
+          tap(SDLK_3);
+          break;
+        case 150:
+          tap(SDLK_TAB);
+          press(SDLK_KP0);
+          break;
+        case 260:
+          release(SDLK_KP0);
+          session->handleEvent(buttonEvent(3, true));
+          break;
+        case 280:
+          session->handleEvent(buttonEvent(3, false));
+          tap(SDLK_4);
+          break;
+        case 300:
+          tap(SDLK_TAB);
+          press(SDLK_KP4);
+          break;
+        case 330:
+          release(SDLK_KP4);
+          break;
+        case 400:
+          tap(SDLK_p);
+          break;
+        case 410:
+          tap(SDLK_o);
+          break;
+        case 420:
+          tap(SDLK_o);
+          press(SDLK_KP8);
+          break;
+        case 430:
+          tap(SDLK_o);
+          release(SDLK_KP8);
+          break;
+        case 450:
+          tap(SDLK_p);
+          break;
+        case 700:
+          tap(SDLK_r);
+          break;
+        case 900: {
+          SphereConfig softer = roughConfig();
+          softer.ks = 0.1f;
+          softer.kd = 0.12f;
+          session->offer(usable(softer));
+          break;
+        }
+        case 1200: {
+          SphereConfig finer = roughConfig();
+          finer.nz = 8;
+          finer.nxy = 9;
+          session->offer(usable(finer));
+          break;
+        }
+        default:
+          break;
+      }
+      if (t >= 150 && t < 300) {
+        dx = (t % 7) * 5 - 12;  // the camera turns both ways, at times below a degree
+        dy = (t % 5) * 4 - 8;
+      }
+      if (t > 1300 && t % 50 == 0) {
+        lcg = lcg * 1103515245u + 12345u;
+        const SDLKey keys[] = {SDLK_KP8, SDLK_KP2, SDLK_KP4, SDLK_KP6, SDLK_KP5, SDLK_KP0};
+        press(keys[(lcg >> 16) % 6]);
+      }
+      if (t > 1300 && t % 50 == 10) {
+        const SDLKey keys[] = {SDLK_KP8, SDLK_KP2, SDLK_KP4, SDLK_KP6, SDLK_KP5, SDLK_KP0};
+        release(keys[(lcg >> 16) % 6]);
+      }
+      session->tick(dx, dy);
+    }
+    session->toggleRecording(0u, {});
+  }
+
+  bool active = true;
+  InputState input;
+  Scene scene{&active, &input};
+  Camera camera;
+  std::unique_ptr<StudioSession> session;
+
+ private:
+  fs::path dir_;
+  fs::path previous_;
+  std::FILE* log_ = nullptr;
+};
+
+TEST_F(RecordingTest, ReplayMatchesBitForBit) {
+  playScript();
+  const std::string text = readFile("quivel-studio-0000.rec");
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(parseText(text, recording, error)) << error;
+  EXPECT_EQ(recording.ticks, 2000);
+  EXPECT_EQ(recording.start.seed, 4242u);
+  EXPECT_EQ(recording.start.heldKeys, std::vector<int>{SDLK_KP2});
+  EXPECT_EQ(recording.start.config.stretchedToMaxMode, 1);
+
+  std::srand(99);  // whatever rand() stood at, the replay seeds its own
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  const ReplayOutcome outcome = replayRecording(recording, sink);
+  std::fclose(sink);
+  EXPECT_TRUE(outcome.matched) << "first difference at tick " << outcome.differingTick;
+  EXPECT_EQ(outcome.ticks, 2000);
+  EXPECT_EQ(outcome.hashesCompared, 21);  // the start and every 100 ticks
+}
+
+TEST_F(RecordingTest, TheNextRecordingTakesTheNextNumber) {
+  std::fclose(std::fopen("quivel-studio-0000.rec", "w"));
+  session->toggleRecording(1u, {});
+  EXPECT_EQ(session->recorder().name(), "quivel-studio-0001.rec");
+  session->tick(0, 0);
+  session->toggleRecording(1u, {});
+  EXPECT_TRUE(fs::exists("quivel-studio-0001.rec"));
+}
+
+// Changes to a good recording, and the tick at which the replay must first
+// see a different hash.
+struct Change {
+  const char* name;
+  std::string (*apply)(const std::string& text);
+  long differingTick;
+};
+
+std::string insertAt(const std::string& text, const std::string& before, const std::string& line) {
+  const std::size_t at = text.find(before);
+  return at == std::string::npos ? text : text.substr(0, at) + line + text.substr(at);
+}
+
+const Change kChanges[] = {
+    // A push of one tick lands at the step of tick 1236; the hash after
+    // tick 1300 is the first to see it.
+    {"ExtraPush",
+     [](const std::string& t) {
+       return insertAt(insertAt(t, "tick 1235 ", "key 1235 up 264\n"), "tick 1234 ",
+                       "key 1234 down 264\n");
+     },
+     1300},
+    {"ChangedHash",
+     [](const std::string& t) {
+       std::string changed = t;
+       const std::size_t at = changed.find("hash 500 ") + 9;
+       changed[at] = changed[at] == '0' ? '1' : '0';
+       return changed;
+     },
+     500},
+    // Another seed draws other random choices once springs over-stretch.
+    {"OtherSeed",
+     [](const std::string& t) {
+       std::string changed = t;
+       const std::size_t at = changed.find("seed 4242");
+       return changed.replace(at, 9, "seed 4243");
+     },
+     -2},
+};
+
+class ChangedRecordingTest : public RecordingTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(ChangedRecordingTest, ReplayNamesTheFirstDifferingTick) {
+  playScript();
+  const std::string text = GetParam().apply(readFile("quivel-studio-0000.rec"));
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(parseText(text, recording, error)) << error;
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  const ReplayOutcome outcome = replayRecording(recording, sink);
+  std::fclose(sink);
+  EXPECT_FALSE(outcome.matched);
+  if (GetParam().differingTick >= 0) {
+    EXPECT_EQ(outcome.differingTick, GetParam().differingTick);
+  } else {
+    EXPECT_GT(outcome.differingTick, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedRecordingTest, ::testing::ValuesIn(kChanges),
+                         [](const ::testing::TestParamInfo<Change>& info) {
+                           return info.param.name;
+                         });
+
+// Text that is not a recording: each fails with the line at fault.
+struct Broken {
+  const char* name;
+  const char* text;
+  const char* line;
+};
+
+constexpr char kStart[] =
+    "quivel-studio recording 1\n"
+    "config 10 10 100 0.15 0.18 4 2 0.95\n"
+    "seed 7\npaused 0\nsteered 0\nvelocity 0 0 0\nroll 0\nheld\n"
+    "camera 1 0 0 0 0 1 0 0 0 0 -1 0 20 35 75 1\n"
+    "hash 0 0123456789abcdef\n";
+
+class BrokenRecordingTest : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenRecordingTest, SaysWhichLine) {
+  Recording recording;
+  std::string error;
+  EXPECT_FALSE(parseText(GetParam().text, recording, error));
+  EXPECT_EQ(error.rfind(GetParam().line, 0), 0u) << error;
+}
+
+const std::string kGood = std::string(kStart) + "key 1 down 264\ntick 1 0 0\nend 1\n";
+const std::string kNoEnd = std::string(kStart) + "tick 1 0 0\n";
+const std::string kSkipped = std::string(kStart) + "tick 2 0 0\nend 2\n";
+const std::string kLateKey = std::string(kStart) + "tick 1 0 0\nkey 1 down 264\nend 1\n";
+const std::string kBadNumber = std::string(kStart) + "tick 1 0 x\nend 1\n";
+const std::string kWrongEnd = std::string(kStart) + "tick 1 0 0\nend 5\n";
+const std::string kUnknown = std::string(kStart) + "jump 1\nend 0\n";
+const std::string kAfterEnd = kGood + "tick 2 0 0\n";
+const std::string kShortCamera =
+    std::string(kStart).replace(std::string(kStart).find(" 75 1\n"), 6, " 75\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BrokenRecordingTest,
+    ::testing::Values(Broken{"Empty", "", "line 1:"},
+                      Broken{"OtherFile", "NZ 10\nNXY 10\n", "line 1:"},
+                      Broken{"Truncated", "quivel-studio recording 1\nconfig 10 10\n", "line 2:"},
+                      Broken{"NoEnd", kNoEnd.c_str(), "line 12:"},
+                      Broken{"SkippedTick", kSkipped.c_str(), "line 11:"},
+                      Broken{"EventAfterItsTick", kLateKey.c_str(), "line 12:"},
+                      Broken{"BadNumber", kBadNumber.c_str(), "line 11:"},
+                      Broken{"WrongEnd", kWrongEnd.c_str(), "line 12:"},
+                      Broken{"UnknownLine", kUnknown.c_str(), "line 11:"},
+                      Broken{"ShortCamera", kShortCamera.c_str(), "line 9:"},
+                      Broken{"TextAfterEnd", kAfterEnd.c_str(), "line 14:"}),
+    [](const ::testing::TestParamInfo<Broken>& info) { return info.param.name; });
+
+TEST(Recording, AGoodTextParses) {
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(parseText(kGood, recording, error)) << error;
+  ASSERT_EQ(recording.items.size(), 2u);
+  EXPECT_EQ(recording.items[0].kind, RecordingItem::Kind::KeyDown);
+  EXPECT_EQ(recording.items[0].code, 264);
+  EXPECT_EQ(recording.startHash, 0x0123456789abcdefull);
+  EXPECT_EQ(recording.start.camera[14], 75.0f);
+}
+
+}  // namespace
