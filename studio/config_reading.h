@@ -12,3 +12,9 @@ struct ConfigReading {
   std::string verdict;  // the lab's verdict line with its two ratios, when usable
   std::string problem;  // why the file cannot be used, when not usable
 };
+
+// Reads `path` with quivel's reader, refusing at once what quivel refuses
+// (a FIFO, a device, a folder, a missing file, an integer past its range),
+// and runs the lab's analysis on what it read. An unstable setting is
+// usable: its verdict says what breaks. Never blocks on the file.
+ConfigReading readStudioConfig(const std::string& path);

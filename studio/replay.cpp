@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr float kCentreX = 20.0f, kCentreY = 15.0f, kCentreZ = 40.0f;
-
 SDL_Event eventOf(const RecordingItem& item) {
   using Kind = RecordingItem::Kind;
   SDL_Event e;
@@ -54,8 +52,11 @@ ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
   std::memcpy(camera.elements, start.camera, sizeof camera.elements);
   const SphereConfig& c = start.config;
   scene.camera = &camera;
-  scene.sphere = new SoftSphere(kCentreX, kCentreY, kCentreZ, c.nxy, c.nz, c.forceDamp, c.ks, c.kd,
-                                c.maxLengthFactor, c.stretchedToMaxMode, c.drag);
+  scene.sphere = makeSphere(c).release();
+  if (scene.sphere == nullptr) {
+    outcome.differingTick = 0;  // no memory for the recorded ball
+    return outcome;
+  }
   std::unique_ptr<SoftSphere> owned;  // whichever ball the scene holds at the end
   input.steerables[0] = scene.sphere;
   input.steerables[1] = &camera;

@@ -1,20 +1,10 @@
 #include "studio/time_control.h"
 
-#include <new>
-
 #include "app/input.h"
 #include "app/scene.h"
 #include "sim/soft_sphere.h"
 
 namespace {
-
-// Where the scene centres its sphere.
-constexpr float kCentreX = 20.0f, kCentreY = 15.0f, kCentreZ = 40.0f;
-
-SoftSphere* buildBall(const SphereConfig& c) {
-  return new (std::nothrow) SoftSphere(kCentreX, kCentreY, kCentreZ, c.nxy, c.nz, c.forceDamp, c.ks,
-                                       c.kd, c.maxLengthFactor, c.stretchedToMaxMode, c.drag);
-}
 
 void steerControlled(InputState& input, int dx, int dy) {
   Transform* target = input.steerables[input.steeredIndex];
@@ -45,7 +35,9 @@ void TimeControl::requestStep() {
 }
 
 bool TimeControl::rebuild(const SphereConfig& config) {
-  SoftSphere* fresh = buildBall(config);
+  // The scene holds its sphere by a plain pointer for the life of the
+  // process; the studio takes over freeing the ones it replaces.
+  SoftSphere* fresh = makeSphere(config).release();
   if (fresh == nullptr || fresh->buildError != nullptr) {
     refusal_ = fresh == nullptr ? "no memory for the sphere" : fresh->buildError;
     delete fresh;
@@ -96,7 +88,8 @@ void TimeControl::applyOffer() {
     std::fprintf(log_, "reloaded, a new ball of NZ %d x NXY %d: %s\n", next.nz, next.nxy,
                  offered_.verdict.c_str());
   } else {
-    // TODO retune
+    // Same lattice: the ball keeps its motion and takes the new constants.
+    scene_.sphere->retune(next);
     std::fprintf(log_, "reloaded, the ball keeps its motion: %s\n", offered_.verdict.c_str());
   }
   inForce_ = offered_;

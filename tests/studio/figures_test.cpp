@@ -11,8 +11,11 @@
 namespace {
 
 std::unique_ptr<SoftSphere> ball(int nz, int nxy, float maxLengthFactor = 4.0f) {
-  return std::make_unique<SoftSphere>(20.0f, 15.0f, 40.0f, nxy, nz, 100.0f, 0.15f, 0.18f,
-                                      maxLengthFactor, 2, 0.95f);
+  SphereConfig c;
+  c.nz = nz;
+  c.nxy = nxy;
+  c.maxLengthFactor = maxLengthFactor;
+  return makeSphere(c);
 }
 
 struct Counts {

@@ -84,10 +84,7 @@ class RecordingTest : public ::testing::Test {
     previous_ = fs::current_path();
     fs::current_path(dir_);
     log_ = std::fopen("/dev/null", "w");
-    scene.sphere = new SoftSphere(20.0f, 15.0f, 40.0f, roughConfig().nxy, roughConfig().nz,
-                                  roughConfig().forceDamp, roughConfig().ks, roughConfig().kd,
-                                  roughConfig().maxLengthFactor, roughConfig().stretchedToMaxMode,
-                                  roughConfig().drag);
+    scene.sphere = makeSphere(roughConfig()).release();
     scene.camera = &camera;
     camera.steer(0, 0, 0, 20.0f, 35.0f, -75.0f);
     camera.steer(336, 0, 0, 0.0f, 0.0f, 0.0f);

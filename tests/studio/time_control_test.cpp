@@ -34,8 +34,7 @@ ConfigReading usable(const SphereConfig& c, const std::string& verdict = "stable
 }
 
 SoftSphere* build(const SphereConfig& c) {
-  return new SoftSphere(20.0f, 15.0f, 40.0f, c.nxy, c.nz, c.forceDamp, c.ks, c.kd,
-                        c.maxLengthFactor, c.stretchedToMaxMode, c.drag);
+  return makeSphere(c).release();
 }
 
 template <typename T>
@@ -117,7 +116,7 @@ TEST_F(TimeControlTest, PausedCameraStillFliesAndTurns) {
   EXPECT_NE(std::memcmp(camera.elements, start.elements, sizeof start.elements), 0);
   Camera expected = start;
   for (int i = 0; i < 3; ++i) {
-    expected.steer(0, 24, 0, 0.0f, 0.0f, kKeypadStep);
+    expected.steer(0, 24, 0, 0.0f, 0.0f, kPushStep);
   }
   EXPECT_EQ(std::memcmp(camera.elements, expected.elements, sizeof expected.elements), 0);
   EXPECT_EQ(hashSphereState(*scene.sphere), ball);
@@ -133,14 +132,14 @@ TEST_F(TimeControlTest, SingleStepIsOneFullUpdate) {
   ticks(4);
   EXPECT_EQ(control->tick(), 1);
   reference->step();
-  reference->steer(0, 0, 0, 0.0f, kKeypadStep, 0.0f);
+  reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
   EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
   EXPECT_NE(logged().find("stepped tick 1\n"), std::string::npos);
 
   control->requestStep();
   ticks(1);
   reference->step();
-  reference->steer(0, 0, 0, 0.0f, kKeypadStep, 0.0f);
+  reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
   EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
 }
 
@@ -205,6 +204,38 @@ TEST_F(TimeControlTest, ReloadTakesEffectAtTheNextTick) {
             std::string::npos);
 }
 
+// Same lattice, new constants: the wobble already there goes on under them,
+// exactly as on a ball that the sim retunes itself at that moment.
+TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
+  std::unique_ptr<SoftSphere> reference(build(smallConfig()));
+  press(SDLK_KP6);
+  ticks(6);
+  for (int i = 0; i < 6; ++i) {
+    reference->step();
+    reference->steer(0, 0, 0, kPushStep, 0.0f, 0.0f);
+  }
+  const SoftSphere* running = scene.sphere;
+  SphereConfig stiffer = smallConfig();
+  stiffer.ks = 0.3f;
+  stiffer.drag = 0.9f;
+  control->offer(usable(stiffer, "stable (stiffness ratio 0.9, damping ratio 0.4)"));
+  ticks(4);
+  ASSERT_TRUE(reference->retune(stiffer));
+  for (int i = 0; i < 4; ++i) {
+    reference->step();
+    reference->steer(0, 0, 0, kPushStep, 0.0f, 0.0f);
+  }
+  EXPECT_EQ(scene.sphere, running);
+  EXPECT_EQ(control->tick(), 10);
+  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  EXPECT_EQ(scene.sphere->springs[0].ks, reference->springs[0].ks);
+  EXPECT_EQ(scene.sphere->masses[0].drag, 0.9f);
+  EXPECT_EQ(control->config().ks, 0.3f);
+  EXPECT_NE(logged().find("reloaded, the ball keeps its motion: stable (stiffness ratio 0.9, "
+                          "damping ratio 0.4)\n"),
+            std::string::npos);
+}
+
 // A file that cannot be used keeps the running ball and its motion: it goes
 // on exactly as a ball that was never offered anything.
 struct BadReading {
@@ -220,14 +251,14 @@ TEST_P(BadReloadTest, KeepsTheBall) {
   ticks(3);
   for (int i = 0; i < 3; ++i) {
     reference->step();
-    reference->steer(0, 0, 0, 0.0f, kKeypadStep, 0.0f);
+    reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
   }
   const SoftSphere* running = scene.sphere;
   control->offer(GetParam().reading);
   ticks(5);
   for (int i = 0; i < 5; ++i) {
     reference->step();
-    reference->steer(0, 0, 0, 0.0f, kKeypadStep, 0.0f);
+    reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
   }
   EXPECT_EQ(scene.sphere, running);
   EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));

@@ -1,0 +1,38 @@
+#include "studio/config_reading.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "lab/stability_verdict.h"
+#include "world/text_file.h"
+
+ConfigReading readStudioConfig(const std::string& path) {
+  ConfigReading reading;
+  std::string reason;
+  std::FILE* in = openTextFile(path.c_str(), &reason);
+  if (in == nullptr) {
+    reading.problem = "cannot open " + path + ": " + reason;
+    return reading;
+  }
+  std::string problem;
+  reading.config = readConfig(in, &problem);
+  const bool failed = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  if (failed) {
+    reading.problem = "cannot read " + path + ": " + std::strerror(error);
+    return reading;
+  }
+  if (!problem.empty()) {
+    reading.problem = path + ": " + problem;
+    return reading;
+  }
+  const StabilityVerdict verdict = analyseConfig(reading.config);
+  if (!verdict.usable()) {
+    reading.problem = "cannot build the lattice of " + path + ": " + verdict.buildError;
+    return reading;
+  }
+  reading.usable = true;
+  reading.verdict = verdictLine(verdict);
+  return reading;
+}
