@@ -1,6 +1,7 @@
 #include "world/model.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cctype>
 #include <cerrno>
@@ -98,22 +99,36 @@ Vector3 readVector(const char* text) {
   return Vector3(xyz[0], xyz[1], xyz[2]);
 }
 
+// A face number. One past the int range is still a number of the face form,
+// read as 0, so that its face is dropped for its numbers like any other
+// outside 1..count, rather than reported as a form that is not read.
 bool readInt(const char*& cursor, int& out) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(cursor, &end, 10);
-  if (end == cursor || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+  if (end == cursor) {
     return false;
   }
-  out = static_cast<int>(value);
+  const bool inRange = errno != ERANGE && value >= INT_MIN && value <= INT_MAX;
+  out = inRange ? static_cast<int>(value) : 0;
   cursor = end;
   return true;
 }
 
-// The one accepted face form: three corners a//b separated by white space
-// and nothing after them. Stores the b numbers with the corners reversed.
-// Both OBJ passes use this, so a face counted in the first is a face offered
-// for storing in the second.
+// Whether the text at `cursor` begins a further corner: a number, signed or
+// not, as every corner form starts.
+bool startsCorner(const char* cursor) {
+  if (*cursor == '-' || *cursor == '+') {
+    ++cursor;
+  }
+  return std::isdigit(static_cast<unsigned char>(*cursor)) != 0;
+}
+
+// The one accepted face form: three corners a//b separated by white space.
+// Text after the third corner (a comment, say) is discarded, but a fourth
+// corner makes a polygon, a form that is not read. Stores the b numbers with
+// the corners reversed. Both OBJ passes use this, so a face counted in the
+// first is a face offered for storing in the second.
 bool parseFace(const char* cursor, ModelFace& face) {
   for (int corner = 0; corner < 3; ++corner) {
     if (corner > 0 && !isSpace(*cursor)) {
@@ -130,10 +145,27 @@ bool parseFace(const char* cursor, ModelFace& face) {
     }
     face.corners[2 - corner] = normal;  // the position number is dropped
   }
+  if (*cursor != '\0' && *cursor != '#' && !isSpace(*cursor)) {
+    return false;  // the third corner runs on, as in 3//3/1 or 3//3x
+  }
   while (isSpace(*cursor)) {
     ++cursor;
   }
-  return *cursor == '\0';
+  return !startsCorner(cursor);
+}
+
+// A position or normal line. Counting: one more in `count`. Filling: its
+// numbers into the element at `cursor`, within what was counted.
+void takeVector(const char* rest, bool filling, std::vector<Vector3>& list, int& count,
+                int& cursor) {
+  if (!filling) {
+    ++count;
+    return;
+  }
+  if (cursor < count) {
+    list[cursor] = readVector(rest);
+  }
+  ++cursor;
 }
 
 // Opens a model or library file, refusing anything but a regular file of
@@ -170,17 +202,22 @@ bool Model::loadObj(const char* path) {
   return loaded;
 }
 
-bool Model::readObj(std::FILE* in, std::FILE* library) {
-  char line[kLineSize];
-  char word[kWordSize];
+// What one pass over the OBJ text carries from line to line. The counting
+// pass records each usemtl line's material; the filling pass replays them,
+// so that it puts the faces exactly where the counting pass counted them,
+// even when a later library adds materials.
+struct Model::ObjPass {
+  explicit ObjPass(std::FILE* libraryStream) : library(libraryStream) {}
 
-  // First pass: count positions, normals and each material's faces, and
-  // read the library where it is named, before the usemtl lines that use it.
-  // Each usemtl line's material is remembered so that the second pass puts
-  // its faces exactly where the first counted them, even when a later
-  // library adds materials.
-  std::vector<int> usemtlMaterials;
-  int current = -1;
+  std::FILE* library;                // read by every mtllib line; null: open by name
+  bool filling = false;              // false: count and read libraries; true: store
+  int current = -1;                  // the material of the faces that follow; -1: none
+  std::vector<int> usemtlMaterials;  // one per usemtl line, in file order
+  size_t usemtlIndex = 0;            // filling: the entry of the next usemtl line
+  int vertexCursor = 0;              // filling: the next position to store
+  int normalCursor = 0;              // filling: the next normal to store
+  std::vector<int> stored;           // filling: faces stored so far, per material
+  int skippedFaces = 0;              // counting: face lines in a form that is not read
   // A library is read once: a later mtllib line naming it again (by the same
   // name, or, for files, by any path to the same file) adds nothing, so that
   // a short OBJ file cannot multiply its library's materials without bound.
@@ -190,63 +227,15 @@ bool Model::readObj(std::FILE* in, std::FILE* library) {
   // that many materials and many usemtl lines load in linear time. Like
   // findMaterial, it keeps the first material of each name.
   std::unordered_map<std::string, int> firstOfName;
-  while (readLine(in, line)) {
-    const char* rest = line;
-    nextWord(rest, word);
-    if (word[0] == '\0') {
-      continue;
-    }
-    ModelFace face;
-    switch (classifyObj(word)) {
-      case ObjLine::kPosition:
-        ++vertexCount;
-        break;
-      case ObjLine::kNormal:
-        ++normalCount;
-        break;
-      case ObjLine::kFace:
-        if (current >= 0 && parseFace(rest, face)) {
-          ++materials[current].faceCount;
-        }
-        break;
-      case ObjLine::kUseMaterial: {
-        nextWord(rest, word);
-        const auto found = firstOfName.find(word);
-        current = found == firstOfName.end() ? -1 : found->second;
-        if (current < 0) {
-          logMissingMaterial(word);
-        }
-        usemtlMaterials.push_back(current);
-        break;
-      }
-      case ObjLine::kLibrary: {
-        nextWord(rest, word);
-        if (word[0] == '\0' || !librariesNamed.insert(word).second) {
-          break;
-        }
-        const size_t firstNew = materials.size();
-        if (library != nullptr) {
-          std::rewind(library);
-          readMtl(library);
-        } else {
-          struct stat status;
-          if (stat(word, &status) == 0 &&
-              !libraryFiles.insert({status.st_dev, status.st_ino}).second) {
-            break;
-          }
-          if (!loadMtl(word)) {
-            clear();
-            return false;
-          }
-        }
-        for (size_t i = firstNew; i < materials.size(); ++i) {
-          firstOfName.emplace(materials[i].name, static_cast<int>(i));
-        }
-        break;
-      }
-      case ObjLine::kOther:
-        break;
-    }
+};
+
+bool Model::readObj(std::FILE* in, std::FILE* library) {
+  // First pass: count positions, normals and each material's faces, and
+  // read each library where it is named, before the usemtl lines that use it.
+  ObjPass pass(library);
+  if (!readObjPass(in, pass)) {
+    clear();
+    return false;
   }
 
   // Storage for what was counted, all zero until the second pass fills it.
@@ -258,55 +247,111 @@ bool Model::readObj(std::FILE* in, std::FILE* library) {
 
   // Second pass: fill. Writes stay within what the first pass counted.
   std::rewind(in);
-  std::vector<int> stored(materials.size(), 0);
-  size_t usemtlIndex = 0;
-  int vertexCursor = 0;
-  int normalCursor = 0;
-  current = -1;
+  pass.filling = true;
+  pass.current = -1;
+  pass.stored.assign(materials.size(), 0);
+  readObjPass(in, pass);
+
+  // Faces dropped for their numbers leave no gaps: faceCount is what was kept.
+  for (size_t i = 0; i < materials.size(); ++i) {
+    materials[i].faceCount = pass.stored[i];
+    materials[i].faces.resize(pass.stored[i]);
+  }
+  skippedFaceLines = pass.skippedFaces;
+  return true;
+}
+
+bool Model::readObjPass(std::FILE* in, ObjPass& pass) {
+  char line[kLineSize];
+  char word[kWordSize];
   while (readLine(in, line)) {
     const char* rest = line;
     nextWord(rest, word);
     if (word[0] == '\0') {
       continue;
     }
-    ModelFace face;
     switch (classifyObj(word)) {
       case ObjLine::kPosition:
-        if (vertexCursor < vertexCount) {
-          vertices[vertexCursor] = readVector(rest);
-        }
-        ++vertexCursor;
+        takeVector(rest, pass.filling, vertices, vertexCount, pass.vertexCursor);
         break;
       case ObjLine::kNormal:
-        if (normalCursor < normalCount) {
-          normals[normalCursor] = readVector(rest);
-        }
-        ++normalCursor;
+        takeVector(rest, pass.filling, normals, normalCount, pass.normalCursor);
         break;
       case ObjLine::kFace:
-        if (current >= 0 && parseFace(rest, face) && faceInRange(face) &&
-            stored[current] < materials[current].faceCount) {
-          materials[current].faces[stored[current]++] = face;
-        }
+        takeFace(rest, pass);
         break;
       case ObjLine::kUseMaterial:
         nextWord(rest, word);
-        current = usemtlIndex < usemtlMaterials.size() ? usemtlMaterials[usemtlIndex] : -1;
-        ++usemtlIndex;
-        if (current < 0) {
-          logMissingMaterial(word);
-        }
+        takeUseMaterial(word, pass);
         break;
       case ObjLine::kLibrary:
+        nextWord(rest, word);
+        if (!pass.filling && !takeLibrary(word, pass)) {
+          return false;
+        }
+        break;
       case ObjLine::kOther:
         break;
     }
   }
+  return true;
+}
 
-  // Faces dropped for their numbers leave no gaps: faceCount is what was kept.
-  for (size_t i = 0; i < materials.size(); ++i) {
-    materials[i].faceCount = stored[i];
-    materials[i].faces.resize(stored[i]);
+void Model::takeFace(const char* rest, ObjPass& pass) {
+  ModelFace face;
+  if (!parseFace(rest, face)) {
+    pass.skippedFaces += pass.filling ? 0 : 1;
+    return;
+  }
+  if (pass.current < 0) {
+    return;  // no material to count it in or store it with
+  }
+  Material& material = materials[pass.current];
+  if (!pass.filling) {
+    ++material.faceCount;
+    return;
+  }
+  int& stored = pass.stored[pass.current];
+  if (faceInRange(face) && stored < material.faceCount) {
+    material.faces[stored++] = face;
+  }
+}
+
+void Model::takeUseMaterial(const char* name, ObjPass& pass) {
+  if (!pass.filling) {
+    const auto found = pass.firstOfName.find(name);
+    pass.current = found == pass.firstOfName.end() ? -1 : found->second;
+    pass.usemtlMaterials.push_back(pass.current);
+  } else {
+    const bool known = pass.usemtlIndex < pass.usemtlMaterials.size();
+    pass.current = known ? pass.usemtlMaterials[pass.usemtlIndex] : -1;
+    ++pass.usemtlIndex;
+  }
+  if (pass.current < 0) {
+    logMissingMaterial(name);
+  }
+}
+
+bool Model::takeLibrary(const char* name, ObjPass& pass) {
+  if (name[0] == '\0' || !pass.librariesNamed.insert(name).second) {
+    return true;
+  }
+  const size_t firstNew = materials.size();
+  if (pass.library != nullptr) {
+    std::rewind(pass.library);
+    readMtl(pass.library);
+  } else {
+    struct stat status;
+    if (stat(name, &status) == 0 &&
+        !pass.libraryFiles.insert({status.st_dev, status.st_ino}).second) {
+      return true;
+    }
+    if (!loadMtl(name)) {
+      return false;
+    }
+  }
+  for (size_t i = firstNew; i < materials.size(); ++i) {
+    pass.firstOfName.emplace(materials[i].name, static_cast<int>(i));
   }
   return true;
 }
@@ -390,6 +435,7 @@ bool Model::faceInRange(const ModelFace& face) const {
 }
 
 void Model::clear() {
+  skippedFaceLines = 0;
   vertexCount = 0;
   normalCount = 0;
   materialCount = 0;

@@ -10,16 +10,19 @@
 //   OBJ  "v?" position (also vt, vp), "vn" normal, "f" face, "u" usemtl,
 //        "m" mtllib;
 //   MTL  "n" newmtl, "Ka", "Kd", "Ks".
-// A face has exactly three corners written a//b. Only b is kept: it selects
-// both the corner's position and its normal (1-based).
+// A face has exactly three corners written a//b; text after the third corner
+// that is no fourth corner (a comment, say) is discarded. Only b is kept: it
+// selects both the corner's position and its normal (1-based).
 //
 // Rules that keep malformed files harmless:
 //  - a line's arguments come from that line only; a v or vn line with missing
 //    numbers keeps 0 for them, and a line never consumes the next one;
 //  - words are cut to 127 characters (128-byte buffers); a line is read up to
 //    1023 characters and the rest of it is dropped;
-//  - face lines in another form, or with no current material, are skipped in
-//    both passes and not counted;
+//  - face lines in another form (a/b/c, a, a/b, two or four corners) are
+//    skipped in both passes and counted in skippedFaceLines, which the
+//    constructor reports in one line; face lines with no current material
+//    are skipped and not counted;
 //  - a face whose kept numbers lie outside 1..vertexCount or 1..normalCount is
 //    dropped, so faceCount ends up as the number of faces actually stored;
 //  - a material named by several usemtl lines gets each later group appended;
@@ -47,6 +50,7 @@ class Model : public Transform {
   std::vector<Vector3> normals;     // element k - 1 holds the normal numbered k
   std::vector<Material> materials;  // in newmtl order
   bool useMaterialAlpha = false;    // read by compile: white with each material's alpha
+  int skippedFaceLines = 0;         // face lines in a form the reader does not take
 
   // An empty model with no list. Needs no OpenGL context: tests and fuzzers
   // fill it with readObj/readMtl.
@@ -88,6 +92,15 @@ class Model : public Transform {
   void compile();
 
  private:
+  struct ObjPass;  // what one pass over the OBJ text carries from line to line
+
+  // One pass over the OBJ text: counting (reading each library where it is
+  // named) or filling, as `pass` says. Run twice by readObj. False when a
+  // library could not be opened.
+  bool readObjPass(std::FILE* in, ObjPass& pass);
+  void takeFace(const char* rest, ObjPass& pass);
+  void takeUseMaterial(const char* name, ObjPass& pass);
+  bool takeLibrary(const char* name, ObjPass& pass);
   bool faceInRange(const ModelFace& face) const;
   void clear();
 };

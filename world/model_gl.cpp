@@ -13,6 +13,14 @@ Model::Model(const char* path) {
   loadObj(path);
   compile();
   std::fprintf(stderr, "finished\n");
+  // A model from elsewhere is most often written in other face forms and
+  // would otherwise keep nothing without a word.
+  if (skippedFaceLines > 0) {
+    std::fprintf(stderr,
+                 "%s: %d face %s skipped; the one face form read is three corners v//vn, "
+                 "as in \"f 1//1 2//2 3//3\"\n",
+                 path, skippedFaceLines, skippedFaceLines == 1 ? "line" : "lines");
+  }
 }
 
 void Model::compile() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,46 @@ TEST_F(ModelFiles, MissingFileLeavesAnEmptyModelAndOneLogLine) {
   ASSERT_NE(glIsList(model.displayList), GL_FALSE);
   usePixelProjection();
   EXPECT_TRUE(run(model).empty());
+  rmdir(dir);
+}
+
+// A model written in other face forms, as most from elsewhere are: the line
+// after the model's line says how many face lines were skipped and which
+// form is read, and the faces that are in that form still reach the list.
+TEST_F(ModelFiles, FaceLinesInOtherFormsAreCountedInOneMoreLine) {
+  char dir[] = "/tmp/quivel-model-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  const struct {
+    const char* faces;
+    const char* extraLine;
+  } cases[] = {
+      {"f 1/1/1 2/2/2 3/3/3\nf 1 2 3 4\nf 1//1 2//2 3//3 # tip\n",
+       "explosion.obj: 2 face lines skipped; the one face form read is three corners v//vn, as "
+       "in \"f 1//1 2//2 3//3\"\n"},
+      {"f 1/1 2/2 3/3\nf 3//3 2//2 1//1\n",
+       "explosion.obj: 1 face line skipped; the one face form read is three corners v//vn, as in "
+       "\"f 1//1 2//2 3//3\"\n"},
+      {"f 1//1 2//2 3//3\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.faces);
+    std::FILE* obj = std::fopen("explosion.obj", "w");
+    std::fprintf(obj, "mtllib explosion.mtl\n%susemtl front\n%s",
+                 kObj + std::strlen("mtllib lib\n"), c.faces);
+    std::fclose(obj);
+    std::FILE* mtl = std::fopen("explosion.mtl", "w");
+    std::fputs(kMtl, mtl);
+    std::fclose(mtl);
+    testing::internal::CaptureStderr();
+    Model model("explosion.obj");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("explosion.obj init...finished\n") + c.extraLine);
+    usePixelProjection();
+    EXPECT_EQ(run(model).size(), 3u + 1u);  // kObj's own three and the one read here
+  }
+  std::remove("explosion.obj");
+  std::remove("explosion.mtl");
   rmdir(dir);
 }
 

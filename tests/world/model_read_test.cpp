@@ -140,6 +140,7 @@ struct MalformedCase {
   Faces facesOfA;
   Faces facesOfB;
   std::string log;
+  int skippedFaceLines = 0;  // face lines in a form not read
 };
 
 void PrintTo(const MalformedCase& c, std::ostream* os) {
@@ -167,6 +168,7 @@ TEST_P(ModelReadMalformed, StaysWithinItsLinesAndBounds) {
     EXPECT_TRUE(c.facesOfA.empty() && c.facesOfB.empty());
   }
   EXPECT_EQ(loaded.log, c.log);
+  EXPECT_EQ(m.skippedFaceLines, c.skippedFaceLines);
 }
 
 const std::string kHead = std::string("mtllib lib.mtl\n") + kMesh;
@@ -214,11 +216,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ""},
         MalformedCase{"OtherFaceFormsAreSkippedAndNotCounted",
                       kHead + "usemtl a\nf 1/1/1 2/2/2 3/3/3\nf 1 2 3\nf 1//1 2//2\n"
-                              "f 1//1 2//2 3//3 4//4\nf 1//12//23//3\nf 1//1 2//2 3//3 x\n"
-                              "f\nf 2//2 3//3 4//4\n",
+                              "f 1//1 2//2 3//3 4//4\nf 1//12//23//3\nf 1//1 2//2 3//3 -4//4\n"
+                              "f\nf 2//2 3//3 4//4\nf 1//1 2//2 3//3/1\nf 1//1 2//2 3//3x\n",
                       4,
                       4,
                       {{4, 3, 2}},
+                      {},
+                      "",
+                      9},
+        // The face form is the three corners; what follows them is no form.
+        MalformedCase{"TextAfterTheThirdCornerIsDiscarded",
+                      kHead + "usemtl a\nf 1//1 2//2 3//3 # tip\nf 2//2 3//3 4//4 x\n"
+                              "f 1//1 2//2 4//4#c\nf 3//3 2//2 1//1 \t word 5\n",
+                      4,
+                      4,
+                      {{3, 2, 1}, {4, 3, 2}, {4, 2, 1}, {1, 2, 3}},
                       {},
                       ""},
         MalformedCase{"ShortVertexLinesNeverReadTheNextLine",
