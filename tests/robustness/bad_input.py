@@ -6,11 +6,14 @@ broken, on the X server that with-xvfb.sh started.
 Usage: bad_input.py CASE QUIVEL DATA_DIR [--sanitized]
        bad_input.py --list [--sanitized]
 
-Every case ends one of two ways, and anything else fails it:
+Every case ends one of three ways, and anything else fails it:
   runs   start-up finishes; the program keeps drawing and answering its keys
          (a held keypad key, the five view keys, Tab, a mouse turn of the
          camera that must change the picture), and Escape ends it with
          status 0;
+  starts start-up finishes and Escape ends it with status 0: for a file that
+         is refused before anything of it is read (a FIFO, a device, ...), so
+         that nothing of it can reach the running program;
   fails  the program ends with status 1, and the last line of its log is the
          one line "App init failed: <reason>".
 In both, the log must hold no sanitizer report and the expected lines.
@@ -33,6 +36,46 @@ REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:|"
                     r"SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer")
 MISSING = object()  # the file is removed from the working directory
 ENOENT = "No such file or directory"
+
+
+class Fifo:
+    """A FIFO that nobody writes: a plain open for reading would wait for ever."""
+
+
+class Symlink:
+    def __init__(self, target):
+        self.target = target
+
+
+class Sparse:
+    """A file of `size` zero bytes that takes no disk space."""
+    def __init__(self, size):
+        self.size = size
+
+
+class Unreadable:
+    """A file with these contents and mode 000 (the case runs quivel as nobody:
+    root reads any file)."""
+    def __init__(self, text):
+        self.text = text
+
+
+def place_special(path, content):
+    """Makes the special kinds of file above; False for plain contents."""
+    if isinstance(content, Fifo):
+        os.mkfifo(path)
+    elif isinstance(content, Symlink):
+        os.symlink(content.target, path)
+    elif isinstance(content, Sparse):
+        with open(path, "wb") as f:
+            f.truncate(content.size)
+    elif isinstance(content, Unreadable):
+        with open(path, "w") as f:
+            f.write(content.text)
+        os.chmod(path, 0)
+    else:
+        return False
+    return True
 
 
 def wait_for(what, predicate, bound=WAIT, step=0.2):
@@ -60,6 +103,53 @@ def faces(count):
     return "".join("f 1//1 2//2 3//3\n" for _ in range(count))
 
 
+def refused(name, reason):
+    return f"Can't open {name}: {reason}\nfinished\n"
+
+
+def cfg_refused(reason):
+    return ["quivel.cfg could not be opened (" + reason + "): using the defaults\n",
+            "NZ = 10\nNXY = 10\n"]
+
+
+FIFO = "a FIFO, not a regular file"
+DEVICE = "a character device, not a regular file"
+ELOOP = "Too many levels of symbolic links"
+EACCES = "Permission denied"
+NOT_TEXT = "not a text file"
+SKIPPED = ("; the one face form read is three corners v//vn, as in "
+           "\"f 1//1 2//2 3//3\"\n")
+
+# A cube as modelling programs export it: texture coordinates, smoothing
+# groups, and quads whose corners are v/vt/vn. Not one face line is in the
+# form the reader takes.
+CUBE_V_VT_VN = ("# exported cube\nmtllib explosion.mtl\no Cube\n" +
+                "".join(f"v {x} {y} {z}\n" for x in (1, -1) for y in (1, -1) for z in (1, -1)) +
+                "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                "vn 0 1 0\nvn 0 0 1\nvn -1 0 0\nvn 0 -1 0\nvn 1 0 0\nvn 0 0 -1\n"
+                "usemtl front\ns off\n"
+                "f 1/1/1 5/2/1 7/3/1 3/4/1\nf 4/1/2 3/2/2 7/3/2 8/4/2\nf 8/1/3 7/2/3 5/3/3 6/4/3\n"
+                "f 6/1/4 2/2/4 4/3/4 8/4/4\nf 2/1/5 1/2/5 3/3/5 4/4/5\nf 6/1/6 5/2/6 1/3/6 2/4/6\n")
+# The same cube triangulated, without texture numbers (v//vn) but as quads
+# cut into two triangles each, then with positions only (v): 12 + 12 lines.
+CUBE_TRIANGLES = ("mtllib explosion.mtl\n" +
+                  "".join(f"v {x} {y} {z}\n" for x in (1, -1) for y in (1, -1) for z in (1, -1)) +
+                  "vn 0 1 0\nvn 0 0 1\nvn -1 0 0\nvn 0 -1 0\nvn 1 0 0\nvn 0 0 -1\n"
+                  "usemtl ember\n" +
+                  "".join(f"f {a}/{a}/{a} {b}/{b}/{b} {c}/{c}/{c}\n"
+                          for a, b, c in [(1, 5, 7), (1, 7, 3)] * 6) +
+                  "".join(f"f {a} {b} {c}\n" for a, b, c in [(1, 5, 7), (1, 7, 3)] * 6))
+
+
+def utf16(text):
+    return b"\xff\xfe" + text.encode("utf-16-le")
+
+
+def crlf(path):
+    with open(path, "rb") as f:
+        return f.read().replace(b"\n", b"\r\n")
+
+
 MALFORMED_OBJ = ("mtllib explosion.mtl\n" + MESH +
                  "f 1//1 2//2 3//3\n"                   # before any usemtl
                  "usemtl nosuch\nf 1//1 2//2 3//3\n"    # no such material
@@ -77,6 +167,12 @@ def cfg(text):
 
 def runs(files, log=(), **extra):
     return dict(files=files, expect="runs", log=list(log), **extra)
+
+
+def starts(files, log=(), **extra):
+    """Start-up finishes with these lines in the log, and Escape ends quivel
+    with status 0: for files refused before anything is read from them."""
+    return dict(files=files, expect="starts", log=list(log), **extra)
 
 
 def fails(files, reason, **extra):
@@ -163,19 +259,71 @@ CASES = {
                                            faces(2) + "mtllib other.mtl\nusemtl ember\n" + faces(2),
                           "other.mtl": LIBRARY},
                          ["explosion.obj init...finished\n"]),
+    # Files that are no regular file, or no text: refused at once with one
+    # line, never waited on or read to their end.
+    "cfg_fifo": starts({"quivel.cfg": Fifo()}, cfg_refused(FIFO)),
+    "cfg_dev_zero": starts({"quivel.cfg": Symlink("/dev/zero")}, cfg_refused(DEVICE)),
+    "cfg_dev_urandom": starts({"quivel.cfg": Symlink("/dev/urandom")}, cfg_refused(DEVICE)),
+    "cfg_symlink_to_fifo": starts({"pipe": Fifo(), "quivel.cfg": Symlink("pipe")},
+                                  cfg_refused(FIFO)),
+    "cfg_symlink_loop": starts({"quivel.cfg": Symlink("loop"), "loop": Symlink("quivel.cfg")},
+                               cfg_refused(ELOOP)),
+    "cfg_unreadable": starts({"quivel.cfg": Unreadable("NZ 5\n")}, cfg_refused(EACCES),
+                             as_nobody=True),
+    # Text in other encodings and other numbers.
+    "cfg_utf16": starts(cfg(utf16("NZ 5\nNXY 6\n")), ["NZ = 10\nNXY = 10\n"]),
+    "cfg_crlf": runs(cfg("NZ 5\r\nNXY 6\r\nKS 0.2\r\n"), ["NZ = 5\nNXY = 6\n", "KS = 0.200000\n"]),
+    "cfg_hex_and_tiny": runs(cfg("KS 0x1p-3\nKD 1e-400\n"), ["KS = 0.125000\nKD = 0.000000\n"]),
+    "cfg_hex_int": fails(cfg("NZ 0x10\n"), "NZ is 0"),
+    "obj_fifo": starts({"explosion.obj": Fifo()}, ["explosion.obj init..." + refused("explosion.obj", FIFO)]),
+    "mtl_fifo": starts({"explosion.mtl": Fifo()}, [refused("explosion.mtl", FIFO)]),
+    "obj_dev_zero": starts({"explosion.obj": Symlink("/dev/zero")},
+                           [refused("explosion.obj", DEVICE)]),
+    "mtllib_dev_urandom": starts({"explosion.obj": "mtllib /dev/urandom\n" + MESH},
+                                 [refused("/dev/urandom", DEVICE)]),
+    "obj_symlink_loop": starts({"explosion.obj": Symlink("explosion.obj")},
+                               [refused("explosion.obj", ELOOP)]),
+    "obj_sparse_2gb": starts({"explosion.obj": Sparse(2 << 30)}, [refused("explosion.obj", NOT_TEXT)]),
+    "obj_utf16": starts({"explosion.obj": utf16("mtllib explosion.mtl\n" + MESH)},
+                        [refused("explosion.obj", NOT_TEXT)]),
+    "mtl_unreadable": starts({"explosion.mtl": Unreadable(LIBRARY)},
+                             [refused("explosion.mtl", EACCES)], as_nobody=True),
+    # Real-style models: each face line in another form is counted.
+    "obj_other_forms": runs({"explosion.obj": CUBE_V_VT_VN},
+                            ["explosion.obj init...finished\nexplosion.obj: 6 face lines skipped" +
+                             SKIPPED]),
+    "obj_triangles_other_forms": runs({"explosion.obj": CUBE_TRIANGLES},
+                                      ["explosion.obj init...finished\n"
+                                       "explosion.obj: 24 face lines skipped" + SKIPPED]),
+    "obj_crlf": runs({"explosion.obj": "<crlf explosion.obj>", "explosion.mtl": "<crlf explosion.mtl>"},
+                     ["light 16385 init...finished\nexplosion.obj init...finished\nlight"]),
+    # Only the first file an mtllib line names is read; a material of the
+    # second is then not in storage.
+    "mtllib_several": runs({"explosion.obj": "mtllib explosion.mtl other.mtl\n" + MESH +
+                                             "usemtl front\n" + faces(2) + "usemtl other\n" +
+                                             faces(2),
+                            "other.mtl": "newmtl other\nKd 0 1 0\n"},
+                           ["explosion.obj init...Material other not in storage"
+                            "Material other not in storagefinished\n"]),
+    # File names are compared as the file system compares them: exactly.
+    "mtllib_other_case": runs({"explosion.obj": "mtllib Explosion.MTL\n" + MESH +
+                                                "usemtl front\n" + faces(2)},
+                              [refused("Explosion.MTL", ENOENT)]),
 }
 
 
 class Quivel:
-    def __init__(self, binary, data_dir, files, env=None, limit=None):
+    def __init__(self, binary, data_dir, files, env=None, limit=None, as_nobody=False):
         self.dir = tempfile.mkdtemp(prefix="quivel-bad-")
         for name in os.listdir(data_dir):
             shutil.copy(os.path.join(data_dir, name), self.dir)
         for name, content in files.items():
             path = os.path.join(self.dir, name)
-            if os.path.exists(path):
+            if isinstance(content, str) and content.startswith("<crlf "):
+                content = crlf(os.path.join(data_dir, content[6:-1]))
+            if os.path.lexists(path):
                 os.remove(path)
-            if content is MISSING:
+            if content is MISSING or place_special(path, content):
                 continue
             if content == "<dir>":
                 os.mkdir(path)
@@ -189,7 +337,12 @@ class Quivel:
             if limit is not None:
                 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
-        self.process = subprocess.Popen([binary], cwd=self.dir, stdin=subprocess.DEVNULL,
+        command = [binary]
+        if as_nobody:
+            # Root reads a file of mode 000: only another user sees it refused.
+            os.chmod(self.dir, 0o755)
+            command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", binary]
+        self.process = subprocess.Popen(command, cwd=self.dir, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self.log_file,
                                         env=env, preexec_fn=limit_memory)
         self.shots = 0
@@ -275,11 +428,16 @@ def run_case(name, binary, data_dir, sanitized):
                                    ":allocator_may_return_null=1:max_allocation_size_mb=1024")
         else:
             limit = peak_address_space(binary, data_dir) + (1 << 30)
-    q = Quivel(binary, data_dir, case["files"], env=env, limit=limit)
+    q = Quivel(binary, data_dir, case["files"], env=env, limit=limit,
+               as_nobody=case.get("as_nobody", False))
     try:
-        if case["expect"] == "runs":
+        if case["expect"] in ("runs", "starts"):
             q.wait_ready()
-            exercise(q)
+            if case["expect"] == "runs":
+                exercise(q)
+            else:
+                time.sleep(0.3)
+                xdotool("key", "Escape")
             status = q.wait_exit()
             log = q.log()
             check(status == 0, f"status {status} after Escape, not 0")
@@ -296,7 +454,7 @@ def run_case(name, binary, data_dir, sanitized):
             check(log.endswith("\n"), "the failure line is not ended")
         report = REPORT.search(log)
         check(report is None, "sanitizer report: " + (report.group(0) if report else ""))
-        for expected in case["log"] if case["expect"] == "runs" else []:
+        for expected in case["log"] if case["expect"] != "fails" else []:
             check(expected in log, f"the log lacks {expected!r}")
     except Failure:
         sys.stderr.write("--- quivel's log ---\n" + q.log()[-6000:] + "\n")
