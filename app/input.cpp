@@ -1,8 +1,5 @@
-// The key table, the mouse steering and the two shell actions of the keys.
+// The key table and the mouse steering.
 #include "app/input.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "sim/soft_sphere.h"
 
@@ -15,111 +12,101 @@ void nudge(float& component, int sign) {
   component += sign * kKeypadStep;
 }
 
-InputAction applyKey(InputState& state, SDLKey key, bool down, SoftSphere& sphere) {
-  const int sign = down ? 1 : -1;
-  Vector3& v = state.moveVelocity;
+// The component of `v` that a keypad key moves and the way it moves it
+// (+1 or -1); null for every other key.
+float* keypadComponent(Vector3& v, Key key, int* direction) {
+  *direction = 1;
   switch (key) {
-    case SDLK_KP0:
-      nudge(v.z, -sign);
+    case Key::Keypad6:
+      return &v.x;
+    case Key::Keypad8:
+      return &v.y;
+    case Key::Keypad5:
+      return &v.z;
+    default:
       break;
-    case SDLK_KP5:
-      nudge(v.z, sign);
-      break;
-    case SDLK_KP2:
-      nudge(v.y, -sign);
-      break;
-    case SDLK_KP8:
-      nudge(v.y, sign);
-      break;
-    case SDLK_KP4:
-      nudge(v.x, -sign);
-      break;
-    case SDLK_KP6:
-      nudge(v.x, sign);
-      break;
-    case SDLK_TAB:
+  }
+  *direction = -1;
+  switch (key) {
+    case Key::Keypad4:
+      return &v.x;
+    case Key::Keypad2:
+      return &v.y;
+    case Key::Keypad0:
+      return &v.z;
+    default:
+      return nullptr;
+  }
+}
+
+// A press of 1 .. 5 flips the sphere's view flags; false for every other key.
+bool toggleView(Key key, SoftSphere& sphere) {
+  switch (key) {
+    case Key::Digit1:
+      sphere.showForces = !sphere.showForces;
+      return true;
+    case Key::Digit2:
+      sphere.showVelocities = !sphere.showVelocities;
+      return true;
+    case Key::Digit3:
+      sphere.showSprings = !sphere.showSprings;
+      return true;
+    case Key::Digit4:
+      // Both flags flip: from the start state this swaps the surface for the
+      // box, and with the box already on it turns both off.
+      sphere.showSurface = !sphere.showSurface;
+      sphere.showBox = !sphere.showBox;
+      return true;
+    case Key::Digit5:
+      sphere.showBox = !sphere.showBox;
+      return true;
+    default:
+      return false;
+  }
+}
+
+InputAction applyKey(InputState& state, Key key, bool down, SoftSphere& sphere) {
+  int direction = 0;
+  if (float* component = keypadComponent(state.moveVelocity, key, &direction)) {
+    nudge(*component, down ? direction : -direction);
+    return InputAction::None;
+  }
+  if (down && toggleView(key, sphere)) {
+    return InputAction::None;
+  }
+  switch (key) {
+    case Key::Tab:
       // Control passes on the release, so a held Tab changes nothing yet.
       if (!down && ++state.steeredIndex >= kSteerableCount) {
         state.steeredIndex = 0;
       }
-      break;
-    case SDLK_ESCAPE:
-      if (down) {
-        return InputAction::Quit;
-      }
-      break;
-    case SDLK_F1:
-      if (down) {
-        return InputAction::ToggleFullScreen;
-      }
-      break;
-    case SDLK_1:
-      if (down) {
-        sphere.showForces = !sphere.showForces;
-      }
-      break;
-    case SDLK_2:
-      if (down) {
-        sphere.showVelocities = !sphere.showVelocities;
-      }
-      break;
-    case SDLK_3:
-      if (down) {
-        sphere.showSprings = !sphere.showSprings;
-      }
-      break;
-    case SDLK_4:
-      // Both flags flip: from the start state this swaps the surface for the
-      // box, and with the box already on it turns both off.
-      if (down) {
-        sphere.showSurface = !sphere.showSurface;
-        sphere.showBox = !sphere.showBox;
-      }
-      break;
-    case SDLK_5:
-      if (down) {
-        sphere.showBox = !sphere.showBox;
-      }
-      break;
+      return InputAction::None;
+    case Key::Escape:
+      return down ? InputAction::Quit : InputAction::None;
+    case Key::F1:
+      return down ? InputAction::ToggleFullScreen : InputAction::None;
     default:
-      break;
+      return InputAction::None;
   }
-  return InputAction::None;
 }
 
 }  // namespace
 
-InputAction applyEvent(InputState& state, const SDL_Event& event, SoftSphere& sphere) {
+InputAction applyEvent(InputState& state, const InputEvent& event, SoftSphere& sphere) {
   // Roll mode lasts from a right-button press to the next key or button event
   // of any kind.
   state.rollMode = false;
-  switch (event.type) {
-    case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_RIGHT) {
-        state.rollMode = true;
-      }
+  switch (event.kind) {
+    case InputEvent::Kind::ButtonDown:
+      state.rollMode = event.button == MouseButton::Right;
       return InputAction::None;
-    case SDL_MOUSEBUTTONUP:
+    case InputEvent::Kind::ButtonUp:
       return InputAction::None;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      return applyKey(state, event.key.keysym.sym, event.type == SDL_KEYDOWN, sphere);
-    default:
-      return InputAction::None;
+    case InputEvent::Kind::KeyDown:
+    case InputEvent::Kind::KeyUp:
+      return applyKey(state, event.key, event.kind == InputEvent::Kind::KeyDown, sphere);
   }
-}
-
-void handleInput(InputState& state, const SDL_Event& event, SoftSphere& sphere) {
-  switch (applyEvent(state, event, sphere)) {
-    case InputAction::Quit:
-      requestQuit();
-      break;
-    case InputAction::ToggleFullScreen:
-      toggleFullScreen();
-      break;
-    case InputAction::None:
-      break;
-  }
+  return InputAction::None;
 }
 
 SteerTurn steerTurn(const InputState& state, int dx, int dy) {
@@ -129,10 +116,7 @@ SteerTurn steerTurn(const InputState& state, int dx, int dy) {
   return SteerTurn{dy, dx, 0};
 }
 
-void applySteering(InputState& state) {
-  int dx = 0;
-  int dy = 0;
-  SDL_GetRelativeMouseState(&dx, &dy);
+void applySteering(InputState& state, int dx, int dy) {
   Transform* target = state.steerables[state.steeredIndex];
   if (target == nullptr) {
     return;  // nothing registered yet
@@ -140,20 +124,4 @@ void applySteering(InputState& state) {
   const SteerTurn turn = steerTurn(state, dx, dy);
   const Vector3& v = state.moveVelocity;
   target->steer(turn.pitch, turn.yaw, turn.roll, v.x, v.y, v.z);
-}
-
-void requestQuit() {
-  SDL_Event quit;
-  quit.type = SDL_QUIT;
-  if (SDL_PushEvent(&quit) == -1) {
-    std::fprintf(stderr, "SDL_QUIT event can't be pushed: %s\n", SDL_GetError());
-    std::exit(1);
-  }
-}
-
-void toggleFullScreen() {
-  SDL_Surface* screen = SDL_GetVideoSurface();
-  if (screen == nullptr || SDL_WM_ToggleFullScreen(screen) != 1) {
-    std::fprintf(stderr, "Unable to toggle fullscreen: %s\n", SDL_GetError());
-  }
 }

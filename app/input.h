@@ -1,15 +1,15 @@
 // InputState and the keyboard and mouse controls.
 //
-// The shell's loop hands every key and mouse-button event to handleInput;
-// once per tick the scene's update calls applySteering, which turns the state
-// and the mouse motion of the tick into one steer of the controlled object.
-// What an event does to the state is decided by applyEvent, a plain function
-// of (state, event) that runs without a window; handleInput adds the two
-// actions that need SDL's video subsystem (quit and full screen).
+// The shell's loop turns every key and mouse-button event into an InputEvent
+// and hands it to applyEvent, a plain function of (state, event) that says
+// which shell action, if any, the event calls for; the shell carries the
+// action out (handleInput, app/shell.h). Once per tick the scene's update
+// calls applySteering with the mouse motion the shell read, which turns the
+// state and that motion into one steer of the controlled object. Nothing here
+// needs SDL or a window.
 #pragma once
 
-#include <SDL.h>
-
+#include "app/input_event.h"
 #include "math/transform.h"
 #include "math/vector3.h"
 #include "sim/sphere_push.h"  // kPushStep
@@ -37,12 +37,8 @@ struct InputState {
 enum class InputAction { None, Quit, ToggleFullScreen };
 
 // The whole key and button table: updates state and the sphere's view flags
-// and says which action, if any, the event calls for. Never calls SDL.
-InputAction applyEvent(InputState& state, const SDL_Event& event, SoftSphere& sphere);
-
-// applyEvent, then the action it asks for (requestQuit or toggleFullScreen).
-// Takes SDL_KEYDOWN, SDL_KEYUP, SDL_MOUSEBUTTONDOWN and SDL_MOUSEBUTTONUP.
-void handleInput(InputState& state, const SDL_Event& event, SoftSphere& sphere);
+// and says which action, if any, the event calls for.
+InputAction applyEvent(InputState& state, const InputEvent& event, SoftSphere& sphere);
 
 // The turn amounts for one tick's mouse motion (dx right, dy down, pixels):
 // (pitch, yaw, roll) = (dy, dx, 0), or (0, 0, dx) in roll mode.
@@ -53,14 +49,7 @@ struct SteerTurn {
 };
 SteerTurn steerTurn(const InputState& state, int dx, int dy);
 
-// Once per tick: one steer of steerables[steeredIndex] with the mouse motion
-// since the previous call (SDL_GetRelativeMouseState) and moveVelocity.
-void applySteering(InputState& state);
-
-// Escape: pushes SDL_QUIT. If SDL refuses the event, logs why and exits with
-// status 1.
-void requestQuit();
-
-// F1: toggles between window and full screen; a refusal is logged and the
-// program goes on in its current mode.
-void toggleFullScreen();
+// Once per tick: one steer of steerables[steeredIndex] with the tick's mouse
+// motion (dx right, dy down, pixels: SDL's relative motion since the previous
+// tick, which the shell reads) and moveVelocity.
+void applySteering(InputState& state, int dx, int dy);

@@ -84,9 +84,9 @@ bool Scene::init() {
   return true;
 }
 
-void Scene::update() {
+void Scene::update(int mouseDx, int mouseDy) {
   sphere->step();
-  applySteering(*input_);
+  applySteering(*input_, mouseDx, mouseDy);
 }
 
 void Scene::draw() {

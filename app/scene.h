@@ -35,9 +35,10 @@ class Scene {
   // cannot be built (configured counts out of range, or no memory).
   bool init();
 
-  // One tick: the sphere's step, then the steering of the controlled object,
-  // so this tick's steering becomes the next step's push.
-  void update();
+  // One tick: the sphere's step, then the steering of the controlled object
+  // with the tick's mouse motion (dx right, dy down, pixels), so this tick's
+  // steering becomes the next step's push.
+  void update(int mouseDx, int mouseDy);
 
   // One frame into the back buffer, ending with glFlush; the shell swaps.
   void draw();

@@ -1,9 +1,6 @@
 // Start-up and the paced loop.
 #include "app/shell.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,31 +8,79 @@
 #include "app/input.h"
 #include "app/scene.h"
 
-ShellState shell;
+InputState shellInput;
+Scene shellScene(&shell.active, &shellInput);
 
 namespace {
-
-InputState input;
-Scene scene(&shell.active, &input);
 
 [[noreturn]] void fail(const char* message) {
   std::fprintf(stderr, message, SDL_GetError());
   std::exit(1);
 }
 
+// SDL 1.2 numbers each range of keys in order, as Key does.
+Key toKey(SDLKey sym) {
+  const auto offset = [](SDLKey first, Key base, int from) {
+    return static_cast<Key>(static_cast<int>(base) + (from - static_cast<int>(first)));
+  };
+  if (sym >= SDLK_0 && sym <= SDLK_9) {
+    return offset(SDLK_0, Key::Digit0, sym);
+  }
+  if (sym >= SDLK_KP0 && sym <= SDLK_KP9) {
+    return offset(SDLK_KP0, Key::Keypad0, sym);
+  }
+  if (sym >= SDLK_a && sym <= SDLK_z) {
+    return offset(SDLK_a, Key::A, sym);
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+    return offset(SDLK_F1, Key::F1, sym);
+  }
+  switch (sym) {
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    default:
+      return Key::Other;
+  }
+}
+
+MouseButton toButton(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return MouseButton::Left;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::Middle;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::Right;
+    default:
+      return MouseButton::Other;
+  }
+}
+
+// The hooks' keys around quivel's table.
+void dispatchInput(const InputEvent& event, const LoopHooks& hooks) {
+  if (hooks.beforeTable != nullptr && hooks.beforeTable(hooks.context, event)) {
+    return;
+  }
+  handleInput(shellInput, event, *shellScene.sphere);
+  if (hooks.afterTable != nullptr) {
+    hooks.afterTable(hooks.context, event);
+  }
+}
+
 // Pending events always come first; returns only when the queue is empty.
-void drainEvents() {
+void drainEvents(const LoopHooks& hooks) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    InputEvent input;
+    if (toInputEvent(event, &input)) {
+      dispatchInput(input, hooks);
+      continue;
+    }
     switch (event.type) {
       case SDL_ACTIVEEVENT:
         shell.active = activeAfter(shell.active, event.active);
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        handleInput(input, event, *scene.sphere);
         break;
       case SDL_QUIT:
         std::exit(0);  // the atexit handler runs SDL_Quit
@@ -48,24 +93,74 @@ void drainEvents() {
   }
 }
 
-[[noreturn]] void runLoop() {
-  for (;;) {
-    drainEvents();
-    if (!shell.active) {
-      SDL_WaitEvent(nullptr);  // blocks until an event is pending, leaves it queued
-      continue;
-    }
-    const Uint32 now = SDL_GetTicks();
-    if (tickDue(now, shell.lastTick)) {
-      scene.update();
-      shell.lastTick = now;  // read before the update: its time counts toward the interval
-      scene.draw();
-      SDL_GL_SwapBuffers();
-    }
+void runTick(Uint32 now, const LoopHooks& hooks) {
+  if (hooks.runUpdate == nullptr || hooks.runUpdate(hooks.context)) {
+    int dx = 0;
+    int dy = 0;
+    SDL_GetRelativeMouseState(&dx, &dy);  // the motion since the previous tick
+    shellScene.update(dx, dy);
+  }
+  shell.lastTick = now;  // read before the update: its time counts toward the interval
+  shellScene.draw();
+  if (hooks.overlay != nullptr) {
+    hooks.overlay(hooks.context);
+  }
+  SDL_GL_SwapBuffers();
+}
+
+// Sleeps until the next tick is due; returns at once if it already is.
+void waitForNextTick() {
+  const Uint32 wait = msUntilTick(SDL_GetTicks(), shell.lastTick);
+  if (wait > 0) {
+    SDL_Delay(wait);
   }
 }
 
 }  // namespace
+
+bool toInputEvent(const SDL_Event& event, InputEvent* out) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      *out = keyEvent(toKey(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      *out = buttonEvent(toButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void handleInput(InputState& state, const InputEvent& event, SoftSphere& sphere) {
+  switch (applyEvent(state, event, sphere)) {
+    case InputAction::Quit:
+      requestQuit();
+      break;
+    case InputAction::ToggleFullScreen:
+      toggleFullScreen();
+      break;
+    case InputAction::None:
+      break;
+  }
+}
+
+void requestQuit() {
+  SDL_Event quit;
+  quit.type = SDL_QUIT;
+  if (SDL_PushEvent(&quit) == -1) {
+    std::fprintf(stderr, "SDL_QUIT event can't be pushed: %s\n", SDL_GetError());
+    std::exit(1);
+  }
+}
+
+void toggleFullScreen() {
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  if (screen == nullptr || SDL_WM_ToggleFullScreen(screen) != 1) {
+    std::fprintf(stderr, "Unable to toggle fullscreen: %s\n", SDL_GetError());
+  }
+}
 
 void echoArguments(int count, char** vector) {
   for (int i = 0; i < count; ++i) {
@@ -77,47 +172,11 @@ void echoArguments(int count, char** vector) {
   }
 }
 
-bool openWindow() {
-  if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, kWindowBitsPerPixel, kVideoFlags) == nullptr) {
-    return false;
-  }
-  reshape(kWindowWidth, kWindowHeight);
-  return true;
-}
-
-void reshape(int width, int height) {
-  // Drops the matrix the previous reshape pushed; at the first call the stack
-  // holds only its base and the underflow changes nothing.
-  glPopMatrix();
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  const int aspectHeight = height == 0 ? 1 : height;  // a minimised window must not divide by 0
-  gluPerspective(shell.fieldOfView, static_cast<double>(width) / static_cast<double>(aspectHeight),
-                 1.0, 10000000.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glPushMatrix();
-}
-
 bool initTimer() {
   return true;
 }
 
-bool initGL() {
-  glClearColor(0.0f, 0.0f, 0.0f, 0.1f);
-  glClearDepth(1.0);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_DEPTH_TEST);
-  glShadeModel(GL_FLAT);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_CULL_FACE);  // OpenGL's defaults: back faces culled, counter-clockwise front
-  return true;
-}
-
-void runShell(int count, char** vector) {
-  echoArguments(count, vector);
+void startShell(const char* caption) {
   shell.fieldOfView = 45.0f;
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     fail("Unable to open SDL: %s\n");
@@ -126,15 +185,42 @@ void runShell(int count, char** vector) {
   if (!openWindow()) {
     fail("Unable to open screen surface: %s\n");
   }
-  SDL_WM_SetCaption(kCaption, nullptr);
+  SDL_WM_SetCaption(caption, nullptr);
   if (!initTimer()) {
     fail("Can't init the timers: %s\n");
   }
   if (!initGL()) {
     fail("Can't init GL: %s\n");
   }
-  if (!scene.init()) {
+  if (!shellScene.init()) {
     fail("App init failed: %s\n");
   }
-  runLoop();
+}
+
+void runLoopPass(const LoopHooks& hooks) {
+  drainEvents(hooks);
+  if (!shell.active) {
+    return;
+  }
+  const Uint32 now = SDL_GetTicks();
+  if (tickDue(now, shell.lastTick)) {
+    runTick(now, hooks);
+  }
+}
+
+void runLoop(const LoopHooks& hooks) {
+  for (;;) {
+    runLoopPass(hooks);
+    if (!shell.active) {
+      SDL_WaitEvent(nullptr);  // blocks until an event is pending, leaves it queued
+    } else if (hooks.waitForTick) {
+      waitForNextTick();
+    }
+  }
+}
+
+void runShell(int count, char** vector) {
+  echoArguments(count, vector);
+  startShell(kCaption);
+  runLoop(LoopHooks{});
 }

@@ -1,38 +1,48 @@
-// The shell: the process's entry, the window and the fixed OpenGL state, and
-// the paced event loop.
+// The shell: the process's entry, start-up, and the paced event loop.
 //
 // SDL calls the shell makes, in full: SDL_Init, SDL_Quit (at exit),
-// SDL_SetVideoMode, SDL_WM_SetCaption, SDL_GetError, SDL_PollEvent,
-// SDL_WaitEvent, SDL_GetTicks, SDL_GL_SwapBuffers. The input handling and the
-// scene add their own few (app/input.h, app/scene.h).
+// SDL_WM_SetCaption, SDL_GetError, SDL_PollEvent, SDL_WaitEvent,
+// SDL_GetTicks, SDL_Delay (only for a program that asks to wait for its
+// ticks), SDL_GetRelativeMouseState, SDL_GL_SwapBuffers, SDL_PushEvent,
+// SDL_GetVideoSurface and SDL_WM_ToggleFullScreen. The window adds
+// SDL_SetVideoMode (app/window.h), the scene its own few (app/scene.h).
+//
+// quivel runs runShell. A second program that shows the same scene reuses
+// the parts: its own command line, then startShell with its caption, then
+// runLoop (or runLoopPass from a main loop of its own) with LoopHooks that add
+// its keys, its overlay and its pausing.
 #pragma once
 
 #include <SDL.h>
 
+#include "app/input_event.h"
+#include "app/window.h"
+
+class Scene;
+class SoftSphere;
+struct InputState;
+
 constexpr float kVersion = 0.15f;
-constexpr int kWindowWidth = 800;
-constexpr int kWindowHeight = 600;
-constexpr int kWindowBitsPerPixel = 16;
-// Exactly these: no SDL_RESIZABLE, no SDL_FULLSCREEN. SDL_OPENGLBLIT includes
-// SDL_OPENGL.
-constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_OPENGLBLIT | SDL_DOUBLEBUF;
 constexpr char kCaption[] = "Spring Mass Damper System - Brannoc 2002";
 // A tick runs when strictly more than this many milliseconds have passed.
 constexpr Uint32 kTickIntervalMs = 50;
 
-struct ShellState {
-  float fieldOfView = 45.0f;  // vertical, degrees; read by every reshape
-  bool active = false;        // ticks run only while true; the scene's init sets it
-  Uint32 lastTick = 0;        // SDL_GetTicks() read at the start of the last tick
-};
-
-// The one shell of the process.
-extern ShellState shell;
+// The input state and the scene that the loop drives, one each per process.
+// The scene is assembled by startShell; before that its members are null.
+extern InputState shellInput;
+extern Scene shellScene;
 
 // Whether a tick is due at `now`: the difference is taken modulo 2^32, so the
 // wrap of SDL's 32-bit millisecond count does not stop the ticks.
 inline bool tickDue(Uint32 now, Uint32 lastTick) {
   return static_cast<Uint32>(now - lastTick) > kTickIntervalMs;
+}
+
+// How long a program that waits for its ticks sleeps at `now`: until the
+// first millisecond at which tickDue holds, 0 when it already does.
+inline Uint32 msUntilTick(Uint32 now, Uint32 lastTick) {
+  const Uint32 since = now - lastTick;
+  return since > kTickIntervalMs ? 0 : kTickIntervalMs + 1 - since;
 }
 
 // The active flag after an SDL_ACTIVEEVENT: only the SDL_APPACTIVE bit counts,
@@ -41,21 +51,71 @@ inline bool activeAfter(bool active, const SDL_ActiveEvent& event) {
   return (event.state & SDL_APPACTIVE) ? event.gain != 0 : active;
 }
 
+// Key and mouse-button events (SDL_KEYDOWN, SDL_KEYUP, SDL_MOUSEBUTTONDOWN,
+// SDL_MOUSEBUTTONUP) become *out and give true; every other type gives false
+// and leaves *out as it was.
+bool toInputEvent(const SDL_Event& event, InputEvent* out);
+
+// applyEvent (app/input.h), then the action it asks for: requestQuit or
+// toggleFullScreen.
+void handleInput(InputState& state, const InputEvent& event, SoftSphere& sphere);
+
+// Escape: pushes SDL_QUIT. If SDL refuses the event, logs why and exits with
+// status 1.
+void requestQuit();
+
+// F1: toggles between window and full screen; a refusal is logged and the
+// program goes on in its current mode.
+void toggleFullScreen();
+
 // Logs every argument as "i/last arg"; an argument after the program's name
 // that is exactly "--version" also gets the version line, without a newline.
 void echoArguments(int count, char** vector);
 
-// 800 x 600 x 16 with kVideoFlags, then reshape(800, 600).
-bool openWindow();
-
-// Viewport and projection for a window of width x height pixels. Leaves the
-// model-view matrix current with two identity matrices on its stack (it pops
-// the one the previous call pushed). A height of 0 counts as 1 for the aspect.
-void reshape(int width, int height);
-
 bool initTimer();  // SDL_GetTicks needs nothing beyond SDL_Init
-bool initGL();     // the fixed OpenGL state: depth test, flat shading, lighting, culling
 
-// The entry: start-up, then the loop. Never returns: the process ends with
-// status 0 on SDL_QUIT and 1 when a start-up step fails.
+// What a program built on the loop adds to it. Every member may stay null (or
+// false): the default is quivel's own loop. `context` is handed to every hook
+// and never touched by the shell.
+struct LoopHooks {
+  void* context = nullptr;
+  // Offered each key and button event before quivel's key table; true takes
+  // the event, and the table never sees it.
+  bool (*beforeTable)(void* context, const InputEvent& event) = nullptr;
+  // Offered each key and button event that the table has just handled.
+  void (*afterTable)(void* context, const InputEvent& event) = nullptr;
+  // Asked when a tick is due: false skips the scene's update for this tick
+  // (paused), while the frame is still drawn and the pace kept. A program
+  // steps once by answering true a single time.
+  bool (*runUpdate)(void* context) = nullptr;
+  // Draws over the frame, after the scene's draw and before the swap. It
+  // must leave the OpenGL state as it found it.
+  void (*overlay)(void* context) = nullptr;
+  // While active, runLoop sleeps until the next tick is due instead of
+  // polling without pause. Events that arrive meanwhile are handled at the
+  // next pass, before that tick.
+  bool waitForTick = false;
+};
+
+// Start-up after the command line, in order: the field of view, SDL's video
+// subsystem (SDL_Quit registered for exit), the window, `caption`, the timer,
+// the fixed OpenGL state and the scene's init. A failing step writes its
+// message with SDL's reason and ends the process with status 1.
+void startShell(const char* caption);
+
+// One pass of the loop: handles every pending event, then, if the
+// application is active and a tick is due, runs at most one tick (update,
+// draw, overlay, swap). Never blocks, so a main loop that the platform drives
+// may call it once per callback. SDL_QUIT ends the process with status 0;
+// nothing of the loop runs after it.
+void runLoopPass(const LoopHooks& hooks);
+
+// runLoopPass for ever; between passes it blocks in SDL_WaitEvent while the
+// application is inactive, and sleeps until the next tick only if
+// hooks.waitForTick asks for it. Call after startShell.
+[[noreturn]] void runLoop(const LoopHooks& hooks);
+
+// quivel's entry: echoArguments, startShell with kCaption, then runLoop with
+// no hooks. Never returns: the process ends with status 0 on SDL_QUIT and 1
+// when a start-up step fails.
 [[noreturn]] void runShell(int count, char** vector);

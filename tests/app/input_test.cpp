@@ -1,9 +1,9 @@
-// The key and button table and the steering, driven without a window: events
-// are built by hand and fed to applyEvent; applySteering runs with SDL's
-// relative mouse motion at rest.
+// The key and button table and the steering, driven without a window or SDL:
+// events are built by hand and fed to applyEvent, and applySteering gets the
+// mouse motion as numbers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,28 +12,14 @@
 
 namespace {
 
-SDL_Event key(SDLKey sym, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.type = e.type;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = sym;
-  return e;
+InputEvent press(Key key) {
+  return keyEvent(key, true);
 }
-SDL_Event press(SDLKey sym) {
-  return key(sym, true);
+InputEvent release(Key key) {
+  return keyEvent(key, false);
 }
-SDL_Event release(SDLKey sym) {
-  return key(sym, false);
-}
-
-SDL_Event button(Uint8 which, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.type = e.type;
-  e.button.button = which;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  return e;
+InputEvent button(MouseButton which, bool down) {
+  return buttonEvent(which, down);
 }
 
 struct Flags {
@@ -42,7 +28,7 @@ struct Flags {
 
 struct Case {
   std::string name;
-  std::vector<SDL_Event> events;
+  std::vector<InputEvent> events;
   Vector3 velocity;  // right, up, forward
   bool rollMode;
   int steeredIndex;
@@ -59,151 +45,158 @@ constexpr float k = 1.4f;
 
 std::vector<Case> cases() {
   return {
-      {"Kp8PressMovesUp", {press(SDLK_KP8)}, {0, k, 0}, false, 0, kStart, InputAction::None},
+      {"Kp8PressMovesUp", {press(Key::Keypad8)}, {0, k, 0}, false, 0, kStart, InputAction::None},
       {"Kp8ReleaseUndoesPress",
-       {press(SDLK_KP8), release(SDLK_KP8)},
+       {press(Key::Keypad8), release(Key::Keypad8)},
        {0, 0, 0},
        false,
        0,
        kStart,
        InputAction::None},
-      {"Kp2PressMovesDown", {press(SDLK_KP2)}, {0, -k, 0}, false, 0, kStart, InputAction::None},
-      {"Kp4PressMovesLeft", {press(SDLK_KP4)}, {-k, 0, 0}, false, 0, kStart, InputAction::None},
-      {"Kp6PressMovesRight", {press(SDLK_KP6)}, {k, 0, 0}, false, 0, kStart, InputAction::None},
-      {"Kp5PressMovesForward", {press(SDLK_KP5)}, {0, 0, k}, false, 0, kStart, InputAction::None},
-      {"Kp0PressMovesBack", {press(SDLK_KP0)}, {0, 0, -k}, false, 0, kStart, InputAction::None},
+      {"Kp2PressMovesDown", {press(Key::Keypad2)}, {0, -k, 0}, false, 0, kStart, InputAction::None},
+      {"Kp4PressMovesLeft", {press(Key::Keypad4)}, {-k, 0, 0}, false, 0, kStart, InputAction::None},
+      {"Kp6PressMovesRight", {press(Key::Keypad6)}, {k, 0, 0}, false, 0, kStart, InputAction::None},
+      {"Kp5PressMovesForward",
+       {press(Key::Keypad5)},
+       {0, 0, k},
+       false,
+       0,
+       kStart,
+       InputAction::None},
+      {"Kp0PressMovesBack", {press(Key::Keypad0)}, {0, 0, -k}, false, 0, kStart, InputAction::None},
       {"OppositeKeysCancel",
-       {press(SDLK_KP4), press(SDLK_KP6)},
+       {press(Key::Keypad4), press(Key::Keypad6)},
        {0, 0, 0},
        false,
        0,
        kStart,
        InputAction::None},
       {"TwoAxesAtOnce",
-       {press(SDLK_KP8), press(SDLK_KP6), press(SDLK_KP5)},
+       {press(Key::Keypad8), press(Key::Keypad6), press(Key::Keypad5)},
        {k, k, k},
        false,
        0,
        kStart,
        InputAction::None},
       {"ReleaseWithoutPressTakesAway",
-       {release(SDLK_KP8)},
+       {release(Key::Keypad8)},
        {0, -k, 0},
        false,
        0,
        kStart,
        InputAction::None},
-      {"TabPressAloneKeepsControl", {press(SDLK_TAB)}, {}, false, 0, kStart, InputAction::None},
+      {"TabPressAloneKeepsControl", {press(Key::Tab)}, {}, false, 0, kStart, InputAction::None},
       {"TabReleasePassesControl",
-       {press(SDLK_TAB), release(SDLK_TAB)},
+       {press(Key::Tab), release(Key::Tab)},
        {},
        false,
        1,
        kStart,
        InputAction::None},
       {"TwoTabReleasesReturnToSphere",
-       {release(SDLK_TAB), release(SDLK_TAB)},
+       {release(Key::Tab), release(Key::Tab)},
        {},
        false,
        0,
        kStart,
        InputAction::None},
       {"RightButtonStartsRoll",
-       {button(SDL_BUTTON_RIGHT, true)},
+       {button(MouseButton::Right, true)},
        {},
        true,
        0,
        kStart,
        InputAction::None},
       {"RightButtonReleaseEndsRoll",
-       {button(SDL_BUTTON_RIGHT, true), button(SDL_BUTTON_RIGHT, false)},
+       {button(MouseButton::Right, true), button(MouseButton::Right, false)},
        {},
        false,
        0,
        kStart,
        InputAction::None},
       {"AnyKeyEndsRoll",
-       {button(SDL_BUTTON_RIGHT, true), press(SDLK_a)},
+       {button(MouseButton::Right, true), press(Key::A)},
        {},
        false,
        0,
        kStart,
        InputAction::None},
       {"LeftClickEndsRoll",
-       {button(SDL_BUTTON_RIGHT, true), button(SDL_BUTTON_LEFT, true)},
+       {button(MouseButton::Right, true), button(MouseButton::Left, true)},
        {},
        false,
        0,
        kStart,
        InputAction::None},
       {"Key1TogglesForces",
-       {press(SDLK_1)},
+       {press(Key::Digit1)},
        {},
        false,
        0,
        {false, true, false, true, false},
        InputAction::None},
       {"Key2TogglesVelocities",
-       {press(SDLK_2)},
+       {press(Key::Digit2)},
        {},
        false,
        0,
        {false, false, true, true, false},
        InputAction::None},
       {"Key3TogglesSprings",
-       {press(SDLK_3)},
+       {press(Key::Digit3)},
        {},
        false,
        0,
        {true, false, false, true, false},
        InputAction::None},
       {"Key3TwiceRestores",
-       {press(SDLK_3), press(SDLK_3)},
+       {press(Key::Digit3), press(Key::Digit3)},
        {},
        false,
        0,
        kStart,
        InputAction::None},
       {"DigitReleaseDoesNothing",
-       {release(SDLK_1), release(SDLK_3), release(SDLK_4)},
+       {release(Key::Digit1), release(Key::Digit3), release(Key::Digit4)},
        {},
        false,
        0,
        kStart,
        InputAction::None},
       {"Key4SwapsSurfaceForBox",
-       {press(SDLK_4)},
+       {press(Key::Digit4)},
        {},
        false,
        0,
        {false, false, false, false, true},
        InputAction::None},
       {"Key4TwiceSwapsBack",
-       {press(SDLK_4), press(SDLK_4)},
+       {press(Key::Digit4), press(Key::Digit4)},
        {},
        false,
        0,
        kStart,
        InputAction::None},
       {"Key5ThenKey4FlipsBothFlags",
-       {press(SDLK_5), press(SDLK_4)},
+       {press(Key::Digit5), press(Key::Digit4)},
        {},
        false,
        0,
        {false, false, false, false, false},
        InputAction::None},
-      {"EscapePressAsksToQuit", {press(SDLK_ESCAPE)}, {}, false, 0, kStart, InputAction::Quit},
-      {"EscapeReleaseDoesNothing", {release(SDLK_ESCAPE)}, {}, false, 0, kStart, InputAction::None},
+      {"EscapePressAsksToQuit", {press(Key::Escape)}, {}, false, 0, kStart, InputAction::Quit},
+      {"EscapeReleaseDoesNothing", {release(Key::Escape)}, {}, false, 0, kStart, InputAction::None},
       {"F1PressAsksForFullScreen",
-       {press(SDLK_F1)},
+       {press(Key::F1)},
        {},
        false,
        0,
        kStart,
        InputAction::ToggleFullScreen},
-      {"F1ReleaseDoesNothing", {release(SDLK_F1)}, {}, false, 0, kStart, InputAction::None},
+      {"F1ReleaseDoesNothing", {release(Key::F1)}, {}, false, 0, kStart, InputAction::None},
       {"OtherKeysDoNothing",
-       {press(SDLK_KP7), release(SDLK_KP9), press(SDLK_UP), press(SDLK_6), press(SDLK_SPACE)},
+       {press(Key::Keypad7), release(Key::Keypad9), press(Key::Other), press(Key::Digit6),
+        press(Key::Other)},
        {},
        false,
        0,
@@ -230,7 +223,7 @@ class InputTableTest : public InputTest, public ::testing::WithParamInterface<Ca
 TEST_P(InputTableTest, EventsGiveState) {
   const Case& c = GetParam();
   InputAction last = InputAction::None;
-  for (const SDL_Event& e : c.events) {
+  for (const InputEvent& e : c.events) {
     last = applyEvent(state, e, sphere);
   }
   EXPECT_FLOAT_EQ(state.moveVelocity.x, c.velocity.x);
@@ -264,23 +257,41 @@ TEST(SteerTurnTest, MouseTurnsOrRolls) {
   EXPECT_EQ(t.roll, 30);
 }
 
+// The motion handed in is the motion used: 1080 pixels right (12 per degree)
+// turn the camera a quarter turn about its up axis, and in roll mode about its
+// forward axis.
+TEST_F(InputTest, SteeringTurnsByTheGivenMouseMotion) {
+  state.steeredIndex = 1;
+  applySteering(state, 1080, 0);
+  EXPECT_NEAR(camera.forward().z, 0.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(camera.forward().x), 1.0f, 1e-5f);
+  EXPECT_NEAR(camera.up().y, 1.0f, 1e-5f);
+
+  applyEvent(state, button(MouseButton::Right, true), sphere);
+  const Vector3 forward = camera.forward();
+  applySteering(state, 1080, 480);  // vertical motion is dropped while rolling
+  EXPECT_NEAR(camera.forward().x, forward.x, 1e-5f);
+  EXPECT_NEAR(camera.up().y, 0.0f, 1e-5f);
+  EXPECT_NEAR(sphere.forward().z, -1.0f, 1e-6f);  // the sphere was not steered
+}
+
 // A held keypad key moves the controlled object 1.4 along its own up axis at
 // every steering, and keeps acting on the camera after Tab hands it control.
 TEST_F(InputTest, SteeringMovesTheControlledObject) {
-  applyEvent(state, press(SDLK_KP8), sphere);
-  applySteering(state);
+  applyEvent(state, press(Key::Keypad8), sphere);
+  applySteering(state, 0, 0);
   EXPECT_FLOAT_EQ(sphere.position().y, 1.4f);
-  applySteering(state);
+  applySteering(state, 0, 0);
   EXPECT_FLOAT_EQ(sphere.position().y, 2.8f);
   EXPECT_FLOAT_EQ(camera.position().y, 0.0f);
 
-  applyEvent(state, release(SDLK_TAB), sphere);
-  applySteering(state);
+  applyEvent(state, release(Key::Tab), sphere);
+  applySteering(state, 0, 0);
   EXPECT_FLOAT_EQ(camera.position().y, 1.4f);
   EXPECT_FLOAT_EQ(sphere.position().y, 2.8f);
 
-  applyEvent(state, release(SDLK_KP8), sphere);
-  applySteering(state);
+  applyEvent(state, release(Key::Keypad8), sphere);
+  applySteering(state, 0, 0);
   EXPECT_FLOAT_EQ(camera.position().y, 1.4f);
 }
 
@@ -289,42 +300,10 @@ TEST_F(InputTest, SteeringMovesTheControlledObject) {
 TEST_F(InputTest, SteeringUsesTheObjectsAxes) {
   camera.rotateY(-90);  // forward (0, 0, -1) swings to (1, 0, 0)
   state.steeredIndex = 1;
-  applyEvent(state, press(SDLK_KP5), sphere);
-  applySteering(state);
+  applyEvent(state, press(Key::Keypad5), sphere);
+  applySteering(state, 0, 0);
   EXPECT_NEAR(camera.position().x, 1.4f, 1e-5f);
   EXPECT_NEAR(camera.position().z, 0.0f, 1e-5f);
-}
-
-// Escape through the whole path: the key reaches handleInput, which queues
-// SDL_QUIT for the shell's loop. SDL's dummy video driver gives an event queue
-// without a display.
-TEST_F(InputTest, EscapeQueuesAQuitEvent) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  ASSERT_GE(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Event drained;
-  while (SDL_PollEvent(&drained)) {
-  }
-  handleInput(state, press(SDLK_ESCAPE), sphere);
-  SDL_Event e;
-  ASSERT_EQ(SDL_PollEvent(&e), 1);
-  EXPECT_EQ(e.type, SDL_QUIT);
-  SDL_Quit();
-}
-
-// Without SDL's event queue the push is refused: the message, then status 1.
-TEST(RequestQuitDeathTest, RefusedQuitEndsWithStatus1) {
-  EXPECT_EXIT(requestQuit(), ::testing::ExitedWithCode(1), "^SDL_QUIT event can't be pushed: ");
-}
-
-// Without a video surface the toggle is refused: one line, and the program
-// goes on.
-TEST(ToggleFullScreenTest, RefusalIsLoggedAndChangesNothing) {
-  ::testing::internal::CaptureStderr();
-  toggleFullScreen();
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(log.rfind("Unable to toggle fullscreen: ", 0), 0u) << log;
-  EXPECT_EQ(log.back(), '\n');
-  EXPECT_EQ(log.find('\n'), log.size() - 1);  // exactly one line
 }
 
 }  // namespace

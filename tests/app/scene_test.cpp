@@ -2,13 +2,10 @@
 // read from a copy of data/) and its tick and frame, read back from OpenGL.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,39 +15,12 @@
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
 #include "tests/app/feedback.h"
-#include "tests/app/shell_window.h"
+#include "tests/support/data_dir.h"
+#include "tests/support/gl_context.h"
 #include "world/ground_field.h"
 #include "world/light.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// A working directory holding copies of the shipped data files, so the scene
-// reads quivel.cfg and explosion.obj as the program does.
-class DataDir {
- public:
-  DataDir() {
-    char name[] = "/tmp/quivel-scene-XXXXXX";
-    dir_ = mkdtemp(name);
-    for (const auto& entry : fs::directory_iterator(QUIVEL_DATA_DIR)) {
-      fs::copy_file(entry.path(), dir_ / entry.path().filename());
-    }
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~DataDir() {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  void write(const std::string& file, const std::string& text) {
-    std::ofstream(dir_ / file) << text;
-  }
-
- private:
-  fs::path dir_;
-  fs::path previous_;
-};
 
 // The scene owns its objects for the life of the process and never frees
 // them, as in the program; keeping every test's scene reachable here says
@@ -69,13 +39,13 @@ SceneSet& newSceneSet() {
 
 class SceneTest : public ::testing::Test {
  protected:
-  DataDir data;
+  quivel_test::DataDir data{QUIVEL_DATA_DIR};
   SceneSet& set = newSceneSet();
   bool& active = set.active;
   InputState& input = set.input;
   Scene& scene = set.scene;
 
-  void SetUp() override { openShellWindow(); }
+  void SetUp() override { quivel_test::openWindowOnce(); }
   void TearDown() override { reshape(kWindowWidth, kWindowHeight); }
 
   void initScene() {
@@ -136,11 +106,11 @@ TEST_F(SceneTest, UpdateStepsThenSteers) {
   const float ring0Before = sphere.masses[0].nextPosition.y;
   input.moveVelocity.y = 1.4f;  // keypad 8 held
 
-  scene.update();
+  scene.update(0, 0);
   EXPECT_FLOAT_EQ(sphere.position().y, 1.4f);
   EXPECT_FLOAT_EQ(sphere.masses[0].nextPosition.y, ring0Before);  // no push yet
 
-  scene.update();
+  scene.update(0, 0);
   EXPECT_FLOAT_EQ(sphere.position().y, 1.4f);  // the pose was reset by the step, then steered
   EXPECT_GT(sphere.masses[0].nextPosition.y, ring0Before);  // ring 0 took the push
 }

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "app/input.h"
+#include "app/input_event.h"
 #include "app/shell.h"
-#include "tests/app/shell_window.h"
+#include "tests/support/gl_context.h"
 
 namespace {
 
@@ -37,6 +40,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TickCase{40, 0xFFFFFFF0u, true},   // 56 ms across the wrap of the count
                       TickCase{34, 0xFFFFFFF0u, false},  // 50 ms across the wrap
                       TickCase{0xFFFFFFFFu, 0xFFFFFFCCu, true}));  // 51 ms just before the wrap
+
+// A program that waits sleeps exactly to the first due millisecond.
+TEST_P(TickDueTest, WaitEndsWhereTheTickIsDue) {
+  const TickCase& c = GetParam();
+  const Uint32 wait = msUntilTick(c.now, c.lastTick);
+  EXPECT_EQ(wait == 0, c.due);
+  EXPECT_TRUE(tickDue(c.now + wait, c.lastTick));
+  if (wait > 0) {
+    EXPECT_FALSE(tickDue(c.now + wait - 1, c.lastTick));
+  }
+}
 
 // Only an argument after the program's name that is exactly --version gets
 // the version line, and that line has no newline of its own.
@@ -71,9 +85,110 @@ TEST(ActiveAfterTest, OnlyTheAppActiveBitCounts) {
   EXPECT_FALSE(activeAfter(false, activeEvent(SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS, 1)));
 }
 
+SDL_Event sdlKey(SDLKey sym, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.type = e.type;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = sym;
+  return e;
+}
+
+SDL_Event sdlButton(Uint8 which, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.type = e.type;
+  e.button.button = which;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
+struct TranslateCase {
+  const char* name;
+  SDL_Event sdl;
+  InputEvent expected;
+};
+
+void PrintTo(const TranslateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ToInputEventTest : public ::testing::TestWithParam<TranslateCase> {};
+
+TEST_P(ToInputEventTest, KeysAndButtonsBecomeOurEvents) {
+  const TranslateCase& c = GetParam();
+  InputEvent out = keyEvent(Key::Z, true);  // anything the translation must overwrite
+  ASSERT_TRUE(toInputEvent(c.sdl, &out));
+  EXPECT_EQ(out.kind, c.expected.kind);
+  if (out.isKey()) {
+    EXPECT_EQ(out.key, c.expected.key);
+  } else {
+    EXPECT_EQ(out.button, c.expected.button);
+  }
+}
+
+// quivel's keys, the ends of each range, and the keys a second program adds.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToInputEventTest,
+    ::testing::Values(
+        TranslateCase{"Kp8Down", sdlKey(SDLK_KP8, true), keyEvent(Key::Keypad8, true)},
+        TranslateCase{"Kp0Up", sdlKey(SDLK_KP0, false), keyEvent(Key::Keypad0, false)},
+        TranslateCase{"Kp9", sdlKey(SDLK_KP9, true), keyEvent(Key::Keypad9, true)},
+        TranslateCase{"Digit0", sdlKey(SDLK_0, true), keyEvent(Key::Digit0, true)},
+        TranslateCase{"Digit5", sdlKey(SDLK_5, true), keyEvent(Key::Digit5, true)},
+        TranslateCase{"Digit9", sdlKey(SDLK_9, false), keyEvent(Key::Digit9, false)},
+        TranslateCase{"LetterA", sdlKey(SDLK_a, true), keyEvent(Key::A, true)},
+        TranslateCase{"LetterP", sdlKey(SDLK_p, true), keyEvent(Key::P, true)},
+        TranslateCase{"LetterZ", sdlKey(SDLK_z, true), keyEvent(Key::Z, true)},
+        TranslateCase{"F1", sdlKey(SDLK_F1, true), keyEvent(Key::F1, true)},
+        TranslateCase{"F9", sdlKey(SDLK_F9, true), keyEvent(Key::F9, true)},
+        TranslateCase{"F12", sdlKey(SDLK_F12, false), keyEvent(Key::F12, false)},
+        TranslateCase{"Tab", sdlKey(SDLK_TAB, false), keyEvent(Key::Tab, false)},
+        TranslateCase{"Escape", sdlKey(SDLK_ESCAPE, true), keyEvent(Key::Escape, true)},
+        TranslateCase{"F13IsOther", sdlKey(SDLK_F13, true), keyEvent(Key::Other, true)},
+        TranslateCase{"KpEnterIsOther", sdlKey(SDLK_KP_ENTER, true), keyEvent(Key::Other, true)},
+        TranslateCase{"CapitalLockIsOther", sdlKey(SDLK_CAPSLOCK, true),
+                      keyEvent(Key::Other, true)},
+        TranslateCase{"RightDown", sdlButton(SDL_BUTTON_RIGHT, true),
+                      buttonEvent(MouseButton::Right, true)},
+        TranslateCase{"LeftUp", sdlButton(SDL_BUTTON_LEFT, false),
+                      buttonEvent(MouseButton::Left, false)},
+        TranslateCase{"Middle", sdlButton(SDL_BUTTON_MIDDLE, true),
+                      buttonEvent(MouseButton::Middle, true)},
+        TranslateCase{"WheelIsOther", sdlButton(SDL_BUTTON_WHEELUP, true),
+                      buttonEvent(MouseButton::Other, true)}),
+    [](const ::testing::TestParamInfo<TranslateCase>& info) { return info.param.name; });
+
+TEST(ToInputEventTest, OtherEventsAreNotInput) {
+  InputEvent out = keyEvent(Key::Tab, true);
+  for (Uint8 type : {SDL_MOUSEMOTION, SDL_ACTIVEEVENT, SDL_QUIT, SDL_VIDEORESIZE}) {
+    SDL_Event e{};
+    e.type = type;
+    EXPECT_FALSE(toInputEvent(e, &out)) << static_cast<int>(type);
+    EXPECT_EQ(out.key, Key::Tab);  // left as it was
+  }
+}
+
+// Without SDL's event queue the push is refused: the message, then status 1.
+TEST(RequestQuitDeathTest, RefusedQuitEndsWithStatus1) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child without this process's SDL
+  EXPECT_EXIT(requestQuit(), ::testing::ExitedWithCode(1), "^SDL_QUIT event can't be pushed: ");
+}
+
+// Without a video surface the toggle is refused: one line, and the program
+// goes on.
+TEST(ToggleFullScreenTest, RefusalIsLoggedAndChangesNothing) {
+  ::testing::internal::CaptureStderr();
+  toggleFullScreen();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.rfind("Unable to toggle fullscreen: ", 0), 0u) << log;
+  EXPECT_EQ(log.back(), '\n');
+  EXPECT_EQ(log.find('\n'), log.size() - 1);  // exactly one line
+}
+
 class ShellWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { openShellWindow(); }
+  void SetUp() override { quivel_test::openWindowOnce(); }
   void TearDown() override { reshape(kWindowWidth, kWindowHeight); }
 
   static void projection(float m[16]) { glGetFloatv(GL_PROJECTION_MATRIX, m); }
@@ -156,7 +271,8 @@ TEST_P(ReshapeTest, ViewportProjectionAndStack) {
   GLint mode = 0;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);
-  EXPECT_EQ(modelviewDepth(), 2);  // the base and the pushed identity, however often it runs
+  EXPECT_EQ(quivel_test::modelviewDepth(),
+            2);  // the base and the pushed identity, however often it runs
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReshapeTest,
@@ -169,7 +285,7 @@ TEST_F(ShellWindowTest, RepeatedReshapeKeepsTheStackDepth) {
   for (int i = 0; i < 5; ++i) {
     reshape(1024, 768);
   }
-  EXPECT_EQ(modelviewDepth(), 2);
+  EXPECT_EQ(quivel_test::modelviewDepth(), 2);
   // A frame pushes and pops its own matrix above the two.
   glPushMatrix();
   glTranslatef(1.0f, 2.0f, 3.0f);
@@ -177,7 +293,7 @@ TEST_F(ShellWindowTest, RepeatedReshapeKeepsTheStackDepth) {
   float m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   EXPECT_FLOAT_EQ(m[12], 0.0f);
-  EXPECT_EQ(modelviewDepth(), 2);
+  EXPECT_EQ(quivel_test::modelviewDepth(), 2);
 }
 
 }  // namespace

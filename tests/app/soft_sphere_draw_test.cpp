@@ -10,7 +10,7 @@
 
 #include "sim/soft_sphere.h"
 #include "tests/app/feedback.h"
-#include "tests/app/shell_window.h"
+#include "tests/support/gl_context.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ class SphereDrawTest : public ::testing::Test {
   std::unique_ptr<SoftSphere> sphere;
 
   void SetUp() override {
-    openShellWindow();
+    quivel_test::openWindowOnce();
     // One world unit per pixel, the origin at the window's centre, nothing clipped.
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -271,11 +271,11 @@ TEST_F(SphereDrawTest, LeavesTheModelviewMatrixAsItFoundIt) {
   float before[16];
   float after[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, before);
-  const int depth = modelviewDepth();
+  const int depth = quivel_test::modelviewDepth();
   sphere->showSprings = sphere->showForces = sphere->showVelocities = sphere->showBox = true;
   sphere->draw();
   glGetFloatv(GL_MODELVIEW_MATRIX, after);
-  EXPECT_EQ(modelviewDepth(), depth);
+  EXPECT_EQ(quivel_test::modelviewDepth(), depth);
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(before[i], after[i]) << "element " << i;
   }

@@ -10,11 +10,9 @@ slow machine only makes a case slower, never wrong.
 """
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -72,39 +70,17 @@ def difference(a, b):
     return drive.pixels_differing(a.path, b.path)
 
 
-class Quivel:
+class Quivel(drive.Quivel):
     def __init__(self, binary, data_dir, args=(), config=None):
-        self.dir = tempfile.mkdtemp(prefix="quivel-e2e-")
-        for name in os.listdir(data_dir):
-            shutil.copy(os.path.join(data_dir, name), self.dir)
-        if config is not None:
-            with open(os.path.join(self.dir, "quivel.cfg"), "w") as f:
-                f.write(config)
-        self.log_path = os.path.join(self.dir, "stderr.log")
-        self.log_file = open(self.log_path, "wb")
-        self.process = subprocess.Popen([binary, *args], cwd=self.dir, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=self.log_file)
-        self.shots = 0
-
-    def log(self):
-        with open(self.log_path, "r", errors="replace") as f:
-            return f.read()
-
-    def wait_exit(self, bound=WAIT):
-        try:
-            return self.process.wait(timeout=bound)
-        except subprocess.TimeoutExpired:
-            raise Failure("quivel did not exit")
+        files = {} if config is None else {"quivel.cfg": config}
+        super().__init__(binary, data_dir, files, args=args, prefix="quivel-e2e-", wait=WAIT)
 
     def screenshot(self):
-        self.shots += 1
-        path = os.path.join(self.dir, f"shot{self.shots}.png")
-        subprocess.run(["import", "-window", "root", path], check=True)
-        return Shot(path)
+        return Shot(self.screenshot_path())
 
     def wait_ready(self):
         """Until the window shows the ball: init is done and frames run."""
-        wait_for("the log's last start-up line", lambda: "Sphere init...finished" in self.log())
+        self.wait_started()
         return wait_for("the ball on screen",
                         lambda: (lambda s: s if len(s.ball_pixels()) > 500 else None)(
                             self.screenshot()))
@@ -140,13 +116,6 @@ class Quivel:
             return shot if predicate(shot) else None
 
         return wait_for(what, pulse, step=0)
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.log_file.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def centroid_y(points):

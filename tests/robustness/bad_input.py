@@ -34,7 +34,7 @@ from drive import Failure, check, xdotool
 WAIT = 180.0  # seconds: the bound of every wait; a slow machine only waits longer
 REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:|"
                     r"SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer")
-MISSING = object()  # the file is removed from the working directory
+MISSING = drive.MISSING  # the file is removed from the working directory
 ENOENT = "No such file or directory"
 
 
@@ -312,70 +312,26 @@ CASES = {
 }
 
 
-class Quivel:
+class Quivel(drive.Quivel):
     def __init__(self, binary, data_dir, files, env=None, limit=None, as_nobody=False):
-        self.dir = tempfile.mkdtemp(prefix="quivel-bad-")
-        for name in os.listdir(data_dir):
-            shutil.copy(os.path.join(data_dir, name), self.dir)
-        for name, content in files.items():
-            path = os.path.join(self.dir, name)
-            if isinstance(content, str) and content.startswith("<crlf "):
-                content = crlf(os.path.join(data_dir, content[6:-1]))
-            if os.path.lexists(path):
-                os.remove(path)
-            if content is MISSING or place_special(path, content):
-                continue
-            if content == "<dir>":
-                os.mkdir(path)
-                continue
-            with open(path, "wb") as f:
-                f.write(content if isinstance(content, bytes) else content.encode())
-        self.log_path = os.path.join(self.dir, "stderr.log")
-        self.log_file = open(self.log_path, "wb")
+        self.data_dir = data_dir  # read by _place while the base class sets up
+        # Root reads a file of mode 000: only another user sees it refused.
+        super().__init__(binary, data_dir, files, env=env, limit=limit, prefix="quivel-bad-",
+                         wait=WAIT, run_as="nobody" if as_nobody else None)
 
-        def limit_memory():
-            if limit is not None:
-                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    def _place(self, name, content):
+        if isinstance(content, str) and content.startswith("<crlf "):
+            content = crlf(os.path.join(self.data_dir, content[6:-1]))
+        super()._place(name, content)
 
-        command = [binary]
-        if as_nobody:
-            # Root reads a file of mode 000: only another user sees it refused.
-            os.chmod(self.dir, 0o755)
-            command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", binary]
-        self.process = subprocess.Popen(command, cwd=self.dir, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=self.log_file,
-                                        env=env, preexec_fn=limit_memory)
-        self.shots = 0
-
-    def log(self):
-        with open(self.log_path, "r", errors="replace") as f:
-            return f.read()
-
-    def wait_exit(self, bound=WAIT):
-        try:
-            return self.process.wait(timeout=bound)
-        except subprocess.TimeoutExpired:
-            raise Failure("quivel did not exit")
+    def _place_special(self, path, content):
+        return place_special(path, content)
 
     def wait_ready(self):
-        def ready():
-            check(self.process.poll() is None,
-                  f"quivel ended during start-up with status {self.process.returncode}")
-            return "Sphere init...finished" in self.log()
-        wait_for("the end of start-up", ready)
+        self.wait_started()
 
     def screenshot(self):
-        self.shots += 1
-        path = os.path.join(self.dir, f"shot{self.shots}.png")
-        subprocess.run(["import", "-window", "root", "-crop", "800x600+0+0", path], check=True)
-        return path
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.log_file.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        return self.screenshot_path()
 
 
 def difference(a, b):

@@ -1,8 +1,9 @@
 #include "tests/support/gl_context.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <SDL.h>
+
+#include "app/window.h"
 
 namespace quivel_test {
 
@@ -11,14 +12,13 @@ bool openGlWindow(std::string* error) {
     *error = std::string("SDL_Init: ") + SDL_GetError();
     return false;
   }
-  if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, 16,
-                       SDL_HWSURFACE | SDL_OPENGLBLIT | SDL_DOUBLEBUF) == nullptr) {
+  if (!openWindow()) {
     *error = std::string("SDL_SetVideoMode: ") + SDL_GetError();
     SDL_Quit();
     return false;
   }
-  setWindowProjection(kWindowWidth, kWindowHeight);
-  setFixedGlState();
+  initGL();
+  // The first reshape's pop underflows the stack by design; nothing reads it.
   while (glGetError() != GL_NO_ERROR) {
   }
   return true;
@@ -28,25 +28,20 @@ void closeGlWindow() {
   SDL_Quit();
 }
 
-void setWindowProjection(int width, int height) {
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(kFieldOfView, static_cast<double>(width) / height, 1.0, 10000000.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glPushMatrix();
+void openWindowOnce() {
+  static bool open = false;
+  if (open) {
+    return;
+  }
+  std::string error;
+  ASSERT_TRUE(openGlWindow(&error)) << error;
+  open = true;
 }
 
-void setFixedGlState() {
-  glClearColor(0.0f, 0.0f, 0.0f, 0.1f);
-  glClearDepth(1.0);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_DEPTH_TEST);
-  glShadeModel(GL_FLAT);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_CULL_FACE);
+int modelviewDepth() {
+  GLint depth = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  return depth;
 }
 
 std::vector<unsigned char> readPixelsRgb(int x, int y, int width, int height) {

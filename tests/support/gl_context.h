@@ -1,9 +1,10 @@
-// A real OpenGL context for tests: the SDL 1.2 window that the program opens
-// (800 x 600, 16 bits, SDL_HWSURFACE | SDL_OPENGLBLIT | SDL_DOUBLEBUF), with
-// the program's projection and fixed OpenGL state. GL tests run under their
-// own Xvfb (quivel_gl_test), where Mesa renders in software.
+// A real OpenGL context for tests: the SDL 1.2 window that the program opens,
+// through the program's own openWindow and initGL (app/window.h), so the
+// tests see exactly the program's mode, projection and fixed OpenGL state.
+// GL tests run under their own Xvfb (quivel_gl_test), where Mesa renders in
+// software.
 //
-// State after openGlWindow():
+// State after openGlWindow() or openWindowOnce():
 //  - viewport (0, 0, 800, 600); projection gluPerspective(45, 800 / 600,
 //    1, 10000000); the modelview matrix current, identity, with two identity
 //    matrices on its stack, as after the program's window set-up;
@@ -15,7 +16,8 @@
 // Typical use:
 //   class MyTest : public quivel_test::GlContextTest {};
 //   TEST_F(MyTest, Something) { ... glGet...; quivel_test::readPixelsRgb(...); }
-// Link with the quivel_gl_context library.
+// or, where every test of a binary shares one window (a scene is costly to
+// build), call openWindowOnce() in SetUp. Link with quivel_gl_context.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,11 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "app/window.h"
+
 namespace quivel_test {
 
-constexpr int kWindowWidth = 800;
-constexpr int kWindowHeight = 600;
-constexpr double kFieldOfView = 45.0;  // degrees, vertical
+using ::kWindowHeight;  // the program's window size, as the tests name it
+using ::kWindowWidth;
 
 // Starts SDL's video subsystem and opens the window with the state above.
 // False, with SDL's reason in *error, when either fails.
@@ -38,14 +41,13 @@ bool openGlWindow(std::string* error);
 // openGlWindow starts afresh.
 void closeGlWindow();
 
-// The program's viewport and projection for a window of this size; leaves
-// the modelview matrix current, identity, with two identity matrices on its
-// stack.
-void setWindowProjection(int width, int height);
+// openGlWindow at the first call of the process, nothing after it; the
+// window stays open until the process ends. Fails the current test fatally
+// when the window cannot be opened.
+void openWindowOnce();
 
-// The program's fixed OpenGL state (clear values, depth, shading, lighting,
-// culling).
-void setFixedGlState();
+// The depth of the model-view matrix stack (2 after every reshape).
+int modelviewDepth();
 
 // Reads a block of the current read buffer (the back buffer unless changed)
 // as RGB bytes, three per pixel, rows from the bottom up.

@@ -1,0 +1,37 @@
+// The program's window and its fixed OpenGL state: the video mode, the
+// projection that every reshape sets, and initGL. The shell runs these at
+// start-up, and the GL tests open their window through the same functions,
+// so both see one state.
+//
+// SDL calls made here: SDL_SetVideoMode.
+#pragma once
+
+#include <SDL.h>
+
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+constexpr int kWindowBitsPerPixel = 16;
+// Exactly these: no SDL_RESIZABLE, no SDL_FULLSCREEN. SDL_OPENGLBLIT includes
+// SDL_OPENGL.
+constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_OPENGLBLIT | SDL_DOUBLEBUF;
+
+struct ShellState {
+  float fieldOfView = 45.0f;  // vertical, degrees; read by every reshape
+  bool active = false;        // ticks run only while true; the scene's init sets it
+  Uint32 lastTick = 0;        // SDL_GetTicks() read at the start of the last tick
+};
+
+// The one shell of the process.
+extern ShellState shell;
+
+// 800 x 600 x 16 with kVideoFlags, then reshape(800, 600). Call after
+// SDL_Init(SDL_INIT_VIDEO); false, with SDL's reason, when SDL refuses the mode.
+bool openWindow();
+
+// Viewport and projection for a window of width x height pixels. Leaves the
+// model-view matrix current with two identity matrices on its stack (it pops
+// the one the previous call pushed). A height of 0 counts as 1 for the aspect.
+void reshape(int width, int height);
+
+// The fixed OpenGL state: depth test, flat shading, lighting, culling.
+bool initGL();

@@ -1,0 +1,180 @@
+// The loop as a second program uses it: startShell with its own caption, then
+// runLoopPass with hooks, against the real window, scene and event queue.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/input.h"
+#include "app/scene.h"
+#include "app/shell.h"
+#include "sim/soft_sphere.h"
+#include "tests/support/data_dir.h"
+
+namespace {
+
+constexpr char kOtherCaption[] = "a second program";
+
+// What the hooks saw, in order.
+struct Recorder {
+  std::vector<std::string> calls;
+  Key takeKey = Key::Other;  // beforeTable takes presses of this key
+  bool runUpdate = true;
+  bool sceneUnderOverlay = false;  // the centre pixel was the lit ball when the overlay ran
+
+  static bool before(void* context, const InputEvent& event) {
+    auto* self = static_cast<Recorder*>(context);
+    self->calls.push_back("before");
+    return event.pressed(self->takeKey);
+  }
+  static void after(void* context, const InputEvent&) {
+    static_cast<Recorder*>(context)->calls.push_back("after");
+  }
+  static bool update(void* context) {
+    auto* self = static_cast<Recorder*>(context);
+    self->calls.push_back("update?");
+    return self->runUpdate;
+  }
+  static void overlay(void* context) {
+    auto* self = static_cast<Recorder*>(context);
+    self->calls.push_back("overlay");
+    unsigned char centre[3] = {0, 0, 0};
+    glReadPixels(kWindowWidth / 2, kWindowHeight / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, centre);
+    self->sceneUnderOverlay = centre[0] > 60 && centre[0] > centre[2] + 20;
+  }
+
+  LoopHooks hooks() {
+    LoopHooks h;
+    h.context = this;
+    h.beforeTable = before;
+    h.afterTable = after;
+    h.runUpdate = update;
+    h.overlay = overlay;
+    return h;
+  }
+};
+
+void pushKey(SDLKey sym, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.sym = sym;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ASSERT_EQ(SDL_PushEvent(&e), 0) << SDL_GetError();
+}
+
+class ShellLoopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static quivel_test::DataDir* data = new quivel_test::DataDir(QUIVEL_DATA_DIR);  // kept
+    (void)data;
+    startShell(kOtherCaption);
+  }
+
+  void SetUp() override {
+    SDL_Event drained;
+    while (SDL_PollEvent(&drained)) {
+    }
+    shell.active = true;
+    shell.lastTick = SDL_GetTicks();  // no tick due unless a test asks for one
+    shellInput.moveVelocity = Vector3();
+    shellInput.steeredIndex = 0;
+  }
+
+  static void makeTickDue() { shell.lastTick = SDL_GetTicks() - 2 * kTickIntervalMs; }
+
+  Recorder recorder;
+};
+
+TEST_F(ShellLoopTest, StartShellOpensTheWindowWithTheGivenCaption) {
+  char* title = nullptr;
+  char* icon = nullptr;
+  SDL_WM_GetCaption(&title, &icon);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title, kOtherCaption);
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->w, kWindowWidth);
+  EXPECT_EQ(screen->h, kWindowHeight);
+  ASSERT_NE(shellScene.sphere, nullptr);  // the scene was assembled
+  EXPECT_EQ(shellInput.steerables[0], static_cast<Transform*>(shellScene.sphere));
+}
+
+// A key the hook takes never reaches quivel's table; one it leaves passes
+// through the table and then to the hook that follows it.
+TEST_F(ShellLoopTest, HooksSeeKeysBeforeAndAfterTheTable) {
+  SoftSphere& sphere = *shellScene.sphere;
+  const bool springs = sphere.showSprings;
+  recorder.takeKey = Key::Digit3;
+  const LoopHooks hooks = recorder.hooks();
+
+  pushKey(SDLK_3, true);
+  runLoopPass(hooks);
+  EXPECT_EQ(sphere.showSprings, springs);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before"}));
+
+  recorder.calls.clear();
+  recorder.takeKey = Key::Other;
+  pushKey(SDLK_3, true);
+  pushKey(SDLK_KP8, true);
+  runLoopPass(hooks);
+  EXPECT_NE(sphere.showSprings, springs);
+  EXPECT_FLOAT_EQ(shellInput.moveVelocity.y, 1.4f);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before", "after", "before", "after"}));
+  sphere.showSprings = springs;
+}
+
+// Paused: the due tick draws its frame, with the overlay over the scene, and
+// keeps the pace, but the scene does not move; unpaused, the same pass
+// steers the sphere.
+TEST_F(ShellLoopTest, PausedTickDrawsWithoutUpdating) {
+  Transform& pose = *shellScene.sphere;
+  pose.steer(0, 0, 0, 0.0f, 0.0f, 0.0f);
+  const float y = pose.position().y;
+  shellInput.moveVelocity.y = 1.4f;  // keypad 8 held
+  const LoopHooks hooks = recorder.hooks();
+
+  recorder.runUpdate = false;
+  makeTickDue();
+  const Uint32 before = SDL_GetTicks();
+  runLoopPass(hooks);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"update?", "overlay"}));
+  EXPECT_TRUE(recorder.sceneUnderOverlay);
+  EXPECT_FLOAT_EQ(pose.position().y, y);
+  EXPECT_GE(shell.lastTick, before);
+
+  recorder.calls.clear();
+  runLoopPass(hooks);  // no tick is due yet
+  EXPECT_TRUE(recorder.calls.empty());
+
+  recorder.runUpdate = true;
+  makeTickDue();
+  runLoopPass(hooks);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"update?", "overlay"}));
+  EXPECT_FLOAT_EQ(pose.position().y, y + 1.4f);  // the step, then the steer
+}
+
+// Iconified, the pass handles its events and runs no tick, however late.
+TEST_F(ShellLoopTest, InactivePassRunsNoTick) {
+  SDL_Event e{};
+  e.type = SDL_ACTIVEEVENT;
+  e.active.state = SDL_APPACTIVE;
+  e.active.gain = 0;
+  ASSERT_EQ(SDL_PushEvent(&e), 0);
+  makeTickDue();
+  runLoopPass(recorder.hooks());
+  EXPECT_FALSE(shell.active);
+  EXPECT_TRUE(recorder.calls.empty());
+}
+
+// Escape goes through the whole path: the table asks for quit and the shell
+// queues SDL_QUIT for the next pass (which ends the process with status 0:
+// the end-to-end cases e2e.escape and e2e.sigterm check that).
+TEST_F(ShellLoopTest, EscapeQueuesAQuitEvent) {
+  handleInput(shellInput, keyEvent(Key::Escape, true), *shellScene.sphere);
+  SDL_Event e;
+  ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_ALLEVENTS), 1);
+  EXPECT_EQ(e.type, SDL_QUIT);
+}
+
+}  // namespace
