@@ -1,6 +1,6 @@
 // InputEvent: a key or mouse-button event in quivel's own terms, so that the
 // key table and the tools built on it never see a platform type. The shell
-// makes one from each SDL key and button event (toInputEvent, app/shell.h).
+// makes one from each SDL key and button event (toInputEvent, app/sdl_event.h).
 #pragma once
 
 // The keys that some table acts on; every other key arrives as Key::Other.

@@ -51,11 +51,6 @@ inline bool activeAfter(bool active, const SDL_ActiveEvent& event) {
   return (event.state & SDL_APPACTIVE) ? event.gain != 0 : active;
 }
 
-// Key and mouse-button events (SDL_KEYDOWN, SDL_KEYUP, SDL_MOUSEBUTTONDOWN,
-// SDL_MOUSEBUTTONUP) become *out and give true; every other type gives false
-// and leaves *out as it was.
-bool toInputEvent(const SDL_Event& event, InputEvent* out);
-
 // applyEvent (app/input.h), then the action it asks for: requestQuit or
 // toggleFullScreen.
 void handleInput(InputState& state, const InputEvent& event, SoftSphere& sphere);

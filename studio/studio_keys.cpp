@@ -1,12 +1,16 @@
 #include "studio/studio_keys.h"
 
 #include "app/scene.h"
+#include "app/sdl_event.h"
 #include "studio/time_control.h"
 
 StudioEventResult applyStudioEvent(const SDL_Event& event, InputState& input, Scene& scene,
                                    TimeControl& time) {
   StudioEventResult result;
-  result.quivel = applyEvent(input, event, *scene.sphere);
+  InputEvent ours;
+  if (toInputEvent(event, &ours)) {
+    result.quivel = applyEvent(input, ours, *scene.sphere);
+  }
   if (event.type != SDL_KEYDOWN) {
     return result;
   }

@@ -42,13 +42,6 @@ bool sameBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-SDL_Event key(SDLKey sym, bool down) {
-  SDL_Event e;
-  std::memset(&e, 0, sizeof e);
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.sym = sym;
-  return e;
-}
 
 // The scene's sphere and camera, the input table and a control over them;
 // the log goes to memory.
@@ -71,8 +64,8 @@ class TimeControlTest : public ::testing::Test {
     std::fflush(log);
     return std::string(logText, logSize);
   }
-  void press(SDLKey sym) { applyEvent(input, key(sym, true), *scene.sphere); }
-  void release(SDLKey sym) { applyEvent(input, key(sym, false), *scene.sphere); }
+  void press(Key k) { applyEvent(input, keyEvent(k, true), *scene.sphere); }
+  void release(Key k) { applyEvent(input, keyEvent(k, false), *scene.sphere); }
   void ticks(int n, int dx = 0, int dy = 0) {
     for (int i = 0; i < n; ++i) {
       control->runTick(dx, dy);
@@ -90,7 +83,7 @@ class TimeControlTest : public ::testing::Test {
 };
 
 TEST_F(TimeControlTest, PausedBallNeitherStepsNorTakesThePush) {
-  press(SDLK_KP8);
+  press(Key::Keypad8);
   ticks(5);
   control->togglePause();
   const std::uint64_t before = hashSphereState(*scene.sphere);
@@ -106,8 +99,8 @@ TEST_F(TimeControlTest, PausedBallNeitherStepsNorTakesThePush) {
 }
 
 TEST_F(TimeControlTest, PausedCameraStillFliesAndTurns) {
-  release(SDLK_TAB);  // the camera is controlled
-  press(SDLK_KP5);
+  release(Key::Tab);  // the camera is controlled
+  press(Key::Keypad5);
   control->togglePause();
   const Camera start = camera;
   const std::uint64_t ball = hashSphereState(*scene.sphere);
@@ -126,7 +119,7 @@ TEST_F(TimeControlTest, PausedCameraStillFliesAndTurns) {
 // of a ball that never paused.
 TEST_F(TimeControlTest, SingleStepIsOneFullUpdate) {
   std::unique_ptr<SoftSphere> reference(build(smallConfig()));
-  press(SDLK_KP8);
+  press(Key::Keypad8);
   control->togglePause();
   control->requestStep();
   ticks(4);
@@ -155,10 +148,10 @@ TEST_F(TimeControlTest, StepRequestWhileRunningChangesNothing) {
 // After a push and a wobble, R gives exactly a freshly built ball: every
 // byte of every mass and spring state, whatever the spring end pointers.
 TEST_F(TimeControlTest, ResetGivesAFreshBallBitForBit) {
-  press(SDLK_KP6);
-  press(SDLK_3);  // springs view on: a view the user set survives the reset
+  press(Key::Keypad6);
+  press(Key::Digit3);  // springs view on: a view the user set survives the reset
   ticks(40);
-  release(SDLK_KP6);
+  release(Key::Keypad6);
   ticks(10);
   control->reset();
   std::unique_ptr<SoftSphere> fresh(build(smallConfig()));
@@ -208,7 +201,7 @@ TEST_F(TimeControlTest, ReloadTakesEffectAtTheNextTick) {
 // exactly as on a ball that the sim retunes itself at that moment.
 TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
   std::unique_ptr<SoftSphere> reference(build(smallConfig()));
-  press(SDLK_KP6);
+  press(Key::Keypad6);
   ticks(6);
   for (int i = 0; i < 6; ++i) {
     reference->step();
@@ -247,7 +240,7 @@ class BadReloadTest : public TimeControlTest, public ::testing::WithParamInterfa
 
 TEST_P(BadReloadTest, KeepsTheBall) {
   std::unique_ptr<SoftSphere> reference(build(smallConfig()));
-  press(SDLK_KP8);
+  press(Key::Keypad8);
   ticks(3);
   for (int i = 0; i < 3; ++i) {
     reference->step();
