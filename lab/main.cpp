@@ -5,8 +5,6 @@
 // Exit status: 0 done (an unstable setting is an answer, not an error), 1 the
 // CONFIG cannot be opened or its lattice cannot be built, 2 a bad command
 // line, 3 unstable with --strict.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +21,7 @@
 #include "lab/series_csv.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "world/text_file.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
 // libltdl, which keep caches for the life of the process; the leak checker of
@@ -52,23 +51,24 @@ int fail(const std::string& line) {
   return kExitUnusable;
 }
 
-// CONFIG through quivel's own reader; false with the one-line reason.
+// CONFIG through quivel's own reader; false with the one-line reason. A
+// FIFO, a device, a socket or a folder in its place is refused at once:
+// reading one could wait or spin for ever, or quietly give the defaults.
 bool readConfigFile(const std::string& path, SphereConfig& config, std::string& error) {
-  std::FILE* in = std::fopen(path.c_str(), "r");
+  std::string reason;
+  std::FILE* in = openTextFile(path.c_str(), &reason);
   if (!in) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // A folder opens for reading but gives no words: the reader would quietly
-  // hand back the defaults.
-  struct stat info;
-  if (fstat(fileno(in), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(in);
-    error = "cannot open " + path + ": " + std::strerror(EISDIR);
+    error = "cannot open " + path + ": " + reason;
     return false;
   }
   config = readConfig(in);
+  const bool failed = std::ferror(in) != 0;
+  const int readError = errno;
   std::fclose(in);
+  if (failed) {
+    error = "cannot read " + path + ": " + std::strerror(readError);
+    return false;
+  }
   return true;
 }
 

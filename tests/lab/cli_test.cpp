@@ -1,10 +1,14 @@
 // The built quivel-lab binary: its exit statuses and one-line errors, its
 // JSON, and its CSV rows against the step's own state.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -158,6 +162,78 @@ TEST_P(LabStatusTest, ExitStatusAndMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LabStatusTest, ::testing::ValuesIn(kStatusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Files that are no regular file: each would block the open or the read, or
+// read as nothing. CONFIG names the file itself or a symlink to it.
+struct SpecialFileCase {
+  const char* name;
+  const char* kind;  // "fifo", "socket", "folder", or a device's path
+  bool viaSymlink;
+  const char* reason;  // what the one line must say
+};
+
+const SpecialFileCase kSpecialFiles[] = {
+    {"Fifo", "fifo", false, "FIFO"},
+    {"SymlinkToFifo", "fifo", true, "FIFO"},
+    {"DevZero", "/dev/zero", false, "device"},
+    {"SymlinkToDevUrandom", "/dev/urandom", true, "device"},
+    {"Socket", "socket", false, "socket"},
+    {"SymlinkToFolder", "folder", true, "Is a directory"},
+};
+
+class LabSpecialFileTest : public LabBinaryTest,
+                           public ::testing::WithParamInterface<SpecialFileCase> {
+ protected:
+  void TearDown() override {
+    if (socketFd >= 0) {
+      close(socketFd);
+    }
+    LabBinaryTest::TearDown();
+  }
+  std::string makeTarget(const std::string& kind) {
+    const std::string path = dir + "/target";
+    if (kind == "fifo") {
+      EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (kind == "folder") {
+      EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+    } else if (kind == "socket") {
+      socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+      EXPECT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      EXPECT_EQ(listen(socketFd, 1), 0);
+    } else {
+      return kind;  // a device that is there already
+    }
+    return path;
+  }
+  int socketFd = -1;
+};
+
+TEST_P(LabSpecialFileTest, RefusedWithOneLineAtOnce) {
+  const SpecialFileCase& c = GetParam();
+  std::string config = makeTarget(c.kind);
+  if (c.viaSymlink) {
+    const std::string link = dir + "/link.cfg";
+    ASSERT_EQ(symlink(config.c_str(), link.c_str()), 0);
+    config = link;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  // The timeout only ends a lab that blocks; a kill shows as status 124.
+  const Outcome o = run("'" + config + "'", "timeout 10 ");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_LT(seconds, 1.0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(lineCount(o.err), 1) << o.err;
+  EXPECT_EQ(o.err.rfind("quivel-lab: cannot open " + config + ": ", 0), 0u) << o.err;
+  EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LabSpecialFileTest, ::testing::ValuesIn(kSpecialFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LabBinaryTest, LatticeThatFindsNoMemoryIsOneLineAndStatusOne) {
