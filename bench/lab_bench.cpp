@@ -1,7 +1,9 @@
 // quivel-lab's work on the shipped ball, without printing: the margin (the
 // lattice's modes and c_max) and the scripted push with its feel figures, the
-// run that quivel-lab promises in well under a second; and c_max alone at
-// square lattices NZ = NXY = k, whose power iteration grows with the lattice.
+// run that quivel-lab promises in well under a second; c_max alone at square
+// lattices NZ = NXY = k, whose Lanczos iteration must stay under 0.2 s at
+// k = 100 and under 2 s at k = 316, so that a program may analyse on every
+// reload; and analyseConfig, the whole verdict such a program asks for.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include "lab/push_run.h"
 #include "lab/quiet_stderr.h"
 #include "lab/stability.h"
+#include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
 
 namespace {
@@ -42,7 +45,22 @@ void BM_LabLargestModeValue(benchmark::State& state) {
   }
   state.counters["springs"] = sphere->springCount;
 }
-BENCHMARK(BM_LabLargestModeValue)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabLargestModeValue)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(40)
+    ->Arg(100)
+    ->Arg(316)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LabAnalyseConfig(benchmark::State& state) {
+  SphereConfig config;
+  config.nz = config.nxy = int(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(analyseConfig(config).margin.cMax);
+  }
+}
+BENCHMARK(BM_LabAnalyseConfig)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -30,12 +30,17 @@ class LatticeModes {
   int massCount() const { return int(mass_.size()); }
   double pointMass() const { return pointMass_; }  // m of c = m * mu: mass 0's mass
 
-  // y = K x for unit stiffness; x and y hold (x, y, z) per mass, mass by mass.
-  void applyStiffness(const std::vector<double>& x, std::vector<double>& y) const;
+  // y = scale K x for unit stiffness, returning x^T K x (unscaled); x and y
+  // hold (x, y, z) per mass, mass by mass, and must be distinct vectors. A
+  // large lattice's product runs on two threads, each writing half of y.
+  double applyStiffness(const std::vector<double>& x, std::vector<double>& y,
+                        double scale = 1.0) const;
 
-  // c_max: m times the largest eigenvalue of M^-1 K, by power iteration on
-  // the symmetric M^-1/2 K M^-1/2 (same eigenvalues). Converges from below:
-  // the Rayleigh quotient never exceeds the true value.
+  // c_max: m times the largest eigenvalue of M^-1 K, by a Lanczos iteration
+  // on the symmetric M^-1/2 K M^-1/2 (same eigenvalues), to about a
+  // millionth of itself: exact on small lattices, under 0.2 s at
+  // NZ = NXY = 100. Converges from below: a Ritz value never exceeds the
+  // true one. Keeps three vectors of the lattice's size.
   double largestModeValue() const;
 
   // x^T K x (unit stiffness) and x^T M x of a displacement field.
@@ -57,9 +62,12 @@ class LatticeModes {
     int a, b;     // mass indices
     double u[3];  // unit direction from a to b at rest
   };
-  std::vector<Link> links_;
+  std::vector<Link> links_;  // a < b; grouped: within the lower half, crossing, within the upper
+  int splitMass_ = 0;        // masses below it are the lower half
+  std::size_t crossBegin_ = 0, upperBegin_ = 0;
   std::vector<double> mass_;
   std::vector<double> rest_;      // rest positions, 3 per mass
   double centre_[3] = {0, 0, 0};  // rest centre of mass
   double pointMass_ = 1.0;
+  bool uniformMass_ = true;  // every point mass equal: K / m needs no scaling
 };

@@ -69,7 +69,7 @@ struct StabilityVerdict {
 // The whole analysis of `config`: builds the lattice (its progress line kept
 // off stderr), finds c_max and judges every setting. Keeps no reference to
 // anything; safe to call on every reload. Costs the lattice's build and the
-// c_max iteration: well under 0.2 s at NZ = NXY = 100.
+// c_max iteration: some 0.15 s at NZ = NXY = 100 (quivel_lab_bench).
 StabilityVerdict analyseConfig(const SphereConfig& config);
 
 // The sphere quivel builds from `config`, at the scene's centre, with its

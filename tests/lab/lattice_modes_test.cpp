@@ -98,7 +98,7 @@ struct LatticeSize {
 
 class LabLargestModeTest : public ::testing::TestWithParam<LatticeSize> {};
 
-TEST_P(LabLargestModeTest, PowerIterationMatchesDenseEigenSolve) {
+TEST_P(LabLargestModeTest, LanczosMatchesDenseEigenSolve) {
   const auto sphere = buildSphere(GetParam().nz, GetParam().nxy);
   ASSERT_EQ(sphere->buildError, nullptr);
   const LatticeModes modes(*sphere);
@@ -112,8 +112,50 @@ TEST_P(LabLargestModeTest, PowerIterationMatchesDenseEigenSolve) {
 // NXY = 1 joins masses to themselves, NZ = 1 is one flat ring per shell.
 INSTANTIATE_TEST_SUITE_P(Lattices, LabLargestModeTest,
                          ::testing::Values(LatticeSize{3, 4}, LatticeSize{4, 6}, LatticeSize{1, 5},
-                                           LatticeSize{2, 2}, LatticeSize{3, 1},
-                                           LatticeSize{5, 8}));
+                                           LatticeSize{2, 2}, LatticeSize{3, 1}, LatticeSize{5, 8},
+                                           LatticeSize{7, 10}));
+
+// The product on a lattice large enough for two threads, against K x formed
+// spring by spring straight from the sphere: each half of y must hold every
+// spring's share, the crossing springs' included, once.
+TEST(LabLatticeModesTest, ThreadedProductIsTheSpringsOwnSum) {
+  const auto sphere = buildSphere(120, 120);
+  const LatticeModes modes(*sphere);
+  const std::size_t dof = 3 * std::size_t(sphere->massCount);
+  std::vector<double> x(dof), y, want(dof, 0.0);
+  for (std::size_t i = 0; i < dof; ++i) {
+    x[i] = std::sin(0.37 * double(i)) + 0.1 * std::cos(1.3 * double(i));
+  }
+  double energy = 0.0;
+  for (int s = 0; s < sphere->springCount; ++s) {
+    const Spring& spring = sphere->springs[s];
+    const std::size_t a = std::size_t(spring.massA - sphere->masses);
+    const std::size_t b = std::size_t(spring.massB - sphere->masses);
+    const Vector3 d = Vector3::subtract(spring.massB->position, spring.massA->position);
+    const double len = d.length();
+    if (a == b || len == 0.0) {
+      continue;
+    }
+    const double u[3] = {d.x / len, d.y / len, d.z / len};
+    double stretch = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      stretch += u[k] * (x[3 * b + k] - x[3 * a + k]);
+    }
+    energy += stretch * stretch;
+    for (int k = 0; k < 3; ++k) {
+      want[3 * a + k] -= 2.0 * stretch * u[k];
+      want[3 * b + k] += 2.0 * stretch * u[k];
+    }
+  }
+  ASSERT_GT(sphere->springCount, 100000) << "the lattice must take the threaded path";
+  EXPECT_NEAR(modes.applyStiffness(x, y, 2.0), energy, 1e-9 * energy);
+  ASSERT_EQ(y.size(), dof);
+  double worst = 0.0;
+  for (std::size_t i = 0; i < dof; ++i) {
+    worst = std::max(worst, std::fabs(y[i] - want[i]));
+  }
+  EXPECT_LT(worst, 1e-10);
+}
 
 TEST(LabLatticeModesTest, DefaultBallValueDoesNotDependOnTheMassPerPoint) {
   // c = m mu: a lattice of equal masses has c equal to K's own eigenvalue,
