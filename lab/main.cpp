@@ -61,12 +61,19 @@ bool readConfigFile(const std::string& path, SphereConfig& config, std::string& 
     error = "cannot open " + path + ": " + reason;
     return false;
   }
-  config = readConfig(in);
+  // An integer past the int range is refused with quivel's own line, which
+  // names the key and the value, rather than read as whatever it wraps to.
+  std::string problem;
+  config = readConfig(in, &problem);
   const bool failed = std::ferror(in) != 0;
   const int readError = errno;
   std::fclose(in);
   if (failed) {
     error = "cannot read " + path + ": " + std::strerror(readError);
+    return false;
+  }
+  if (!problem.empty()) {
+    error = problem;
     return false;
   }
   return true;

@@ -129,6 +129,14 @@ const StatusCase kStatusCases[] = {
     {"NoRings", "NZ 0\n", "--strict", 1, "", "NZ is 0"},
     {"NoPointsPerRing", "NXY -3\n", "", 1, "", "NXY is -3"},
     {"CountsOverflow", "NZ 100000\nNXY 100000\n", "", 1, "", "cannot build the lattice"},
+    // Integers past the int range never wrap: quivel's own line, naming the
+    // key and the value.
+    {"RingsPastIntRange", "NZ 4294967306\nNXY -4294967286\n", "", 1, "",
+     "quivel-lab: NZ 4294967306 is outside the range of an int"},
+    {"PointsBelowIntRange", "NXY -4294967286\n", "", 1, "",
+     "quivel-lab: NXY -4294967286 is outside the range of an int"},
+    {"RingsFarPastIntRange", "NZ 99999999999\n", "--strict", 1, "",
+     "quivel-lab: NZ 99999999999 is outside the range of an int"},
     {"PlotIntoMissingFolder", kShipped, "--plot /nonexistent-folder/p.png", 1, "verdict", "p.png"},
     {"UnknownOption", kShipped, "--fast", 2, "", "unknown option --fast"},
     {"TicksNotANumber", kShipped, "--ticks many", 2, "", "--ticks wants a whole number"},
