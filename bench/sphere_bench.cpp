@@ -9,7 +9,6 @@
 
 #include "sim/soft_sphere.h"
 #include "sim/sphere_push.h"
-#include "tests/support/reference_step.h"
 
 namespace {
 
@@ -74,14 +73,19 @@ void step(SoftSphere& sphere) {
   sphere.step();
 }
 
+void stepPlain(SoftSphere& sphere) {
+  sphere.stepPlain();
+}
+
 // The step as the program runs it.
 void BM_SphereStep(benchmark::State& state) {
   stepBenchmark<step>(state);
 }
 
-// The straightforward step it must match bit for bit, side by side.
+// The plain step it must match bit for bit, side by side: what step() runs
+// where the processor has no AVX2.
 void BM_SphereStepReference(benchmark::State& state) {
-  stepBenchmark<stepReference>(state);
+  stepBenchmark<stepPlain>(state);
 }
 
 BENCHMARK(BM_SphereBuild)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,10 @@
 // to point 0 at the end of a ring. Masses, box and triangles live in world
 // coordinates: the Transform only carries one tick's steering to the step,
 // which turns it into a push on ring 0 of the outer shell and resets it.
+//
+// Files: the step in soft_sphere.cpp (its AVX2 kernels in soft_sphere_avx2.cpp,
+// the push in sphere_push.cpp); the build, the retune and the box in
+// soft_sphere_lattice.cpp; the drawing in soft_sphere_draw.cpp.
 #pragma once
 
 #include <memory>
@@ -83,9 +87,16 @@ class SoftSphere : public Transform {
   void updateBoundingBox();
 
   // One tick: springs act, the steering displacement held in the Transform
-  // pushes ring 0 of the outer shell, every mass integrates, the Transform
-  // returns to the identity and the box is refitted. Allocates nothing.
+  // pushes ring 0 of the outer shell, every mass integrates and the box is
+  // refitted, and the Transform returns to the identity. Allocates nothing.
+  // Runs the AVX2 kernels where the processor has them, and gives the bits of
+  // stepPlain either way.
   void step();
+
+  // The same tick in its straightforward form: Spring::applyForce for every
+  // spring, the push, Mass::integrate for every mass, updateBoundingBox and
+  // the reset. What step() runs where there is no AVX2, and its yardstick.
+  void stepPlain();
 
   // Draws the enabled views; defined with the OpenGL code in
   // soft_sphere_draw.cpp (library quivel_sim_gl).
@@ -94,10 +105,8 @@ class SoftSphere : public Transform {
  private:
   // Called once, by the constructor, with nz, nxy and centre set.
   void buildLattice(const SphereConfig& config);
-  // Where the build places mass (s, r, p): the angles and the sums with the
-  // centre are formed in double precision; each coordinate is stored as a
-  // float.
-  Vector3 placedPoint(int s, int r, int p) const;
+  // The step, with the AVX2 kernels for its two heavy phases or without.
+  void advance(bool kernels);
   void fail(const std::string& reason);
   void releaseLists();
 

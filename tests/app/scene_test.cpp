@@ -14,7 +14,7 @@
 #include "app/scene.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
-#include "tests/app/feedback.h"
+#include "tests/support/feedback.h"
 #include "tests/support/data_dir.h"
 #include "tests/support/gl_context.h"
 #include "world/ground_field.h"

@@ -12,6 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "sim/soft_sphere_avx2.h"
+
 namespace {
 
 // The scene's centre and configuration defaults, with ks and kd picked so
@@ -493,6 +495,14 @@ TEST(LatticeRefusal, ConstructorRefusesWhatLatticeProblemRefuses) {
   EXPECT_EQ(s.position().x, 0.0f);
   expectVector(s.boxCorners[6], kSceneCentre.x, kSceneCentre.y, kSceneCentre.z, 0);
 }
+
+// Built again with the kernels compiled out (sim_plain_step_test), every test
+// here runs the plain step: the build must really leave the kernels out.
+#ifdef QUIVEL_PORTABLE_STEP
+TEST(PlainStepBuild, StepRunsWithoutTheKernels) {
+  EXPECT_FALSE(stepKernelsAvailable());
+}
+#endif
 
 // ---- Retuning a running ball: every constant as a fresh build gives it.
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/soft_sphere.h"
-#include "tests/app/feedback.h"
+#include "tests/support/feedback.h"
 #include "tests/support/gl_context.h"
 
 namespace {

@@ -1,9 +1,9 @@
-// SoftSphere::step is the straightforward step rearranged for speed: hoisted
-// loads, forces formed before they are added, the box fitted while the
-// masses integrate. Its results must not change by a single bit. Two spheres,
-// built and shaken alike, are stepped side by side - one with stepReference,
-// one with step - with the same rand() state and the same steering, and
-// every float of the two is compared as bits after every tick.
+// SoftSphere::step runs the plain step's two heavy phases with AVX2 kernels:
+// eight springs at a time, forces formed before they are added, the box
+// fitted while the masses integrate. Its results must not change by a single
+// bit. Two spheres, built and shaken alike, are stepped side by side - one
+// with stepPlain, one with step - with the same rand() state and the same
+// steering, and every float of the two is compared as bits after every tick.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "sim/soft_sphere.h"
-#include "tests/support/reference_step.h"
+#include "sim/sphere_push.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST_P(StepIdentityTest, EveryFloatMatchesTheStraightforwardStepFor500Ticks) {
   for (int tick = 0; tick < kTicks; ++tick) {
     // A keypad key held for 40 ticks at a time, cycling through the axes and
     // both signs, with a turn now and then so the pose is not only a move.
-    const float step = (tick / 40) % 2 == 0 ? 1.4f : -1.4f;
+    const float step = (tick / 40) % 2 == 0 ? kPushStep : -kPushStep;
     for (SoftSphere* s : {ref.get(), fast.get()}) {
       switch ((tick / 80) % 3) {
         case 0:
@@ -187,7 +187,7 @@ TEST_P(StepIdentityTest, EveryFloatMatchesTheStraightforwardStepFor500Ticks) {
     // whether both drew as many values.
     const unsigned seed = 1000u + unsigned(tick);
     std::srand(seed);
-    stepReference(*ref);
+    ref->stepPlain();
     const int refNext = std::rand();
     std::srand(seed);
     fast->step();

@@ -1,0 +1,285 @@
+#include "sim/soft_sphere_avx2.h"
+
+// The kernels must match the plain step bit for bit: no product may be fused
+// into a following sum where the plain forms round in between.
+#ifdef __clang__
+#pragma STDC FP_CONTRACT OFF
+#endif
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "sim/avx2_lanes.h"
+#include "sim/box_fit.h"
+
+// QUIVEL_PORTABLE_STEP leaves the kernels out, so that the plain step can be
+// tested as the only step on a processor that has AVX2.
+#if defined(QUIVEL_HAS_AVX2_LANES) && !defined(QUIVEL_PORTABLE_STEP)
+
+namespace {
+
+// The float operations below stand for the double-precision forms of the
+// spring and the mass exactly: a sum, difference, product or quotient of two
+// floats formed in double and stored as a float rounds to the same float as
+// the operation done in float, because a double carries more than twice a
+// float's 24 bits. Expressions of several terms (the length, the extension,
+// the magnitude) stay in double, in the same order of evaluation.
+
+// Springs [first, last) one at a time, in slot order: the plain form itself.
+void applyInOrder(Spring* springs, int first, int last) {
+  for (int i = first; i < last; ++i) {
+    springs[i].applyForce();
+  }
+}
+
+// Eight springs at a time with AVX2: what a spring reads of its masses
+// (position and velocity) does not change while the springs act unless one
+// is over-stretched, so eight of them can be formed together and their
+// forces then added to the masses one spring after the other, in slot order,
+// which gives the same sums. The layouts the loads rely on:
+static_assert(offsetof(Mass, mass) == 0 && offsetof(Mass, force) == 4 &&
+                  offsetof(Mass, position) == 16 && offsetof(Mass, velocity) == 28 &&
+                  offsetof(Mass, nextPosition) == 40 && offsetof(Mass, drag) == 52,
+              "a mass is its mass, force, position, velocity, next position and drag in a row");
+static_assert(offsetof(Spring, force) == 0 && offsetof(Spring, relativeVelocity) == 12,
+              "a spring's force and relative velocity are its first six floats");
+static_assert(offsetof(Spring, maxLength) == offsetof(Spring, restLength) + 4 &&
+                  offsetof(Spring, ks) == offsetof(Spring, restLength) + 8 &&
+                  offsetof(Spring, kd) == offsetof(Spring, restLength) + 12,
+              "restLength, maxLength, ks and kd are four consecutive floats");
+
+// Rows r[j] in, columns out: r[c] lane j = old r[j] lane c.
+QUIVEL_AVX2 inline void transpose8(__m256 r[8]) {
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+  const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+  const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+  const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+  const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+  const __m256 s0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 s6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 s7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+  r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+  r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+  r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+  r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+  r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+  r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+  r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+  r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
+// Springs [first, last) in slot order, eight at a time where none of the
+// eight is over-stretched. A batch with an over-stretched spring keeps the
+// forces of the springs before it and runs the rest in order, so the
+// velocity cut reaches every spring after it; later batches read the
+// velocities afresh.
+QUIVEL_AVX2 void springsInBatches(Spring* springs, int first, int last) {
+  const __m256 zero = _mm256_setzero_ps();
+  // x + (-0) and x - (+0) are x, bit for bit, for every x.
+  const __m128 minusZeroLane0 = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, int(0x80000000)));
+  int i = first;
+  for (; i + 8 <= last; i += 8) {
+    Spring* s = springs + i;
+    // A large lattice streams its springs from memory: ask for the springs
+    // eight batches ahead now, so they have arrived when their turn comes.
+    if (i + 72 <= last) {
+      for (int line = 0; line < 8 * int(sizeof(Spring)); line += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(s + 64) + line, _MM_HINT_T0);
+      }
+    }
+    // Per spring, massB's position and velocity less massA's: the delta and
+    // the relative velocity in one subtraction, then one column per component
+    // (Spring::applyForce: delta = massB->position - massA->position, and
+    // relativeVelocity = massB->velocity - massA->velocity, which no cut has
+    // changed for a spring that is not over-stretched).
+    __m256 rows[8], d[8];
+    __m128 q[8];
+    for (int j = 0; j < 8; ++j) {
+      rows[j] = _mm256_sub_ps(_mm256_loadu_ps(&s[j].massB->position.x),   // position, velocity,
+                              _mm256_loadu_ps(&s[j].massA->position.x));  // 2 spare
+      d[j] = rows[j];
+      q[j] = _mm_loadu_ps(&s[j].restLength);  // restLength, maxLength, ks, kd
+    }
+    transpose8(d);
+    __m256 p[4];
+    for (int j = 0; j < 4; ++j) {
+      p[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(q[j]), q[j + 4], 1);
+    }
+    // Lanes 0-3 hold springs 0-3 and lanes 4-7 springs 4-7 once the 4 x 4
+    // blocks are transposed.
+    const __m256 u0 = _mm256_unpacklo_ps(p[0], p[1]);
+    const __m256 u1 = _mm256_unpacklo_ps(p[2], p[3]);
+    const __m256 u2 = _mm256_unpackhi_ps(p[0], p[1]);
+    const __m256 u3 = _mm256_unpackhi_ps(p[2], p[3]);
+    const __m256 restLength = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 maxLength = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 ks = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 kd = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(3, 2, 3, 2));
+
+    const __m256 dx = d[0], dy = d[1], dz = d[2];
+    // The length, sqrt((dx^2 + dy^2) + dz^2) in double (delta.length()).
+    __m256d lengthLo, lengthHi;
+    {
+      const __m256d x = lowHalf(dx), y = lowHalf(dy), z = lowHalf(dz);
+      lengthLo = _mm256_sqrt_pd(_mm256_add_pd(
+          _mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
+    }
+    {
+      const __m256d x = highHalf(dx), y = highHalf(dy), z = highHalf(dz);
+      lengthHi = _mm256_sqrt_pd(_mm256_add_pd(
+          _mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
+    }
+    const __m256 lengthF = toFloats(lengthLo, lengthHi);
+    const int torn = _mm256_movemask_ps(_mm256_cmp_ps(lengthF, maxLength, _CMP_GT_OQ));
+    const int count = torn == 0 ? 8 : __builtin_ctz(unsigned(torn));  // springs kept from the batch
+    if (count == 0) {
+      applyInOrder(springs, i, i + 8);
+      continue;
+    }
+    // lengthF > maxLength was the over-stretch test; the extension,
+    // float(length - restLength), is formed with the double length.
+    const __m256 extension = toFloats(_mm256_sub_pd(lengthLo, lowHalf(restLength)),
+                                      _mm256_sub_pd(lengthHi, highHalf(restLength)));
+    // direction = delta / lengthF, zero where the ends meet (NaN lengths
+    // divide, as in Spring::applyForce).
+    const __m256 meet = _mm256_cmp_ps(lengthF, zero, _CMP_EQ_OQ);
+    const __m256 ux = _mm256_blendv_ps(_mm256_div_ps(dx, lengthF), zero, meet);
+    const __m256 uy = _mm256_blendv_ps(_mm256_div_ps(dy, lengthF), zero, meet);
+    const __m256 uz = _mm256_blendv_ps(_mm256_div_ps(dz, lengthF), zero, meet);
+    const __m256 rx = d[3], ry = d[4], rz = d[5];
+    // magnitude = extension * ks + dot(direction, relativeVelocity) * kd in
+    // double, the dot product as Vector3::dot orders it: (uz rz + uy ry) + ux rx.
+    __m256d magnitudeLo, magnitudeHi;
+    {
+      const __m256d along = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(lowHalf(uz), lowHalf(rz)),
+                                                        _mm256_mul_pd(lowHalf(uy), lowHalf(ry))),
+                                          _mm256_mul_pd(lowHalf(ux), lowHalf(rx)));
+      magnitudeLo = _mm256_add_pd(_mm256_mul_pd(lowHalf(extension), lowHalf(ks)),
+                                  _mm256_mul_pd(along, lowHalf(kd)));
+    }
+    {
+      const __m256d along = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(highHalf(uz), highHalf(rz)),
+                                                        _mm256_mul_pd(highHalf(uy), highHalf(ry))),
+                                          _mm256_mul_pd(highHalf(ux), highHalf(rx)));
+      magnitudeHi = _mm256_add_pd(_mm256_mul_pd(highHalf(extension), highHalf(ks)),
+                                  _mm256_mul_pd(along, highHalf(kd)));
+    }
+    const __m256 magnitude = toFloats(magnitudeLo, magnitudeHi);
+
+    // force = direction * magnitude; back to one row per spring,
+    // (0, fx, fy, fz): springs j and j + 4 in the two halves of f[j].
+    const __m256 fx = _mm256_mul_ps(magnitude, ux);
+    const __m256 fy = _mm256_mul_ps(magnitude, uy);
+    const __m256 fz = _mm256_mul_ps(magnitude, uz);
+    const __m256 t0 = _mm256_unpacklo_ps(zero, fx);
+    const __m256 t1 = _mm256_unpackhi_ps(zero, fx);
+    const __m256 t2 = _mm256_unpacklo_ps(fy, fz);
+    const __m256 t3 = _mm256_unpackhi_ps(fy, fz);
+    const __m256 f[4] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
+                         _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
+                         _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)),
+                         _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2))};
+    for (int j = 0; j < count; ++j) {
+      Spring& spring = s[j];
+      // Spring::applyForce's last lines, spring by spring in slot order: the
+      // spring keeps force and relativeVelocity, not over-stretched, massA's
+      // force gains the force and massB's loses it.
+      // (0, fx, fy, fz) against a mass's (mass, force): adding -0 and
+      // subtracting +0 leave the mass field as it was, bit for bit, and the
+      // 16-byte store stays clear of the position and velocity that later
+      // batches load.
+      const __m128 force =
+          j < 4 ? _mm256_castps256_ps128(f[j]) : _mm256_extractf128_ps(f[j - 4], 1);
+      const __m128 relative = _mm256_castps256_ps128(rows[j]);  // dx, dy, dz, rx
+      _mm_storeu_ps(&spring.force.x,
+                    _mm_blend_ps(_mm_permute_ps(force, _MM_SHUFFLE(0, 3, 2, 1)), relative, 8));
+      _mm_storel_pi(reinterpret_cast<__m64*>(&spring.relativeVelocity.y),
+                    _mm256_extractf128_ps(rows[j], 1));  // ry, rz
+      spring.overStretched = false;
+      float* ma = &spring.massA->mass;
+      _mm_storeu_ps(ma, _mm_add_ps(_mm_loadu_ps(ma), _mm_or_ps(force, minusZeroLane0)));
+      float* mb = &spring.massB->mass;
+      _mm_storeu_ps(mb, _mm_sub_ps(_mm_loadu_ps(mb), force));
+    }
+    if (count < 8) {
+      applyInOrder(springs, i + count, i + 8);
+    }
+  }
+  applyInOrder(springs, i, last);
+}
+
+// Mass::integrate for every mass, then SoftSphere::updateBoundingBox, in one
+// pass with one 4-lane operation per vector of a mass: a mass's position is
+// final once it has integrated, and the box takes the coordinates in index
+// order as the separate pass does. The loads and stores span neighbouring
+// fields of the same mass; the stores go in field order, so each field ends
+// with its own value. min(p, lo) and max(p, hi) take p exactly when lo > p and
+// hi < p (widenBox): the box is the same, NaN and signed zeros included.
+QUIVEL_AVX2 void massesInOneFittingPass(Mass* masses, int count, Vector3* boxCorners) {
+  const __m128 zero4 = _mm_setzero_ps();
+  __m128 lo = _mm_loadu_ps(&masses[0].nextPosition.x);
+  __m128 hi = lo;
+  for (int i = 0; i < count; ++i) {
+    Mass& m = masses[i];
+    const __m128 force = _mm_loadu_ps(&m.force.x);        // fx, fy, fz, (position.x)
+    const __m128 velocity = _mm_loadu_ps(&m.velocity.x);  // vx, vy, vz, (next.x)
+    const __m128 next = _mm_loadu_ps(&m.nextPosition.x);  // nx, ny, nz, drag
+    // velocity += force / mass; nextPosition = position + velocity, with
+    // position = nextPosition first; force = 0; velocity *= drag.
+    const __m128 v = _mm_add_ps(velocity, _mm_div_ps(force, _mm_set1_ps(m.mass)));
+    const __m128 nextNext = _mm_blend_ps(_mm_add_ps(next, v), next, 8);  // drag kept
+    const __m128 dragged = _mm_mul_ps(v, _mm_set1_ps(m.drag));
+    _mm_storeu_ps(&m.force.x, zero4);            // force, and position.x until the next store
+    _mm_storeu_ps(&m.position.x, next);          // position, and velocity.x until the next
+    _mm_storeu_ps(&m.velocity.x, dragged);       // velocity, and nextPosition.x until the next
+    _mm_storeu_ps(&m.nextPosition.x, nextNext);  // nextPosition and drag
+    lo = _mm_min_ps(next, lo);
+    hi = _mm_max_ps(next, hi);
+  }
+  alignas(16) float l[4], h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  setBoxCorners(boxCorners, Vector3(l[0], l[1], l[2]), Vector3(h[0], h[1], h[2]));
+}
+
+}  // namespace
+
+bool stepKernelsAvailable() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+void applySpringsInBatches(Spring* springs, int count) {
+  springsInBatches(springs, 0, count);
+}
+
+void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners) {
+  if (count > 0) {
+    massesInOneFittingPass(masses, count, boxCorners);
+  }
+}
+
+#else
+
+bool stepKernelsAvailable() {
+  return false;
+}
+
+// Never called: the step takes its plain phases wherever
+// stepKernelsAvailable() is false.
+void applySpringsInBatches(Spring*, int) {
+  std::abort();
+}
+void integrateAndFitVectors(Mass*, int, Vector3*) {
+  std::abort();
+}
+
+#endif

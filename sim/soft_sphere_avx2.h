@@ -1,0 +1,24 @@
+// The step's AVX2 kernels: the two heavy phases of SoftSphere::step, the
+// springs acting and the masses integrating, eight springs and one mass's
+// vectors at a time. Each gives the bits of the plain phase it stands for
+// (Spring::applyForce for every spring; Mass::integrate for every mass and
+// SoftSphere::updateBoundingBox), which the identity tests check.
+#pragma once
+
+#include "math/vector3.h"
+#include "sim/mass.h"
+#include "sim/spring.h"
+
+// True where this build has the kernels and the processor runs AVX2. Call
+// the two below only then.
+bool stepKernelsAvailable();
+
+// Every spring's applyForce, in slot order, eight at a time where none of the
+// eight is over-stretched; an over-stretched spring and those after it in its
+// batch take applyForce itself, so its velocity cut reaches them.
+void applySpringsInBatches(Spring* springs, int count);
+
+// Mass::integrate for masses [0, count), with boxCorners fitted around their
+// new positions in the same pass, as updateBoundingBox fits them. Does
+// nothing when count is 0.
+void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners);

@@ -1,0 +1,326 @@
+// The soft sphere's lattice: its counts and their limits, the build that
+// places the masses and joins the springs and triangles, the retune that
+// gives a built ball new constants, and the bounding box.
+#include "sim/soft_sphere.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+#include "sim/box_fit.h"
+
+namespace {
+
+constexpr double kOuterRadius = 10.0;
+constexpr double kInnerRadius = 6.666666666666667;  // 10 / 1.5
+constexpr double kTotalMass = 100.0;                // whatever the resolution
+
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+// The lists are raw storage with objects placed in it, so that a lattice too
+// large for memory is refused instead of throwing. The element types need no
+// destructor run.
+static_assert(std::is_trivially_destructible<Mass>::value, "Mass storage is released raw");
+static_assert(std::is_trivially_destructible<Spring>::value, "Spring storage is released raw");
+static_assert(std::is_trivially_destructible<SurfaceTriangle>::value,
+              "SurfaceTriangle storage is released raw");
+
+template <typename T>
+T* allocateList(int count) {
+  return static_cast<T*>(::operator new(sizeof(T) * std::size_t(count), std::nothrow));
+}
+
+struct LatticeCounts {
+  std::int64_t massCount;
+  std::int64_t shellSpringCount;
+  std::int64_t springCount;
+  std::int64_t triangleCount;
+};
+
+// In 64 bits: with nz and nxy in int range, 2 * nxy * nz cannot overflow.
+std::int64_t countMasses(int nz, int nxy) {
+  return 2 * std::int64_t(nxy) * nz;
+}
+
+// Only for a massCount that fits 32 bits: every other count is then at most
+// 3 * massCount and fits 64 bits.
+LatticeCounts countLattice(int nz, int nxy) {
+  LatticeCounts c;
+  c.massCount = countMasses(nz, nxy);
+  c.shellSpringCount = 2 * std::int64_t(nxy) * (3 * std::int64_t(nz) - 2);
+  c.springCount = c.massCount + c.shellSpringCount;
+  c.triangleCount = 2 * std::int64_t(nxy) * (std::int64_t(nz) - 1);
+  return c;
+}
+
+std::string tooLarge(int nz, int nxy, const char* what, std::int64_t value) {
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "a sphere of NZ = %d rings of NXY = %d points is too large: %s would be %lld, "
+                "more than %lld",
+                nz, nxy, what, static_cast<long long>(value), static_cast<long long>(kInt32Max));
+  return line;
+}
+
+void setColour(float* rgba, float r, float g, float b, float a) {
+  rgba[0] = r;
+  rgba[1] = g;
+  rgba[2] = b;
+  rgba[3] = a;
+}
+
+// The surface's material: a warm orange, barely shiny.
+void setMaterial(SoftSphere& sphere) {
+  setColour(sphere.ambient, 0.05f, 0.05f, 0.02f, 1.0f);
+  setColour(sphere.diffuse, 1.0f, 0.6f, 0.3f, 1.0f);
+  setColour(sphere.specular, 0.1f, 0.1f, 0.1f, 1.0f);
+  setColour(sphere.emission, 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// Raw storage for the three lists at their counts; false when any of them
+// cannot be had.
+bool allocateLists(SoftSphere& sphere) {
+  sphere.masses = allocateList<Mass>(sphere.massCount);
+  sphere.springs = allocateList<Spring>(sphere.springCount);
+  sphere.triangles = allocateList<SurfaceTriangle>(sphere.triangleCount);
+  return sphere.masses != nullptr && sphere.springs != nullptr &&
+         (sphere.triangleCount == 0 || sphere.triangles != nullptr);
+}
+
+// Where the build places mass (s, r, p) of a sphere whose centre, nz and nxy
+// are set. The angles and the sums with the centre are formed in double
+// precision; each coordinate is stored as a float.
+Vector3 placedPoint(const SoftSphere& sphere, int s, int r, int p) {
+  const double theta = double(r + 1) / double(sphere.nz + 1) * 180.0 * kDegreesToRadians;
+  const double phi = double(p) / double(sphere.nxy) * 360.0 * kDegreesToRadians;
+  const double radius = s == 0 ? kOuterRadius : kInnerRadius;
+  const double ux = std::sin(theta) * std::cos(phi);
+  const double uy = std::sin(theta) * std::sin(phi);
+  const double uz = std::cos(theta);
+  const Vector3& c = sphere.centre;
+  return Vector3(float(c.x + radius * ux), float(c.y + radius * uy), float(c.z + radius * uz));
+}
+
+// Mass (s, r, p); point p + 1 wraps to point 0 at the end of a ring.
+Mass* massAt(SoftSphere& sphere, int s, int r, int p) {
+  const int n = sphere.nxy;
+  return &sphere.masses[s * sphere.nz * n + r * n + p % n];
+}
+
+// Joins every spring to its two masses, slot by slot: each shell's ring,
+// meridian and diagonal springs, then the radial and cross springs between
+// the shells.
+void joinSprings(SoftSphere& sphere) {
+  const int n = sphere.nxy;
+  const int z = sphere.nz;
+  auto join = [&](int slot, Mass* a, Mass* b) {
+    sphere.springs[slot].massA = a;
+    sphere.springs[slot].massB = b;
+  };
+  auto mass = [&](int s, int r, int p) { return massAt(sphere, s, r, p); };
+  const int half = sphere.shellSpringCount / 2;
+  for (int s = 0; s < 2; ++s) {
+    const int b = s * half;
+    for (int r = 0; r < z; ++r) {
+      for (int p = 0; p < n; ++p) {
+        join(b + r * n + p, mass(s, r, p), mass(s, r, p + 1));  // ring
+        if (r < z - 1) {
+          join(b + z * n + r * n + p, mass(s, r, p), mass(s, r + 1, p));                // meridian
+          join(b + (2 * z - 1) * n + r * n + p, mass(s, r, p), mass(s, r + 1, p + 1));  // diagonal
+        }
+      }
+    }
+  }
+  const int between = sphere.shellSpringCount;
+  for (int r = 0; r < z; ++r) {
+    for (int p = 0; p < n; ++p) {
+      join(between + r * n + p, mass(0, r, p), mass(1, r, p));              // radial
+      join(between + z * n + r * n + p, mass(0, r, p + 1), mass(1, r, p));  // cross
+    }
+  }
+}
+
+// The outer shell's surface, one quad per ring gap and point, split along
+// the diagonal spring from (0, r, p) to (0, r + 1, p + 1).
+void coverSurface(SoftSphere& sphere) {
+  const int n = sphere.nxy;
+  auto vertex = [&](int r, int p) { return &massAt(sphere, 0, r, p)->position; };
+  for (int k = 0; k < n * (sphere.nz - 1); ++k) {
+    const int r = k / n;
+    const int p = k % n;
+    const int q = (p + 1) % n;
+    SurfaceTriangle* t = new (&sphere.triangles[2 * k]) SurfaceTriangle();
+    t->vertexA = vertex(r, q);
+    t->vertexB = vertex(r, p);
+    t->vertexC = vertex(r + 1, q);
+    t = new (&sphere.triangles[2 * k + 1]) SurfaceTriangle();
+    t->vertexA = vertex(r, p);
+    t->vertexB = vertex(r + 1, p);
+    t->vertexC = vertex(r + 1, q);
+  }
+}
+
+}  // namespace
+
+std::string latticeProblem(int nz, int nxy) {
+  char line[200];
+  if (nz < 1) {
+    std::snprintf(line, sizeof line, "NZ is %d, but a sphere needs at least 1 ring per shell", nz);
+    return line;
+  }
+  if (nxy < 1) {
+    std::snprintf(line, sizeof line, "NXY is %d, but a sphere needs at least 1 point per ring",
+                  nxy);
+    return line;
+  }
+  const std::int64_t massCount = countMasses(nz, nxy);
+  if (massCount > kInt32Max) {
+    return tooLarge(nz, nxy, "the mass count", massCount);
+  }
+  const LatticeCounts c = countLattice(nz, nxy);
+  if (c.shellSpringCount > kInt32Max) {
+    return tooLarge(nz, nxy, "the shell spring count", c.shellSpringCount);
+  }
+  if (c.springCount > kInt32Max) {
+    return tooLarge(nz, nxy, "the spring count", c.springCount);
+  }
+  // triangleCount < massCount, so it fits whenever massCount does; the byte
+  // sizes are the tighter limit.
+  const std::int64_t massBytes = c.massCount * std::int64_t(sizeof(Mass));
+  if (massBytes > kInt32Max) {
+    return tooLarge(nz, nxy, "the mass list in bytes", massBytes);
+  }
+  const std::int64_t springBytes = c.springCount * std::int64_t(sizeof(Spring));
+  if (springBytes > kInt32Max) {
+    return tooLarge(nz, nxy, "the spring list in bytes", springBytes);
+  }
+  const std::int64_t triangleBytes = c.triangleCount * std::int64_t(sizeof(SurfaceTriangle));
+  if (triangleBytes > kInt32Max) {
+    return tooLarge(nz, nxy, "the triangle list in bytes", triangleBytes);
+  }
+  return std::string();
+}
+
+SoftSphere::~SoftSphere() {
+  releaseLists();
+}
+
+void SoftSphere::releaseLists() {
+  ::operator delete(triangles);
+  ::operator delete(springs);
+  ::operator delete(masses);
+  triangles = nullptr;
+  springs = nullptr;
+  masses = nullptr;
+}
+
+void SoftSphere::fail(const std::string& reason) {
+  releaseLists();
+  nz = nxy = 0;
+  triangleCount = shellSpringCount = massCount = springCount = 0;
+  for (Vector3& corner : boxCorners) {
+    corner = centre;
+  }
+  buildErrorText = reason;
+  buildError = buildErrorText.c_str();
+}
+
+void SoftSphere::buildLattice(const SphereConfig& config) {
+  setMaterial(*this);
+
+  // Counts, checked in 64 bits before anything is allocated.
+  const std::string problem = latticeProblem(nz, nxy);
+  if (!problem.empty()) {
+    fail(problem);
+    return;
+  }
+  const LatticeCounts counts = countLattice(nz, nxy);
+  shellSpringCount = int(counts.shellSpringCount);
+  massCount = int(counts.massCount);
+  springCount = int(counts.springCount);
+  triangleCount = int(counts.triangleCount);
+
+  // Create the masses and springs, without throwing.
+  if (!allocateLists(*this)) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "not enough memory for a sphere of %d masses, %d springs and %d triangles",
+                  massCount, springCount, triangleCount);
+    fail(line);
+    return;
+  }
+  for (int i = 0; i < springCount; ++i) {
+    new (&springs[i])
+        Spring(config.ks, config.kd, config.maxLengthFactor, config.stretchedToMaxMode);
+  }
+
+  // Place the masses on the two shells, all of one weight.
+  const int shellSize = nz * nxy;
+  const float weight = float(kTotalMass / massCount);
+  for (int i = 0; i < massCount; ++i) {
+    Mass* m = new (&masses[i]) Mass(config.drag);
+    m->nextPosition = placedPoint(*this, i / shellSize, i % shellSize / nxy, i % nxy);
+    m->mass = weight;
+  }
+  joinSprings(*this);
+
+  // With zero force and velocity, integrate copies each placed point into position.
+  for (int i = 0; i < massCount; ++i) {
+    masses[i].integrate();
+  }
+  // Every spring starts relaxed at its placed length.
+  for (int i = 0; i < springCount; ++i) {
+    springs[i].initRestLength();
+  }
+
+  showSurface = true;
+  showSprings = showForces = showVelocities = showBox = false;
+  updateBoundingBox();
+  coverSurface(*this);
+}
+
+bool SoftSphere::retune(const SphereConfig& config) {
+  if (massCount == 0 || config.nz != nz || config.nxy != nxy) {
+    return false;
+  }
+  forceDamp = config.forceDamp;
+  for (int i = 0; i < massCount; ++i) {
+    masses[i].drag = config.drag;
+  }
+  // The length each spring had when it was built, from where the build
+  // placed its ends: the rest length alone is rounded to a float.
+  const int shellSize = nz * nxy;
+  auto placed = [&](const Mass* m) {
+    const int i = int(m - masses);
+    return placedPoint(*this, i / shellSize, i % shellSize / nxy, i % nxy);
+  };
+  for (int i = 0; i < springCount; ++i) {
+    Spring& spring = springs[i];
+    const double placedLength =
+        Vector3::subtract(placed(spring.massB), placed(spring.massA)).length();
+    spring.retune(config.ks, config.kd, config.maxLengthFactor, config.stretchedToMaxMode,
+                  placedLength);
+  }
+  return true;
+}
+
+double SoftSphere::springSoftening() const {
+  return springCount > 0 ? ::springSoftening(*springs[0].massA, *springs[0].massB) : 1.0;
+}
+
+void SoftSphere::updateBoundingBox() {
+  if (massCount == 0) {
+    return;  // an unbuilt sphere keeps its box at the centre
+  }
+  Vector3 lo = masses[0].position;
+  Vector3 hi = lo;
+  for (int i = 1; i < massCount; ++i) {
+    const Vector3& q = masses[i].position;
+    widenBox(lo, hi, q);
+  }
+  setBoxCorners(boxCorners, lo, hi);
+}
