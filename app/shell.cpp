@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/input.h"
+#include "app/quit_signals.h"
 #include "app/scene.h"
 #include "app/sdl_event.h"
 
@@ -124,9 +125,11 @@ bool initTimer() {
 
 void startShell(const char* caption) {
   shell.fieldOfView = 45.0f;
+  holdQuitSignals();
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     fail("Unable to open SDL: %s\n");
   }
+  quitAtOnceDuringStartup();  // SIGTERM or SIGINT from here on ends start-up at once
   std::atexit(SDL_Quit);
   if (!openWindow()) {
     fail("Unable to open screen surface: %s\n");
@@ -141,6 +144,7 @@ void startShell(const char* caption) {
   if (!shellScene.init()) {
     fail("App init failed: %s\n");
   }
+  handQuitSignalsToSdl();  // the loop answers them as SDL_QUIT, with status 0
 }
 
 void runLoopPass(const LoopHooks& hooks) {

@@ -95,7 +95,9 @@ struct LoopHooks {
 // Start-up after the command line, in order: the field of view, SDL's video
 // subsystem (SDL_Quit registered for exit), the window, `caption`, the timer,
 // the fixed OpenGL state and the scene's init. A failing step writes its
-// message with SDL's reason and ends the process with status 1.
+// message with SDL's reason and ends the process with status 1. SIGTERM or
+// SIGINT during these steps ends the process at once, killed by that signal
+// (app/quit_signals.h); once startShell returns, each is an SDL_QUIT.
 void startShell(const char* caption);
 
 // One pass of the loop: handles every pending event, then, if the

@@ -172,6 +172,64 @@ def case_sigterm(q):
     check(q.wait_exit() == 0, "SIGTERM did not end quivel with status 0")
 
 
+# SIGTERM or SIGINT while start-up runs ends quivel within a second, killed by
+# that signal; once the loop runs the same signal is a quit with status 0.
+# A lattice of 800 x 800 keeps start-up busy for a while after the star field,
+# so a signal sent when a log line appears lands before the loop.
+BIG_LATTICE = "NZ 800\nNXY 800\n"
+STARTUP_MARKS = [
+    (None, "at once, before SDL starts"),
+    ("Reading quivel.cfg...", "while the configuration is read"),
+    ("Skybox init...", "during the star-field render"),
+    ("Sphere init...", "while the lattice is built"),
+]
+
+
+def signal_at(q, sig, mark):
+    """Sends sig as soon as the log shows mark (at once for None); returns
+    (status, seconds until the process ended, whether start-up had ended)."""
+    if mark is not None:
+        wait_for(repr(mark), lambda: mark in q.log(), step=0.005)
+    q.process.send_signal(sig)
+    sent = time.monotonic()
+    status = q.wait_exit()
+    return status, time.monotonic() - sent, "Sphere init...finished" in q.log()
+
+
+def signals_during_startup(q, sig, marks):
+    name = signal.Signals(sig).name
+    landed_in_startup = 0
+    for i, (mark, moment) in enumerate(marks):
+        run = q if i == 0 else Quivel(q.binary, q.data_dir, config=BIG_LATTICE)
+        try:
+            status, took, started = signal_at(run, sig, mark)
+            check(took < 1.0, f"{name} {moment} took {took:.2f} s to end quivel")
+            if started:
+                check(status == 0, f"{name} after start-up gave status {status}")
+            else:
+                landed_in_startup += 1
+                check(status == -sig, f"{name} {moment} gave status {status}, "
+                                      f"not death by {name}:\n" + run.log())
+        finally:
+            if run is not q:
+                run.close()
+    check(landed_in_startup >= len(marks) - 1, f"only {landed_in_startup} signals hit start-up")
+
+
+def case_sigterm_startup(q):
+    signals_during_startup(q, signal.SIGTERM, STARTUP_MARKS)
+
+
+def case_sigint_startup(q):
+    signals_during_startup(q, signal.SIGINT, [STARTUP_MARKS[3], STARTUP_MARKS[0]])
+
+
+def case_sigint(q):
+    q.wait_ready()
+    q.process.send_signal(signal.SIGINT)
+    check(q.wait_exit() == 0, "SIGINT did not end quivel with status 0")
+
+
 def case_bad_lattice(q):
     status = q.wait_exit()
     log = q.log()
@@ -261,6 +319,9 @@ CASES = {
     "version": (case_version, ("a", "--version"), None),
     "escape": (case_escape, (), None),
     "sigterm": (case_sigterm, (), None),
+    "sigint": (case_sigint, (), None),
+    "sigterm_startup": (case_sigterm_startup, (), BIG_LATTICE),
+    "sigint_startup": (case_sigint_startup, (), BIG_LATTICE),
     "bad_lattice": (case_bad_lattice, (), "NZ 0\nNXY 10\n"),
     "sphere_shows": (case_sphere_shows, (), None),
     "push_up": (case_push_up, (), None),

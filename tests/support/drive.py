@@ -57,6 +57,7 @@ class Quivel:
     def __init__(self, binary, data_dir, files=None, args=(), env=None, limit=None,
                  prefix="quivel-", wait=90.0, run_as=None):
         self.wait = wait  # seconds: the default bound of every wait
+        self.binary, self.data_dir, self.args = binary, data_dir, tuple(args)
         self.dir = tempfile.mkdtemp(prefix=prefix)
         for name in os.listdir(data_dir):
             shutil.copy(os.path.join(data_dir, name), self.dir)
