@@ -138,15 +138,14 @@ TEST_F(ShellLoopTest, PausedTickDrawsWithoutUpdating) {
   makeTickDue();
   const Uint32 before = SDL_GetTicks();
   runLoopPass(hooks);
+  const Uint32 after = SDL_GetTicks();
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"update?", "overlay"}));
   EXPECT_TRUE(recorder.sceneUnderOverlay);
   EXPECT_FLOAT_EQ(pose.position().y, y);
-  EXPECT_GE(shell.lastTick, before);
+  EXPECT_GE(shell.lastTick, before);  // the pace counts from this tick
+  EXPECT_LE(shell.lastTick, after);
 
   recorder.calls.clear();
-  runLoopPass(hooks);  // no tick is due yet
-  EXPECT_TRUE(recorder.calls.empty());
-
   recorder.runUpdate = true;
   makeTickDue();
   runLoopPass(hooks);

@@ -19,7 +19,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import drive
 from drive import Failure, check, xdotool
 
-CAPTION = "Spring Mass Damper System - Brannoc 2002"
 WIDTH, HEIGHT = 800, 600
 WAIT = 90.0  # seconds: the bound of every wait for the program to react
 

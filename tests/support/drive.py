@@ -35,6 +35,22 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
+CAPTION = "Spring Mass Damper System - Brannoc 2002"
+
+
+def window_geometry(caption=CAPTION):
+    """(x, y, width, height) on the root of the window with this caption:
+    where a window lands is the window system's choice (classic SDL 1.2 puts
+    it at the top left, sdl12-compat in the middle of the screen)."""
+    found = subprocess.run(["xdotool", "search", "--name", f"^{caption}$"],
+                           capture_output=True, text=True).stdout.split()
+    check(found, f"no window named {caption!r}")
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[-1]],
+                           capture_output=True, text=True, check=True).stdout
+    values = dict(line.split("=", 1) for line in shell.split())
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
 def pixels_differing(path_a, path_b):
     """Pixels that differ between two images (compare -metric AE)."""
     result = subprocess.run(["compare", "-metric", "AE", path_a, path_b, "null:"],
@@ -55,8 +71,9 @@ class Quivel:
     A subclass may place kinds of file of its own in _place_special."""
 
     def __init__(self, binary, data_dir, files=None, args=(), env=None, limit=None,
-                 prefix="quivel-", wait=90.0, run_as=None):
+                 prefix="quivel-", wait=90.0, run_as=None, caption=CAPTION):
         self.wait = wait  # seconds: the default bound of every wait
+        self.caption = caption
         self.binary, self.data_dir, self.args = binary, data_dir, tuple(args)
         self.dir = tempfile.mkdtemp(prefix=prefix)
         for name in os.listdir(data_dir):
@@ -116,11 +133,12 @@ class Quivel:
         wait_for("the end of start-up", started, self.wait)
 
     def screenshot_path(self):
-        """A PNG of the window's 800 x 600 pixels at the root's top left."""
+        """A PNG of the window's pixels, read from the root where it stands."""
         self.shots += 1
         path = os.path.join(self.dir, f"shot{self.shots}.png")
-        subprocess.run(["import", "-window", "root", "-crop", "800x600+0+0", "+repage", path],
-                       check=True)
+        x, y, width, height = window_geometry(self.caption)
+        subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                        "+repage", path], check=True)
         return path
 
     def close(self):
