@@ -1,6 +1,7 @@
 #include "studio/panel_font.h"
 
 #include <FTGL/ftgl.h>
+#include <GL/gl.h>
 #include <fontconfig/fontconfig.h>
 
 namespace {
@@ -31,7 +32,11 @@ std::string findFontFile(const char* pattern) {
 }
 
 PanelFont::PanelFont() = default;
-PanelFont::~PanelFont() = default;
+PanelFont::~PanelFont() {
+  for (const auto& entry : lists_) {
+    glDeleteLists(entry.second.id, 1);
+  }
+}
 
 bool PanelFont::load(int pixels, std::string& error) {
   file_ = findFontFile(kFamily);
@@ -44,6 +49,17 @@ bool PanelFont::load(int pixels, std::string& error) {
     error = "FreeType cannot load " + file_;
     return false;
   }
+  // Every glyph the panel can show gets its texture now, outside any display
+  // list: a texture upload compiled into a list would run again at every call.
+  std::string printable;
+  for (char c = ' '; c <= '~'; ++c) {
+    printable.push_back(c);
+  }
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_FALSE);
+  font->Render(printable.c_str());
+  glPopAttrib();
   font_ = std::move(font);
   return true;
 }
@@ -56,8 +72,34 @@ float PanelFont::advance(const char* text) const {
   return font_ ? font_->Advance(text) : 0.0f;
 }
 
-void PanelFont::draw(const char* text, float x, float y) const {
-  if (font_) {
-    font_->Render(text, -1, FTPoint(x, y));
+void PanelFont::draw(const std::string& text, float x, float y) {
+  if (!font_) {
+    return;
+  }
+  auto found = lists_.find(Placed{text, x, y});
+  if (found == lists_.end()) {
+    const GLuint id = glGenLists(1);
+    if (id == 0) {
+      font_->Render(text.c_str(), -1, FTPoint(x, y));  // no list to be had: draw it directly
+      return;
+    }
+    glNewList(id, GL_COMPILE);
+    font_->Render(text.c_str(), -1, FTPoint(x, y));
+    glEndList();
+    found = lists_.emplace(Placed{text, x, y}, List{id, false}).first;
+  }
+  found->second.used = true;
+  glCallList(found->second.id);
+}
+
+void PanelFont::forgetUnused() {
+  for (auto it = lists_.begin(); it != lists_.end();) {
+    if (!it->second.used) {
+      glDeleteLists(it->second.id, 1);
+      it = lists_.erase(it);
+    } else {
+      it->second.used = false;
+      ++it;
+    }
   }
 }

@@ -3,6 +3,7 @@
 // OpenGL draws like any other geometry.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -26,12 +27,30 @@ class PanelFont {
   float advance(const char* text) const;  // pixels the text spans
 
   // Draws the text with its baseline starting at (x, y) in the current
-  // model-view coordinates, in the current colour.
-  void draw(const char* text, float x, float y) const;
+  // model-view coordinates, in the current colour. Each (text, x, y) is
+  // kept as a display list, in which the renderer draws a line's glyphs at
+  // once rather than one by one.
+  void draw(const std::string& text, float x, float y);
+  // Frees the lists that no draw has used since the last call: once a
+  // frame, so that figures that change every tick do not pile up.
+  void forgetUnused();
 
  private:
+  struct Placed {
+    std::string text;
+    float x, y;
+    bool operator<(const Placed& o) const {
+      return x != o.x ? x < o.x : (y != o.y ? y < o.y : text < o.text);
+    }
+  };
+  struct List {
+    unsigned id;
+    bool used;
+  };
+
   std::unique_ptr<FTFont> font_;
   std::string file_;
+  std::map<Placed, List> lists_;
 };
 
 // The file fontconfig chooses for `pattern` (e.g. "DejaVu Sans Mono"); empty

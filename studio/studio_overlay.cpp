@@ -15,16 +15,6 @@ constexpr int kPadding = 6;       // inside the panel
 constexpr int kPanelWidth = 330;  // leaves the ball in the middle of 800 x 600 clear
 constexpr int kStripHeight = 70;  // each of the chart's two strips
 constexpr int kStripGap = 16;     // room for a strip's caption
-constexpr float kBackground[4] = {0.0f, 0.0f, 0.0f, 0.65f};
-
-void rectangle(float x, float y, float w, float h) {
-  glBegin(GL_QUADS);
-  glVertex2f(x, y);
-  glVertex2f(x + w, y);
-  glVertex2f(x + w, y + h);
-  glVertex2f(x, y + h);
-  glEnd();
-}
 
 void outline(float x, float y, float w, float h) {
   glBegin(GL_LINE_LOOP);
@@ -98,9 +88,13 @@ std::vector<std::string> wrapLine(const PanelFont& font, const std::string& line
   return pieces;
 }
 
-void StudioOverlay::draw(const PanelFont& font, const std::vector<std::string>& lines,
+void StudioOverlay::draw(PanelFont& font, const std::vector<std::string>& lines,
                          const ChartHistory& history, double maxLengthFactor, int windowWidth,
                          int windowHeight) {
+  // Mesa's glPopAttrib does not bring back a 2D texture binding changed by
+  // a display list's glBindTexture (the glyphs'), so that one is kept by hand.
+  GLint boundTexture = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   glMatrixMode(GL_PROJECTION);
@@ -117,8 +111,7 @@ void StudioOverlay::draw(const PanelFont& font, const std::vector<std::string>& 
   glDisable(GL_CULL_FACE);
   glDisable(GL_FOG);
   glDisable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_BLEND);
   glShadeModel(GL_FLAT);
   glLineWidth(1.0f);
 
@@ -139,14 +132,10 @@ void StudioOverlay::draw(const PanelFont& font, const std::vector<std::string>& 
   chart_ =
       PixelBox{kMargin, panel_.y - chartHeight - kPadding, kPanelWidth, chartHeight + kPadding};
 
-  glColor4fv(kBackground);
-  rectangle(float(kMargin), float(chart_.y), float(kPanelWidth),
-            float(panel_.height + chart_.height));
-
   glColor4f(0.92f, 0.92f, 0.92f, 1.0f);
   float baseline = float(panel_.y + panel_.height - kPadding) - lineHeight + 3.0f;
   for (const std::string& line : shown) {
-    font.draw(line.c_str(), float(kMargin + kPadding), std::floor(baseline));
+    font.draw(line, float(kMargin + kPadding), std::floor(baseline));
     baseline -= lineHeight;
   }
 
@@ -197,11 +186,13 @@ void StudioOverlay::draw(const PanelFont& font, const std::vector<std::string>& 
                   stretchTop);
     font.draw(caption, x, stretchY + h + 4.0f);
   }
+  font.forgetUnused();
 
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
+  glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
   glPopClientAttrib();
   glPopAttrib();  // the matrix mode, the viewport and every enable come back here
 }

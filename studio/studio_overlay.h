@@ -21,8 +21,8 @@ class StudioOverlay {
   // The panel's lines (wrapped to the panel's width), then the chart: the
   // energies on a log scale over one strip, the largest stretch minus one
   // against MLF minus one, also on a log scale, over a second.
-  void draw(const PanelFont& font, const std::vector<std::string>& lines,
-            const ChartHistory& history, double maxLengthFactor, int windowWidth, int windowHeight);
+  void draw(PanelFont& font, const std::vector<std::string>& lines, const ChartHistory& history,
+            double maxLengthFactor, int windowWidth, int windowHeight);
 
   // Where the last draw put them.
   const PixelBox& panelBox() const { return panel_; }

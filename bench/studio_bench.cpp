@@ -1,0 +1,113 @@
+// quivel-studio's instruments, per frame, in the program's own window and
+// OpenGL state (Mesa under Xvfb: run it through tests/support/with-xvfb.sh,
+// as scripts/bench.sh does): the figures read from the ball, the panel's
+// lines, and the panel and chart drawn over the frame, with glFinish inside
+// the timing so a figure is what the renderer takes to finish them.
+//
+// BM_StudioFrame/k/0 draws a frame of the ball's lit surface at NZ = NXY = k
+// (clear, camera, surface, glFinish); BM_StudioFrame/k/1 the same frame with
+// the instruments over it. Their difference is what the instruments add to
+// a frame; on Mesa's software renderer a glFinish of any drawing costs
+// several hundred microseconds on its own, which BM_StudioInstruments (the
+// instruments alone, with their own glFinish) counts in full. The ball has
+// been pushed for 400 ticks, the chart full, as while the user plays.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/shell.h"
+#include "math/camera.h"
+#include "sim/soft_sphere.h"
+#include "sim/sphere_push.h"
+#include "studio/chart_history.h"
+#include "studio/panel_font.h"
+#include "studio/panel_text.h"
+#include "studio/sphere_figures.h"
+#include "studio/studio_overlay.h"
+
+namespace {
+
+PanelFont font;
+
+// The scene's camera pose, as the scene places it.
+void sceneView() {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  Camera camera;
+  camera.steer(0, 0, 0, 20.0f, 35.0f, -75.0f);
+  camera.steer(336, 0, 0, 0.0f, 0.0f, 0.0f);
+  camera.applyView();
+}
+
+void BM_StudioInstruments(benchmark::State& state) {
+  SphereConfig config;
+  config.nz = config.nxy = int(state.range(0));
+  std::unique_ptr<SoftSphere> sphere = makeSphere(config);
+  ChartHistory history;
+  for (int t = 0; t < ChartHistory::kCapacity; ++t) {
+    sphere->step();
+    if (t < 20) {
+      sphere->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
+    }
+    history.add(measureFigures(*sphere));
+  }
+  StudioOverlay overlay;
+  PanelState panel;
+  panel.verdict = "stable (stiffness ratio 0.846, damping ratio 0.538)";
+  panel.configName = "quivel.cfg";
+  panel.config = config;
+  const bool scene = state.range(1) >= 0;
+  const bool instruments = state.range(1) != 0;
+  for (auto _ : state) {
+    if (scene) {
+      glPushMatrix();
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      sceneView();
+      glDisable(GL_CULL_FACE);
+      sphere->draw();
+      glEnable(GL_CULL_FACE);
+      glPopMatrix();
+    }
+    if (instruments) {
+      panel.figures = measureFigures(*sphere);
+      setViews(panel, *sphere);
+      overlay.draw(font, panelLines(panel), history, config.maxLengthFactor, kWindowWidth,
+                   kWindowHeight);
+    }
+    glFinish();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow() || !initGL()) {
+    std::fprintf(stderr, "quivel_studio_bench: no OpenGL window: %s\n", SDL_GetError());
+    return 1;
+  }
+  std::string error;
+  if (!font.load(12, error)) {
+    std::fprintf(stderr, "quivel_studio_bench: %s\n", error.c_str());
+    return 1;
+  }
+  benchmark::AddCustomContext("gl_renderer",
+                              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  std::freopen("/dev/null", "w", stderr);  // the sphere's build line
+  // Second argument: -1 the instruments alone, 0 the frame alone, 1 both.
+  for (int k : {10, 100}) {
+    for (int mode : {-1, 0, 1}) {
+      const char* name = mode < 0 ? "BM_StudioInstruments/" : "BM_StudioFrame/";
+      benchmark::RegisterBenchmark((name + std::to_string(k)).c_str(), BM_StudioInstruments)
+          ->Args({k, mode})
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
