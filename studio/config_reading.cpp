@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "lab/stability_verdict.h"
 #include "world/text_file.h"
@@ -27,7 +28,13 @@ ConfigReading readStudioConfig(const std::string& path) {
     reading.problem = path + ": " + problem;
     return reading;
   }
-  const StabilityVerdict verdict = analyseConfig(reading.config);
+  StabilityVerdict verdict;
+  try {
+    verdict = analyseConfig(reading.config);
+  } catch (const std::bad_alloc&) {
+    reading.problem = "not enough memory for the lattice of " + path;
+    return reading;
+  }
   if (!verdict.usable()) {
     reading.problem = "cannot build the lattice of " + path + ": " + verdict.buildError;
     return reading;

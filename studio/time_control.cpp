@@ -2,6 +2,7 @@
 
 #include "app/input.h"
 #include "app/scene.h"
+#include "lab/quiet_stderr.h"
 #include "sim/soft_sphere.h"
 
 namespace {
@@ -37,7 +38,11 @@ void TimeControl::requestStep() {
 bool TimeControl::rebuild(const SphereConfig& config) {
   // The scene holds its sphere by a plain pointer for the life of the
   // process; the studio takes over freeing the ones it replaces.
-  SoftSphere* fresh = makeSphere(config).release();
+  SoftSphere* fresh = nullptr;
+  {
+    QuietStderr quiet;  // the build's progress line belongs to start-up; this log says "reset"
+    fresh = makeSphere(config).release();
+  }
   if (fresh == nullptr || fresh->buildError != nullptr) {
     refusal_ = fresh == nullptr ? "no memory for the sphere" : fresh->buildError;
     delete fresh;
