@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Release build in build/ and starts
 # quivel in data/, where quivel.cfg and explosion.obj are. Arguments are
-# passed on to quivel.
+# passed on to quivel. ./run.sh --studio starts quivel-studio the same way.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,10 +15,17 @@ quivel_install "${quivel_packages[@]}"
 
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs" --target quivel
+target=quivel
+binary=../build/app/quivel
+if [ "${1:-}" = "--studio" ]; then
+  shift
+  target=quivel-studio
+  binary=../build/studio/quivel-studio
+fi
+cmake --build build -j "$jobs" --target "$target"
 
 # quivel draws with OpenGL through X: without this SDL falls back to a text
 # console driver when the display cannot be reached, and only then fails.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11}
 cd data
-exec ../build/app/quivel "$@"
+exec "$binary" "$@"

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kConfigFileName = "quivel.cfg";
-
 // Words and rests of lines share one size: 127 characters and the
 // terminating zero. The "%127s" below must match it.
 constexpr int kLineBufferSize = 128;
@@ -156,15 +154,15 @@ void logConfig(std::FILE* log, const SphereConfig& config) {
   std::fprintf(log, "DRAG = %f\n\n", config.drag);
 }
 
-SphereConfig loadConfig(std::string* problem) {
-  std::fprintf(stderr, "Reading %s...\n", kConfigFileName);
+SphereConfig loadConfig(std::string* problem, const char* path) {
+  std::fprintf(stderr, "Reading %s...\n", path);
   SphereConfig config;
   // A FIFO, a device or a folder in its place is refused at once, as if the
   // file were missing: reading one could wait or spin for ever.
   std::string refusal;
-  std::FILE* in = openTextFile(kConfigFileName, &refusal);
+  std::FILE* in = openTextFile(path, &refusal);
   if (in == nullptr) {
-    std::fprintf(stderr, "%s could not be opened (%s): using the defaults\n", kConfigFileName,
+    std::fprintf(stderr, "%s could not be opened (%s): using the defaults\n", path,
                  refusal.c_str());
   } else {
     config = readConfig(in, problem);
@@ -172,7 +170,7 @@ SphereConfig loadConfig(std::string* problem) {
     // for the file's settings.
     if (std::ferror(in)) {
       const int reason = errno;
-      std::fprintf(stderr, "%s could not be read (%s): using the defaults\n", kConfigFileName,
+      std::fprintf(stderr, "%s could not be read (%s): using the defaults\n", path,
                    std::strerror(reason));
       config = SphereConfig();
       if (problem != nullptr) {

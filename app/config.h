@@ -48,5 +48,6 @@ void logConfig(std::FILE* log, const SphereConfig& config);
 // standard error stream. A file that cannot be opened, or is no regular file
 // (a folder, a FIFO, a device: refused at once, never waited on), gives the
 // defaults and one line saying why. `problem` as for readConfig: start-up
-// stops with it. Call once, before the sphere is built.
-SphereConfig loadConfig(std::string* problem = nullptr);
+// stops with it. Call once, before the sphere is built. `path` is for a
+// program that reads another file the same way; quivel reads quivel.cfg.
+SphereConfig loadConfig(std::string* problem = nullptr, const char* path = "quivel.cfg");

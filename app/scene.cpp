@@ -42,7 +42,7 @@ bool Scene::init() {
   // fail here, before the costly star rendering, so the reason is the last
   // thing the log shows.
   std::string problem;
-  const SphereConfig config = loadConfig(&problem);
+  const SphereConfig config = loadConfig(&problem, configPath);
   if (problem.empty()) {
     problem = latticeProblem(config.nz, config.nxy);
   }

@@ -25,6 +25,8 @@ class Scene {
   Light* light1 = nullptr;             // GL_LIGHT1, near the sphere, warm
   Light* light0 = nullptr;             // GL_LIGHT0, high above
   SoftSphere* sphere = nullptr;
+  // The configuration file init reads; set before init to read another.
+  const char* configPath = "quivel.cfg";
 
   // `active` is the shell's flag that init raises; `input` is where init
   // registers the steerable objects. Neither is owned.

@@ -51,21 +51,22 @@ std::vector<std::string> panelLines(const PanelState& s) {
   const SphereConfig& c = s.config;
   std::vector<std::string> lines;
   lines.push_back(format("%s at tick %ld", s.paused ? "PAUSED" : "running", s.tick));
-  lines.push_back(
-      format("%.1f ticks/s  step %.2f ms  frame %.2f ms", s.ticksPerSecond, s.stepMs, s.frameMs));
-  lines.push_back(
-      format("NZ %d x NXY %d: %d masses, %d springs", f.nz, f.nxy, f.massCount, f.springCount));
-  lines.push_back(format("kinetic %.3e  elastic %.3e", f.kinetic, f.elastic));
-  lines.push_back(format("stretch %.4f (MLF %g)  over-stretched %d", f.maxStretch,
-                         double(c.maxLengthFactor), f.overStretched));
-  lines.push_back(format("keypad steers the %s", s.steeredIndex == 0 ? "sphere" : "camera"));
+  lines.push_back(format("%.1f ticks/s", s.ticksPerSecond));
+  lines.push_back(format("step %.2f ms  frame %.2f ms", s.stepMs, s.frameMs));
+  lines.push_back(format("NZ %d x NXY %d", f.nz, f.nxy));
+  lines.push_back(format("%d masses, %d springs", f.massCount, f.springCount));
+  lines.push_back(format("kinetic %.3e", f.kinetic));
+  lines.push_back(format("elastic %.3e", f.elastic));
+  lines.push_back(format("stretch %.4f (MLF %g)", f.maxStretch, double(c.maxLengthFactor)));
+  lines.push_back(format("over-stretched %d", f.overStretched));
+  lines.push_back(format("keypad: %s", s.steeredIndex == 0 ? "sphere" : "camera"));
   lines.push_back("views: " + views(s));
   lines.push_back(s.verdict.empty() ? std::string("verdict: none") : s.verdict);
   lines.push_back(s.configName);
+  lines.push_back(format("NZ %d  NXY %d  FD %g", c.nz, c.nxy, double(c.forceDamp)));
   lines.push_back(
-      format("NZ %d  NXY %d  FD %g  KS %g", c.nz, c.nxy, double(c.forceDamp), double(c.ks)));
-  lines.push_back(format("KD %g  MLF %g  STMM %d  DRAG %g", double(c.kd), double(c.maxLengthFactor),
-                         c.stretchedToMaxMode, double(c.drag)));
+      format("KS %g  KD %g  MLF %g", double(c.ks), double(c.kd), double(c.maxLengthFactor)));
+  lines.push_back(format("STMM %d  DRAG %g", c.stretchedToMaxMode, double(c.drag)));
   if (!s.refusal.empty()) {
     lines.push_back("reload refused: " + s.refusal);
   }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "studio/key_names.h"
+
 namespace {
 
 constexpr char kFirstLine[] = "quivel-studio recording 1";
@@ -118,8 +120,8 @@ void writeRecordingStart(std::FILE* out, const RecordingStart& s, std::uint64_t 
   std::fprintf(out, "\nseed %u\npaused %d\nsteered %d\nvelocity %.9g %.9g %.9g\nroll %d\nheld",
                s.seed, s.paused ? 1 : 0, s.steeredIndex, double(s.velocity[0]),
                double(s.velocity[1]), double(s.velocity[2]), s.rollMode ? 1 : 0);
-  for (int key : s.heldKeys) {
-    std::fprintf(out, " %d", key);
+  for (Key key : s.heldKeys) {
+    std::fprintf(out, " %s", keyName(key).c_str());
   }
   std::fprintf(out, "\ncamera");
   for (float e : s.camera) {
@@ -131,16 +133,15 @@ void writeRecordingStart(std::FILE* out, const RecordingStart& s, std::uint64_t 
 void writeRecordingItem(std::FILE* out, const RecordingItem& item) {
   using Kind = RecordingItem::Kind;
   switch (item.kind) {
-    case Kind::KeyDown:
-    case Kind::KeyUp:
-      std::fprintf(out, "key %ld %s %d\n", item.tick, item.kind == Kind::KeyDown ? "down" : "up",
-                   item.code);
+    case Kind::Event: {
+      const InputEvent& e = item.event;
+      const bool down =
+          e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::ButtonDown;
+      std::fprintf(out, "%s %ld %s %s\n", e.isKey() ? "key" : "button", item.tick,
+                   down ? "down" : "up",
+                   e.isKey() ? keyName(e.key).c_str() : buttonName(e.button).c_str());
       break;
-    case Kind::ButtonDown:
-    case Kind::ButtonUp:
-      std::fprintf(out, "button %ld %s %d\n", item.tick,
-                   item.kind == Kind::ButtonDown ? "down" : "up", item.code);
-      break;
+    }
     case Kind::Reload:
       std::fprintf(out, "reload %ld ", item.tick);
       writeConfig(out, item.config);
@@ -205,9 +206,10 @@ bool parseRecording(std::FILE* in, Recording& recording, std::string& error) {
     } else if (head == "roll") {
       ok = w.flag(s.rollMode);
     } else if (head == "held") {
-      while (ok && !w.done()) {
-        int key = 0;
-        ok = w.integer(key);
+      std::string name;
+      while (ok && w.word(name)) {
+        Key key = Key::Other;
+        ok = keyFromName(name, key);
         s.heldKeys.push_back(key);
       }
     } else if (head == "camera") {
@@ -246,12 +248,19 @@ bool parseRecording(std::FILE* in, Recording& recording, std::string& error) {
       break;
     }
     if (head == "key" || head == "button") {
-      std::string direction;
-      ok = ok && w.word(direction) && (direction == "down" || direction == "up") &&
-           w.integer(item.code);
+      std::string direction, name;
+      ok = ok && w.word(direction) && (direction == "down" || direction == "up") && w.word(name);
       const bool down = direction == "down";
-      item.kind = head == "key" ? (down ? Kind::KeyDown : Kind::KeyUp)
-                                : (down ? Kind::ButtonDown : Kind::ButtonUp);
+      item.kind = Kind::Event;
+      if (head == "key") {
+        Key key = Key::Other;
+        ok = ok && keyFromName(name, key);
+        item.event = keyEvent(key, down);
+      } else {
+        MouseButton button = MouseButton::Other;
+        ok = ok && buttonFromName(name, button);
+        item.event = buttonEvent(button, down);
+      }
       ok = ok && item.tick == last + 1;
     } else if (head == "reload") {
       item.kind = Kind::Reload;

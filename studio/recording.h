@@ -14,10 +14,10 @@
 //   steered INDEX
 //   velocity RIGHT UP FORWARD
 //   roll 0|1
-//   held SYM...                 (keypad keys down, possibly none)
+//   held KEY...                 (keys down, possibly none)
 //   camera E0 ... E15           (the camera's pose, column-major)
 //   hash 0 HEX                  (the fresh ball)
-//   key TICK down|up SYM        (before TICK runs)
+//   key TICK down|up KEY        (before TICK runs; names as in key_names.h)
 //   button TICK down|up BUTTON
 //   reload TICK NZ NXY FD KS KD MLF STMM DRAG VERDICT...
 //   tick TICK DX DY             (TICK runs with this mouse motion)
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/input_event.h"
 
 struct RecordingStart {
   SphereConfig config;
@@ -41,15 +42,15 @@ struct RecordingStart {
   int steeredIndex = 0;
   float velocity[3] = {0.0f, 0.0f, 0.0f};  // InputState::moveVelocity, right, up, forward
   bool rollMode = false;
-  std::vector<int> heldKeys;  // SDL key symbols
+  std::vector<Key> heldKeys;
   float camera[16] = {};
 };
 
 struct RecordingItem {
-  enum class Kind { KeyDown, KeyUp, ButtonDown, ButtonUp, Reload, Tick, Hash };
+  enum class Kind { Event, Reload, Tick, Hash };
   Kind kind = Kind::Tick;
   long tick = 0;
-  int code = 0;  // key symbol or button
+  InputEvent event;  // Event
   int dx = 0, dy = 0;
   std::uint64_t hash = 0;
   SphereConfig config;  // Reload

@@ -13,33 +13,6 @@
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
 
-namespace {
-
-SDL_Event eventOf(const RecordingItem& item) {
-  using Kind = RecordingItem::Kind;
-  SDL_Event e;
-  std::memset(&e, 0, sizeof e);
-  switch (item.kind) {
-    case Kind::KeyDown:
-    case Kind::KeyUp:
-      e.type = item.kind == Kind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
-      e.key.type = e.type;
-      e.key.keysym.sym = SDLKey(item.code);
-      break;
-    case Kind::ButtonDown:
-    case Kind::ButtonUp:
-      e.type = item.kind == Kind::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-      e.button.type = e.type;
-      e.button.button = Uint8(item.code);
-      break;
-    default:
-      break;
-  }
-  return e;
-}
-
-}  // namespace
-
 ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
   using Kind = RecordingItem::Kind;
   const RecordingStart& start = recording.start;
@@ -100,7 +73,7 @@ ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
       } else {
         // Quit, full screen, the panel, F5, F9 and F12 ask things of the
         // live program only: a replay leaves them.
-        applyStudioEvent(eventOf(item), input, scene, time);
+        applyStudioEvent(item.event, input, scene, time);
       }
     }
   }

@@ -17,27 +17,14 @@ void SessionRecorder::begin(std::FILE* out, const std::string& name, const Recor
   writeRecordingStart(out_, start, startHash);
 }
 
-void SessionRecorder::event(const SDL_Event& e) {
+void SessionRecorder::event(const InputEvent& e) {
   if (out_ == nullptr) {
     return;
   }
   RecordingItem item;
   item.tick = ticks_ + 1;
-  switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      item.kind = e.type == SDL_KEYDOWN ? RecordingItem::Kind::KeyDown : RecordingItem::Kind::KeyUp;
-      item.code = e.key.keysym.sym;
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      item.kind = e.type == SDL_MOUSEBUTTONDOWN ? RecordingItem::Kind::ButtonDown
-                                                : RecordingItem::Kind::ButtonUp;
-      item.code = e.button.button;
-      break;
-    default:
-      return;
-  }
+  item.event = e;
+  item.kind = RecordingItem::Kind::Event;
   writeRecordingItem(out_, item);
 }
 

@@ -3,12 +3,11 @@
 // most the last 100 ticks.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "app/input_event.h"
 #include "studio/config_reading.h"
 #include "studio/recording.h"
 
@@ -30,7 +29,7 @@ class SessionRecorder {
   void begin(std::FILE* out, const std::string& name, const RecordingStart& start,
              std::uint64_t startHash);
   // A key or button event, before the tick it comes before runs.
-  void event(const SDL_Event& event);
+  void event(const InputEvent& event);
   // A configuration that takes effect at the next tick.
   void reload(const ConfigReading& reading);
   // The tick that just ran, with its mouse motion, and the ball after it.

@@ -10,21 +10,23 @@
 // P, O and R act on time at once; the others are asked of the program.
 #pragma once
 
-#include <SDL.h>
-
 #include "app/input.h"
+#include "app/input_event.h"
 
 class Scene;
 class TimeControl;
 
 enum class StudioAction { None, TogglePanel, Reload, Record, Screenshot };
 
+// The studio's keys alone: what an event that quivel's table has already
+// seen does to time, or asks of the program.
+StudioAction applyStudioKeys(const InputEvent& event, TimeControl& time);
+
 struct StudioEventResult {
   InputAction quivel = InputAction::None;  // Escape and F1, for the shell to carry out
   StudioAction studio = StudioAction::None;
 };
 
-// Key and mouse-button events only. The sphere quivel's table toggles views
-// on is the scene's current one.
-StudioEventResult applyStudioEvent(const SDL_Event& event, InputState& input, Scene& scene,
+// quivel's table (on the scene's current sphere), then the studio's keys.
+StudioEventResult applyStudioEvent(const InputEvent& event, InputState& input, Scene& scene,
                                    TimeControl& time);

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kMargin = 8;        // from the window's corner
+constexpr int kMargin = 6;        // from the window's corner
 constexpr int kPadding = 6;       // inside the panel
-constexpr int kPanelWidth = 330;  // leaves the ball in the middle of 800 x 600 clear
+constexpr int kPanelWidth = 200;  // the ball at its start fills the middle from x = 215 on
 constexpr int kStripHeight = 70;  // each of the chart's two strips
 constexpr int kStripGap = 16;     // room for a strip's caption
 
@@ -54,6 +54,19 @@ void series(const ChartHistory& history, Value value, double low, double high, f
   }
   if (open) {
     glEnd();
+  }
+}
+
+struct CaptionPiece {
+  std::string text;
+  const float* colour;
+};
+
+void caption(PanelFont& font, const std::vector<CaptionPiece>& pieces, float x, float y) {
+  for (const CaptionPiece& piece : pieces) {
+    glColor3fv(piece.colour);
+    font.draw(piece.text, x, y);
+    x += font.advance(piece.text.c_str());
   }
 }
 
@@ -178,13 +191,15 @@ void StudioOverlay::draw(PanelFont& font, const std::vector<std::string>& lines,
       stretchTop, x, stretchY, w, h);
 
   if (font.loaded()) {
-    char caption[96];
-    glColor4f(0.75f, 0.75f, 0.75f, 1.0f);
-    std::snprintf(caption, sizeof caption, "kinetic, elastic energy  1e%.0f..1e%.0f", low, high);
-    font.draw(caption, x, energyY + h + 4.0f);
-    std::snprintf(caption, sizeof caption, "stretch - 1 vs MLF - 1  1e%.0f..1e%.0f", stretchLow,
-                  stretchTop);
-    font.draw(caption, x, stretchY + h + 4.0f);
+    // Each caption names its lines in their own colours, then the scale.
+    const float grey[3] = {0.75f, 0.75f, 0.75f};
+    char scale[48];
+    std::snprintf(scale, sizeof scale, "1e%.0f..1e%.0f", low, high);
+    caption(font, {{"kinetic ", kKineticColour}, {"elastic ", kElasticColour}, {scale, grey}}, x,
+            energyY + h + 4.0f);
+    std::snprintf(scale, sizeof scale, "1e%.0f..1e%.0f", stretchLow, stretchTop);
+    caption(font, {{"stretch-1 ", kStretchColour}, {"MLF-1 ", kLimitColour}, {scale, grey}}, x,
+            stretchY + h + 4.0f);
   }
   font.forgetUnused();
 

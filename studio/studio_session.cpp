@@ -14,9 +14,17 @@ StudioSession::StudioSession(Scene& scene, InputState& input, const ConfigReadin
                              std::FILE* log)
     : scene_(scene), input_(input), log_(log), time_(scene, input, reading, log) {}
 
-StudioEventResult StudioSession::handleEvent(const SDL_Event& event) {
-  recorder_.event(event);
+StudioEventResult StudioSession::handleEvent(const InputEvent& event) {
+  noteEvent(event);
   return applyStudioEvent(event, input_, scene_, time_);
+}
+
+void StudioSession::noteEvent(const InputEvent& event) {
+  recorder_.event(event);
+}
+
+StudioAction StudioSession::studioKeys(const InputEvent& event) {
+  return applyStudioKeys(event, time_);
 }
 
 void StudioSession::offer(const ConfigReading& reading) {
@@ -29,7 +37,7 @@ void StudioSession::tick(int dx, int dy) {
   recorder_.tickRan(dx, dy, *scene_.sphere);
 }
 
-void StudioSession::toggleRecording(unsigned seed, const std::vector<int>& heldKeys) {
+void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldKeys) {
   if (recorder_.recording()) {
     const long ticks = recorder_.ticks();
     std::string error;
@@ -40,12 +48,15 @@ void StudioSession::toggleRecording(unsigned seed, const std::vector<int>& heldK
     }
     return;
   }
+  if (!time_.reset(true)) {
+    std::fprintf(log_, "recording refused: no fresh ball to start from\n");
+    return;
+  }
   NumberedFile file = createNumberedFile("quivel-studio", "rec", "w");
   if (file.file == nullptr) {
     std::fprintf(log_, "recording refused: %s\n", file.error.c_str());
     return;
   }
-  time_.reset();
   std::srand(seed);
   RecordingStart start;
   start.config = time_.config();

@@ -5,8 +5,6 @@
 // the file again.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -26,14 +24,19 @@ class StudioSession {
   const TimeControl& time() const { return time_; }
   const SessionRecorder& recorder() const { return recorder_; }
 
-  StudioEventResult handleEvent(const SDL_Event& event);
+  // What a key or button event does: recorded, then quivel's table, then the
+  // studio's keys. The live program, whose shell runs quivel's table itself,
+  // calls the two halves around it.
+  StudioEventResult handleEvent(const InputEvent& event);
+  void noteEvent(const InputEvent& event);
+  StudioAction studioKeys(const InputEvent& event);
   void offer(const ConfigReading& reading);
   void tick(int dx, int dy);
 
   // F9. Starting resets the ball as R does, seeds rand() with `seed` and
-  // writes the start with the keypad keys held now; stopping ends the file.
+  // writes the start with the keys held now; stopping ends the file.
   // Either way one line goes to the log.
-  void toggleRecording(unsigned seed, const std::vector<int>& heldKeys);
+  void toggleRecording(unsigned seed, const std::vector<Key>& heldKeys);
 
  private:
   Scene& scene_;

@@ -5,20 +5,6 @@
 #include "lab/quiet_stderr.h"
 #include "sim/soft_sphere.h"
 
-namespace {
-
-void steerControlled(InputState& input, int dx, int dy) {
-  Transform* target = input.steerables[input.steeredIndex];
-  if (target == nullptr) {
-    return;
-  }
-  const SteerTurn turn = steerTurn(input, dx, dy);
-  const Vector3& v = input.moveVelocity;
-  target->steer(turn.pitch, turn.yaw, turn.roll, v.x, v.y, v.z);
-}
-
-}  // namespace
-
 TimeControl::TimeControl(Scene& scene, InputState& input, const ConfigReading& reading,
                          std::FILE* log)
     : scene_(scene), input_(input), log_(log), inForce_(reading) {}
@@ -61,14 +47,17 @@ bool TimeControl::rebuild(const SphereConfig& config) {
   return true;
 }
 
-void TimeControl::reset() {
+bool TimeControl::reset(bool quietly) {
   stepRequested_ = false;
-  if (rebuild(inForce_.config)) {
+  if (!rebuild(inForce_.config)) {
+    std::fprintf(log_, "reset refused: %s\n", refusal_.c_str());
+    return false;
+  }
+  if (!quietly) {
     std::fprintf(log_, "reset: a fresh ball of NZ %d x NXY %d\n", inForce_.config.nz,
                  inForce_.config.nxy);
-  } else {
-    std::fprintf(log_, "reset refused: %s\n", refusal_.c_str());
   }
+  return true;
 }
 
 void TimeControl::offer(const ConfigReading& reading) {
@@ -106,8 +95,7 @@ void TimeControl::runTick(int dx, int dy) {
     applyOffer();
   }
   if (!paused_ || stepRequested_) {
-    scene_.sphere->step();
-    steerControlled(input_, dx, dy);
+    scene_.update(dx, dy);
     ++tick_;
     if (stepRequested_) {
       stepRequested_ = false;
@@ -117,6 +105,6 @@ void TimeControl::runTick(int dx, int dy) {
   }
   // Paused: the ball stands still and takes no push; a controlled camera flies on.
   if (input_.steerables[input_.steeredIndex] != scene_.sphere) {
-    steerControlled(input_, dx, dy);
+    applySteering(input_, dx, dy);
   }
 }

@@ -42,7 +42,9 @@ class TimeControl {
   // R: from now on the ball is, bit for bit, a ball freshly built from the
   // configuration in force; its views stay as the user set them. A single
   // step asked of the old ball is dropped.
-  void reset();
+  // Writes its line unless `quietly` (a recording's start says so itself).
+  // False, keeping the ball, when no fresh ball can be built (no memory).
+  bool reset(bool quietly = false);
   // F5 or a changed file: takes effect at the next tick. A reading that is
   // not usable keeps the running ball and records its reason.
   void offer(const ConfigReading& reading);

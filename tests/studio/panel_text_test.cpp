@@ -39,16 +39,21 @@ PanelState pausedState() {
 TEST(PanelText, SaysEveryFigure) {
   const std::vector<std::string> expected = {
       "PAUSED at tick 1234",
-      "19.6 ticks/s  step 0.13 ms  frame 3.50 ms",
-      "NZ 10 x NXY 12: 240 masses, 912 springs",
-      "kinetic 1.230e-02  elastic 4.500e-05",
-      "stretch 1.0235 (MLF 3.5)  over-stretched 3",
-      "keypad steers the camera",
+      "19.6 ticks/s",
+      "step 0.13 ms  frame 3.50 ms",
+      "NZ 10 x NXY 12",
+      "240 masses, 912 springs",
+      "kinetic 1.230e-02",
+      "elastic 4.500e-05",
+      "stretch 1.0235 (MLF 3.5)",
+      "over-stretched 3",
+      "keypad: camera",
       "views: springs box",
       "stable: stiffness at 0.41 of its bound, damping at 0.05",
       "quivel.cfg",
-      "NZ 10  NXY 12  FD 100  KS 0.15",
-      "KD 0.18  MLF 3.5  STMM 2  DRAG 0.95",
+      "NZ 10  NXY 12  FD 100",
+      "KS 0.15  KD 0.18  MLF 3.5",
+      "STMM 2  DRAG 0.95",
   };
   EXPECT_EQ(panelLines(pausedState()), expected);
 }
@@ -61,7 +66,7 @@ TEST(PanelText, ShowsARefusedReloadAndARecording) {
   s.showSprings = s.showBox = false;
   const std::vector<std::string> lines = panelLines(s);
   EXPECT_EQ(lines.front(), "running at tick 1234");
-  EXPECT_EQ(lines[6], "views: none");
+  EXPECT_EQ(lines[10], "views: none");
   EXPECT_EQ(lines[lines.size() - 2],
             "reload refused: NZ is 0, but a sphere needs at least 1 ring per shell");
   EXPECT_EQ(lines.back(), "recording quivel-studio-0002.rec");

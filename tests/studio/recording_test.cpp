@@ -45,22 +45,6 @@ ConfigReading usable(const SphereConfig& c) {
   return r;
 }
 
-SDL_Event keyEvent(SDLKey sym, bool down) {
-  SDL_Event e;
-  std::memset(&e, 0, sizeof e);
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.keysym.sym = sym;
-  return e;
-}
-
-SDL_Event buttonEvent(int button, bool down) {
-  SDL_Event e;
-  std::memset(&e, 0, sizeof e);
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.button = Uint8(button);
-  return e;
-}
-
 std::string readFile(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -100,9 +84,9 @@ class RecordingTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  void press(SDLKey sym) { session->handleEvent(keyEvent(sym, true)); }
-  void release(SDLKey sym) { session->handleEvent(keyEvent(sym, false)); }
-  void tap(SDLKey sym) {
+  void press(Key k) { session->handleEvent(keyEvent(k, true)); }
+  void release(Key k) { session->handleEvent(keyEvent(k, false)); }
+  void tap(Key sym) {
     press(sym);
     release(sym);
   }
@@ -111,67 +95,67 @@ class RecordingTest : public ::testing::Test {
   // roll, view switches, a pause with single steps, a reset, and two
   // reloads (new constants, then a new lattice).
   void playScript() {
-    press(SDLK_KP2);  // held when the recording starts
-    session->toggleRecording(4242u, {SDLK_KP2});
+    press(Key::Keypad2);  // held when the recording starts
+    session->toggleRecording(4242u, {Key::Keypad2});
     ASSERT_TRUE(session->recorder().recording());
     unsigned lcg = 7;
     for (int t = 1; t <= 2000; ++t) {
       int dx = 0, dy = 0;
       switch (t) {
         case 5:
-          release(SDLK_KP2);
-          press(SDLK_KP8);
+          release(Key::Keypad2);
+          press(Key::Keypad8);
           break;
         case 30:
-          release(SDLK_KP8);
-          press(SDLK_KP6);
-          press(SDLK_KP5);
+          release(Key::Keypad8);
+          press(Key::Keypad6);
+          press(Key::Keypad5);
           break;
         case 45:
-          release(SDLK_KP6);
-          release(SDLK_KP5);
+          release(Key::Keypad6);
+          release(Key::Keypad5);
           break;
         case 100:
-          tap(SDLK_3);
+          tap(Key::Digit3);
           break;
         case 150:
-          tap(SDLK_TAB);
-          press(SDLK_KP0);
+          tap(Key::Tab);
+          press(Key::Keypad0);
           break;
         case 260:
-          release(SDLK_KP0);
-          session->handleEvent(buttonEvent(3, true));
+          release(Key::Keypad0);
+          session->handleEvent(buttonEvent(MouseButton::Right, true));
           break;
         case 280:
-          session->handleEvent(buttonEvent(3, false));
-          tap(SDLK_4);
+          session->handleEvent(buttonEvent(MouseButton::Right, false));
+          tap(Key::Digit4);
           break;
         case 300:
-          tap(SDLK_TAB);
-          press(SDLK_KP4);
+          tap(Key::Tab);
+          press(Key::Keypad4);
           break;
         case 330:
-          release(SDLK_KP4);
+          release(Key::Keypad4);
           break;
         case 400:
-          tap(SDLK_p);
+          tap(Key::P);
           break;
         case 410:
-          tap(SDLK_o);
+          tap(Key::O);
           break;
         case 420:
-          tap(SDLK_o);
-          press(SDLK_KP8);
+          tap(Key::O);
+          press(Key::Keypad8);
           break;
         case 430:
-          tap(SDLK_o);
-          release(SDLK_KP8);
+          tap(Key::O);
+          release(Key::Keypad8);
           break;
         case 450:
-          tap(SDLK_p);
+          tap(Key::P);
           break;
         case 700:
-          tap(SDLK_r);
+          tap(Key::R);
           break;
         case 900: {
           SphereConfig softer = roughConfig();
@@ -196,11 +180,13 @@ class RecordingTest : public ::testing::Test {
       }
       if (t > 1300 && t % 50 == 0) {
         lcg = lcg * 1103515245u + 12345u;
-        const SDLKey keys[] = {SDLK_KP8, SDLK_KP2, SDLK_KP4, SDLK_KP6, SDLK_KP5, SDLK_KP0};
+        const Key keys[] = {Key::Keypad8, Key::Keypad2, Key::Keypad4,
+                            Key::Keypad6, Key::Keypad5, Key::Keypad0};
         press(keys[(lcg >> 16) % 6]);
       }
       if (t > 1300 && t % 50 == 10) {
-        const SDLKey keys[] = {SDLK_KP8, SDLK_KP2, SDLK_KP4, SDLK_KP6, SDLK_KP5, SDLK_KP0};
+        const Key keys[] = {Key::Keypad8, Key::Keypad2, Key::Keypad4,
+                            Key::Keypad6, Key::Keypad5, Key::Keypad0};
         release(keys[(lcg >> 16) % 6]);
       }
       session->tick(dx, dy);
@@ -228,7 +214,7 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
   ASSERT_TRUE(parseText(text, recording, error)) << error;
   EXPECT_EQ(recording.ticks, 2000);
   EXPECT_EQ(recording.start.seed, 4242u);
-  EXPECT_EQ(recording.start.heldKeys, std::vector<int>{SDLK_KP2});
+  EXPECT_EQ(recording.start.heldKeys, std::vector<Key>{Key::Keypad2});
   EXPECT_EQ(recording.start.config.stretchedToMaxMode, 1);
 
   std::srand(99);  // whatever rand() stood at, the replay seeds its own
@@ -267,8 +253,8 @@ const Change kChanges[] = {
     // tick 1300 is the first to see it.
     {"ExtraPush",
      [](const std::string& t) {
-       return insertAt(insertAt(t, "tick 1235 ", "key 1235 up 264\n"), "tick 1234 ",
-                       "key 1234 down 264\n");
+       return insertAt(insertAt(t, "tick 1235 ", "key 1235 up KP8\n"), "tick 1234 ",
+                       "key 1234 down KP8\n");
      },
      1300},
     {"ChangedHash",
@@ -336,13 +322,14 @@ TEST_P(BrokenRecordingTest, SaysWhichLine) {
   EXPECT_EQ(error.rfind(GetParam().line, 0), 0u) << error;
 }
 
-const std::string kGood = std::string(kStart) + "key 1 down 264\ntick 1 0 0\nend 1\n";
+const std::string kGood = std::string(kStart) + "key 1 down KP8\ntick 1 0 0\nend 1\n";
 const std::string kNoEnd = std::string(kStart) + "tick 1 0 0\n";
 const std::string kSkipped = std::string(kStart) + "tick 2 0 0\nend 2\n";
-const std::string kLateKey = std::string(kStart) + "tick 1 0 0\nkey 1 down 264\nend 1\n";
+const std::string kLateKey = std::string(kStart) + "tick 1 0 0\nkey 1 down KP8\nend 1\n";
 const std::string kBadNumber = std::string(kStart) + "tick 1 0 x\nend 1\n";
 const std::string kWrongEnd = std::string(kStart) + "tick 1 0 0\nend 5\n";
 const std::string kUnknown = std::string(kStart) + "jump 1\nend 0\n";
+const std::string kUnknownKey = std::string(kStart) + "key 1 down KP10\ntick 1 0 0\nend 1\n";
 const std::string kAfterEnd = kGood + "tick 2 0 0\n";
 const std::string kShortCamera =
     std::string(kStart).replace(std::string(kStart).find(" 75 1\n"), 6, " 75\n");
@@ -358,6 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Broken{"BadNumber", kBadNumber.c_str(), "line 11:"},
                       Broken{"WrongEnd", kWrongEnd.c_str(), "line 12:"},
                       Broken{"UnknownLine", kUnknown.c_str(), "line 11:"},
+                      Broken{"UnknownKey", kUnknownKey.c_str(), "line 11:"},
                       Broken{"ShortCamera", kShortCamera.c_str(), "line 9:"},
                       Broken{"TextAfterEnd", kAfterEnd.c_str(), "line 14:"}),
     [](const ::testing::TestParamInfo<Broken>& info) { return info.param.name; });
@@ -367,8 +355,8 @@ TEST(Recording, AGoodTextParses) {
   std::string error;
   ASSERT_TRUE(parseText(kGood, recording, error)) << error;
   ASSERT_EQ(recording.items.size(), 2u);
-  EXPECT_EQ(recording.items[0].kind, RecordingItem::Kind::KeyDown);
-  EXPECT_EQ(recording.items[0].code, 264);
+  EXPECT_EQ(recording.items[0].kind, RecordingItem::Kind::Event);
+  EXPECT_TRUE(recording.items[0].event.pressed(Key::Keypad8));
   EXPECT_EQ(recording.startHash, 0x0123456789abcdefull);
   EXPECT_EQ(recording.start.camera[14], 75.0f);
 }

@@ -42,7 +42,6 @@ bool sameBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-
 // The scene's sphere and camera, the input table and a control over them;
 // the log goes to memory.
 class TimeControlTest : public ::testing::Test {

@@ -1,0 +1,212 @@
+#include "studio/studio_app.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/input.h"
+#include "app/scene.h"
+#include "app/shell.h"
+#include "sim/soft_sphere.h"
+#include "studio/chart_history.h"
+#include "studio/config_reading.h"
+#include "studio/config_watch.h"
+#include "studio/numbered_file.h"
+#include "studio/panel_font.h"
+#include "studio/panel_text.h"
+#include "studio/png_picture.h"
+#include "studio/sphere_figures.h"
+#include "studio/studio_overlay.h"
+#include "studio/studio_session.h"
+#include "studio/tick_meter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFontPixels = 11;
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Studio {
+  StudioOptions options;
+  std::unique_ptr<StudioSession> session;
+  std::unique_ptr<ConfigWatch> watch;
+  PanelFont font;
+  StudioOverlay overlay;
+  ChartHistory history;
+  TickMeter meter;
+  bool panelShown = true;
+  bool pictureWanted = false;
+  std::set<Key> held;  // keys down now, for a recording's start
+  long chartedTick = -1;
+  const SoftSphere* chartedBall = nullptr;
+  Clock::time_point frameStart;
+};
+
+Studio studio;
+
+void reload() {
+  studio.session->offer(readStudioConfig(studio.options.configPath));
+}
+
+void toggleRecording() {
+  std::vector<Key> held(studio.held.begin(), studio.held.end());
+  studio.session->toggleRecording(unsigned(SDL_GetTicks()), held);
+  studio.history.clear();
+}
+
+void writePicture() {
+  const PngPicture picture = readWindowPicture(kWindowWidth, kWindowHeight);
+  NumberedFile file = createNumberedFile("quivel-studio", "png", "wb");
+  if (file.file == nullptr) {
+    std::fprintf(stderr, "screenshot refused: %s\n", file.error.c_str());
+    return;
+  }
+  std::string error;
+  const bool written = writePng(file.file, picture, error);
+  if (std::fclose(file.file) != 0 || !written) {
+    std::remove(file.name.c_str());
+    std::fprintf(stderr, "screenshot failed: %s: %s\n", file.name.c_str(),
+                 error.empty() ? "cannot write" : error.c_str());
+    return;
+  }
+  std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
+}
+
+bool beforeTable(void*, const InputEvent& event) {
+  studio.session->noteEvent(event);
+  return false;  // quivel's table sees every event
+}
+
+void afterTable(void*, const InputEvent& event) {
+  if (event.isKey()) {
+    if (event.kind == InputEvent::Kind::KeyDown) {
+      studio.held.insert(event.key);
+    } else {
+      studio.held.erase(event.key);
+    }
+  }
+  switch (studio.session->studioKeys(event)) {
+    case StudioAction::TogglePanel:
+      studio.panelShown = !studio.panelShown;
+      std::fprintf(stderr, studio.panelShown ? "panel shown\n" : "panel hidden\n");
+      break;
+    case StudioAction::Reload:
+      reload();
+      break;
+    case StudioAction::Record:
+      toggleRecording();
+      break;
+    case StudioAction::Screenshot:
+      studio.pictureWanted = true;  // read back once the next frame is drawn
+      break;
+    case StudioAction::None:
+      break;
+  }
+}
+
+// The studio runs the tick itself, through its time control: the scene's
+// update while running, only the camera's steering while paused.
+bool runUpdate(void*) {
+  const Uint32 now = SDL_GetTicks();
+  if (studio.watch->changed(now)) {
+    reload();
+  }
+  studio.meter.tickAt(now);
+  int dx = 0;
+  int dy = 0;
+  SDL_GetRelativeMouseState(&dx, &dy);
+  const Clock::time_point start = Clock::now();
+  studio.session->tick(dx, dy);
+  studio.meter.stepMs = millisecondsSince(start);
+
+  const TimeControl& time = studio.session->time();
+  const SoftSphere* ball = shellScene.sphere;
+  if (ball != studio.chartedBall || time.tick() < studio.chartedTick) {
+    studio.history.clear();  // a new ball's chart starts afresh
+  }
+  if (ball != studio.chartedBall || time.tick() != studio.chartedTick) {
+    studio.history.add(measureFigures(*ball));
+    studio.chartedBall = ball;
+    studio.chartedTick = time.tick();
+  }
+  studio.frameStart = Clock::now();
+  return false;
+}
+
+void drawOverlay(void*) {
+  if (studio.panelShown) {
+    const TimeControl& time = studio.session->time();
+    PanelState state;
+    state.ticksPerSecond = studio.meter.ticksPerSecond(SDL_GetTicks());
+    state.stepMs = studio.meter.stepMs;
+    state.frameMs = studio.meter.frameMs;
+    state.figures = measureFigures(*shellScene.sphere);
+    state.steeredIndex = shellInput.steeredIndex;
+    setViews(state, *shellScene.sphere);
+    state.paused = time.paused();
+    state.tick = time.tick();
+    state.verdict = time.verdict();
+    state.configName = studio.options.configPath;
+    state.config = time.config();
+    state.refusal = time.refusal();
+    if (studio.session->recorder().recording()) {
+      state.recording = studio.session->recorder().name();
+    }
+    studio.overlay.draw(studio.font, panelLines(state), studio.history,
+                        time.config().maxLengthFactor, kWindowWidth, kWindowHeight);
+  }
+  studio.meter.frameMs = millisecondsSince(studio.frameStart);
+  if (studio.pictureWanted) {
+    studio.pictureWanted = false;
+    writePicture();
+  }
+}
+
+// An open recording gets its end line however the program ends.
+void endRecording() {
+  if (studio.session && studio.session->recorder().recording()) {
+    toggleRecording();
+  }
+}
+
+}  // namespace
+
+void runStudio(const StudioOptions& options) {
+  studio.options = options;
+  const ConfigReading reading = readStudioConfig(options.configPath);
+  if (!reading.usable) {
+    std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
+    std::exit(1);
+  }
+  const std::string caption = "quivel-studio - " + options.configPath;
+  shellScene.configPath = studio.options.configPath.c_str();  // the scene's build reads CONFIG
+  startShell(caption.c_str());
+  std::fprintf(stderr, "%s: %s\n", options.configPath.c_str(), reading.verdict.c_str());
+
+  std::string error;
+  if (!studio.font.load(kFontPixels, error)) {
+    std::fprintf(stderr, "quivel-studio: the panel has no text: %s\n", error.c_str());
+  }
+  studio.session = std::make_unique<StudioSession>(shellScene, shellInput, reading, stderr);
+  studio.watch = std::make_unique<ConfigWatch>(options.configPath);
+  std::atexit(endRecording);
+
+  LoopHooks hooks;
+  hooks.beforeTable = beforeTable;
+  hooks.afterTable = afterTable;
+  hooks.runUpdate = runUpdate;
+  hooks.overlay = drawOverlay;
+  hooks.waitForTick = true;
+  runLoop(hooks);
+}

@@ -1,0 +1,20 @@
+// StudioOptions: quivel-studio's command line.
+//
+//   quivel-studio [--replay FILE] [CONFIG]
+//   quivel-studio --help | --version
+#pragma once
+
+#include <string>
+
+struct StudioOptions {
+  std::string configPath = "quivel.cfg";  // in the working directory unless a path is given
+  std::string replayPath;                 // empty: the live studio
+  bool help = false;
+  bool version = false;
+};
+
+// False with a one-line reason on a bad command line.
+bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& options,
+                        std::string& error);
+
+const char* studioUsage();  // several lines, each ending in a newline

@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""End-to-end cases for quivel-studio: the real binary in a temporary working
+directory holding copies of data/, on the X server that with-xvfb.sh started,
+driven with xdotool and watched through screenshots. The runner, screenshots
+and waits are quivel's own (tests/e2e/e2e.py, tests/support/drive.py).
+
+Usage: studio_e2e.py CASE QUIVEL_STUDIO DATA_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "support"))
+sys.path.insert(0, os.path.join(here, "..", "e2e"))
+import e2e
+from drive import Failure, check, xdotool
+from e2e import Shot, wait_for
+
+WIDTH, HEIGHT = e2e.WIDTH, e2e.HEIGHT
+# The panel and chart stand in the top-left corner; the ball is judged on
+# the rest of the window.
+PANEL_RIGHT, PANEL_BOTTOM = 345, 420
+
+
+def text_pixels(shot):
+    """Light grey text pixels inside the panel's corner."""
+    n = 0
+    for y in range(0, PANEL_BOTTOM, 2):
+        for x in range(0, PANEL_RIGHT, 2):
+            r, g, b = shot.pixel(x, y)
+            if r > 170 and g > 170 and b > 170:
+                n += 1
+    return n
+
+
+def scene_difference(a, b):
+    """Pixels that differ outside the panel's corner."""
+    n = 0
+    for y in range(0, HEIGHT):
+        row = 3 * y * WIDTH
+        for x in range(PANEL_RIGHT if y < PANEL_BOTTOM else 0, WIDTH):
+            i = row + 3 * x
+            if a.raw[i:i + 3] != b.raw[i:i + 3]:
+                n += 1
+    return n
+
+
+def wait_log(q, pattern, what):
+    return wait_for(what, lambda: re.search(pattern, q.log()))
+
+
+def scene_settled(q, changed_from=None):
+    """A screenshot once two in a row agree outside the panel (whose figures
+    change every tick); with changed_from, also once it differs from that."""
+    previous = q.screenshot()
+
+    def stable():
+        nonlocal previous
+        time.sleep(0.3)
+        current = q.screenshot()
+        same = scene_difference(previous, current) == 0
+        moved = changed_from is None or scene_difference(changed_from, current) > 0
+        previous = current
+        return current if same and moved else None
+
+    return wait_for("the scene to settle", stable)
+
+
+def push_until_moving(q, key="KP_6"):
+    """Pushes until the ball's picture has changed, and returns the last shot."""
+    start = q.screenshot()
+    return q.pulse_until(key, "the ball to move", lambda s: scene_difference(start, s) > 300,
+                         hold=0.4)
+
+
+# --- cases -------------------------------------------------------------------
+
+
+def case_panel_toggles(q):
+    shown = q.wait_ready()
+    check(text_pixels(shown) > 300, f"no panel text at start ({text_pixels(shown)} pixels)")
+    log = q.log()
+    check(re.search(r"quivel\.cfg: stable \(stiffness ratio [0-9.]+, damping ratio [0-9.]+\)",
+                    log), "the start-up verdict is not in the log:\n" + log)
+    xdotool("key", "h")
+    wait_log(q, r"panel hidden\n", "the panel to hide")
+    hidden = wait_for("the panel to leave the screen",
+                      lambda: (lambda s: s if text_pixels(s) < 20 else None)(q.screenshot()))
+    check(len(hidden.ball_pixels()) > 500, "the ball went with the panel")
+    xdotool("key", "h")
+    wait_log(q, r"panel shown\n", "the panel to show again")
+    wait_for("the panel back on screen",
+             lambda: (lambda s: s if text_pixels(s) > 300 else None)(q.screenshot()))
+
+
+def case_pause_freezes(q):
+    q.wait_ready()
+    push_until_moving(q)
+    xdotool("key", "p")
+    wait_log(q, r"paused at tick \d+\n", "the pause line")
+    frozen = scene_settled(q)
+    # Paused, a held push changes nothing ...
+    xdotool("keydown", "KP_8")
+    time.sleep(1.0)
+    xdotool("keyup", "KP_8")
+    still = q.screenshot()
+    check(scene_difference(frozen, still) == 0,
+          f"the paused ball moved: {scene_difference(frozen, still)} pixels")
+    # ... while the camera still flies.
+    xdotool("key", "Tab")
+    flown = q.pulse_until("KP_5", "the camera to fly while paused",
+                          lambda s: scene_difference(still, s) > 1000)
+    check(len(flown.ball_pixels()) > 500, "the ball left the picture")
+    xdotool("key", "p")
+    wait_log(q, r"resumed at tick \d+\n", "the resume line")
+
+
+def case_step_one(q):
+    q.wait_ready()
+    push_until_moving(q)
+    xdotool("key", "p")
+    paused = int(wait_log(q, r"paused at tick (\d+)\n", "the pause line").group(1))
+    before = scene_settled(q)
+    xdotool("key", "o")
+    stepped = int(wait_log(q, r"stepped tick (\d+)\n", "the step line").group(1))
+    check(stepped == paused + 1, f"O stepped tick {stepped} after a pause at {paused}")
+    after = scene_settled(q, changed_from=before)
+    check(scene_difference(before, after) > 0, "one tick changed nothing on a moving ball")
+    time.sleep(1.0)
+    check(scene_difference(after, q.screenshot()) == 0, "the ball went on after one tick")
+    check(len(re.findall(r"stepped tick", q.log())) == 1, "one O stepped more than once")
+
+
+def case_reset_restores(q):
+    q.wait_ready()
+    start = scene_settled(q)
+    pushed = push_until_moving(q)
+    check(scene_difference(start, pushed) > 300, "the push did not show")
+    xdotool("key", "r")
+    wait_log(q, r"reset: a fresh ball of NZ 10 x NXY 10\n", "the reset line")
+    back = scene_settled(q)
+    check(scene_difference(start, back) == 0,
+          f"after R the picture differs from the start in {scene_difference(start, back)} "
+          "pixels")
+
+
+def case_reload(q):
+    q.wait_ready()
+    config = os.path.join(q.dir, "quivel.cfg")
+    with open(config, "a") as f:
+        f.write("KS 0.3\n")
+    future = time.time() + 5  # a modification time that surely differs
+    os.utime(config, (future, future))
+    wait_log(q, r"reloaded, the ball keeps its motion: (un)?stable[^\n]*ratio[^\n]*\n",
+             "the edited CONFIG to be picked up with its verdict")
+    with open(config, "a") as f:
+        f.write("NZ 12\n")
+    os.utime(config, (future + 5, future + 5))
+    wait_log(q, r"reloaded, a new ball of NZ 12 x NXY 10: [^\n]+\n", "the new lattice")
+    with open(config, "a") as f:
+        f.write("NZ 0\n")
+    xdotool("key", "F5")
+    wait_log(q, r"reload refused: [^\n]*NZ is 0[^\n]*\n", "the refusal with its reason")
+    check(len(q.screenshot().ball_pixels()) > 500, "a refused reload lost the ball")
+
+
+def case_picture(q):
+    q.wait_ready()
+    xdotool("key", "p")  # a still ball, so the picture and the screenshot show one frame
+    wait_log(q, r"paused at tick \d+\n", "the pause line")
+    scene_settled(q)
+    xdotool("key", "F12")
+    name = wait_log(q, r"screenshot written: (quivel-studio-\d{4}\.png)\n",
+                    "the screenshot line").group(1)
+    check(name == "quivel-studio-0000.png", f"the first picture is named {name}")
+    shot = q.screenshot()
+    png = os.path.join(q.dir, name)
+    info = subprocess.run(["identify", "-format", "%w %h", png], capture_output=True, text=True)
+    check(info.stdout.strip() == f"{WIDTH} {HEIGHT}", f"the PNG is {info.stdout}")
+    picture = Shot(png)
+    # The panel's figures may move on by a frame; the scene may not.
+    check(scene_difference(picture, shot) == 0, "the PNG's scene differs from the window's")
+    panel = sum(1 for y in range(PANEL_BOTTOM) for x in range(PANEL_RIGHT)
+                if picture.pixel(x, y) != shot.pixel(x, y))
+    check(panel < 3000, f"the PNG's panel differs from the window's in {panel} pixels")
+    xdotool("key", "F12")
+    wait_log(q, r"screenshot written: quivel-studio-0001\.png\n", "the second picture")
+
+
+def case_record_replay(q):
+    q.wait_ready()
+    xdotool("key", "F9")
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+                    "the recording to start").group(1)
+    push_until_moving(q, "KP_8")
+    xdotool("key", "Tab")
+    q.pulse_until("KP_5", "the camera to fly", lambda s: True)
+    xdotool("key", "Tab")
+    xdotool("key", "3")
+    push_until_moving(q, "KP_4")
+    # Long enough for at least two hashes.
+    wait_for("200 recorded ticks",
+             lambda: sum(1 for line in open(os.path.join(q.dir, name)) if line.startswith("tick"))
+             >= 220)
+    xdotool("key", "F9")
+    wait_log(q, r"recording stopped: " + re.escape(name) + r", \d+ ticks\n",
+             "the recording to stop")
+    path = os.path.join(q.dir, name)
+    run = subprocess.run([q.binary, "--replay", path], capture_output=True, text=True,
+                         cwd=q.dir, timeout=120)
+    check(run.returncode == 0, f"the replay did not match ({run.returncode}):\n{run.stdout}"
+          f"{run.stderr}")
+    check(re.match(r"replay of .*: all \d+ hashes matched over \d+ ticks\n$", run.stdout),
+          "replay report: " + run.stdout)
+    # Stiffer springs than the session had: the wobble parts ways at once, and
+    # the first hash after the start (tick 100) must say so.
+    lines = open(path).read().split("\n")
+    words = lines[1].split()
+    check(words[0] == "config", "the second line is not the configuration: " + lines[1])
+    words[4] = "0.3"  # KS
+    lines[1] = " ".join(words)
+    changed = os.path.join(q.dir, "changed.rec")
+    with open(changed, "w") as f:
+        f.write("\n".join(lines))
+    run = subprocess.run([q.binary, "--replay", changed], capture_output=True, text=True,
+                         cwd=q.dir, timeout=120)
+    check(run.returncode == 4, f"a changed recording replayed with status {run.returncode}")
+    check(re.match(r"replay of .*: the hash differs at tick 100\n$", run.stdout),
+          "changed replay report: " + run.stdout)
+
+
+def case_command_line(q):
+    """Statuses and the one-line answers of the command line, no window."""
+    def run(*args):
+        return subprocess.run([q.binary, *args], capture_output=True, text=True, cwd=q.dir,
+                              timeout=60)
+
+    for args in (["--help"], ["--version"]):
+        r = run(*args)
+        check(r.returncode == 0, f"{args} exited {r.returncode}")
+    check(run("--help").stdout.startswith("usage: quivel-studio [--replay FILE] [CONFIG]\n"),
+          "--help does not print the usage")
+    check(run("--version").stdout == "quivel-studio 0.15\n", "--version: " + run("--version").stdout)
+    for args in (["--frobnicate"], ["--replay"], ["a.cfg", "b.cfg"]):
+        r = run(*args)
+        check(r.returncode == 2, f"{args} exited {r.returncode}, not 2")
+        check("usage: quivel-studio" in r.stderr, f"{args} printed no usage")
+    bad = os.path.join(q.dir, "bad.rec")
+    with open(bad, "w") as f:
+        f.write("quivel-studio recording 1\nconfig 10 10\n")
+    for path in (bad, os.path.join(q.dir, "missing.rec"), q.dir):
+        r = run("--replay", path)
+        check(r.returncode == 1, f"--replay {path} exited {r.returncode}, not 1")
+        check(r.stderr.count("\n") == 1 and r.stdout == "",
+              f"--replay {path} did not give one line: {r.stderr!r}")
+    r = run(os.path.join(q.dir, "missing.cfg"))
+    check(r.returncode == 1 and "missing.cfg" in r.stderr,
+          f"a missing CONFIG: status {r.returncode}, {r.stderr!r}")
+
+
+CASES = {
+    "command_line": case_command_line,
+    "panel_toggles": case_panel_toggles,
+    "pause_freezes": case_pause_freezes,
+    "step_one": case_step_one,
+    "reset_restores": case_reset_restores,
+    "reload": case_reload,
+    "picture": case_picture,
+    "record_replay": case_record_replay,
+}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in CASES:
+        print(f"usage: {sys.argv[0]} {{{'|'.join(CASES)}}} QUIVEL_STUDIO DATA_DIR",
+              file=sys.stderr)
+        return 2
+    binary = os.path.abspath(sys.argv[2])
+    q = e2e.Quivel(binary, sys.argv[3])
+    q.binary = binary
+    try:
+        CASES[sys.argv[1]](q)
+    except Failure as failure:
+        print(f"FAIL {sys.argv[1]}: {failure}", file=sys.stderr)
+        print("--- quivel-studio's log ---\n" + q.log(), file=sys.stderr)
+        return 1
+    finally:
+        q.close()
+    print(f"ok {sys.argv[1]}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
