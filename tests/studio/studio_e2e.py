@@ -20,6 +20,7 @@ from drive import Failure, check, xdotool
 from e2e import Shot, wait_for
 
 WIDTH, HEIGHT = e2e.WIDTH, e2e.HEIGHT
+CAPTION = "quivel-studio - quivel.cfg"
 # The panel and chart stand in the top-left corner; the ball is judged on
 # the rest of the window.
 PANEL_RIGHT, PANEL_BOTTOM = 345, 420
@@ -280,6 +281,7 @@ def main():
         return 2
     binary = os.path.abspath(sys.argv[2])
     q = e2e.Quivel(binary, sys.argv[3])
+    q.caption = CAPTION  # where the screenshots find the window
     q.binary = binary
     try:
         CASES[sys.argv[1]](q)
