@@ -26,5 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool loaded = model.readObj(obj.get(), mtl.get());
   FUZZ_CHECK(loaded);  // a library given as a stream can always be read
   checkModel(model);
+  // Skipped face lines are counted in one pass only: never more than lines.
+  const long lines = std::count(data, split, '\n') + 1;
+  FUZZ_CHECK(model.skippedFaceLines >= 0 && model.skippedFaceLines <= lines);
   return 0;
 }
