@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A value past the int range is reported in one line, naming its key.
   FUZZ_CHECK(valueProblem.find('\n') == std::string::npos);
-  FUZZ_CHECK(valueProblem.empty() || valueProblem.find(" is outside the range of an int") !=
-                                         std::string::npos);
+  FUZZ_CHECK(valueProblem.empty() ||
+             valueProblem.find(" is outside the range of an int") != std::string::npos);
 
   // The check the scene runs on the counts: a refusal is one line, and an
   // accepted lattice has counts that fit 32 bits.
