@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Release build in build/ and starts
 # quivel in data/, where quivel.cfg and explosion.obj are. Arguments are
-# passed on to quivel. ./run.sh --studio starts quivel-studio the same way.
+# passed on to quivel. ./run.sh --studio starts quivel-studio the same way;
+# ./run.sh --web builds and serves the browser version.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# ./run.sh --web: the browser build, served to this machine only.
+if [ "${1:-}" = "--web" ]; then
+  scripts/build-web.sh
+  port=${QUIVEL_WEB_PORT:-8000}
+  echo "quivel in the browser: open http://127.0.0.1:$port/ (Ctrl-C stops the server)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web
+fi
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "run.sh: no display (DISPLAY is not set): quivel needs an X display to open its window." >&2

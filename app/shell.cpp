@@ -9,6 +9,10 @@
 #include "app/quit_signals.h"
 #include "app/scene.h"
 #include "app/sdl_event.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web/web_loop.h"
+#include "app/web/web_tick_clock.h"
+#endif
 
 InputState shellInput;
 Scene shellScene(&shell.active, &shellInput);
@@ -154,11 +158,18 @@ void runLoopPass(const LoopHooks& hooks) {
   }
   const Uint32 now = SDL_GetTicks();
   if (tickDue(now, shell.lastTick)) {
+#ifdef __EMSCRIPTEN__
+    runTick(webTickMark(now, shell.lastTick), hooks);  // the page's pace
+#else
     runTick(now, hooks);
+#endif
   }
 }
 
 void runLoop(const LoopHooks& hooks) {
+#ifdef __EMSCRIPTEN__
+  runWebLoop(hooks);  // a page cannot block: its animation frames run the passes
+#endif
   for (;;) {
     runLoopPass(hooks);
     if (!shell.active) {

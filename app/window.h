@@ -13,7 +13,12 @@ constexpr int kWindowHeight = 600;
 constexpr int kWindowBitsPerPixel = 16;
 // Exactly these: no SDL_RESIZABLE, no SDL_FULLSCREEN. SDL_OPENGLBLIT includes
 // SDL_OPENGL.
+#ifdef __EMSCRIPTEN__
+// The page's SDL has no SDL_OPENGLBLIT; its SDL_OPENGL is the part that counts.
+constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_OPENGL | SDL_DOUBLEBUF;
+#else
 constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_OPENGLBLIT | SDL_DOUBLEBUF;
+#endif
 
 struct ShellState {
   float fieldOfView = 45.0f;  // vertical, degrees; read by every reshape

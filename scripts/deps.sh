@@ -18,6 +18,13 @@ quivel_fuzz_packages=(clang libclang-rt-14-dev libfuzzer-14-dev llvm)
 # Only scripts/memcheck.sh asks for valgrind.
 quivel_memcheck_packages=(valgrind)
 
+# The browser build (scripts/build-web.sh, ./run.sh --web) needs Debian's
+# emscripten; its test (scripts/test-web.sh) also drives Debian's chromium
+# from node. npm comes with node where node was installed from elsewhere;
+# test-web.sh asks for Debian's npm only when there is no npm at all.
+quivel_web_build_packages=(emscripten python3)
+quivel_web_test_packages=(emscripten python3 chromium nodejs)
+
 quivel_install() {
   local missing=()
   local p

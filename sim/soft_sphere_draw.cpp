@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "math/gl_immediate.h"
 #include "sim/avx2_lanes.h"
 #include "sim/soft_sphere.h"
 
@@ -27,25 +28,32 @@ void arrow(const Vector3& p, const Vector3& d, double s) {
              static_cast<float>(p.z + s * d.z));
 }
 
-// Springs by kind: outer shell, inner shell, between the shells; an
-// over-stretched spring is red whatever its slot.
+// Spring i's colour by kind: outer shell, inner shell, between the shells;
+// an over-stretched spring is red whatever its slot.
+void springColour(const SoftSphere& sphere, int i) {
+  if (sphere.springs[i].overStretched) {
+    glColor3f(1.0f, 0.3f, 0.3f);
+  } else if (i >= sphere.shellSpringCount) {
+    glColor3f(0.5f, 0.3f, 0.5f);
+  } else if (i >= sphere.shellSpringCount / 2) {
+    glColor3f(0.5f, 0.9f, 0.9f);
+  } else {
+    glColor3f(0.5f, 0.6f, 0.9f);
+  }
+}
+
+// Every spring in its colour.
 void drawSprings(const SoftSphere& sphere) {
   glLineWidth(0.1f);
   glEnable(GL_LINE_SMOOTH);  // stays on: nothing else draws lines that mind it
   glBegin(GL_LINES);
-  const int innerStart = sphere.shellSpringCount / 2;
   for (int i = 0; i < sphere.springCount; ++i) {
     const Spring& s = sphere.springs[i];
-    if (s.overStretched) {
-      glColor3f(1.0f, 0.3f, 0.3f);
-    } else if (i >= sphere.shellSpringCount) {
-      glColor3f(0.5f, 0.3f, 0.5f);
-    } else if (i >= innerStart) {
-      glColor3f(0.5f, 0.9f, 0.9f);
-    } else {
-      glColor3f(0.5f, 0.6f, 0.9f);
-    }
+    springColour(sphere, i);
     vertex(s.massA->position);
+    if (kGlAttributesPerVertex) {
+      springColour(sphere, i);
+    }
     vertex(s.massB->position);
   }
   glEnd();
@@ -208,7 +216,13 @@ void drawSurface(SoftSphere& sphere) {
       const SurfaceTriangle& t = triangles[i];
       glNormal3fv(&t.normal.x);
       glVertex3fv(&t.vertexA->x);
+      if (kGlAttributesPerVertex) {
+        glNormal3fv(&t.normal.x);
+      }
       glVertex3fv(&t.vertexB->x);
+      if (kGlAttributesPerVertex) {
+        glNormal3fv(&t.normal.x);
+      }
       glVertex3fv(&t.vertexC->x);
     }
   }

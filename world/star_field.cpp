@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "math/gl_immediate.h"
+
 namespace {
 
 // Where texture i is rendered from the origin: the point looked at, then the
@@ -86,14 +88,26 @@ void StarField::drawStars() {
   glFogf(GL_FOG_DENSITY, 1.0f);
   glFogfv(GL_FOG_COLOR, fogColour);
 
+  // Natively each star is a primitive of its own; where primitives are
+  // costly the same points, colours and rand() calls go out as one.
+  if (kGlPointsInOnePrimitive) {
+    glBegin(GL_POINTS);
+  }
   for (const Vector3& star : stars) {
     float colour[3];
     colour[0] = starComponent(64, 0.75);   // red
     colour[1] = starComponent(64, 0.75);   // green
     colour[2] = starComponent(192, 0.25);  // blue
     glColor3fv(colour);
-    glBegin(GL_POINTS);
+    if (!kGlPointsInOnePrimitive) {
+      glBegin(GL_POINTS);
+    }
     glVertex3fv(&star.x);
+    if (!kGlPointsInOnePrimitive) {
+      glEnd();
+    }
+  }
+  if (kGlPointsInOnePrimitive) {
     glEnd();
   }
 

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds quivel for the browser in build-web/: index.html, quivel.js,
+# quivel.wasm and the data package (quivel-data.js, quivel.data). Installs
+# Debian's emscripten first if it is missing. Serve the folder over HTTP to
+# run it: ./run.sh --web does both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+quivel_install "${quivel_web_build_packages[@]}"
+
+# Debian's emcc finds its JavaScript modules (acorn) on NODE_PATH, where a
+# node installed from elsewhere does not look.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUIVEL_WERROR=ON >/dev/null
+cmake --build build-web -j "$(nproc)"
