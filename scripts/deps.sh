@@ -23,7 +23,7 @@ quivel_memcheck_packages=(valgrind)
 # from node. npm comes with node where node was installed from elsewhere;
 # test-web.sh asks for Debian's npm only when there is no npm at all.
 quivel_web_build_packages=(emscripten python3)
-quivel_web_test_packages=(emscripten python3 chromium nodejs)
+quivel_web_test_packages=(emscripten python3 chromium nodejs fonts-dejavu-core)
 
 quivel_install() {
   local missing=()

@@ -11,6 +11,9 @@
 //  - glMaterialfv takes GL_EMISSION;
 //  - positional lights light from where they stand, not from a direction;
 //  - exit() ends the program while its main loop runs.
+//
+// The C stand-ins (display lists, gluLookAt, SDL_WaitEvent, SDL's error
+// text) are in web_gaps.cpp.
 
 mergeInto(LibraryManager.library, {
   $quivelWeb__deps: ['$SDL', '$Browser'],
@@ -143,12 +146,13 @@ mergeInto(LibraryManager.library, {
 
   // A main loop keeps the runtime alive, and then exit() only throws: the
   // loop would go on after Escape. quivel's exit ends it as it ends the
-  // process natively, and the page's onExit hears the status.
-  proc_exit__deps: ['$Browser'],
-  proc_exit: function(code) {
+  // process natively: the atexit handlers run and the page's onExit hears
+  // the status.
+  exit__deps: ['$Browser'],
+  exit: function(status) {
     Browser.mainLoop.pause();
     noExitRuntime = false;
     runtimeKeepaliveCounter = 0;
-    procExit(code);
+    exit(status);
   }
 });

@@ -7,6 +7,8 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 extern "C" {
 
@@ -65,6 +67,24 @@ void gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GL
 // as pending, as SDL_WaitEvent(NULL) does when it returns.
 int SDL_WaitEvent(SDL_Event* event) {
   return event == nullptr ? 1 : SDL_PollEvent(event);
+}
+
+// The emulation's SDL_SetError drops the text and its SDL_GetError always
+// says "unknown SDL-emscripten error": the reason why start-up failed would
+// never reach the log. These keep the last message, as SDL does.
+namespace {
+char errorText[1024] = "";
+}
+
+void SDL_SetError(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(errorText, sizeof errorText, format, arguments);
+  va_end(arguments);
+}
+
+const char* SDL_GetError() {
+  return errorText;
 }
 
 }  // extern "C"

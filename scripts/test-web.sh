@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Tests quivel's browser build in Debian's chromium (headless, SwiftShader
+# WebGL) through puppeteer-core: builds build-web/ and a copy of its page
+# with a quivel.cfg that cannot make a lattice (build-web/bad-config/),
+# photographs the native build under Xvfb for the comparison, serves
+# build-web/ on 127.0.0.1 at a free port and runs tests/web/web_test.js.
+# Prints "N passed, M failed" last; exits non-zero on any failure.
+#
+#   --picture  also writes docs/images/web-vs-native.png: the page's start
+#              and springs views beside the native build's
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+picture=0
+[ "${1:-}" = "--picture" ] && picture=1
+
+source scripts/deps.sh
+quivel_install "${quivel_packages[@]}" "${quivel_web_test_packages[@]}"
+command -v npm >/dev/null 2>&1 || quivel_install npm
+
+scripts/build-web.sh >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$(nproc)" --target quivel >/dev/null
+
+# puppeteer-core only: it drives the chromium that Debian installed and
+# downloads no browser. No lockfile is written.
+wanted=$(node -p "require('./tests/web/package.json').dependencies['puppeteer-core']")
+have=$(node -p "try { require('./tests/web/node_modules/puppeteer-core/package.json').version } catch (e) { '' }")
+if [ "$have" != "$wanted" ]; then
+  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-package-lock --no-audit --no-fund --loglevel=error)
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quivel-web.XXXXXX")
+server=
+finish() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# The test build: the same program and page, another data package.
+bad=build-web/bad-config
+rm -rf "$bad"
+mkdir -p "$bad"
+cp build-web/index.html build-web/quivel.js build-web/quivel.wasm "$bad"
+printf 'NZ 0\nNXY 10\n' >"$work/quivel.cfg"
+(cd "$bad" && python3 "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" quivel.data \
+  --preload "$work/quivel.cfg@quivel.cfg" "$root/data/explosion.obj@explosion.obj" \
+  "$root/data/explosion.mtl@explosion.mtl" --js-output=quivel-data.js >/dev/null)
+
+tests/support/with-xvfb.sh tests/web/native_shots.sh build/app/quivel "$work"
+
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory build-web >"$work/server.log" 2>&1 &
+server=$!
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$work/server.log")
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+if [ -z "$port" ]; then
+  cat "$work/server.log" >&2
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+status=0
+node tests/web/web_test.js "http://127.0.0.1:$port" "$work" || status=$?
+
+if [ "$picture" = 1 ] && [ "$status" = 0 ]; then
+  # The ball's part of each picture at full size, where the differences are.
+  label() {
+    convert "$1" -crop 400x380+200+135 +repage -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -gravity north -background '#202020' -fill white -pointsize 15 \
+      -splice 0x24 -annotate +0+3 "$2" "$3"
+  }
+  label "$work/web-start.png" "page: start (chromium, SwiftShader)" "$work/a.png"
+  label "$work/native-start.png" "native: start (Mesa llvmpipe, Xvfb)" "$work/b.png"
+  label "$work/web-springs.png" "page: springs (keys 4 5 3)" "$work/c.png"
+  label "$work/native-springs.png" "native: springs (keys 4 5 3)" "$work/d.png"
+  convert \( "$work/a.png" "$work/b.png" +append \) \( "$work/c.png" "$work/d.png" +append \) \
+    -append PNG24:docs/images/web-vs-native.png
+  echo "saved docs/images/web-vs-native.png"
+fi
+exit "$status"

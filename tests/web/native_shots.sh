@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The native pictures that the page is compared with: quivel from build/,
+# under the X server that tests/support/with-xvfb.sh started, photographed
+# in its start view (OUT/native-start.png) and in the springs view, keys 4,
+# 5 and 3 (OUT/native-springs.png), as the page is in web_test.js.
+# Usage: native_shots.sh QUIVEL OUT
+set -euo pipefail
+quivel=$(realpath "$1")
+out=$(realpath "$2")
+here=$(cd "$(dirname "$0")/../.." && pwd)
+run=$(mktemp -d "${TMPDIR:-/tmp}/quivel-native.XXXXXX")
+cp "$here"/data/* "$run"
+(cd "$run" && exec "$quivel" 2>"$run/stderr.log") &
+pid=$!
+stop() {
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$run"
+}
+trap stop EXIT
+for _ in $(seq 600); do
+  grep -q 'Sphere init...finished' "$run/stderr.log" 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || { cat "$run/stderr.log" >&2; exit 1; }
+  sleep 0.1
+done
+sleep 2  # some frames, so the lights' positions have reached OpenGL
+import -window root -crop 800x600+0+0 +repage "PNG24:$out/native-start.png"
+for k in 4 5 3; do
+  xdotool key "$k"
+  sleep 0.3
+done
+sleep 1
+import -window root -crop 800x600+0+0 +repage "PNG24:$out/native-springs.png"
+xdotool key Escape
+wait "$pid"  # quivel's own status: 0 after Escape
+pid=

@@ -1,0 +1,380 @@
+// quivel's page in Debian's chromium, headless, with SwiftShader's WebGL:
+// the start-up log, the ball, the keys, the pace, the start time, a bad
+// quivel.cfg, Escape, and the pictures beside the native build's.
+//
+// Usage: node web_test.js BASE_URL SHOTS_DIR
+//   BASE_URL   where build-web/ is served; BASE_URL/bad-config/ holds the
+//              same page with a quivel.cfg that cannot make a lattice
+//   SHOTS_DIR  holds native-start.png and native-springs.png
+//              (native_shots.sh); the page's pictures are written beside them
+//
+// Keys go in through the DevTools protocol's Input.dispatchKeyEvent with
+// Windows virtual key codes: the keypad's digits are 96 + n with NumLock on;
+// with NumLock off a keypad key reports the arrow or paging key it doubles
+// as, which the page must still take as the keypad's.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const pic = require('./picture');
+
+const [baseUrl, shotsDir] = process.argv.slice(2);
+const WIDTH = 800, HEIGHT = 600;
+const WAIT = 30000;  // ms: the bound of every wait for the page to react
+
+// Measured gaps between the page and the native build under Xvfb on this
+// machine (outline 0.0017, surface mean 0.82 and p99 2, springs 0.0014 at
+// most), with room for another machine's rounding. What still differs is
+// listed in the README's "In the browser".
+const TOLERANCE = {
+  outlineStray: 0.005,  // share of either ball outline more than 1 px from the other's
+  surfaceMean: 2,       // mean largest-channel gap inside the surface, levels of 255
+  surfaceP99: 6,        // 99th percentile of that gap
+  springStray: 0.005,   // share of either picture's spring pixels more than 1 px from the other's
+};
+
+let passed = 0, failed = 0;
+const results = [];
+async function check(name, body) {
+  const started = Date.now();
+  try {
+    const detail = await body();
+    passed++;
+    console.log(`ok   ${name}${detail ? ' (' + detail + ')' : ''} [${((Date.now() - started) / 1000).toFixed(1)} s]`);
+  } catch (error) {
+    failed++;
+    console.log(`FAIL ${name}: ${error.message}`);
+  }
+  results.push(name);
+}
+function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+async function waitFor(what, predicate, bound = WAIT, step = 100) {
+  const deadline = Date.now() + bound;
+  for (;;) {
+    const value = await predicate();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error('timed out waiting for ' + what);
+    await sleep(step);
+  }
+}
+
+// Windows virtual key codes, DOM codes and keys of the keys the tests press.
+const KEYS = {
+  kp8: {windowsVirtualKeyCode: 104, code: 'Numpad8', key: '8', location: 3},
+  kp5: {windowsVirtualKeyCode: 101, code: 'Numpad5', key: '5', location: 3},
+  kp2NumLockOff: {windowsVirtualKeyCode: 40, code: 'Numpad2', key: 'ArrowDown', location: 3},
+  digit3: {windowsVirtualKeyCode: 51, code: 'Digit3', key: '3'},
+  digit4: {windowsVirtualKeyCode: 52, code: 'Digit4', key: '4'},
+  digit5: {windowsVirtualKeyCode: 53, code: 'Digit5', key: '5'},
+  tab: {windowsVirtualKeyCode: 9, code: 'Tab', key: 'Tab'},
+  escape: {windowsVirtualKeyCode: 27, code: 'Escape', key: 'Escape'},
+};
+
+class QuivelPage {
+  constructor(page, cdp) {
+    this.page = page;
+    this.cdp = cdp;
+    this.shots = 0;
+  }
+
+  static async open(browser, url) {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1000, height: 1100});
+    page.on('pageerror', error => console.log('  page error: ' + error.message));
+    const cdp = await page.createCDPSession();
+    await page.goto(url);
+    return new QuivelPage(page, cdp);
+  }
+
+  state() {
+    return this.page.evaluate(() => ({
+      log: document.getElementById('log').textContent,
+      status: document.getElementById('status').textContent,
+      ticks: quivelPage.tickTimes.length,
+      firstFrameMs: quivelPage.firstFrameMs,
+      exitStatus: quivelPage.exitStatus,
+    }));
+  }
+
+  tickTimes() {
+    return this.page.evaluate(() => quivelPage.tickTimes.slice());
+  }
+
+  async key(name, type) {
+    const k = KEYS[name];
+    await this.cdp.send('Input.dispatchKeyEvent', {type, nativeVirtualKeyCode: k.windowsVirtualKeyCode, ...k});
+  }
+
+  async tap(name, hold = 60) {
+    await this.key(name, 'rawKeyDown');
+    await sleep(hold);
+    await this.key(name, 'keyUp');
+  }
+
+  // The canvas as the browser composites it.
+  async screenshot(save) {
+    const canvas = await this.page.$('canvas');
+    const png = await canvas.screenshot({type: 'png'});
+    if (save) fs.writeFileSync(save, png);
+    return pic.decodePng(png);
+  }
+
+  // A screenshot taken once two in a row, 0.3 s apart, agree.
+  async settled() {
+    let previous = await this.screenshot();
+    return waitFor('the picture to settle', async () => {
+      await sleep(300);
+      const current = await this.screenshot();
+      const same = current.rgb.equals(previous.rgb);
+      previous = current;
+      return same ? current : null;
+    });
+  }
+
+  // Holds `name` down for `hold` ms, again and again, until a screenshot
+  // taken after a release satisfies predicate; returns that screenshot.
+  async pulseUntil(name, what, predicate, hold) {
+    return waitFor(what, async () => {
+      await this.tap(name, hold);
+      await sleep(100);
+      const shot = await this.screenshot();
+      return predicate(shot) ? shot : null;
+    }, WAIT, 0);
+  }
+}
+
+function differing(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.rgb.length; i += 3) {
+    if (a.rgb[i] !== b.rgb[i] || a.rgb[i + 1] !== b.rgb[i + 1] || a.rgb[i + 2] !== b.rgb[i + 2]) n++;
+  }
+  return n;
+}
+
+// Ticks per second in every 10 s window that starts at a tick from `from`
+// on and ends before the last tick.
+function tickRates(times, from) {
+  const rates = [];
+  let end = 0;
+  for (let start = 0; start < times.length; start++) {
+    if (times[start] < from) continue;
+    while (end < times.length && times[end] <= times[start] + 10000) end++;
+    if (end === times.length) break;
+    rates.push((end - start - 1) / 10);  // the ticks of the 10 s after this one
+  }
+  return rates;
+}
+
+async function main() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quivel-chromium-'));
+  const args = [
+    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',  // WebGL on the CPU, no GPU needed
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run', '--disable-quic', `--user-data-dir=${profile}`,
+    // Animation frames keep their 60 Hz pace in a page the window manager never shows.
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+    '--disable-backgrounding-occluded-windows',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // chromium's sandbox refuses root
+  const browser = await puppeteer.launch({
+    executablePath: process.env.QUIVEL_CHROMIUM || '/usr/bin/chromium',
+    headless: true, args, protocolTimeout: 120000,
+  });
+  try {
+    await runChecks(browser);
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+}
+
+// A browser starts its GPU process, SwiftShader here, at the first WebGL
+// context it is asked for: over a second on this machine, paid once per
+// browser, before any page's code can draw. A blank page pays it first, so
+// that the start-up figure is the page's own, as in a browser that is
+// already running; the cost is printed beside it.
+async function warmUp(browser) {
+  const page = await browser.newPage();
+  const ms = await page.evaluate(() => {
+    const started = performance.now();
+    const gl = document.createElement('canvas').getContext('webgl');
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    gl.finish();
+    return performance.now() - started;
+  });
+  await page.close();
+  return ms;
+}
+
+async function runChecks(browser) {
+  const warmUpMs = await warmUp(browser);
+  const q = await QuivelPage.open(browser, baseUrl + '/index.html');
+  let first = null;
+
+  await check('start-up log in order, first frame shows the ball', async () => {
+    await waitFor('the first tick', async () => (await q.state()).ticks >= 1);
+    first = await q.screenshot();
+    const {log} = await q.state();
+    const expected = [
+      /quivel 0\.15[^\n]*\n[^\n]+\n[^\n]+\n\n/,  // the banner: three lines, then an empty one
+      /seed = \d+\n/, /Reading quivel\.cfg\.\.\.\n/,
+      /NZ = 10\nNXY = 10\nFORCEDAMP = 100\.000000\n/, /KS = 0\.150000\nKD = 0\.180000\n/,
+      /MAXLENGTHFACTOR = 4\.000000\nstretchedToMaxMode = 2\n/, /DRAG = 0\.950000\n\n/,
+      /Skybox init\.\.\.finished\n/, /light 16385 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/,
+      /light 16384 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/, /Sphere init\.\.\.finished\n/,
+    ];
+    const pattern = new RegExp('^0/0 quivel\n' + expected.map(r => r.source).join('') + '$');
+    expect(pattern.test(log), 'start-up log out of order:\n' + log);
+    const ball = pic.ballPixels(first);
+    expect(ball.size > 2000, `the first frame shows ${ball.size} ball pixels`);
+    const [r, g, b] = first.pixel(WIDTH / 2, HEIGHT / 2 - 60);  // on the ball, above its open pole
+    expect(r > 60 && r > g && g > b, `the middle of the first frame is not the lit ball: ${[r, g, b]}`);
+    return `${ball.size} ball pixels`;
+  });
+
+  await check('first frame within 1.5 s of the page load', async () => {
+    const {firstFrameMs} = await q.state();
+    expect(firstFrameMs !== null && firstFrameMs <= 1500, `first frame after ${firstFrameMs} ms`);
+    return `${Math.round(firstFrameMs)} ms; the browser's first WebGL context took ${Math.round(warmUpMs)} ms before`;
+  });
+
+  // The start view and the springs view by kind (4: the box for the
+  // surface, 5: the box off, 3: the springs on) before anything pushes the
+  // ball, as native_shots.sh photographs them.
+  await sleep(1000);
+  const start = await q.settled();
+  fs.writeFileSync(path.join(shotsDir, 'web-start.png'), await (await q.page.$('canvas')).screenshot({type: 'png'}));
+
+  await check('ticks per second over every 10 s window: 19.6 +- 0.3', async () => {
+    const from = (await q.tickTimes()).slice(-1)[0];
+    await sleep(11500);
+    const rates = tickRates(await q.tickTimes(), from);
+    expect(rates.length > 0, 'no 10 s window measured');
+    const low = Math.min(...rates), high = Math.max(...rates);
+    expect(low >= 19.3 && high <= 19.9, `rates from ${low} to ${high} per second`);
+    return `${rates.length} windows, ${low} to ${high} per second`;
+  });
+
+  for (const k of ['digit4', 'digit5', 'digit3']) {
+    await q.tap(k);
+    await sleep(200);
+  }
+  const springs = await q.settled();
+  fs.writeFileSync(path.join(shotsDir, 'web-springs.png'), await (await q.page.$('canvas')).screenshot({type: 'png'}));
+  for (const k of ['digit3', 'digit5', 'digit4']) {
+    await q.tap(k);
+    await sleep(200);
+  }
+
+  await check('same start view as the native build: outline and surface', async () => {
+    const native = pic.decodePng(fs.readFileSync(path.join(shotsDir, 'native-start.png')));
+    const a = pic.ballPixels(native), b = pic.ballPixels(start);
+    const strayNative = pic.strayShare(a, b, WIDTH, 1), strayWeb = pic.strayShare(b, a, WIDTH, 1);
+    const gap = pic.surfaceGap(native, start, pic.intersect(a, b), 3);
+    const figures = `outline stray ${strayNative.toFixed(4)} / ${strayWeb.toFixed(4)}, surface gap mean ` +
+        `${gap.mean.toFixed(2)}, p99 ${gap.p99} over ${gap.pixels} px`;
+    expect(a.size > 2000 && b.size > 2000, `ball pixels: native ${a.size}, page ${b.size}`);
+    expect(strayNative <= TOLERANCE.outlineStray && strayWeb <= TOLERANCE.outlineStray, figures);
+    expect(gap.mean <= TOLERANCE.surfaceMean && gap.p99 <= TOLERANCE.surfaceP99, figures);
+    return figures;
+  });
+
+  await check('same springs view as the native build: line pixels', async () => {
+    const native = pic.decodePng(fs.readFileSync(path.join(shotsDir, 'native-springs.png')));
+    // Only around the ball: the two star fields differ, and a star now and
+    // then takes a spring's colour.
+    const box = pic.boundingBox(pic.ballPixels(pic.decodePng(fs.readFileSync(path.join(shotsDir, 'native-start.png')))), WIDTH, 12);
+    const a = pic.within(pic.springPixels(native), box, WIDTH), b = pic.within(pic.springPixels(springs), box, WIDTH);
+    const strayNative = pic.strayShare(a, b, WIDTH, 1), strayWeb = pic.strayShare(b, a, WIDTH, 1);
+    const figures = `line pixels native ${a.size}, page ${b.size}; stray ${strayNative.toFixed(4)} / ${strayWeb.toFixed(4)}`;
+    expect(a.size > 3000 && b.size > 3000, figures);
+    expect(strayNative <= TOLERANCE.springStray && strayWeb <= TOLERANCE.springStray, figures);
+    return figures;
+  });
+
+  await check('key 3 shows the springs, a second 3 hides them', async () => {
+    const before = await q.settled();
+    await q.tap('digit3');
+    const shown = await waitFor('the springs', async () => {
+      const s = await q.screenshot();
+      return differing(before, s) > 2000 ? s : null;
+    });
+    await q.tap('digit3');
+    const hidden = await waitFor('the springs to go', async () => {
+      const s = await q.screenshot();
+      return differing(before, s) < 200 ? s : null;
+    });
+    return `${differing(before, shown)} pixels changed, ${differing(before, hidden)} after the second 3`;
+  });
+
+  await check('key 4 swaps the surface for the box, and back', async () => {
+    await q.tap('digit4');
+    const box = await waitFor('the box', async () => {
+      const s = await q.screenshot();
+      return pic.ballPixels(s).size < 20 && pic.countColour(s, [51, 76, 51], 10) > 200 ? s : null;
+    });
+    await q.tap('digit4');
+    await waitFor('the surface again', async () => pic.ballPixels(await q.screenshot()).size > 2000);
+    return `${pic.countColour(box, [51, 76, 51], 10)} box-coloured pixels`;
+  });
+
+  await check('keypad 8 held (NumLock on, key code 104) moves the ball up', async () => {
+    const before = pic.centroid(pic.ballPixels(await q.settled()), WIDTH);
+    const after = await q.pulseUntil('kp8', 'the ball to rise',
+        s => before.y - pic.centroid(pic.ballPixels(s), WIDTH).y > 4, 500);
+    return `centroid y ${before.y.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), WIDTH).y.toFixed(1)}`;
+  });
+
+  await check('keypad 2 held with NumLock off (key code 40, code Numpad2) moves the ball down', async () => {
+    const before = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH);
+    const after = await q.pulseUntil('kp2NumLockOff', 'the ball to sink',
+        s => pic.centroid(pic.ballPixels(s), WIDTH).y - before.y > 4, 500);
+    return `centroid y ${before.y.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), WIDTH).y.toFixed(1)}`;
+  });
+
+  await check('Tab, then keypad 5 flies the camera towards the ball', async () => {
+    const before = await q.screenshot();
+    const area = pic.ballPixels(before).size;
+    await q.tap('tab');  // control passes to the camera on the release
+    const after = await q.pulseUntil('kp5', 'the ball to grow', s => pic.ballPixels(s).size > 1.2 * area, 150);
+    expect(differing(before, after) > 1000, 'flying changed too little of the picture');
+    return `ball pixels ${area} -> ${pic.ballPixels(after).size}`;
+  });
+
+  await check('Escape ends the main loop, and the page says so', async () => {
+    await q.tap('escape');
+    await waitFor('the end', async () => (await q.state()).exitStatus !== null);
+    const ended = await q.state();
+    await sleep(500);
+    const later = await q.state();
+    expect(ended.exitStatus === 0, `status ${ended.exitStatus}`);
+    expect(/ended with status 0/.test(later.status), `the page says "${later.status}"`);
+    expect(later.ticks === ended.ticks, `${later.ticks - ended.ticks} ticks after the end`);
+    return later.status;
+  });
+  await q.page.close();
+
+  await check('a bad quivel.cfg fails with "App init failed:" on the page', async () => {
+    const bad = await QuivelPage.open(browser, baseUrl + '/bad-config/index.html');
+    await waitFor('the end', async () => (await bad.state()).exitStatus !== null);
+    const {log, status, exitStatus, ticks} = await bad.state();
+    const lines = log.trimEnd().split('\n');
+    expect(exitStatus === 1, `status ${exitStatus}`);
+    expect(/^App init failed: .*NZ/.test(lines[lines.length - 1]), 'the log ends:\n' + log);
+    expect(/ended with status 1/.test(status) && ticks === 0, `the page says "${status}" after ${ticks} ticks`);
+    await bad.page.close();
+    return lines[lines.length - 1];
+  });
+}
+
+main().catch(error => {
+  failed++;
+  console.log('FAIL the harness: ' + (error.stack || error));
+}).finally(() => {
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
+});
