@@ -11,8 +11,13 @@ Key toKey(SDLKey sym) {
   if (sym >= SDLK_0 && sym <= SDLK_9) {
     return offset(SDLK_0, Key::Digit0, sym);
   }
-  if (sym >= SDLK_KP0 && sym <= SDLK_KP9) {
-    return offset(SDLK_KP0, Key::Keypad0, sym);
+  // Keypad 1 to 9 run in order; 0 comes before them in SDL 1.2 and after
+  // them in the browser build's SDL, so it is named on its own.
+  if (sym == SDLK_KP0) {
+    return Key::Keypad0;
+  }
+  if (sym >= SDLK_KP1 && sym <= SDLK_KP9) {
+    return offset(SDLK_KP1, Key::Keypad1, sym);
   }
   if (sym >= SDLK_a && sym <= SDLK_z) {
     return offset(SDLK_a, Key::A, sym);

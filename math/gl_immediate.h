@@ -11,9 +11,10 @@
 #pragma once
 
 #ifdef __EMSCRIPTEN__
-constexpr bool kGlAttributesPerVertex =
-    true;  // repeat a primitive's normal or colour at each vertex
-constexpr bool kGlPointsInOnePrimitive = true;  // one glBegin(GL_POINTS) for a whole set of points
+// Repeat a primitive's normal or colour at each of its vertices.
+constexpr bool kGlAttributesPerVertex = true;
+// Send a whole set of points in one glBegin(GL_POINTS).
+constexpr bool kGlPointsInOnePrimitive = true;
 #else
 constexpr bool kGlAttributesPerVertex = false;
 constexpr bool kGlPointsInOnePrimitive = false;

@@ -66,11 +66,13 @@ async function waitFor(what, predicate, bound = WAIT, step = 100) {
 const KEYS = {
   kp8: {windowsVirtualKeyCode: 104, code: 'Numpad8', key: '8', location: 3},
   kp5: {windowsVirtualKeyCode: 101, code: 'Numpad5', key: '5', location: 3},
+  kp0: {windowsVirtualKeyCode: 96, code: 'Numpad0', key: '0', location: 3},
   kp2NumLockOff: {windowsVirtualKeyCode: 40, code: 'Numpad2', key: 'ArrowDown', location: 3},
   digit3: {windowsVirtualKeyCode: 51, code: 'Digit3', key: '3'},
   digit4: {windowsVirtualKeyCode: 52, code: 'Digit4', key: '4'},
   digit5: {windowsVirtualKeyCode: 53, code: 'Digit5', key: '5'},
   tab: {windowsVirtualKeyCode: 9, code: 'Tab', key: 'Tab'},
+  f1: {windowsVirtualKeyCode: 112, code: 'F1', key: 'F1'},
   escape: {windowsVirtualKeyCode: 27, code: 'Escape', key: 'Escape'},
 };
 
@@ -336,16 +338,55 @@ async function runChecks(browser) {
     return `centroid y ${before.y.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), WIDTH).y.toFixed(1)}`;
   });
 
-  await check('Tab, then keypad 5 flies the camera towards the ball', async () => {
+  await check('Tab, then keypad 5 flies the camera towards the ball, keypad 0 away', async () => {
     const before = await q.screenshot();
     const area = pic.ballPixels(before).size;
     await q.tap('tab');  // control passes to the camera on the release
-    const after = await q.pulseUntil('kp5', 'the ball to grow', s => pic.ballPixels(s).size > 1.2 * area, 150);
-    expect(differing(before, after) > 1000, 'flying changed too little of the picture');
-    return `ball pixels ${area} -> ${pic.ballPixels(after).size}`;
+    const near = await q.pulseUntil('kp5', 'the ball to grow', s => pic.ballPixels(s).size > 1.2 * area, 150);
+    expect(differing(before, near) > 1000, 'flying changed too little of the picture');
+    const nearArea = pic.ballPixels(near).size;
+    const far = await q.pulseUntil('kp0', 'the ball to shrink', s => pic.ballPixels(s).size < 0.9 * nearArea, 150);
+    return `ball pixels ${area} -> ${nearArea} -> ${pic.ballPixels(far).size}`;
   });
 
-  await check('Escape ends the main loop, and the page says so', async () => {
+  await check('F1 shows the 800 x 600 picture in full screen, a second F1 leaves it', async () => {
+    const ticks = (await q.state()).ticks;
+    await q.tap('f1', 150);
+    const entered = await waitFor('full screen', () => q.page.evaluate(() =>
+      document.fullscreenElement ? {w: Module.canvas.width, h: Module.canvas.height} : null));
+    await waitFor('ticks in full screen', async () => (await q.state()).ticks > ticks + 5);
+    await q.tap('f1', 150);
+    await waitFor('the window again', () => q.page.evaluate(() => !document.fullscreenElement));
+    expect(entered.w === WIDTH && entered.h === HEIGHT, `the canvas was ${entered.w} x ${entered.h} in full screen`);
+    return 'canvas 800 x 600 in full screen';
+  });
+
+  await check('a click takes the pointer, and the mouse turns the camera', async () => {
+    const canvas = await (await q.page.$('canvas')).boundingBox();
+    await q.page.mouse.move(canvas.x + 400, canvas.y + 300);
+    await q.page.mouse.click(canvas.x + 400, canvas.y + 300);
+    await waitFor('the pointer lock', () => q.page.evaluate(() => document.pointerLockElement === Module.canvas));
+    const start = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH).x;
+    // The camera has the controls (Tab above): moving right turns it right,
+    // so the ball slides left.
+    let x = 400;
+    const after = await waitFor('the ball to slide left', async () => {
+      x += 24;
+      await q.page.mouse.move(canvas.x + x, canvas.y + 300);
+      await sleep(120);
+      const shot = await q.screenshot();
+      const ball = pic.ballPixels(shot);
+      return ball.size && start - pic.centroid(ball, WIDTH).x > 40 ? shot : null;
+    });
+    return `centroid x ${start.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), WIDTH).x.toFixed(1)}`;
+  });
+
+  await check('Escape releases the pointer, the next Escape ends the main loop, and the page says so', async () => {
+    // The browser keeps an Escape that ends a pointer lock for itself.
+    await q.tap('escape');
+    await waitFor('the pointer lock to end', () => q.page.evaluate(() => document.pointerLockElement === null));
+    await sleep(300);
+    expect((await q.state()).exitStatus === null, 'the Escape that released the pointer also ended quivel');
     await q.tap('escape');
     await waitFor('the end', async () => (await q.state()).exitStatus !== null);
     const ended = await q.state();
