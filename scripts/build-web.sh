@@ -12,4 +12,5 @@ quivel_install "${quivel_web_build_packages[@]}"
 # node installed from elsewhere does not look.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUIVEL_WERROR=ON >/dev/null
-cmake --build build-web -j "$(nproc)"
+# Only the program and its page: the other programs are not built for the browser.
+cmake --build build-web -j "$(nproc)" --target quivel quivel_page
