@@ -60,12 +60,10 @@ SwingWindow measureSwings(const std::vector<TickSample>& ticks, std::size_t star
   return window;
 }
 
-}  // namespace
-
-FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, double drag) {
-  FeelMetrics feel;
-  const std::vector<TickSample>& ticks = run.ticks;
-
+// The whole run's extremes and counts, and when it settled: once the kinetic
+// energy stays below 1 % of its peak to the end of the run; a run that ends
+// above that line, or with NaNs, never settled.
+void measureExtremes(const std::vector<TickSample>& ticks, FeelMetrics& feel) {
   for (const TickSample& s : ticks) {
     if (!s.finite && feel.finite) {
       feel.finite = false;
@@ -83,9 +81,6 @@ FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, d
       feel.peakKinetic = s.kinetic;
     }
   }
-
-  // Settled once the kinetic energy stays below 1 % of its peak to the end of
-  // the run; a run that ends above that line, or with NaNs, never settled.
   if (!ticks.empty() && feel.finite && feel.peakKinetic > 0.0) {
     std::size_t last = ticks.size();
     while (last > 0 && !(ticks[last - 1].kinetic >= 0.01 * feel.peakKinetic)) {
@@ -96,6 +91,14 @@ FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, d
       feel.settleTick = last > 0 ? ticks[last - 1].tick : 0;
     }
   }
+}
+
+}  // namespace
+
+FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, double drag) {
+  FeelMetrics feel;
+  const std::vector<TickSample>& ticks = run.ticks;
+  measureExtremes(ticks, feel);
 
   // The wobble from the tick of the last push on.
   std::size_t start = 0;

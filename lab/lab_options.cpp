@@ -19,6 +19,43 @@ bool parseCount(const char* name, const char* text, int& out, std::string& error
   return true;
 }
 
+// The options that take a value, as "--name VALUE" or "--name=VALUE".
+bool takesValue(const std::string& arg) {
+  return arg == "--push-ticks" || arg == "--ticks" || arg == "--plot" || arg == "--csv";
+}
+
+// One option, its value split off already, or CONFIG; false with the reason.
+bool applyOption(const std::string& arg, const std::string& value, LabOptions& options,
+                 bool& haveConfig, std::string& error) {
+  if (arg == "--push-ticks" || arg == "--ticks") {
+    return parseCount(arg.c_str(), value.c_str(),
+                      arg == "--ticks" ? options.freeTicks : options.pushTicks, error);
+  }
+  if (arg == "--plot" || arg == "--csv") {
+    if (value.empty()) {
+      error = arg + " needs a file name";
+      return false;
+    }
+    (arg == "--plot" ? options.plotPath : options.csvPath) = value;
+  } else if (arg == "--json") {
+    options.json = true;
+  } else if (arg == "--strict") {
+    options.strict = true;
+  } else if (arg == "--help" || arg == "-h") {
+    options.help = true;
+  } else if (arg.size() > 1 && arg[0] == '-') {
+    error = "unknown option " + arg;
+    return false;
+  } else if (haveConfig) {
+    error = "one CONFIG only, not also \"" + arg + "\"";
+    return false;
+  } else {
+    options.configPath = arg;
+    haveConfig = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parseLabOptions(int argc, const char* const* argv, LabOptions& options, std::string& error) {
@@ -33,48 +70,18 @@ bool parseLabOptions(int argc, const char* const* argv, LabOptions& options, std
       arg = arg.substr(0, eq);
       inlineValue = true;
     }
-    const bool takesValue =
-        arg == "--push-ticks" || arg == "--ticks" || arg == "--plot" || arg == "--csv";
-    if (takesValue && !inlineValue) {
+    if (takesValue(arg) && !inlineValue) {
       if (i + 1 >= argc) {
         error = arg + " needs a value";
         return false;
       }
       value = argv[++i];
-    } else if (!takesValue && inlineValue) {
+    } else if (!takesValue(arg) && inlineValue) {
       error = arg + " takes no value";
       return false;
     }
-
-    if (arg == "--push-ticks") {
-      if (!parseCount("--push-ticks", value.c_str(), options.pushTicks, error)) {
-        return false;
-      }
-    } else if (arg == "--ticks") {
-      if (!parseCount("--ticks", value.c_str(), options.freeTicks, error)) {
-        return false;
-      }
-    } else if (arg == "--plot" || arg == "--csv") {
-      if (value.empty()) {
-        error = arg + " needs a file name";
-        return false;
-      }
-      (arg == "--plot" ? options.plotPath : options.csvPath) = value;
-    } else if (arg == "--json") {
-      options.json = true;
-    } else if (arg == "--strict") {
-      options.strict = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
+    if (!applyOption(arg, value, options, haveConfig, error)) {
       return false;
-    } else if (haveConfig) {
-      error = "one CONFIG only, not also \"" + arg + "\"";
-      return false;
-    } else {
-      options.configPath = arg;
-      haveConfig = true;
     }
   }
   if (long(options.pushTicks) + options.freeTicks > kMaxLabTicks) {

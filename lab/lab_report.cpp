@@ -120,13 +120,62 @@ void writePlainReport(std::FILE* out, const LabReport& r) {
   std::fprintf(out, "positions finite: %s\n", f.finite ? "yes" : "no");
 }
 
+namespace {
+
+nlohmann::json boundJson(double left, double bound, double ratio, bool holds) {
+  return {
+      {"left", number(left)}, {"bound", number(bound)}, {"ratio", number(ratio)}, {"holds", holds}};
+}
+
+nlohmann::json stabilityJson(const StabilityVerdict& v) {
+  using nlohmann::json;
+  const StabilityMargin& m = v.margin;
+  const std::string broken = v.reasonKey();
+  json largest = rootsJson(v.largestMode);
+  largest["c"] = number(m.cMax);
+  return {{"c_max", m.cMax},
+          {"largest_mode", largest},
+          {"stiffness",
+           boundJson(m.stiffnessLeft, m.stiffnessBound, m.stiffnessRatio, m.stiffnessHolds)},
+          {"damping", boundJson(m.dampingLeft, m.dampingBound, m.dampingRatio, m.dampingHolds)},
+          {"stable", v.stable()},
+          {"verdict", verdictLine(v)},
+          {"broken", broken.empty() ? json(nullptr) : json(broken)},
+          {"reason", v.why.empty() ? json(nullptr) : json(v.why)},
+          {"run_tick", v.runTick > 0 ? json(v.runTick) : json(nullptr)},
+          {"ks_range", rangeJson(v.ksRange)},
+          {"kd_range", rangeJson(v.kdRange)}};
+}
+
+nlohmann::json feelJson(const FeelMetrics& f) {
+  using nlohmann::json;
+  // A tick of 0 says "never": null.
+  auto tickOrNull = [](int tick) { return tick > 0 ? json(tick) : json(nullptr); };
+  json feel;
+  feel["excited_mode"] = rootsJson(f.excitedRoots);
+  feel["excited_mode"]["c"] = number(f.excitedModeValue);
+  feel["wobble_period_ticks"] = f.periodMeasured ? number(f.periodTicks) : json(nullptr);
+  feel["wobble_period_seconds"] =
+      f.periodMeasured ? number(f.periodTicks / kTicksPerSecond) : json(nullptr);
+  feel["swings"] = f.swings;
+  feel["settle_tick"] = f.settled ? json(f.settleTick) : json(nullptr);
+  feel["settle_seconds"] = f.settled ? json(f.settleTick / kTicksPerSecond) : json(nullptr);
+  feel["max_stretch"] = number(f.maxStretch);
+  feel["max_stretch_tick"] = f.maxStretchTick;
+  feel["over_stretched_spring_ticks"] = f.overStretchedSpringTicks;
+  feel["first_over_stretch_tick"] = tickOrNull(f.firstOverStretchTick);
+  feel["finite"] = f.finite;
+  feel["first_non_finite_tick"] = tickOrNull(f.firstNonFiniteTick);
+  return feel;
+}
+
+}  // namespace
+
 std::string reportJson(const LabReport& r) {
   using nlohmann::json;
   const StabilityVerdict& v = r.verdict;
   const StabilityMargin& m = v.margin;
   const SphereConfig& c = v.config;
-  const FeelMetrics& f = r.feel;
-  const std::string broken = v.reasonKey();
   json out;
   out["config"] = r.configPath;
   out["settings"] = {{"NZ", c.nz},
@@ -140,47 +189,10 @@ std::string reportJson(const LabReport& r) {
   out["lattice"] = {{"masses", v.massCount}, {"springs", v.springCount},
                     {"point_mass", m.mass},  {"ks", number(m.ks)},
                     {"kd", number(m.kd)},    {"softening", m.softening}};
-  json largest = rootsJson(v.largestMode);
-  largest["c"] = number(m.cMax);
-  out["stability"] = {{"c_max", m.cMax},
-                      {"largest_mode", largest},
-                      {"stiffness",
-                       {{"left", number(m.stiffnessLeft)},
-                        {"bound", number(m.stiffnessBound)},
-                        {"ratio", number(m.stiffnessRatio)},
-                        {"holds", m.stiffnessHolds}}},
-                      {"damping",
-                       {{"left", number(m.dampingLeft)},
-                        {"bound", number(m.dampingBound)},
-                        {"ratio", number(m.dampingRatio)},
-                        {"holds", m.dampingHolds}}},
-                      {"stable", v.stable()},
-                      {"verdict", verdictLine(v)},
-                      {"broken", broken.empty() ? json(nullptr) : json(broken)},
-                      {"reason", v.why.empty() ? json(nullptr) : json(v.why)},
-                      {"run_tick", v.runTick > 0 ? json(v.runTick) : json(nullptr)},
-                      {"ks_range", rangeJson(v.ksRange)},
-                      {"kd_range", rangeJson(v.kdRange)}};
+  out["stability"] = stabilityJson(v);
   out["push"] = {{"push", r.script.push},
                  {"push_ticks", r.script.pushTicks},
                  {"free_ticks", r.script.freeTicks}};
-  json feel;
-  feel["excited_mode"] = rootsJson(f.excitedRoots);
-  feel["excited_mode"]["c"] = number(f.excitedModeValue);
-  feel["wobble_period_ticks"] = f.periodMeasured ? number(f.periodTicks) : json(nullptr);
-  feel["wobble_period_seconds"] =
-      f.periodMeasured ? number(f.periodTicks / kTicksPerSecond) : json(nullptr);
-  feel["swings"] = f.swings;
-  feel["settle_tick"] = f.settled ? json(f.settleTick) : json(nullptr);
-  feel["settle_seconds"] = f.settled ? json(f.settleTick / kTicksPerSecond) : json(nullptr);
-  feel["max_stretch"] = number(f.maxStretch);
-  feel["max_stretch_tick"] = f.maxStretchTick;
-  feel["over_stretched_spring_ticks"] = f.overStretchedSpringTicks;
-  feel["first_over_stretch_tick"] =
-      f.firstOverStretchTick > 0 ? json(f.firstOverStretchTick) : json(nullptr);
-  feel["finite"] = f.finite;
-  feel["first_non_finite_tick"] =
-      f.firstNonFiniteTick > 0 ? json(f.firstNonFiniteTick) : json(nullptr);
-  out["feel"] = feel;
+  out["feel"] = feelJson(r.feel);
   return out.dump(2);
 }

@@ -30,7 +30,14 @@ LatticeModes::LatticeModes(const SoftSphere& sphere) {
       c /= total;
     }
   }
+  uniformMass_ = true;
+  for (double m : mass_) {
+    uniformMass_ = uniformMass_ && m == mass_[0];
+  }
+  buildLinks(sphere);
+}
 
+void LatticeModes::buildLinks(const SoftSphere& sphere) {
   for (int s = 0; s < sphere.springCount; ++s) {
     const Spring& spring = sphere.springs[s];
     const int a = int(spring.massA - sphere.masses);
@@ -54,7 +61,7 @@ LatticeModes::LatticeModes(const SoftSphere& sphere) {
   // the upper half, then those within it; each group by first mass, so that
   // a product walks the masses in a few streams instead of once per kind of
   // spring, and two threads can each own one half of the product.
-  splitMass_ = n / 2;
+  splitMass_ = sphere.massCount / 2;
   auto group = [this](const Link& l) { return l.b < splitMass_ ? 0 : l.a < splitMass_ ? 1 : 2; };
   std::stable_sort(links_.begin(), links_.end(), [&](const Link& x, const Link& y) {
     return group(x) != group(y) ? group(x) < group(y) : x.a < y.a;
@@ -65,10 +72,6 @@ LatticeModes::LatticeModes(const SoftSphere& sphere) {
   upperBegin_ = std::size_t(
       std::find_if(links_.begin(), links_.end(), [&](const Link& l) { return group(l) == 2; }) -
       links_.begin());
-  uniformMass_ = true;
-  for (double m : mass_) {
-    uniformMass_ = uniformMass_ && m == mass_[0];
-  }
 }
 
 namespace {
@@ -283,36 +286,12 @@ double LatticeModes::largestModeValue() const {
   return top * pointMass_;
 }
 
-void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x) const {
-  const std::size_t n = mass_.size();
-  x.resize(3 * n);
-  double now[3] = {0, 0, 0};  // current centre of mass
-  double total = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vector3& p = sphere.masses[int(i)].position;
-    now[0] += mass_[i] * p.x;
-    now[1] += mass_[i] * p.y;
-    now[2] += mass_[i] * p.z;
-    total += mass_[i];
-  }
-  for (double& c : now) {
-    c /= total;
-  }
+namespace {
 
-  // S[a][b] = sum of m r_a q_b, r the rest offset and q the current offset
-  // from the centre of mass; the best rotation R (q ~ R r) is the unit
-  // quaternion of the largest eigenvalue of Horn's symmetric 4 x 4 matrix.
-  double S[3][3] = {};
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vector3& p = sphere.masses[int(i)].position;
-    const double q[3] = {p.x - now[0], p.y - now[1], p.z - now[2]};
-    for (int a = 0; a < 3; ++a) {
-      const double r = rest_[3 * i + a] - centre_[a];
-      for (int b = 0; b < 3; ++b) {
-        S[a][b] += mass_[i] * r * q[b];
-      }
-    }
-  }
+// The rotation R that best carries the rest offsets r onto the current ones
+// q (q ~ R r, least squares), from S[a][b] = sum of m r_a q_b: the unit
+// quaternion of the largest eigenvalue of Horn's symmetric 4 x 4 matrix.
+void bestRotation(const double S[3][3], double R[3][3]) {
   const double N[4][4] = {
       {S[0][0] + S[1][1] + S[2][2], S[1][2] - S[2][1], S[2][0] - S[0][2], S[0][1] - S[1][0]},
       {S[1][2] - S[2][1], S[0][0] - S[1][1] - S[2][2], S[0][1] + S[1][0], S[2][0] + S[0][2]},
@@ -353,10 +332,50 @@ void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x)
     }
   }
   const double w = quat[0], qx = quat[1], qy = quat[2], qz = quat[3];
-  const double R[3][3] = {
+  const double rotation[3][3] = {
       {w * w + qx * qx - qy * qy - qz * qz, 2 * (qx * qy - w * qz), 2 * (qx * qz + w * qy)},
       {2 * (qx * qy + w * qz), w * w - qx * qx + qy * qy - qz * qz, 2 * (qy * qz - w * qx)},
       {2 * (qx * qz - w * qy), 2 * (qy * qz + w * qx), w * w - qx * qx - qy * qy + qz * qz}};
+  for (int a = 0; a < 3; ++a) {
+    for (int b = 0; b < 3; ++b) {
+      R[a][b] = rotation[a][b];
+    }
+  }
+}
+
+}  // namespace
+
+void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x) const {
+  const std::size_t n = mass_.size();
+  x.resize(3 * n);
+  double now[3] = {0, 0, 0};  // current centre of mass
+  double total = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vector3& p = sphere.masses[int(i)].position;
+    now[0] += mass_[i] * p.x;
+    now[1] += mass_[i] * p.y;
+    now[2] += mass_[i] * p.z;
+    total += mass_[i];
+  }
+  for (double& c : now) {
+    c /= total;
+  }
+
+  // S[a][b] = sum of m r_a q_b, r the rest offset and q the current offset
+  // from the centre of mass.
+  double S[3][3] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vector3& p = sphere.masses[int(i)].position;
+    const double q[3] = {p.x - now[0], p.y - now[1], p.z - now[2]};
+    for (int a = 0; a < 3; ++a) {
+      const double r = rest_[3 * i + a] - centre_[a];
+      for (int b = 0; b < 3; ++b) {
+        S[a][b] += mass_[i] * r * q[b];
+      }
+    }
+  }
+  double R[3][3];
+  bestRotation(S, R);
 
   // x = R^T (p - now) - (rest - centre): the deformation in the rest frame.
   for (std::size_t i = 0; i < n; ++i) {

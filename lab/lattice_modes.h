@@ -58,6 +58,9 @@ class LatticeModes {
   void deformation(const SoftSphere& sphere, std::vector<double>& x) const;
 
  private:
+  // The springs with a direction, from the rest positions; call once.
+  void buildLinks(const SoftSphere& sphere);
+
   struct Link {
     int a, b;     // mass indices
     double u[3];  // unit direction from a to b at rest
