@@ -96,7 +96,8 @@ bool writeFiles(const LabOptions& options, const LabReport& report, const PushRu
   }
   if (!options.plotPath.empty()) {
     PlotLabels labels;
-    labels.title = "quivel-lab " + options.configPath + ": " + verdictLine(report.verdict);
+    labels.title = "quivel-lab " + options.configPath;
+    labels.verdict = "verdict: " + verdictLine(report.verdict);
     labels.maxLengthFactor = report.verdict.config.maxLengthFactor;
     labels.settled = report.feel.settled;
     labels.lastTickShown = ticksWorthShowing(run, report.feel.settled, report.feel.settleTick);

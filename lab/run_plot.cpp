@@ -156,7 +156,7 @@ void frameSeries(const PushRun& run, PlotFrame& f) {
 void drawEnergyPanel(plstream& pls, const PushRun& run, const PlotLabels& labels,
                      const PlotFrame& f) {
   const int n = int(f.t.size());
-  pls.vpor(0.09, 0.97, 0.53, 0.90);
+  pls.vpor(0.09, 0.97, 0.53, 0.86);
   pls.wind(0, f.lastTick, f.bottom, f.top);
   shadePush(pls, run, f.bottom, f.top);
   const bool fewDecades = f.top - f.bottom <= 12.0;
@@ -173,7 +173,13 @@ void drawEnergyPanel(plstream& pls, const PushRun& run, const PlotLabels& labels
   // One label a decade while that fits; beyond, the axis shows the exponent.
   pls.box("bcst", 0, 0, fewDecades ? "bcnstlv" : "bcnstv", fewDecades ? 1 : 0, 0);
   pls.mtex("l", 5.0, 0.5, 0.5, fewDecades ? "energy" : "log#d10#u energy");
-  pls.mtex("t", 3.2, 0.0, 0.0, labels.title.c_str());
+  pls.mtex("t", 5.0, 0.0, 0.0, labels.title.c_str());
+  // The verdict in a smaller hand when it is long: the page holds about 82
+  // characters at the panels' size.
+  const double verdictScale = std::min(1.0, 82.0 / std::max<std::size_t>(labels.verdict.size(), 1));
+  pls.schr(0, 0.9 * verdictScale);
+  pls.mtex("t", 3.2 / verdictScale, 0.0, 0.0, labels.verdict.c_str());
+  pls.schr(0, 0.9);
   const std::string subtitle =
       "shaded: the push (keypad 8 held); energies on a log scale; ticks 0-" +
       std::to_string(f.lastTick) + " of " + std::to_string(run.ticks.back().tick);

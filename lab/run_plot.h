@@ -8,7 +8,8 @@
 #include "lab/push_run.h"
 
 struct PlotLabels {
-  std::string title;           // top line, e.g. the CONFIG and the verdict
+  std::string title;           // top line, e.g. the program and the CONFIG
+  std::string verdict;         // second line: the verdict
   double maxLengthFactor = 0;  // MLF: drawn as the over-stretch line when in view
   int lastTickShown = 0;       // 0: every tick of the run
   bool settled = false;        // the run settled: energies need only six decades

@@ -4,8 +4,13 @@
 
 // Built-in spring constants and drag, used when quivel.cfg does not set them.
 // With these the default ball (NZ = NXY = 10) is stable and still wobbles a
-// few times after a push: KD must stay at least about KS, or the explicit
-// integration of the lattice rings up.
+// few times after a push. The explicit integration holds the lattice's
+// stiffest mode (c_max about 8) only while KD lies between two limits: above
+// (KS - (1 - DRAG) / c_max) / DRAG, or that mode's swing grows, and below
+// (1 + (1 + c_max KS / 2) / DRAG) / c_max, or it flips sign every tick and
+// grows; at DRAG 0.95, (KS - 0.006) / 0.95 < KD < 0.25 + 0.53 KS. KD merely
+// as large as KS is not enough (KS = KD = 0.15 grows). quivel-lab gives the
+// exact range for any configuration.
 constexpr float kDefaultKs = 0.15f;
 constexpr float kDefaultKd = 0.18f;
 constexpr float kDefaultDrag = 0.95f;
