@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   // Second argument: -1 the instruments alone, 0 the frame alone, 1 both.
   for (int k : {10, 100}) {
     for (int mode : {-1, 0, 1}) {
-      const char* name = mode < 0 ? "BM_StudioInstruments/" : "BM_StudioFrame/";
-      benchmark::RegisterBenchmark((name + std::to_string(k)).c_str(), BM_StudioInstruments)
+      const char* name = mode < 0 ? "BM_StudioInstruments" : "BM_StudioFrame";
+      benchmark::RegisterBenchmark(name, BM_StudioInstruments)
           ->Args({k, mode})
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();

@@ -13,6 +13,12 @@
 #   NZ = NXY that keeps 19 ticks per second, with the surface view and with
 #   the springs view on too), found by bisection with a temporary quivel.cfg.
 #
+# - quivel-studio beside quivel: the studio's instruments per frame
+#   (quivel_studio_bench), the real-time range of each (the studio with its
+#   panel and chart on), and the CPU use and tick rate of each at the
+#   defaults; appended to docs/performance.md as its own section
+#   (scripts/bench.sh __studio [--quick] runs that section alone).
+#
 # The build goes to build-bench/ (QUIVEL_BENCH_BUILD overrides it). --quick
 # shortens every run, for trying the script; its figures are rough.
 set -euo pipefail
@@ -30,6 +36,8 @@ quivel=${QUIVEL_BENCH_QUIVEL:-$build/app/quivel}
 # starting the program to its first buffer swap, and the rate of swaps (one
 # per tick) over `window` seconds that start `warm` seconds after the first
 # frame. With springs=1, key 3 turns the springs view on at the first frame.
+# A third figure is the program's CPU use over the same window, in percent
+# of one core.
 measure_run() {
   local k=$1 springs=$2 warm=$3 window=$4
   local dir
@@ -59,20 +67,33 @@ measure_run() {
   if [ "$springs" = 1 ]; then
     xdotool key 3
   fi
-  sleep "$(python3 -c "print($warm + $window + 0.2)")"
+  sleep "$warm"
+  local cpu0 cpu1
+  cpu0=$(cpu_ticks "$pid")
+  sleep "$window"
+  cpu1=$(cpu_ticks "$pid")
+  sleep 0.2
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  python3 - "$dir/swaps" "$start" "$warm" "$window" <<'EOF'
+  python3 - "$dir/swaps" "$start" "$warm" "$window" "$cpu0" "$cpu1" "$(getconf CLK_TCK)" <<'EOF'
 import sys
 swaps = [int(line) for line in open(sys.argv[1]) if line.strip()]
 start, warm, window = int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+cpu0, cpu1, hz = int(sys.argv[5]), int(sys.argv[6]), int(sys.argv[7])
+cpu = 100.0 * (cpu1 - cpu0) / hz / window if window > 0 else 0.0
 t0 = swaps[0] + warm * 1e9
 inside = [t for t in swaps if t0 <= t <= t0 + window * 1e9]
 rate = (len(inside) - 1) / ((inside[-1] - inside[0]) / 1e9) if len(inside) > 1 else 0.0
-print(f"{(swaps[0] - start) / 1e6:.1f} {rate:.2f}")
+print(f"{(swaps[0] - start) / 1e6:.1f} {rate:.2f} {cpu:.1f}")
 EOF
   cd "$root"
   rm -rf "$dir"
+}
+
+# User and system CPU time of a process so far, in clock ticks (all its
+# threads, the renderer's included); 0 once it has gone.
+cpu_ticks() {
+  awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0
 }
 
 # measure_run under a private Xvfb of its own.
@@ -134,6 +155,82 @@ if [ "${1:-}" = __range ]; then
   exit 0
 fi
 
+# --- quivel-studio beside quivel ---------------------------------------------
+
+# Measures the studio and quivel side by side into $1 and prints the section
+# of docs/performance.md that shows them.
+studio_section() {
+  local out=$1 round
+  local studio=$build/studio/quivel-studio
+  echo "bench: quivel-studio's instruments (Xvfb)" >&2
+  "$xvfb" "$build/bench/quivel_studio_bench" --benchmark_repetitions=$reps \
+    --benchmark_min_time=$draw_time --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$out/studio_draw.json" --benchmark_out_format=json >/dev/null
+  echo "bench: CPU use and ticks per second at the defaults, quivel and the studio" >&2
+  : >"$out/studio_idle.txt"
+  for round in 1 2 3; do
+    echo "quivel $(run_measured default 0 1 "$tps_window")" >>"$out/studio_idle.txt"
+    echo "studio $(QUIVEL_BENCH_QUIVEL=$studio run_measured default 0 1 "$tps_window")" \
+      >>"$out/studio_idle.txt"
+  done
+  echo "bench: real-time range, quivel and then the studio" >&2
+  bisect 0 10 640 "$out/studio_range_quivel.log" >"$out/studio_range_quivel.txt"
+  QUIVEL_BENCH_QUIVEL=$studio bisect 0 10 640 "$out/studio_range_studio.log" \
+    >"$out/studio_range_studio.txt"
+  python3 - "$out" <<'EOF'
+import json, os, statistics, sys
+out = sys.argv[1]
+draw = [b for b in json.load(open(os.path.join(out, "studio_draw.json")))["benchmarks"]
+        if b.get("run_type") == "iteration"]
+def ms(name):
+    times = [b["real_time"] for b in draw if b["name"].startswith(name + "/")]
+    return f"{statistics.median(times):.2f}" if times else "n/a"
+idle = {"quivel": [], "studio": []}
+for line in open(os.path.join(out, "studio_idle.txt")):
+    who, _, rate, cpu = line.split()
+    idle[who].append((float(rate), float(cpu)))
+def mid(who, i):
+    return statistics.median(v[i] for v in idle[who])
+rq = int(open(os.path.join(out, "studio_range_quivel.txt")).read())
+rs = int(open(os.path.join(out, "studio_range_studio.txt")).read())
+print("\n## quivel-studio beside quivel\n")
+print("The two programs measured in the same run of `scripts/bench.sh`, taking turns.\n")
+print("| figure | quivel | quivel-studio |")
+print("|---|---|---|")
+n = len(idle["quivel"])
+print(f"| ticks per second at the defaults (median of {n}) | {mid('quivel', 0):.1f} | "
+      f"{mid('studio', 0):.1f} |")
+print(f"| CPU use at the defaults, % of one core (median of {n}) | {mid('quivel', 1):.0f} | "
+      f"{mid('studio', 1):.0f} |")
+print(f"| real-time range: largest NZ = NXY at 19 ticks/s, surface view | {rq} | {rs} "
+      f"({100.0 * (rs - rq) / rq:+.1f} %) |")
+print("\nThe studio's panel and chart per frame (quivel_studio_bench, median ms; Mesa's "
+      "software renderer):\n")
+print("| case | NZ = NXY = 10 | 100 |")
+print("|---|---|---|")
+for label, name in (("the lit ball's frame alone", "BM_StudioFrame/{k}/0"),
+                    ("the same frame with panel and chart", "BM_StudioFrame/{k}/1"),
+                    ("panel and chart alone, with a glFinish of their own",
+                     "BM_StudioInstruments/{k}/-1")):
+    print(f"| {label} | {ms(name.format(k=10))} | {ms(name.format(k=100))} |")
+EOF
+}
+
+# scripts/bench.sh __studio [--quick]: the studio's section alone, printed,
+# from the build already in place.
+if [ "${1:-}" = __studio ]; then
+  if [ "${2:-}" = --quick ]; then
+    reps=2 draw_time=0.02 tps_window=3 range_window=2
+  else
+    reps=5 draw_time=0.1 tps_window=10 range_window=4
+  fi
+  out=$build/bench-results-studio
+  rm -rf "$out"
+  mkdir -p "$out"
+  studio_section "$out"
+  exit 0
+fi
+
 quick=0
 [ "${1:-}" = --quick ] && quick=1
 
@@ -141,10 +238,11 @@ source "$root/scripts/deps.sh"
 quivel_install "${quivel_packages[@]}" python3
 
 echo "bench: building in $build" >&2
+# quivel-studio builds on quivel-lab's analysis, so the lab is built too.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUIVEL_BUILD_TESTS=OFF \
-  -DQUIVEL_BUILD_LAB=OFF -DQUIVEL_BUILD_BENCH=ON >/dev/null
+  -DQUIVEL_BUILD_LAB=ON -DQUIVEL_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quivel quivel_bench quivel_draw_bench \
-  quivel_swap_probe >/dev/null
+  quivel_swap_probe quivel-studio quivel_studio_bench >/dev/null
 
 # The raw results stay beside the build, for a look after the run.
 out=$build/bench-results
@@ -195,5 +293,6 @@ bisect 1 10 320 "$out/range_springs.log" >"$out/range_springs.txt"
 } >"$out/machine.txt"
 
 python3 "$root/scripts/bench_report.py" "$out" >"$out/performance.md"
+studio_section "$out" >>"$out/performance.md"
 cp "$out/performance.md" "$root/docs/performance.md"
 echo "bench: wrote docs/performance.md" >&2
