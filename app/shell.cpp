@@ -74,11 +74,17 @@ void runTick(Uint32 now, const LoopHooks& hooks) {
   SDL_GL_SwapBuffers();
 }
 
-// Sleeps until the next tick is due; returns at once if it already is.
+// A sleeper wakes this long before the tick is due and polls the rest, as
+// quivel's own loop always does: a wake-up that comes late on a busy machine
+// would otherwise stretch every tick past 51 ms.
+constexpr Uint32 kWakeEarlyMs = 2;
+
+// Sleeps until shortly before the next tick is due; returns at once when
+// that is less than kWakeEarlyMs away.
 void waitForNextTick() {
   const Uint32 wait = msUntilTick(SDL_GetTicks(), shell.lastTick);
-  if (wait > 0) {
-    SDL_Delay(wait);
+  if (wait > kWakeEarlyMs) {
+    SDL_Delay(wait - kWakeEarlyMs);
   }
 }
 
