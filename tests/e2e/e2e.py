@@ -159,6 +159,27 @@ def case_version(q):
     check(log.split("\n", 1)[1].startswith(head), "version line wrong:\n" + log)
 
 
+def root_shot(q):
+    """The whole screen: full screen is not bound to the window's place."""
+    q.shots += 1
+    path = os.path.join(q.dir, f"root{q.shots}.png")
+    subprocess.run(["import", "-window", "root", path], check=True)
+    return path
+
+
+# F1 changes what the screen shows, is never refused, and leaves quivel
+# answering its keys.
+def case_full_screen(q):
+    q.wait_ready()
+    before = root_shot(q)
+    xdotool("key", "F1")
+    wait_for("full screen to reach the screen",
+             lambda: drive.pixels_differing(before, root_shot(q)) > 10000, step=0.3)
+    check("Unable to toggle fullscreen" not in q.log(), "F1 was refused:\n" + q.log())
+    xdotool("key", "Escape")
+    check(q.wait_exit() == 0, "Escape in full screen did not end quivel with status 0")
+
+
 def case_escape(q):
     q.wait_ready()
     xdotool("key", "Escape")
@@ -317,6 +338,7 @@ CASES = {
     "startup_log": (case_startup_log, (), None),
     "version": (case_version, ("a", "--version"), None),
     "escape": (case_escape, (), None),
+    "full_screen": (case_full_screen, (), None),
     "sigterm": (case_sigterm, (), None),
     "sigint": (case_sigint, (), None),
     "sigterm_startup": (case_sigterm_startup, (), BIG_LATTICE),
