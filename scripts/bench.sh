@@ -231,8 +231,21 @@ if [ "${1:-}" = __studio ]; then
   exit 0
 fi
 
+usage() {
+  cat <<'USAGE'
+usage: scripts/bench.sh [--quick]
+Runs every benchmark (build-bench/, built first) and writes
+docs/performance.md from the run. --quick shortens every run; its figures are
+rough.
+USAGE
+}
 quick=0
-[ "${1:-}" = --quick ] && quick=1
+case "$#:${1:-}" in
+  0:) ;;
+  1:--quick) quick=1 ;;
+  1:--help | 1:-h) usage; exit 0 ;;
+  *) echo "bench: unknown arguments: $*" >&2; usage >&2; exit 2 ;;
+esac
 
 source "$root/scripts/deps.sh"
 quivel_install "${quivel_packages[@]}" python3

@@ -19,6 +19,37 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+all_targets=(fuzz_config fuzz_obj fuzz_mtl)
+
+usage() {
+  cat <<'USAGE'
+usage: scripts/fuzz.sh [-j] [SECONDS] [TARGET...]
+       scripts/fuzz.sh --coverage
+Builds the readers' libFuzzer targets in build-fuzz/ and runs each TARGET
+(fuzz_config, fuzz_obj, fuzz_mtl; all by default) for SECONDS (default 60),
+one after the other, or all at once with -j; prints a progress line every
+10 s. --coverage reports the readers' coverage by what the runs kept.
+USAGE
+}
+bad() {
+  echo "fuzz: $1" >&2
+  usage >&2
+  exit 2
+}
+case "${1:-}" in
+  --help | -h) usage; exit 0 ;;
+  --coverage) [ $# -eq 1 ] || bad "--coverage takes no other argument" ;;
+  *)
+    checked=("$@")
+    [ "${checked[0]:-}" = -j ] && checked=("${checked[@]:1}")
+    if [[ ${checked[0]:-} =~ ^[0-9]+$ ]]; then
+      [ "${checked[0]}" -gt 0 ] || bad "SECONDS must be above 0"
+      checked=("${checked[@]:1}")
+    fi
+    for t in ${checked[@]+"${checked[@]}"}; do
+      [[ " ${all_targets[*]} " == *" $t "* ]] || bad "unknown target or argument '$t'"
+    done ;;
+esac
 
 if [ "${1:-}" = "--coverage" ]; then
   source scripts/deps.sh
@@ -47,9 +78,10 @@ fi
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_config fuzz_obj fuzz_mtl)
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
 source scripts/deps.sh
+source scripts/progress.sh
 quivel_install "${quivel_packages[@]}" "${quivel_fuzz_packages[@]}"
 
 build=$root/build-fuzz
@@ -79,6 +111,28 @@ run_target() {
     -artifact_prefix="$artifacts/" >"$log" 2>&1
 }
 
+# The last status line libFuzzer wrote: executions, edges, features, corpus.
+describe_target() {
+  local target=$1 seconds_in=$2
+  local last
+  last=$(grep -a -E '^#[0-9]+' "$build/logs/$target.log" 2>/dev/null | tail -n 1 |
+    sed -E 's/^#([0-9]+).*(cov: [0-9]+ ft: [0-9]+ corp: [0-9]+).*/\1 executions, \2/')
+  echo "$target: $seconds_in s of $seconds${last:+, $last}"
+}
+
+# run_target in the background, with a progress line every 10 s.
+run_with_progress() {
+  local target=$1 pid ticker status=0
+  run_target "$target" &
+  pid=$!
+  describe() { describe_target "$target" "$1"; }
+  quivel_progress "$pid" describe &
+  ticker=$!
+  wait "$pid" || status=$?
+  wait "$ticker" || true
+  return $status
+}
+
 summarise() {
   local target=$1 status=$2 log=$build/logs/$1.log
   local execs cov ft corp
@@ -98,7 +152,7 @@ failed=0
 if [ "$parallel" -eq 1 ]; then
   declare -A pids
   for t in "${targets[@]}"; do
-    run_target "$t" &
+    run_with_progress "$t" &
     pids[$t]=$!
   done
   for t in "${targets[@]}"; do
@@ -110,7 +164,7 @@ if [ "$parallel" -eq 1 ]; then
 else
   for t in "${targets[@]}"; do
     status=0
-    run_target "$t" || status=$?
+    run_with_progress "$t" || status=$?
     summarise "$t" "$status"
     [ "$status" -eq 0 ] || failed=1
   done

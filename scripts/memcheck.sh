@@ -12,10 +12,29 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+
+usage() {
+  cat <<'USAGE'
+usage: scripts/memcheck.sh [BUILD_DIR]
+Runs quivel from BUILD_DIR (default build-hard, a RelWithDebInfo build made if
+missing) under valgrind memcheck, from start-up to Escape, and fails on any
+memory error or leak of quivel's own code. Prints a progress line every 10 s.
+USAGE
+}
+case $# in
+  0) ;;
+  1)
+    case $1 in
+      --help | -h) usage; exit 0 ;;
+      -*) echo "memcheck: unknown option '$1'" >&2; usage >&2; exit 2 ;;
+    esac ;;
+  *) echo "memcheck: one argument at most" >&2; usage >&2; exit 2 ;;
+esac
 build=${1:-build-hard}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
 source scripts/deps.sh
+source scripts/progress.sh
 quivel_install "${quivel_packages[@]}" "${quivel_memcheck_packages[@]}"
 if [ ! -x "$build/app/quivel" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -44,8 +63,19 @@ sleep 3
 xdotool keydown KP_8 sleep 1 keyup KP_8 key 3 sleep 1 key 3 sleep 1 key Escape
 wait \$pid
 DRIVE
+# Under memcheck start-up alone takes half a minute or more.
+describe() {
+  local phase="starting"
+  grep -q "Sphere init...finished" "$work/stderr.log" 2>/dev/null && phase="running, then Escape"
+  echo "memcheck: $1 s, quivel $phase under valgrind"
+}
 status=0
-tests/support/with-xvfb.sh bash "$work/drive.sh" || status=$?
+tests/support/with-xvfb.sh bash "$work/drive.sh" &
+drive=$!
+quivel_progress "$drive" describe &
+ticker=$!
+wait "$drive" || status=$?
+wait "$ticker" || true
 grep -E 'ERROR SUMMARY|definitely lost:|indirectly lost:|possibly lost:|suppressed:' "$report" | sed 's/^==[0-9]*== //'
 if [ "$status" -ne 0 ]; then
   echo "memcheck: FAIL: status $status (99: memcheck found errors); see $report" >&2

@@ -15,6 +15,19 @@ root=$PWD
 build_dir=${QUIVEL_BUILD_DIR:-build}
 out=$root/docs/images
 
+usage() {
+  cat <<'USAGE'
+usage: scripts/screenshots.sh
+Builds quivel (Release) and saves docs/images/{surface,springs,forces,
+velocities,box,pushed}.png, taken under a private Xvfb.
+USAGE
+}
+case "$#:${1:-}" in
+  0: | 1:--inside-xvfb) ;;
+  1:--help | 1:-h) usage; exit 0 ;;
+  *) echo "screenshots: unknown arguments: $*" >&2; usage >&2; exit 2 ;;
+esac
+
 if [ "${1:-}" != "--inside-xvfb" ]; then
   source scripts/deps.sh
   quivel_install "${quivel_packages[@]}"
@@ -54,8 +67,15 @@ start() {
 }
 
 mkdir -p "$out"
+# The window stands where the window system put it (the top left with
+# classic SDL 1.2, the middle of the screen with sdl12-compat).
 shot() {
-  import -window root -crop 800x600+0+0 +repage "$out/$1.png"
+  local geometry
+  geometry=$(xdotool search --name '^Spring Mass Damper System - Brannoc 2002$' \
+    getwindowgeometry --shell | tr '\n' ' ')
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  eval "$geometry"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1.png"
   echo "saved $out/$1.png"
 }
 key() {

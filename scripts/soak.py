@@ -102,6 +102,9 @@ class Driver:
         return pause
 
 
+PROGRESS_S = 10.0  # seconds between progress lines
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("quivel")
@@ -131,10 +134,16 @@ def main():
     failures = []
     samples = []  # (seconds since the input started, VmRSS in KiB)
     try:
-        deadline = time.monotonic() + 300
+        began = time.monotonic()
+        deadline = began + 300
+        next_progress = began + PROGRESS_S
         while "Sphere init...finished" not in text():
             if process.poll() is not None or time.monotonic() > deadline:
                 raise SystemExit("soak: quivel did not start:\n" + text())
+            if time.monotonic() >= next_progress:
+                print(f"soak: quivel still starting after {time.monotonic() - began:.0f} s",
+                      flush=True)
+                next_progress += PROGRESS_S
             time.sleep(0.2)
         time.sleep(1.0)  # let the first frames reach the screen
 
@@ -142,7 +151,13 @@ def main():
         driver = Driver(rng)
         start = time.monotonic()
         next_sample = start
+        next_progress = start + PROGRESS_S
         while time.monotonic() - start < args.seconds:
+            if time.monotonic() >= next_progress:
+                rss = f", VmRSS {samples[-1][1]} KiB" if samples else ""
+                print(f"soak: {time.monotonic() - start:.0f} s of {args.seconds:.0f}, "
+                      f"{driver.sent} input events{rss}", flush=True)
+                next_progress += PROGRESS_S
             if process.poll() is not None:
                 failures.append(f"quivel ended during the input with status {process.returncode}")
                 break

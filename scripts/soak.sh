@@ -6,15 +6,54 @@
 # sanitizer report, and its resident memory stops growing after the first
 # seconds.
 #
-#   scripts/soak.sh [SECONDS] [SEED]      (defaults: 60 s, seed 1)
+#   scripts/soak.sh [SECONDS] [SEED] [--warmup S] [--growth-kib N] [--rss-log FILE]
 #
-# Builds build-asan/ first if quivel is not there yet. Further options of
-# scripts/soak.py may follow after SEED (e.g. --rss-log FILE).
+# Builds build-asan/ first if quivel is not there yet. Prints a progress line
+# every 10 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
-seed=${2:-1}
-shift 2 || shift $#
+
+usage() {
+  cat <<'USAGE'
+usage: scripts/soak.sh [SECONDS] [SEED] [--warmup S] [--growth-kib N] [--rss-log FILE]
+Runs the ASan + UBSan build of quivel (build-asan/, built if missing) for
+SECONDS (default 60) under a random input stream seeded with SEED (default 1),
+then checks its exit status, its sanitizer reports and its memory.
+  --warmup S        seconds after start-up before memory must stop growing
+  --growth-kib N    allowed growth of the resident memory after the warm-up
+  --rss-log FILE    also write every memory sample to FILE
+USAGE
+}
+bad() {
+  echo "soak: $1" >&2
+  usage >&2
+  exit 2
+}
+seconds=60
+seed=1
+positional=0
+extra=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --help | -h) usage; exit 0 ;;
+    --warmup | --growth-kib | --rss-log)
+      [ $# -ge 2 ] || bad "$1 needs a value"
+      case $1 in --warmup | --growth-kib) [[ $2 =~ ^[0-9]+$ ]] || bad "$1 takes a whole number, not '$2'" ;; esac
+      extra+=("$1" "$2")
+      shift 2 ;;
+    -*) bad "unknown option '$1'" ;;
+    *)
+      [[ $1 =~ ^[0-9]+$ ]] || bad "'$1' is not a whole number"
+      case $positional in
+        0) seconds=$1 ;;
+        1) seed=$1 ;;
+        *) bad "one argument too many: '$1'" ;;
+      esac
+      positional=$((positional + 1))
+      shift ;;
+  esac
+done
+[ "$seconds" -gt 0 ] || bad "SECONDS must be above 0"
 
 source scripts/deps.sh
 quivel_install "${quivel_packages[@]}" python3
@@ -32,4 +71,4 @@ if [ ! -x build-asan/app/quivel ]; then
 fi
 
 LD_PRELOAD="$quivel_sanitizer_preload" tests/support/with-xvfb.sh \
-  python3 scripts/soak.py build-asan/app/quivel data --seconds "$seconds" --seed "$seed" "$@"
+  python3 scripts/soak.py build-asan/app/quivel data --seconds "$seconds" --seed "$seed" ${extra[@]+"${extra[@]}"}
