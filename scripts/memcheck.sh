@@ -66,8 +66,8 @@ DRIVE
 # Under memcheck start-up alone takes half a minute or more.
 describe() {
   local phase="starting"
-  grep -q "Sphere init...finished" "$work/stderr.log" 2>/dev/null && phase="running, then Escape"
-  echo "memcheck: $1 s, quivel $phase under valgrind"
+  grep -q "Sphere init...finished" "$work/stderr.log" 2>/dev/null && phase="taking the input"
+  echo "memcheck: $1 s under valgrind, quivel $phase"
 }
 status=0
 tests/support/with-xvfb.sh bash "$work/drive.sh" &
