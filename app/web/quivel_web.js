@@ -68,8 +68,10 @@ mergeInto(LibraryManager.library, {
       preRun.push(function() {
         // Browser sets this up after the libraries' set-up code has run.
         var requestFullscreen = Module['requestFullscreen'];
-        Module['requestFullscreen'] = function(lockPointer) {
-          requestFullscreen(lockPointer, false);
+        // Neither the lock (a click on the canvas takes it: the browser
+        // refuses one that no click asked for) nor a canvas of the screen's size.
+        Module['requestFullscreen'] = function() {
+          requestFullscreen(false, false);
         };
       });
       Module['preRun'] = preRun;

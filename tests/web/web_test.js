@@ -85,7 +85,6 @@ class QuivelPage {
 
   static async open(browser, url) {
     const page = await browser.newPage();
-    await page.setViewport({width: 1000, height: 1100});
     page.on('pageerror', error => console.log('  page error: ' + error.message));
     const cdp = await page.createCDPSession();
     await page.goto(url);
@@ -180,11 +179,13 @@ async function main() {
     // Animation frames keep their 60 Hz pace in a page the window manager never shows.
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
     '--disable-backgrounding-occluded-windows',
+    // A screen larger than the canvas, so that full screen has to scale it.
+    '--screen-info={1280x1024}', '--window-size=1280,1024',
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // chromium's sandbox refuses root
   const browser = await puppeteer.launch({
     executablePath: process.env.QUIVEL_CHROMIUM || '/usr/bin/chromium',
-    headless: true, args, protocolTimeout: 120000,
+    headless: true, args, defaultViewport: null, protocolTimeout: 120000,
   });
   try {
     await runChecks(browser);
@@ -352,13 +353,15 @@ async function runChecks(browser) {
   await check('F1 shows the 800 x 600 picture in full screen, a second F1 leaves it', async () => {
     const ticks = (await q.state()).ticks;
     await q.tap('f1', 150);
-    const entered = await waitFor('full screen', () => q.page.evaluate(() =>
-      document.fullscreenElement ? {w: Module.canvas.width, h: Module.canvas.height} : null));
+    await waitFor('full screen', () => q.page.evaluate(() => document.fullscreenElement !== null));
     await waitFor('ticks in full screen', async () => (await q.state()).ticks > ticks + 5);
+    const entered = await q.page.evaluate(() => ({w: Module.canvas.width, h: Module.canvas.height,
+      shown: Module.canvas.getBoundingClientRect().width, screen: screen.width + ' x ' + screen.height}));
     await q.tap('f1', 150);
     await waitFor('the window again', () => q.page.evaluate(() => !document.fullscreenElement));
     expect(entered.w === WIDTH && entered.h === HEIGHT, `the canvas was ${entered.w} x ${entered.h} in full screen`);
-    return 'canvas 800 x 600 in full screen';
+    expect(entered.shown > WIDTH, `the canvas was shown ${entered.shown} pixels wide on a ${entered.screen} screen`);
+    return `canvas 800 x 600, shown ${Math.round(entered.shown)} pixels wide`;
   });
 
   await check('a click takes the pointer, and the mouse turns the camera', async () => {
