@@ -1,7 +1,8 @@
 // The SDL and OpenGL calls that quivel makes and the browser build's SDL 1.2
-// and fixed-function GL emulation do not provide, or provide wrongly. Each is
-// a stand-in with the native library's meaning, defined here so that the
-// callers stay the same in both builds.
+// and fixed-function GL emulation do not provide, or provide wrongly. Each
+// stand-in does what quivel relies on the native call to do, so that the
+// callers stay the same in both builds; the display lists say below what
+// they leave out.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
