@@ -27,7 +27,7 @@ PANEL_RIGHT, PANEL_BOTTOM = 345, 420
 
 
 def text_pixels(shot):
-    """Light grey text pixels inside the panel's corner."""
+    """Light grey text pixels inside the panel's corner of an unmasked shot."""
     n = 0
     for y in range(0, PANEL_BOTTOM, 2):
         for x in range(0, PANEL_RIGHT, 2):
@@ -37,37 +37,37 @@ def text_pixels(shot):
     return n
 
 
+def masked(path):
+    """The picture at path with the panel's corner painted black, beside it."""
+    out = path[:-4] + "-scene.png"
+    subprocess.run(["convert", path, "-fill", "black", "-draw",
+                    f"rectangle 0,0,{PANEL_RIGHT - 1},{PANEL_BOTTOM - 1}", out], check=True)
+    return Shot(out)
+
+
+class Studio(e2e.Quivel):
+    """quivel's runner for the studio's window. Its screenshots leave out the
+    panel's corner, whose figures change every tick, so that quivel's waits
+    for a settled or changed picture judge the scene alone."""
+
+    def screenshot(self):
+        return masked(self.screenshot_path())
+
+    def panel_screenshot(self):
+        return Shot(self.screenshot_path())
+
+
 def scene_difference(a, b):
     """Pixels that differ outside the panel's corner."""
-    n = 0
-    for y in range(0, HEIGHT):
-        row = 3 * y * WIDTH
-        for x in range(PANEL_RIGHT if y < PANEL_BOTTOM else 0, WIDTH):
-            i = row + 3 * x
-            if a.raw[i:i + 3] != b.raw[i:i + 3]:
-                n += 1
-    return n
+    return e2e.difference(a, b)
+
+
+def scene_settled(q, changed_from=None):
+    return q.settled(changed_from)
 
 
 def wait_log(q, pattern, what):
     return wait_for(what, lambda: re.search(pattern, q.log()))
-
-
-def scene_settled(q, changed_from=None):
-    """A screenshot once two in a row agree outside the panel (whose figures
-    change every tick); with changed_from, also once it differs from that."""
-    previous = q.screenshot()
-
-    def stable():
-        nonlocal previous
-        time.sleep(0.3)
-        current = q.screenshot()
-        same = scene_difference(previous, current) == 0
-        moved = changed_from is None or scene_difference(changed_from, current) > 0
-        previous = current
-        return current if same and moved else None
-
-    return wait_for("the scene to settle", stable)
 
 
 def push_until_moving(q, key="KP_6"):
@@ -81,7 +81,8 @@ def push_until_moving(q, key="KP_6"):
 
 
 def case_panel_toggles(q):
-    shown = q.wait_ready()
+    q.wait_ready()
+    shown = q.panel_screenshot()
     check(text_pixels(shown) > 300, f"no panel text at start ({text_pixels(shown)} pixels)")
     log = q.log()
     check(re.search(r"quivel\.cfg: stable \(stiffness ratio [0-9.]+, damping ratio [0-9.]+\)",
@@ -89,12 +90,12 @@ def case_panel_toggles(q):
     xdotool("key", "h")
     wait_log(q, r"panel hidden\n", "the panel to hide")
     hidden = wait_for("the panel to leave the screen",
-                      lambda: (lambda s: s if text_pixels(s) < 20 else None)(q.screenshot()))
+                      lambda: (lambda s: s if text_pixels(s) < 20 else None)(q.panel_screenshot()))
     check(len(hidden.ball_pixels()) > 500, "the ball went with the panel")
     xdotool("key", "h")
     wait_log(q, r"panel shown\n", "the panel to show again")
     wait_for("the panel back on screen",
-             lambda: (lambda s: s if text_pixels(s) > 300 else None)(q.screenshot()))
+             lambda: (lambda s: s if text_pixels(s) > 300 else None)(q.panel_screenshot()))
 
 
 def case_pause_freezes(q):
@@ -177,13 +178,14 @@ def case_picture(q):
     name = wait_log(q, r"screenshot written: (quivel-studio-\d{4}\.png)\n",
                     "the screenshot line").group(1)
     check(name == "quivel-studio-0000.png", f"the first picture is named {name}")
-    shot = q.screenshot()
+    shot = q.panel_screenshot()
     png = os.path.join(q.dir, name)
     info = subprocess.run(["identify", "-format", "%w %h", png], capture_output=True, text=True)
     check(info.stdout.strip() == f"{WIDTH} {HEIGHT}", f"the PNG is {info.stdout}")
     picture = Shot(png)
     # The panel's figures may move on by a frame; the scene may not.
-    check(scene_difference(picture, shot) == 0, "the PNG's scene differs from the window's")
+    check(scene_difference(masked(png), masked(shot.path)) == 0,
+          "the PNG's scene differs from the window's")
     panel = sum(1 for y in range(PANEL_BOTTOM) for x in range(PANEL_RIGHT)
                 if picture.pixel(x, y) != shot.pixel(x, y))
     check(panel < 3000, f"the PNG's panel differs from the window's in {panel} pixels")
@@ -280,7 +282,7 @@ def main():
               file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[2])
-    q = e2e.Quivel(binary, sys.argv[3])
+    q = Studio(binary, sys.argv[3])
     q.caption = CAPTION  # where the screenshots find the window
     q.binary = binary
     try:
