@@ -12,14 +12,23 @@ constexpr char kFamily[] = "DejaVu Sans Mono";
 
 std::string findFontFile(const char* pattern) {
   std::string file;
+  // A configuration of its own, freed below: fontconfig's process-wide one
+  // would stay allocated, with its caches, until the process ends.
+  FcConfig* config = FcInitLoadConfigAndFonts();
   FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-  if (wanted == nullptr) {
+  if (config == nullptr || wanted == nullptr) {
+    if (wanted != nullptr) {
+      FcPatternDestroy(wanted);
+    }
+    if (config != nullptr) {
+      FcConfigDestroy(config);
+    }
     return file;
   }
-  FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+  FcConfigSubstitute(config, wanted, FcMatchPattern);
   FcDefaultSubstitute(wanted);
   FcResult result = FcResultNoMatch;
-  FcPattern* found = FcFontMatch(nullptr, wanted, &result);
+  FcPattern* found = FcFontMatch(config, wanted, &result);
   FcChar8* path = nullptr;
   if (found != nullptr && FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch) {
     file = reinterpret_cast<const char*>(path);
@@ -28,6 +37,7 @@ std::string findFontFile(const char* pattern) {
     FcPatternDestroy(found);
   }
   FcPatternDestroy(wanted);
+  FcConfigDestroy(config);
   return file;
 }
 

@@ -108,8 +108,11 @@ void StudioOverlay::draw(PanelFont& font, const std::vector<std::string>& lines,
   // a display list's glBindTexture (the glyphs'), so that one is kept by hand.
   GLint boundTexture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  // Only the groups the overlay changes: a wider push makes the renderer
+  // check every light and texture unit again at the next frame.
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_TRANSFORM_BIT | GL_VIEWPORT_BIT |
+               GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -125,7 +128,6 @@ void StudioOverlay::draw(PanelFont& font, const std::vector<std::string>& lines,
   glDisable(GL_FOG);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
-  glShadeModel(GL_FLAT);
   glLineWidth(1.0f);
 
   // The text, wrapped to the panel's width.
