@@ -215,10 +215,12 @@ async function warmUp(browser) {
 
 async function runChecks(browser) {
   const warmUpMs = await warmUp(browser);
-  const q = await QuivelPage.open(browser, baseUrl + '/index.html');
+  // The query is the command line: argument 0 is the program's name, and
+  // --version writes its line without a newline.
+  const q = await QuivelPage.open(browser, baseUrl + '/index.html?a&--version');
   let first = null;
 
-  await check('start-up log in order, first frame shows the ball', async () => {
+  await check('arguments echoed, start-up log in order, first frame shows the ball', async () => {
     await waitFor('the first tick', async () => (await q.state()).ticks >= 1);
     first = await q.screenshot();
     const {log} = await q.state();
@@ -230,7 +232,8 @@ async function runChecks(browser) {
       /Skybox init\.\.\.finished\n/, /light 16385 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/,
       /light 16384 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/, /Sphere init\.\.\.finished\n/,
     ];
-    const pattern = new RegExp('^0/0 quivel\n' + expected.map(r => r.source).join('') + '$');
+    const head = '^0/2 quivel\n1/2 a\n2/2 --version\nBrannocs SDL OpenGL Spring System Test Version 0\\.150000';
+    const pattern = new RegExp(head + expected.map(r => r.source).join('') + '$');
     expect(pattern.test(log), 'start-up log out of order:\n' + log);
     const ball = pic.ballPixels(first);
     expect(ball.size > 2000, `the first frame shows ${ball.size} ball pixels`);
