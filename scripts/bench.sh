@@ -3,8 +3,8 @@
 #
 #   scripts/bench.sh [--quick]
 #
-# - quivel_bench: the sphere's build and step (beside the straightforward
-#   reference step) and the single-core memory bandwidth, headless;
+# - quivel_bench: the sphere's build and step (beside the plain step,
+#   SoftSphere::stepPlain) and the single-core memory bandwidth, headless;
 # - quivel_draw_bench: each view of the sphere against a bare loop of the same
 #   OpenGL calls, and the star field's build, under a private Xvfb;
 # - the real program, timed from outside through a preloaded swap probe

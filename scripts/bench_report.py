@@ -124,7 +124,7 @@ if floor316:
     w("For k up to 100 the lattice fits in cache and the floor is shown only for")
     w("comparison: there the step is bound by its arithmetic, not by memory.")
     w("")
-w("How the step gets there, keeping every result bit for bit (sim/soft_sphere.cpp):")
+w("How the step gets there, keeping every result bit for bit (sim/soft_sphere_avx2.cpp):")
 w("")
 w("- A single operation on two floats done in double and stored as a float gives")
 w("  the same float as the operation done in float (a double has more than twice a")
@@ -142,8 +142,9 @@ w("- The masses integrate with one 4-lane operation per vector field and the box
 w("  is fitted in the same pass (min and max take a coordinate exactly when the")
 w("  box's comparisons do); the push on the few masses it reaches is a loop of")
 w("  its own before it.")
-w("- Where the processor has no AVX2 the same arithmetic runs one spring and one")
-w("  mass at a time; the bit-for-bit test covers that path as well.")
+w("- Where the processor has no AVX2 the step is the plain step itself")
+w("  (`SoftSphere::stepPlain`, the reference column), and the sphere's tests run")
+w("  a second time with the kernels compiled out.")
 w("")
 build_rows = [(k, best(core, f"BM_SphereBuild/{k}")) for k in sizes]
 w("Building the lattice (`BM_SphereBuild/<k>`): " + ", ".join(
