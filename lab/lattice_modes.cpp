@@ -38,10 +38,27 @@ LatticeModes::LatticeModes(const SoftSphere& sphere) {
 }
 
 void LatticeModes::buildLinks(const SoftSphere& sphere) {
+  // Two threads share a product, each writing the forces on its own half of
+  // the masses; only the springs joining the halves are read by both. The
+  // halves are the masses below and above the centre along z: the lattice's
+  // rings run pole to pole along z, so only the springs about the equator
+  // join them. A lattice that does not split so evenly splits by index.
+  const int n = sphere.massCount;
+  std::vector<char> upper(static_cast<std::size_t>(n), 0);
+  int upperCount = 0;
+  for (int i = 0; i < n; ++i) {
+    upper[i] = rest_[3 * std::size_t(i) + 2] > centre_[2];
+    upperCount += upper[i];
+  }
+  if (upperCount < n / 4 || upperCount > n - n / 4) {
+    for (int i = 0; i < n; ++i) {
+      upper[i] = i >= n / 2;
+    }
+  }
   for (int s = 0; s < sphere.springCount; ++s) {
     const Spring& spring = sphere.springs[s];
-    const int a = int(spring.massA - sphere.masses);
-    const int b = int(spring.massB - sphere.masses);
+    int a = int(spring.massA - sphere.masses);
+    int b = int(spring.massB - sphere.masses);
     double d[3];
     for (int k = 0; k < 3; ++k) {
       d[k] = rest_[3 * b + k] - rest_[3 * a + k];
@@ -50,19 +67,22 @@ void LatticeModes::buildLinks(const SoftSphere& sphere) {
     if (a == b || length == 0.0) {
       continue;  // no direction, no force
     }
-    // The lower index first: turning u round with the ends leaves the
-    // stretch and both forces as they were.
-    const double sign = a < b ? 1.0 : -1.0;
-    links_.push_back({std::min(a, b),
-                      std::max(a, b),
-                      {sign * d[0] / length, sign * d[1] / length, sign * d[2] / length}});
+    // The lower half's end first, else the lower index: turning u round
+    // with the ends leaves the stretch and both forces as they were.
+    const bool swap = upper[a] != upper[b] ? bool(upper[a]) : a > b;
+    const double sign = swap ? -1.0 : 1.0;
+    if (swap) {
+      std::swap(a, b);
+    }
+    links_.push_back(
+        {a,
+         b,
+         {float(sign * d[0] / length), float(sign * d[1] / length), float(sign * d[2] / length)}});
   }
-  // Links within the lower half of the masses, then those that cross into
-  // the upper half, then those within it; each group by first mass, so that
-  // a product walks the masses in a few streams instead of once per kind of
-  // spring, and two threads can each own one half of the product.
-  splitMass_ = sphere.massCount / 2;
-  auto group = [this](const Link& l) { return l.b < splitMass_ ? 0 : l.a < splitMass_ ? 1 : 2; };
+  // Links within the lower half, then those joining the halves, then those
+  // within the upper half; each group by first mass, so that a product walks
+  // the masses in a few streams instead of once per kind of spring.
+  auto group = [&](const Link& l) { return upper[l.a] + upper[l.b]; };
   std::stable_sort(links_.begin(), links_.end(), [&](const Link& x, const Link& y) {
     return group(x) != group(y) ? group(x) < group(y) : x.a < y.a;
   });
@@ -110,39 +130,48 @@ double applyLinks(const Link* begin, const Link* end, const double* __restrict x
 // Below this many links a second thread costs more than it saves.
 constexpr std::size_t kThreadedLinks = 100000;
 
+// work(0) here and work(1) on a second thread when `parallel`, otherwise
+// one after the other.
+template <class Work>
+void onBothHalves(bool parallel, const Work& work) {
+  if (!parallel) {
+    work(0);
+    work(1);
+    return;
+  }
+  std::thread worker([&] { work(1); });
+  work(0);
+  worker.join();
+}
+
 }  // namespace
 
-double LatticeModes::applyStiffness(const std::vector<double>& xv, std::vector<double>& yv,
-                                    double scale) const {
-  yv.resize(xv.size());
-  const double* x = xv.data();
-  double* y = yv.data();
+bool LatticeModes::threaded() const {
+  return links_.size() >= kThreadedLinks;
+}
+
+double LatticeModes::applyHalf(int half, const double* x, double* y, double scale) const {
+  // Each half of the masses' forces is written by one side only: the lower
+  // side takes the links within it and the lower ends of the joining ones,
+  // the upper side the rest; the joining links' energy is counted once.
   const Link* links = links_.data();
   const Link* cross = links + crossBegin_;
   const Link* upper = links + upperBegin_;
-  const Link* end = links + links_.size();
-  const std::size_t split = 3 * std::size_t(splitMass_);
-  // Each half of y is written by one side only: the lower side takes the
-  // links within it and the lower ends of the crossing ones, the upper side
-  // the rest.
-  auto lowerHalf = [&] {
-    std::fill(y, y + split, 0.0);
+  if (half == 0) {
     return applyLinks<true, true, true>(links, cross, x, y, scale) +
            applyLinks<true, false, true>(cross, upper, x, y, scale);
-  };
-  auto upperHalf = [&] {
-    std::fill(y + split, y + yv.size(), 0.0);
-    return applyLinks<true, true, true>(upper, end, x, y, scale) +
-           applyLinks<false, true, false>(cross, upper, x, y, scale);
-  };
-  if (links_.size() < kThreadedLinks) {
-    return lowerHalf() + upperHalf();
   }
-  double upperEnergy = 0.0;
-  std::thread worker([&] { upperEnergy = upperHalf(); });
-  const double lowerEnergy = lowerHalf();
-  worker.join();
-  return lowerEnergy + upperEnergy;
+  return applyLinks<true, true, true>(upper, links + links_.size(), x, y, scale) +
+         applyLinks<false, true, false>(cross, upper, x, y, scale);
+}
+
+double LatticeModes::applyStiffness(const std::vector<double>& xv, std::vector<double>& yv,
+                                    double scale) const {
+  yv.assign(xv.size(), 0.0);
+  double energy[2] = {0.0, 0.0};
+  onBothHalves(threaded(),
+               [&](int half) { energy[half] = applyHalf(half, xv.data(), yv.data(), scale); });
+  return energy[0] + energy[1];
 }
 
 double LatticeModes::stiffnessEnergy(const std::vector<double>& x) const {
@@ -169,21 +198,21 @@ double LatticeModes::inertia(const std::vector<double>& x) const {
 namespace {
 
 // Lanczos on a symmetric positive semi-definite A = M^-1/2 K M^-1/2, given
-// as the product y = s A x that also returns s x^T A x for a scale s. T's
-// largest eigenvalue reaches A's in a few hundred products where power
-// iteration needs many thousands: the top modes of a large lattice lie
-// within a millionth of each other. Without reorthogonalisation the basis
-// loses orthogonality once a Ritz value has converged, which only repeats
-// that value in T: the largest stays right, and three vectors are kept
-// however large the lattice.
+// by halves: product(half, x, y, s) adds its half of y = s A x into a y
+// that starts at zero and returns its share of s x^T A x. T's largest eigenvalue reaches A's in a
+// few hundred products where power iteration needs many thousands: the top modes of a large lattice
+// lie within a millionth of each other. Without reorthogonalisation the basis loses orthogonality
+// once a Ritz value has converged, which only repeats that value in T: the largest stays right, and
+// three vectors are kept however large the lattice.
 //
-// The next basis vector is kept as w = beta v, unscaled: the product scales
-// by 1 / beta itself, and one pass then forms the following w and moves v
-// into `previous`, so that a step reads the lattice's vectors twice, not
-// four times.
+// The basis vectors are kept unscaled, w_j = beta_(j-1) v_j, and scaled in
+// passing, so that a step is the product and one pass that reads three
+// vectors and writes two (the next w and the product, cleared for the next
+// step); both run on two threads on a large lattice.
 class Lanczos {
  public:
-  explicit Lanczos(std::size_t dof) : w_(dof), previous_(dof, 0.0), product_(dof) {
+  Lanczos(std::size_t dof, std::size_t split)
+      : w_(dof), previous_(dof, 0.0), product_(dof), split_(split) {
     // A fixed, irregular start vector: it has a share of every mode, and the
     // result is the same on every run.
     std::uint32_t seed = 12345u;
@@ -193,29 +222,40 @@ class Lanczos {
       e = double(seed >> 8) / double(1u << 24) - 0.5;
       norm += e * e;
     }
-    beta_ = std::sqrt(norm);
+    norm_ = std::sqrt(norm);
   }
 
   // One step: extends T by a row; false once the Krylov space is exhausted.
   template <class Product>
-  bool step(const Product& product) {
-    const double inv = 1.0 / beta_;  // v = w / beta
-    const double alpha = product(w_, product_, inv) * inv;
-    const double oldBeta = t_.offDiagonal.empty() ? 0.0 : t_.offDiagonal.back();
-    double norm = 0.0;
-    for (std::size_t j = 0; j < w_.size(); ++j) {
-      const double v = w_[j] * inv;
-      const double next = product_[j] - alpha * v - oldBeta * previous_[j];
-      previous_[j] = v;
-      w_[j] = next;
-      norm += next * next;
-    }
+  bool step(bool parallel, const Product& product) {
+    const double inv = 1.0 / norm_;  // v_j = w_ / norm_
+    double share[2] = {0.0, 0.0};
+    onBothHalves(parallel,
+                 [&](int half) { share[half] = product(half, w_.data(), product_.data(), inv); });
+    const double alpha = (share[0] + share[1]) * inv;
+    // w_(j+1) = A v_j - alpha v_j - beta_(j-1) v_(j-1), into previous_.
+    const double onW = alpha * inv, onPrevious = previousScale_;
+    double squares[2] = {0.0, 0.0};
+    onBothHalves(parallel, [&](int half) {
+      const std::size_t begin = half == 0 ? 0 : split_, end = half == 0 ? split_ : w_.size();
+      double sum = 0.0;
+      for (std::size_t j = begin; j < end; ++j) {
+        const double next = product_[j] - onW * w_[j] - onPrevious * previous_[j];
+        product_[j] = 0.0;  // the next product adds into it
+        previous_[j] = next;
+        sum += next * next;
+      }
+      squares[half] = sum;
+    });
+    previous_.swap(w_);
+    const double beta = std::sqrt(squares[0] + squares[1]);
     t_.diagonal.push_back(alpha);
-    beta_ = std::sqrt(norm);
-    if (!(beta_ > 1e-12 * std::fabs(alpha))) {
+    previousScale_ = beta / norm_;  // beta_j v_j, from w_j as it now lies in previous_
+    norm_ = beta;
+    if (!(beta > 1e-12 * std::fabs(alpha))) {
       return false;  // an invariant subspace: T's eigenvalues are A's
     }
-    t_.offDiagonal.push_back(beta_);
+    t_.offDiagonal.push_back(beta);
     return true;
   }
 
@@ -226,7 +266,7 @@ class Lanczos {
     Tridiagonal t = t_;
     t.offDiagonal.resize(t.diagonal.size() - 1);  // the last beta is the residual's
     const double top = t.eigenvalueFromTop(0);
-    const double residual = beta_ * t.lastEigenvectorComponent(top);
+    const double residual = norm_ * t.lastEigenvectorComponent(top);
     double error = residual;
     if (t.size() > 1) {
       const double gap = top - t.eigenvalueFromTop(1);
@@ -240,7 +280,9 @@ class Lanczos {
 
  private:
   std::vector<double> w_, previous_, product_;
-  double beta_ = 0.0;
+  std::size_t split_;           // the two threads' halves of every vector
+  double norm_ = 0.0;           // |w_|: the last beta, or the start vector's length
+  double previousScale_ = 0.0;  // beta_(j-1) / |previous_|; 0 before the first step
   Tridiagonal t_;
 };
 
@@ -251,31 +293,37 @@ double LatticeModes::largestModeValue() const {
   if (links_.empty() || dof == 0) {
     return 0.0;
   }
-  // y = s M^-1/2 K M^-1/2 x, returning s x^T M^-1/2 K M^-1/2 x; with equal
-  // masses (the lattice builds nothing else) that is K x scaled by s / m,
-  // and the scale rides on the stiffness so that no pass is spent on it.
+  // Half of y = s M^-1/2 K M^-1/2 x, returning its share of s x^T y / s^2;
+  // with equal masses (the lattice builds nothing else) that is K x scaled
+  // by s / m, and the scale rides on the stiffness so that no pass is spent
+  // on it. Unequal masses are scaled on the way in and out, in one piece.
   std::vector<double> scaled(uniformMass_ ? 0 : dof);
-  const auto product = [&](const std::vector<double>& x, std::vector<double>& y, double s) {
+  const auto product = [&](int half, const double* x, double* y, double s) {
     if (uniformMass_) {
-      return applyStiffness(x, y, s / mass_[0]) * s / mass_[0];
+      return applyHalf(half, x, y, s / mass_[0]) * s / mass_[0];
+    }
+    if (half == 1) {
+      return 0.0;  // half 0 did the whole product
     }
     for (std::size_t j = 0; j < dof; ++j) {
       scaled[j] = x[j] * s / std::sqrt(mass_[j / 3]);
+      y[j] = 0.0;
     }
-    const double energy = applyStiffness(scaled, y, 1.0);
+    const double energy = applyHalf(0, scaled.data(), y, 1.0) + applyHalf(1, scaled.data(), y, 1.0);
     for (std::size_t j = 0; j < dof; ++j) {
       y[j] /= std::sqrt(mass_[j / 3]);
     }
     return energy / s;
   };
+  const bool parallel = uniformMass_ && threaded();
 
   // c_max to about a millionth: the bounds' ratios are given to a thousandth.
-  Lanczos lanczos(dof);
+  Lanczos lanczos(dof, 3 * (dof / 6));
   const std::size_t maxSteps = std::min<std::size_t>(dof, 5000);
   bool converged = false;
   double top = 0.0;
   for (std::size_t step = 1; step <= maxSteps; ++step) {
-    const bool more = lanczos.step(product);
+    const bool more = lanczos.step(parallel, product);
     if (!more || step == maxSteps || step % 4 == 0) {
       top = lanczos.largest(1e-6, converged);
       if (!more || converged) {

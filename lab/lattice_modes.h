@@ -61,12 +61,20 @@ class LatticeModes {
   // The springs with a direction, from the rest positions; call once.
   void buildLinks(const SoftSphere& sphere);
 
+  // One half of applyStiffness, added into y: half 0 the forces on the
+  // lower half of the masses, half 1 on the upper half (buildLinks); returns
+  // that half's share of x^T K x.
+  double applyHalf(int half, const double* x, double* y, double scale) const;
+  bool threaded() const;  // large enough for the product to take two threads
+
   struct Link {
-    int a, b;     // mass indices
-    double u[3];  // unit direction from a to b at rest
+    int a, b;    // mass indices
+    float u[3];  // unit direction from a to b at rest, formed in double: the
+                 // positions it comes from are floats, and a product reads
+                 // 20 bytes a spring instead of 32
   };
-  std::vector<Link> links_;  // a < b; grouped: within the lower half, crossing, within the upper
-  int splitMass_ = 0;        // masses below it are the lower half
+  std::vector<Link>
+      links_;  // within the lower half, joining the halves (a lower), within the upper
   std::size_t crossBegin_ = 0, upperBegin_ = 0;
   std::vector<double> mass_;
   std::vector<double> rest_;      // rest positions, 3 per mass

@@ -148,13 +148,15 @@ TEST(LabLatticeModesTest, ThreadedProductIsTheSpringsOwnSum) {
     }
   }
   ASSERT_GT(sphere->springCount, 100000) << "the lattice must take the threaded path";
-  EXPECT_NEAR(modes.applyStiffness(x, y, 2.0), energy, 1e-9 * energy);
+  // The product keeps the directions as floats (6e-8 of each); a spring
+  // missed or counted twice would be off by its whole share, some 0.1.
+  EXPECT_NEAR(modes.applyStiffness(x, y, 2.0), energy, 1e-6 * energy);
   ASSERT_EQ(y.size(), dof);
   double worst = 0.0;
   for (std::size_t i = 0; i < dof; ++i) {
     worst = std::max(worst, std::fabs(y[i] - want[i]));
   }
-  EXPECT_LT(worst, 1e-10);
+  EXPECT_LT(worst, 1e-5);
 }
 
 TEST(LabLatticeModesTest, DefaultBallValueDoesNotDependOnTheMassPerPoint) {
