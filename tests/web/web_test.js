@@ -183,14 +183,32 @@ async function main() {
     '--screen-info={1280x1024}', '--window-size=1280,1024',
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // chromium's sandbox refuses root
-  const browser = await puppeteer.launch({
+  const launch = extra => puppeteer.launch({
     executablePath: process.env.QUIVEL_CHROMIUM || '/usr/bin/chromium',
-    headless: true, args, defaultViewport: null, protocolTimeout: 120000,
+    headless: true, args: [...args, ...extra], defaultViewport: null, protocolTimeout: 120000,
   });
   try {
-    await runChecks(browser);
+    const browser = await launch([]);
+    try {
+      await runChecks(browser);
+    } finally {
+      await browser.close();
+    }
+    // A second browser, with WebGL switched off.
+    const plain = await launch(['--disable-3d-apis']);
+    try {
+      await check('without WebGL the page says that quivel needs it', async () => {
+        const q = await QuivelPage.open(plain, baseUrl + '/index.html');
+        const said = await waitFor('the page to give up', async () => {
+          const {status} = await q.state();
+          return /needs WebGL/.test(status) ? status : null;
+        });
+        return said;
+      });
+    } finally {
+      await plain.close();
+    }
   } finally {
-    await browser.close();
     fs.rmSync(profile, {recursive: true, force: true});
   }
 }
