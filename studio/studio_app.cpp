@@ -89,13 +89,6 @@ bool beforeTable(void*, const InputEvent& event) {
 }
 
 void afterTable(void*, const InputEvent& event) {
-  if (event.isKey()) {
-    if (event.kind == InputEvent::Kind::KeyDown) {
-      studio.held.insert(event.key);
-    } else {
-      studio.held.erase(event.key);
-    }
-  }
   switch (studio.session->studioKeys(event)) {
     case StudioAction::TogglePanel:
       studio.panelShown = !studio.panelShown;
@@ -112,6 +105,15 @@ void afterTable(void*, const InputEvent& event) {
       break;
     case StudioAction::None:
       break;
+  }
+  // After the action, so that F9's own key is not among the keys a
+  // recording starts with.
+  if (event.isKey()) {
+    if (event.kind == InputEvent::Kind::KeyDown) {
+      studio.held.insert(event.key);
+    } else {
+      studio.held.erase(event.key);
+    }
   }
 }
 
