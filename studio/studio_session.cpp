@@ -1,5 +1,6 @@
 #include "studio/studio_session.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -48,13 +49,16 @@ void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldK
     }
     return;
   }
-  if (!time_.reset(true)) {
-    std::fprintf(log_, "recording refused: no fresh ball to start from\n");
-    return;
-  }
+  // The file first, so that a refusal leaves the ball as it was.
   NumberedFile file = createNumberedFile("quivel-studio", "rec", "w");
   if (file.file == nullptr) {
     std::fprintf(log_, "recording refused: %s\n", file.error.c_str());
+    return;
+  }
+  if (!time_.reset(true)) {
+    std::fclose(file.file);
+    std::remove(file.name.c_str());
+    std::fprintf(log_, "recording refused: no fresh ball to start from\n");
     return;
   }
   std::srand(seed);

@@ -19,6 +19,7 @@
 #include "sim/soft_sphere.h"
 #include "studio/recording.h"
 #include "studio/replay.h"
+#include "studio/state_hash.h"
 #include "studio/studio_session.h"
 
 namespace fs = std::filesystem;
@@ -233,6 +234,22 @@ TEST_F(RecordingTest, TheNextRecordingTakesTheNextNumber) {
   session->tick(0, 0);
   session->toggleRecording(1u, {});
   EXPECT_TRUE(fs::exists("quivel-studio-0001.rec"));
+}
+
+// A recording that cannot be written is refused before the ball is reset.
+TEST_F(RecordingTest, AnUnwritableFolderKeepsTheBall) {
+  press(Key::Keypad8);
+  for (int t = 0; t < 10; ++t) {
+    session->tick(0, 0);
+  }
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(fs::current_path());  // no file can be made here, not even by root
+  const std::uint64_t before = hashSphereState(*scene.sphere);
+  session->toggleRecording(5u, {});
+  EXPECT_FALSE(session->recorder().recording());
+  EXPECT_EQ(hashSphereState(*scene.sphere), before);
+  EXPECT_EQ(session->time().tick(), 10);
 }
 
 // Changes to a good recording, and the tick at which the replay must first
