@@ -61,7 +61,9 @@ nlohmann::json rootsJson(const ModeRoots& roots) {
                         json::array({number(roots.second.real()), number(roots.second.imag())})})},
           {"oscillates", roots.oscillates},
           {"period_ticks", roots.oscillates ? number(roots.periodTicks) : json(nullptr)},
-          {"size_per_tick", number(roots.decayPerTick)}};
+          {"size_per_tick", number(roots.decayPerTick)},
+          // As the text says it: below 1 a tick the mode decays.
+          {"trend", roots.decayPerTick < 1.0 ? "decay" : "growth"}};
 }
 
 nlohmann::json rangeJson(const ValueRange& range) {

@@ -286,6 +286,7 @@ TEST_F(LabBinaryTest, JsonIsOneObjectWithTheVerdictAndFeel) {
   // The largest mode's roots, as the text gives them: a swing that decays.
   EXPECT_TRUE(s["stability"]["largest_mode"]["oscillates"].get<bool>());
   EXPECT_NEAR(s["stability"]["largest_mode"]["size_per_tick"].get<double>(), 0.8839, 1e-4);
+  EXPECT_EQ(s["stability"]["largest_mode"]["trend"], "decay");
   EXPECT_NEAR(s["stability"]["largest_mode"]["roots"][0][0].get<double>(), 0.2879, 1e-4);
 
   const Outcome unstable = run("--json '" + writeConfig("stiff.cfg", kTooStiff) + "'");
@@ -301,6 +302,7 @@ TEST_F(LabBinaryTest, JsonIsOneObjectWithTheVerdictAndFeel) {
   EXPECT_TRUE(u["feel"]["settle_tick"].is_null());
   // It grows by 5 % a tick.
   EXPECT_NEAR(u["stability"]["largest_mode"]["size_per_tick"].get<double>(), 1.0501, 1e-4);
+  EXPECT_EQ(u["stability"]["largest_mode"]["trend"], "growth");
   EXPECT_NE(u["stability"]["reason"].get<std::string>().find("stiffness bound"), std::string::npos);
 }
 
