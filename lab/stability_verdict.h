@@ -14,8 +14,8 @@
 //   - KS at or below 0 (a dent never springs back), KD below 0;
 //   - the stiffness or the damping bound.
 // KS and KD ranges are offered only where moving that one value can mend
-// the setting: for the two bounds and for KS at or below 0, never where
-// another value breaks the ball.
+// the setting: for the two bounds, KS for KS at or below 0 and KD for KD
+// below 0, never where another value breaks the ball.
 #pragma once
 
 #include <memory>
@@ -69,7 +69,9 @@ struct StabilityVerdict {
 // The whole analysis of `config`: builds the lattice (its progress line kept
 // off stderr), finds c_max and judges every setting. Keeps no reference to
 // anything; safe to call on every reload. Costs the lattice's build and the
-// c_max iteration: some 0.15 s at NZ = NXY = 100 (quivel_lab_bench).
+// c_max iteration: some 0.1 s at NZ = NXY = 100 (quivel_lab_bench). Throws
+// std::bad_alloc only when the sphere object itself finds no memory; a
+// lattice too large for memory is reported in buildError.
 StabilityVerdict analyseConfig(const SphereConfig& config);
 
 // The sphere quivel builds from `config`, at the scene's centre, with its
