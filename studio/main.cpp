@@ -45,8 +45,9 @@ int replay(const std::string& path) {
                 outcome.differingTick);
     return kExitDiffers;
   }
-  std::printf("replay of %s: all %d hashes matched over %ld ticks\n", path.c_str(),
-              outcome.hashesCompared, outcome.ticks);
+  std::printf("replay of %s: %s%d %s matched over %ld ticks\n", path.c_str(),
+              outcome.hashesCompared == 1 ? "" : "all ", outcome.hashesCompared,
+              outcome.hashesCompared == 1 ? "hash" : "hashes", outcome.ticks);
   return kExitDone;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/input.h"
 #include "app/scene.h"
+#include "lab/quiet_stderr.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
 #include "studio/recording.h"
@@ -25,7 +26,10 @@ ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
   std::memcpy(camera.elements, start.camera, sizeof camera.elements);
   const SphereConfig& c = start.config;
   scene.camera = &camera;
-  scene.sphere = makeSphere(c).release();
+  {
+    QuietStderr quiet;  // the build's progress line is start-up's, not the replay's
+    scene.sphere = makeSphere(c).release();
+  }
   if (scene.sphere == nullptr) {
     outcome.differingTick = 0;  // no memory for the recorded ball
     return outcome;
