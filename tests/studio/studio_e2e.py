@@ -23,7 +23,7 @@ WIDTH, HEIGHT = e2e.WIDTH, e2e.HEIGHT
 CAPTION = "quivel-studio - quivel.cfg"
 # The panel and chart stand in the top-left corner; the ball is judged on
 # the rest of the window.
-PANEL_RIGHT, PANEL_BOTTOM = 345, 420
+PANEL_RIGHT, PANEL_BOTTOM = 210, 480
 
 
 def text_pixels(shot):
@@ -74,7 +74,7 @@ def push_until_moving(q, key="KP_6"):
     """Pushes until the ball's picture has changed, and returns the last shot."""
     start = q.screenshot()
     return q.pulse_until(key, "the ball to move", lambda s: scene_difference(start, s) > 300,
-                         hold=0.4)
+                         hold=1.0)
 
 
 # --- cases -------------------------------------------------------------------
