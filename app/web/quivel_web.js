@@ -10,16 +10,19 @@
 //    native full-screen switch keeps the 800 x 600 mode;
 //  - glMaterialfv takes GL_EMISSION;
 //  - positional lights light from where they stand, not from a direction;
-//  - exit() ends the program while its main loop runs.
+//  - exit() ends the program while its main loop runs;
+//  - display lists compile without drawing.
 //
-// The C stand-ins (display lists, gluLookAt, SDL_WaitEvent, SDL's error
-// text) are in web_gaps.cpp.
+// The C stand-ins (gluLookAt, SDL_WaitEvent, SDL's error text) are in
+// web_gaps.cpp.
 
 mergeInto(LibraryManager.library, {
-  $quivelWeb__deps: ['$SDL', '$Browser'],
+  $quivelWeb__deps: ['$SDL', '$Browser', 'glBegin', 'glEnd', 'glNormal3fv', 'glVertex3fv', 'glColor4f',
+                     'glMaterialfv'],
   $quivelWeb__postset: 'quivelWeb.install();',
   $quivelWeb: {
     sdlKeyListeners: {},  // SDL's keyboard listener of each event type
+    compilingList: false, // between glNewList(GL_COMPILE) and glEndList
     motionX: 0,           // pointer-lock motion not yet handed out, pixels
     motionY: 0,
 
@@ -37,6 +40,21 @@ mergeInto(LibraryManager.library, {
           if (listener) listener(quivelWeb.keypadEvent(event));
         });
       });
+
+      // The emulation has no display lists. The calls that a list compiles
+      // must not draw or change anything; nothing in quivel calls a list, so
+      // nothing needs them kept. These are the calls a model's list holds.
+      var unlessCompiling = function(call) {
+        return function(a, b, c, d) {
+          if (!quivelWeb.compilingList) return call(a, b, c, d);
+        };
+      };
+      _glBegin = unlessCompiling(_glBegin);
+      _glEnd = unlessCompiling(_glEnd);
+      _glNormal3fv = unlessCompiling(_glNormal3fv);
+      _glVertex3fv = unlessCompiling(_glVertex3fv);
+      _glColor4f = unlessCompiling(_glColor4f);
+      _glMaterialfv = unlessCompiling(_glMaterialfv);
 
       var canvas = Module['canvas'];
       canvas.addEventListener('click', function() {
@@ -112,6 +130,24 @@ mergeInto(LibraryManager.library, {
       return [dx, dy];
     }
   },
+
+  // Display lists that record nothing: see install. GL_COMPILE_AND_EXECUTE
+  // runs its calls as they come.
+  glGenLists__deps: ['$quivelWeb'],
+  glGenLists: function(range) {
+    var first = quivelWeb.nextList || 1;
+    quivelWeb.nextList = first + range;
+    return first;
+  },
+  glNewList__deps: ['$quivelWeb'],
+  glNewList: function(list, mode) {
+    quivelWeb.compilingList = mode == 0x1300;  // GL_COMPILE
+  },
+  glEndList__deps: ['$quivelWeb'],
+  glEndList: function() {
+    quivelWeb.compilingList = false;
+  },
+  glDeleteLists: function(list, range) {},
 
   // The motion since the previous call, under the pointer lock; nothing moves
   // while the page has not taken the lock.

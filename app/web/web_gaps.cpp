@@ -1,8 +1,8 @@
 // The SDL and OpenGL calls that quivel makes and the browser build's SDL 1.2
 // and fixed-function GL emulation do not provide, or provide wrongly. Each
 // stand-in does what quivel relies on the native call to do, so that the
-// callers stay the same in both builds; the display lists say below what
-// they leave out.
+// callers stay the same in both builds. The display lists, which need the
+// emulation's state, are in quivel_web.js.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
@@ -12,21 +12,6 @@
 #include <cstdio>
 
 extern "C" {
-
-// Display lists. The marker models compile one list each, which nothing ever
-// calls: there is nothing to record. The emulation has no GL_COMPILE mode, so
-// the calls between glNewList and glEndList run at once, at start-up, into a
-// back buffer that the first frame clears; every lit draw sets its own
-// material, so the model's last material is never seen.
-GLuint glGenLists(GLsizei range) {
-  static GLuint next = 1;
-  const GLuint first = next;
-  next += static_cast<GLuint>(range);
-  return first;
-}
-void glNewList(GLuint, GLenum) {}
-void glEndList() {}
-void glDeleteLists(GLuint, GLsizei) {}
 
 // The emulation's gluLookAt hands its arguments to its matrix library in the
 // wrong order and replaces the matrix instead of multiplying it. This is
