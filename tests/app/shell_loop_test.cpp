@@ -66,8 +66,7 @@ void pushKey(SDLKey sym, bool down) {
 class ShellLoopTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static quivel_test::DataDir* data = new quivel_test::DataDir(QUIVEL_DATA_DIR);  // kept
-    (void)data;
+    static quivel_test::DataDir data(QUIVEL_DATA_DIR);  // for the whole process
     startShell(kOtherCaption);
   }
 
