@@ -21,7 +21,8 @@ bool parseCount(const char* name, const char* text, int& out, std::string& error
 
 // The options that take a value, as "--name VALUE" or "--name=VALUE".
 bool takesValue(const std::string& arg) {
-  return arg == "--push-ticks" || arg == "--ticks" || arg == "--plot" || arg == "--csv";
+  return arg == "--push-ticks" || arg == "--ticks" || arg == "--plot" || arg == "--csv" ||
+         arg == "--input";
 }
 
 // One option, its value split off already, or CONFIG; false with the reason.
@@ -31,12 +32,13 @@ bool applyOption(const std::string& arg, const std::string& value, LabOptions& o
     return parseCount(arg.c_str(), value.c_str(),
                       arg == "--ticks" ? options.freeTicks : options.pushTicks, error);
   }
-  if (arg == "--plot" || arg == "--csv") {
+  if (arg == "--plot" || arg == "--csv" || arg == "--input") {
     if (value.empty()) {
       error = arg + " needs a file name";
       return false;
     }
-    (arg == "--plot" ? options.plotPath : options.csvPath) = value;
+    (arg == "--plot" ? options.plotPath : (arg == "--csv" ? options.csvPath : options.inputPath)) =
+        value;
   } else if (arg == "--json") {
     options.json = true;
   } else if (arg == "--strict") {
@@ -84,6 +86,12 @@ bool parseLabOptions(int argc, const char* const* argv, LabOptions& options, std
       return false;
     }
   }
+  // A recording brings its own configuration and its own push.
+  if (!options.inputPath.empty() && haveConfig) {
+    error = "--input takes the configuration from the recording, not from \"" + options.configPath +
+            "\"";
+    return false;
+  }
   if (long(options.pushTicks) + options.freeTicks > kMaxLabTicks) {
     error = "--push-ticks and --ticks together may ask for at most " +
             std::to_string(kMaxLabTicks) + " ticks";
@@ -102,6 +110,8 @@ const char* labUsage() {
          "  --strict        exit with status 3 when the setting is unstable\n"
          "  --plot FILE     draw energies and stretch against ticks into a PNG\n"
          "  --csv FILE      write the series, one tick a row\n"
+         "  --input FILE    analyse the push recorded in FILE (quivel-studio, F9) with its\n"
+         "                  configuration, in place of the scripted push and CONFIG\n"
          "Exit status: 0 done, 1 CONFIG or lattice unusable, 2 bad command line,\n"
          "3 unstable with --strict.\n";
 }

@@ -1,17 +1,18 @@
 // LabOptions: quivel-lab's command line.
 //
 //   quivel-lab [--push-ticks N] [--ticks N] [--json] [--strict]
-//              [--plot FILE.png] [--csv FILE] [CONFIG]
+//              [--plot FILE.png] [--csv FILE] [--input FILE.rec | CONFIG]
 #pragma once
 
 #include <string>
 
 struct LabOptions {
   std::string configPath = "quivel.cfg";  // read through quivel's own reader
-  int pushTicks = 20;                     // ticks with keypad 8 held
-  int freeTicks = 2000;                   // ticks after the release
-  bool json = false;                      // one JSON object instead of plain lines
-  bool strict = false;                    // an unstable verdict exits with status 3
+  std::string inputPath;  // a quivel-studio recording whose push replaces the scripted one
+  int pushTicks = 20;     // ticks with keypad 8 held
+  int freeTicks = 2000;   // ticks after the release
+  bool json = false;      // one JSON object instead of plain lines
+  bool strict = false;    // an unstable verdict exits with status 3
   bool help = false;
   std::string plotPath;  // empty: no plot
   std::string csvPath;   // empty: no series

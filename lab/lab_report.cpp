@@ -95,8 +95,12 @@ void writePlainReport(std::FILE* out, const LabReport& r) {
     std::fprintf(out, "%s\n", rangesText(v).c_str());
   }
 
-  std::fprintf(out, "push: %g along up for %d ticks, then %d free ticks\n", double(r.script.push),
-               r.script.pushTicks, r.script.freeTicks);
+  if (r.recording.empty()) {
+    std::fprintf(out, "push: %g along up for %d ticks, then %d free ticks\n", double(r.script.push),
+                 r.script.pushTicks, r.script.freeTicks);
+  } else {
+    std::fprintf(out, "push: as recorded in %s\n", r.recording.c_str());
+  }
   std::fprintf(out, "excited mode: c %.4f, %s\n", f.excitedModeValue,
                rootsText(f.excitedRoots).c_str());
   if (f.periodMeasured) {
@@ -192,9 +196,13 @@ std::string reportJson(const LabReport& r) {
                     {"point_mass", m.mass},  {"ks", number(m.ks)},
                     {"kd", number(m.kd)},    {"softening", m.softening}};
   out["stability"] = stabilityJson(v);
-  out["push"] = {{"push", r.script.push},
-                 {"push_ticks", r.script.pushTicks},
-                 {"free_ticks", r.script.freeTicks}};
+  if (r.recording.empty()) {
+    out["push"] = {{"push", r.script.push},
+                   {"push_ticks", r.script.pushTicks},
+                   {"free_ticks", r.script.freeTicks}};
+  } else {
+    out["push"] = {{"recording", r.recording}};
+  }
   out["feel"] = feelJson(r.feel);
   return out.dump(2);
 }

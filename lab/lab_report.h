@@ -13,6 +13,7 @@ struct LabReport {
   std::string configPath;
   StabilityVerdict verdict;  // the configuration, the margin and the run's outcome folded in
   PushScript script;
+  std::string recording;  // the quivel-studio recording whose push ran; empty: the script
   FeelMetrics feel;
 };
 

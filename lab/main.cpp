@@ -17,10 +17,12 @@
 #include "lab/lab_report.h"
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
+#include "lab/recorded_push.h"
 #include "lab/run_plot.h"
 #include "lab/series_csv.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "studio/recording.h"
 #include "world/text_file.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
@@ -121,26 +123,43 @@ int main(int argc, char** argv) {
     std::fputs(labUsage(), stdout);
     return kExitDone;
   }
+  // The configuration comes from CONFIG, or with its push from a recording.
   SphereConfig config;
-  if (!readConfigFile(options.configPath, config, error)) {
+  Recording recording;
+  const bool recorded = !options.inputPath.empty();
+  const std::string& source = recorded ? options.inputPath : options.configPath;
+  if (recorded) {
+    if (!readRecordedPush(options.inputPath, recording, error)) {
+      return fail(error);
+    }
+    config = recording.start.config;
+  } else if (!readConfigFile(options.configPath, config, error)) {
     return fail(error);
   }
   const std::string problem = latticeProblem(config.nz, config.nxy);
   const std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
   if (!sphere || sphere->buildError) {
-    return fail("cannot build the lattice of " + options.configPath + ": " +
+    return fail("cannot build the lattice of " + source + ": " +
                 (sphere ? std::string(sphere->buildError) : problem));
   }
 
   // The verdict before any step, then the push, how it feels, and what the
   // run did to the verdict.
   LabReport report;
-  report.configPath = options.configPath;
+  report.configPath = source;
   const LatticeModes modes(*sphere);
   report.verdict = analyseLattice(config, *sphere, modes);
   report.script.pushTicks = options.pushTicks;
   report.script.freeTicks = options.freeTicks;
-  const PushRun run = runPush(*sphere, modes, report.script);
+  PushRun run;
+  if (recorded) {
+    report.recording = options.inputPath;
+    if (!runRecordedPush(*sphere, modes, recording, run, error)) {
+      return fail(options.inputPath + ": " + error);
+    }
+  } else {
+    run = runPush(*sphere, modes, report.script);
+  }
   const StabilityMargin& m = report.verdict.margin;
   report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
   foldRunOutcome(report.verdict, report.feel);

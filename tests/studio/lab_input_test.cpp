@@ -1,0 +1,179 @@
+// quivel-lab --input: a push recorded through the studio's own session is
+// run again by the lab, tick for tick the ball the studio had.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/input.h"
+#include "app/scene.h"
+#include "math/camera.h"
+#include "sim/soft_sphere.h"
+#include "studio/sphere_figures.h"
+#include "studio/studio_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLab = QUIVEL_LAB_BINARY;
+
+SphereConfig pushedConfig() {
+  SphereConfig c;
+  c.nz = 7;
+  c.nxy = 9;
+  c.forceDamp = 4.0f;
+  return c;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class LabInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quivel-lab-input-XXXXXX";
+    dir_ = mkdtemp(name);
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+    log_ = std::fopen("/dev/null", "w");
+  }
+  void TearDown() override {
+    std::fclose(log_);
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  // Records a hand push (up, then right and down while the camera turns
+  // away and back), keeping the kinetic energy the studio's ball had after
+  // each tick. `extra` goes in at tick 30 (a studio key, say).
+  void record(Key extra = Key::Other) {
+    bool active = true;
+    InputState input;
+    Scene scene(&active, &input);
+    Camera camera;
+    scene.camera = &camera;
+    scene.sphere = makeSphere(pushedConfig()).release();
+    input.steerables[0] = scene.sphere;
+    input.steerables[1] = &camera;
+    ConfigReading reading;
+    reading.usable = true;
+    reading.config = pushedConfig();
+    {
+      StudioSession session(scene, input, reading, log_);
+      session.toggleRecording(77u, {});
+      auto tap = [&](Key k, bool down) { session.handleEvent(keyEvent(k, down)); };
+      for (int t = 1; t <= 260; ++t) {
+        if (t == 3)
+          tap(Key::Keypad8, true);
+        if (t == 15)
+          tap(Key::Keypad8, false);
+        if (t == 30 && extra != Key::Other)
+          tap(extra, true), tap(extra, false);
+        if (t == 40)
+          tap(Key::Tab, false);
+        if (t == 60)
+          tap(Key::Tab, false);
+        if (t == 61)
+          tap(Key::Keypad6, true), tap(Key::Keypad2, true);
+        if (t == 70)
+          tap(Key::Keypad6, false), tap(Key::Keypad2, false);
+        session.tick(t >= 40 && t < 60 ? 30 : 0, 0);
+        kinetic.push_back(measureFigures(*scene.sphere).kinetic);
+      }
+      session.toggleRecording(0u, {});
+    }
+    delete scene.sphere;
+  }
+
+  // quivel-lab's status, with its standard output and error in files.
+  int lab(const std::string& args) {
+    const int raw = std::system((kLab + " " + args + " >out.txt 2>err.txt").c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  std::vector<double> kinetic;
+  fs::path dir_;
+
+ private:
+  fs::path previous_;
+  std::FILE* log_ = nullptr;
+};
+
+TEST_F(LabInputTest, RunsTheRecordedPushTickForTick) {
+  record();
+  ASSERT_EQ(lab("--input quivel-studio-0000.rec --csv series.csv"), 0) << readFile("err.txt");
+  EXPECT_NE(readFile("out.txt").find("push: as recorded in quivel-studio-0000.rec\n"),
+            std::string::npos)
+      << readFile("out.txt");
+  std::istringstream csv(readFile("series.csv"));
+  std::string line;
+  std::getline(csv, line);  // the header
+  std::size_t rows = 0;
+  while (std::getline(csv, line)) {
+    std::istringstream row(line);
+    std::string tick, pushed, value;
+    std::getline(row, tick, ',');
+    std::getline(row, pushed, ',');
+    std::getline(row, value, ',');
+    ASSERT_LT(rows, kinetic.size());
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.9g", kinetic[rows]);
+    ASSERT_EQ(value, expected) << "tick " << tick;
+    ++rows;
+  }
+  EXPECT_EQ(rows, kinetic.size());
+  EXPECT_GT(kinetic[20], 1e-3);  // the push reached the ball
+}
+
+TEST_F(LabInputTest, JsonNamesTheRecording) {
+  record();
+  ASSERT_EQ(lab("--json --input=quivel-studio-0000.rec"), 0) << readFile("err.txt");
+  EXPECT_NE(readFile("out.txt").find("\"recording\": \"quivel-studio-0000.rec\""),
+            std::string::npos)
+      << readFile("out.txt");
+}
+
+// The studio's keys of time have no place in a push the lab measures.
+TEST_F(LabInputTest, RefusesARecordingThatControlsTime) {
+  record(Key::P);
+  EXPECT_EQ(lab("--input quivel-studio-0000.rec"), 1);
+  const std::string err = readFile("err.txt");
+  EXPECT_NE(err.find("pauses, steps or resets at tick 30"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(LabInputTest, RefusesABallThatPartsFromTheRecording) {
+  record();
+  std::string text = readFile("quivel-studio-0000.rec");
+  const std::size_t at = text.find("hash 200 ") + 9;
+  text[at] = text[at] == 'f' ? 'e' : 'f';
+  std::ofstream("changed.rec") << text;
+  EXPECT_EQ(lab("--input changed.rec"), 1);
+  EXPECT_NE(readFile("err.txt").find("parts from the recording's at tick 200"), std::string::npos)
+      << readFile("err.txt");
+}
+
+TEST_F(LabInputTest, BadCommandLinesAndFiles) {
+  std::ofstream("quivel.cfg") << "NZ 5\n";
+  EXPECT_EQ(lab("--input a.rec quivel.cfg"), 2);  // the recording brings its configuration
+  EXPECT_EQ(lab("--input"), 2);
+  EXPECT_EQ(lab("--input missing.rec"), 1);
+  std::ofstream("not.rec") << "NZ 5\n";
+  EXPECT_EQ(lab("--input not.rec"), 1);
+  EXPECT_NE(readFile("err.txt").find("not.rec is no recording: line 1"), std::string::npos)
+      << readFile("err.txt");
+}
+
+}  // namespace
