@@ -194,7 +194,9 @@ def mid(who, i):
 rq = int(open(os.path.join(out, "studio_range_quivel.txt")).read())
 rs = int(open(os.path.join(out, "studio_range_studio.txt")).read())
 print("\n## quivel-studio beside quivel\n")
-print("The two programs measured in the same run of `scripts/bench.sh`, taking turns.\n")
+load = open("/proc/loadavg").read().split()[:3]
+print("The two programs measured in the same run of `scripts/bench.sh`, taking turns, medians "
+      f"of the runs; load average when the section ended {' '.join(load)}.\n")
 print("| figure | quivel | quivel-studio |")
 print("|---|---|---|")
 n = len(idle["quivel"])
