@@ -26,18 +26,28 @@ void outline(float x, float y, float w, float h) {
 }
 
 // One series as a line strip over the strip [x, x + w] x [y, y + h], its
-// values mapped from [low, high]; values that map to nothing (zero energy,
-// NaN) break the line.
+// values mapped from [low, high], the newest tick at the right edge. The
+// ticks that share a pixel column give one vertex, their largest value, so
+// a peak is never lost and the renderer sets up half as many segments.
+// Values that map to nothing (zero energy, NaN) break the line.
 template <typename Value>
 void series(const ChartHistory& history, Value value, double low, double high, float x, float y,
             float w, float h) {
   const int n = history.size();
   const float dx = w / float(ChartHistory::kCapacity - 1);
-  const float left = x + w - dx * float(n - 1);  // the newest tick at the right edge
+  const float left = x + w - dx * float(n - 1);
   bool open = false;
-  for (int i = 0; i < n; ++i) {
-    const double v = value(history.at(i));
-    if (!std::isfinite(v)) {
+  int i = 0;
+  while (i < n) {
+    const int column = int(std::floor(left + dx * float(i)));
+    bool known = true;
+    double v = -INFINITY;
+    for (; i < n && int(std::floor(left + dx * float(i))) == column; ++i) {
+      const double vi = value(history.at(i));
+      known = known && std::isfinite(vi);
+      v = std::fmax(v, vi);
+    }
+    if (!known) {
       if (open) {
         glEnd();
         open = false;
@@ -50,7 +60,7 @@ void series(const ChartHistory& history, Value value, double low, double high, f
       glBegin(GL_LINE_STRIP);
       open = true;
     }
-    glVertex2f(left + dx * float(i), y + float(t) * h);
+    glVertex2f(float(column) + 0.5f, y + float(t) * h);
   }
   if (open) {
     glEnd();
