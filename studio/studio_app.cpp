@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/input.h"
@@ -48,6 +51,14 @@ struct Studio {
   bool panelShown = true;
   bool pictureWanted = false;
   std::set<Key> held;  // keys down now, for a recording's start
+  // The figures of the ball as it stands, shared by the chart and the panel.
+  // They are measured on a thread of their own while the scene draws the
+  // frame, which only reads the masses and springs too; the overlay takes
+  // them before anything can change the ball again. On a large lattice the
+  // sums cost about as much as the step.
+  SphereFigures figures;
+  std::future<SphereFigures> measuring;
+  bool chartWaiting = false;  // the figures being measured go on the chart
   long chartedTick = -1;
   const SoftSphere* chartedBall = nullptr;
   Clock::time_point frameStart;
@@ -137,8 +148,18 @@ bool runUpdate(void*) {
   if (ball != studio.chartedBall || time.tick() < studio.chartedTick) {
     studio.history.clear();  // a new ball's chart starts afresh
   }
-  if (ball != studio.chartedBall || time.tick() != studio.chartedTick) {
-    studio.history.add(measureFigures(*ball));
+  bool moved = ball != studio.chartedBall || time.tick() != studio.chartedTick;
+  if (moved || time.paused()) {  // paused, a reload may still retune the ball
+    try {
+      studio.measuring = std::async(std::launch::async, measureFigures, std::cref(*ball));
+    } catch (const std::system_error&) {
+      studio.figures = measureFigures(*ball);  // no thread to be had: measure here
+      if (moved) {
+        studio.history.add(studio.figures);
+      }
+      moved = false;
+    }
+    studio.chartWaiting = moved;
     studio.chartedBall = ball;
     studio.chartedTick = time.tick();
   }
@@ -147,13 +168,19 @@ bool runUpdate(void*) {
 }
 
 void drawOverlay(void*) {
+  if (studio.measuring.valid()) {
+    studio.figures = studio.measuring.get();
+    if (studio.chartWaiting) {
+      studio.history.add(studio.figures);
+    }
+  }
   if (studio.panelShown) {
     const TimeControl& time = studio.session->time();
     PanelState state;
     state.ticksPerSecond = studio.meter.ticksPerSecond(SDL_GetTicks());
     state.stepMs = studio.meter.stepMs;
     state.frameMs = studio.meter.frameMs;
-    state.figures = measureFigures(*shellScene.sphere);
+    state.figures = studio.figures;
     state.steeredIndex = shellInput.steeredIndex;
     setViews(state, *shellScene.sphere);
     state.paused = time.paused();
