@@ -277,8 +277,6 @@ void SoftSphere::buildLattice(const SphereConfig& config) {
     springs[i].initRestLength();
   }
 
-  showSurface = true;
-  showSprings = showForces = showVelocities = showBox = false;
   updateBoundingBox();
   coverSurface(*this);
 }
