@@ -10,11 +10,9 @@
 
 namespace {
 
-// The kind of a file that is not a regular one, as the refusal names it.
+// The kind of a file that is neither a regular one nor a folder (which the
+// system's own "Is a directory" names), as the refusal names it.
 const char* kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) {
-    return nullptr;  // named by the system's own "Is a directory"
-  }
   if (S_ISFIFO(mode)) {
     return "a FIFO, not a regular file";
   }
