@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import drive
-from drive import Failure, check, xdotool
+from drive import check, xdotool
 
 WIDTH, HEIGHT = 800, 600
 WAIT = 90.0  # seconds: the bound of every wait for the program to react
@@ -359,16 +359,7 @@ def main():
         return 2
     run, args, config = CASES[sys.argv[1]]
     q = Quivel(os.path.abspath(sys.argv[2]), sys.argv[3], args, config)
-    try:
-        run(q)
-    except Failure as failure:
-        print(f"FAIL {sys.argv[1]}: {failure}", file=sys.stderr)
-        print("--- quivel's log ---\n" + q.log(), file=sys.stderr)
-        return 1
-    finally:
-        q.close()
-    print(f"ok {sys.argv[1]}")
-    return 0
+    return drive.run_case(sys.argv[1], run, q, "quivel")
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "support"))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import e2e
-from drive import Failure, check, xdotool
+from drive import check, run_case, xdotool
 from e2e import Shot, wait_for
 
 WIDTH, HEIGHT = e2e.WIDTH, e2e.HEIGHT
@@ -285,16 +285,7 @@ def main():
     q = Studio(binary, sys.argv[3])
     q.caption = CAPTION  # where the screenshots find the window
     q.binary = binary
-    try:
-        CASES[sys.argv[1]](q)
-    except Failure as failure:
-        print(f"FAIL {sys.argv[1]}: {failure}", file=sys.stderr)
-        print("--- quivel-studio's log ---\n" + q.log(), file=sys.stderr)
-        return 1
-    finally:
-        q.close()
-    print(f"ok {sys.argv[1]}")
-    return 0
+    return run_case(sys.argv[1], CASES[sys.argv[1]], q, "quivel-studio")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import os
 import resource
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -29,6 +30,21 @@ def wait_for(what, predicate, bound, step=0.2):
         if time.monotonic() > deadline:
             raise Failure("timed out waiting for " + what)
         time.sleep(step)
+
+
+def run_case(name, run, q, program):
+    """Runs one case on q and closes q; prints "ok NAME", or the failure and
+    the program's log, and gives the exit status."""
+    try:
+        run(q)
+    except Failure as failure:
+        print(f"FAIL {name}: {failure}", file=sys.stderr)
+        print(f"--- {program}'s log ---\n" + q.log(), file=sys.stderr)
+        return 1
+    finally:
+        q.close()
+    print(f"ok {name}")
+    return 0
 
 
 def xdotool(*args):
