@@ -24,9 +24,7 @@ class Words {
   explicit Words(const std::string& line) : line_(line) {}
 
   bool word(std::string& w) {
-    while (at_ < line_.size() && line_[at_] == ' ') {
-      ++at_;
-    }
+    skipSpaces();
     if (at_ >= line_.size()) {
       return false;
     }
@@ -84,21 +82,23 @@ class Words {
            real(c.maxLengthFactor) && integer(c.stretchedToMaxMode) && real(c.drag);
   }
   std::string rest() {
-    while (at_ < line_.size() && line_[at_] == ' ') {
-      ++at_;
-    }
+    skipSpaces();
     std::string r = line_.substr(at_);
     at_ = line_.size();
     return r;
   }
   bool done() {
-    while (at_ < line_.size() && line_[at_] == ' ') {
-      ++at_;
-    }
+    skipSpaces();
     return at_ >= line_.size();
   }
 
  private:
+  void skipSpaces() {
+    while (at_ < line_.size() && line_[at_] == ' ') {
+      ++at_;
+    }
+  }
+
   const std::string& line_;
   std::size_t at_ = 0;
 };
