@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/soft_sphere.h"
+#include "sim/soft_sphere_avx2.h"
 #include "sim/sphere_push.h"
 
 namespace {
@@ -157,6 +158,10 @@ std::string firstDifference(const SoftSphere& ref, const SoftSphere& fast) {
 class StepIdentityTest : public testing::TestWithParam<Case> {};
 
 TEST_P(StepIdentityTest, EveryFloatMatchesTheStraightforwardStepFor500Ticks) {
+  if (!stepKernelsAvailable()) {
+    // step() would then run the plain path itself and compare it with itself.
+    GTEST_SKIP() << "this processor has no AVX2: step() is the plain step here";
+  }
   const Case& c = GetParam();
   auto ref = shakenSphere(c);
   auto fast = shakenSphere(c);
