@@ -15,6 +15,7 @@ picture=0
 [ "${1:-}" = "--picture" ] && picture=1
 
 source scripts/deps.sh
+source tests/support/stop-job.sh
 quivel_install "${quivel_packages[@]}" "${quivel_web_test_packages[@]}"
 command -v npm >/dev/null 2>&1 || quivel_install npm
 
@@ -33,10 +34,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/quivel-web.XXXXXX")
 server=
 finish() {
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-  fi
+  stop_job "$server"
   rm -rf "$work"
 }
 trap finish EXIT

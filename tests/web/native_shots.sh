@@ -8,15 +8,13 @@ set -euo pipefail
 quivel=$(realpath "$1")
 out=$(realpath "$2")
 here=$(cd "$(dirname "$0")/../.." && pwd)
+source "$here/tests/support/stop-job.sh"
 run=$(mktemp -d "${TMPDIR:-/tmp}/quivel-native.XXXXXX")
 cp "$here"/data/* "$run"
 (cd "$run" && exec "$quivel" 2>"$run/stderr.log") &
 pid=$!
 stop() {
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
+  stop_job "$pid"
   rm -rf "$run"
 }
 trap stop EXIT
