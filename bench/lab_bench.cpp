@@ -11,21 +11,15 @@
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
-#include "lab/quiet_stderr.h"
 #include "lab/stability.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
 
 namespace {
 
-std::unique_ptr<SoftSphere> makeSphere(int k) {
-  QuietStderr quiet;  // the constructor's progress line
-  return ::makeSphere(SphereConfig{k, k});
-}
-
 void BM_LabShippedBall(benchmark::State& state) {
   for (auto _ : state) {
-    auto sphere = makeSphere(10);
+    auto sphere = buildSphereQuietly(SphereConfig{10, 10});
     const LatticeModes modes(*sphere);
     const Spring& s = sphere->springs[0];
     const StabilityMargin margin =
@@ -38,7 +32,8 @@ void BM_LabShippedBall(benchmark::State& state) {
 BENCHMARK(BM_LabShippedBall)->Unit(benchmark::kMillisecond);
 
 void BM_LabLargestModeValue(benchmark::State& state) {
-  auto sphere = makeSphere(int(state.range(0)));
+  const int k = int(state.range(0));
+  auto sphere = buildSphereQuietly(SphereConfig{k, k});
   const LatticeModes modes(*sphere);
   for (auto _ : state) {
     benchmark::DoNotOptimize(modes.largestModeValue());
