@@ -22,7 +22,7 @@
 #include "lab/series_csv.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
-#include "studio/recording.h"
+#include "recording/recording.h"
 #include "world/text_file.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through

@@ -7,8 +7,8 @@
 #include "app/input.h"
 #include "math/transform.h"
 #include "sim/soft_sphere.h"
-#include "studio/recording.h"
-#include "studio/state_hash.h"
+#include "recording/recording.h"
+#include "recording/state_hash.h"
 #include "world/text_file.h"
 
 namespace {

@@ -23,7 +23,7 @@ struct Recording;
 class LatticeModes;
 class SoftSphere;
 
-// Reads FILE as a recording (studio/recording.h). False with a one-line
+// Reads FILE as a recording (recording/recording.h). False with a one-line
 // reason when it cannot be opened, is no recording, or uses the studio's
 // keys of time (P, O, R), a reload, or starts paused.
 bool readRecordedPush(const std::string& path, Recording& recording, std::string& error);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/shell.h"
-#include "studio/recording.h"
+#include "recording/recording.h"
 #include "studio/replay.h"
 #include "studio/studio_app.h"
 #include "studio/studio_options.h"

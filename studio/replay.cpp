@@ -9,8 +9,8 @@
 #include "lab/quiet_stderr.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
-#include "studio/recording.h"
-#include "studio/state_hash.h"
+#include "recording/recording.h"
+#include "recording/state_hash.h"
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
 

@@ -1,6 +1,6 @@
 #include "studio/session_recorder.h"
 
-#include "studio/state_hash.h"
+#include "recording/state_hash.h"
 
 SessionRecorder::~SessionRecorder() {
   if (out_ != nullptr) {

@@ -9,7 +9,7 @@
 
 #include "app/input_event.h"
 #include "studio/config_reading.h"
-#include "studio/recording.h"
+#include "recording/recording.h"
 
 class SoftSphere;
 

@@ -9,7 +9,7 @@
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
 #include "studio/numbered_file.h"
-#include "studio/state_hash.h"
+#include "recording/state_hash.h"
 
 StudioSession::StudioSession(Scene& scene, InputState& input, const ConfigReading& reading,
                              std::FILE* log)

@@ -17,9 +17,9 @@
 #include "app/scene.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
-#include "studio/recording.h"
+#include "recording/recording.h"
 #include "studio/replay.h"
-#include "studio/state_hash.h"
+#include "recording/state_hash.h"
 #include "studio/studio_session.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "studio/config_watch.h"
-#include "studio/key_names.h"
+#include "recording/key_names.h"
 #include "studio/studio_options.h"
 #include "studio/tick_meter.h"
 

@@ -12,7 +12,7 @@
 #include "app/scene.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
-#include "studio/state_hash.h"
+#include "recording/state_hash.h"
 #include "studio/time_control.h"
 
 namespace {

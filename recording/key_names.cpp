@@ -1,4 +1,4 @@
-#include "studio/key_names.h"
+#include "recording/key_names.h"
 
 namespace {
 

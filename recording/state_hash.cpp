@@ -1,4 +1,4 @@
-#include "studio/state_hash.h"
+#include "recording/state_hash.h"
 
 #include <cstring>
 

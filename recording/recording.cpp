@@ -1,11 +1,11 @@
-#include "studio/recording.h"
+#include "recording/recording.h"
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 
-#include "studio/key_names.h"
+#include "recording/key_names.h"
 
 namespace {
 
