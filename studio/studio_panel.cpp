@@ -18,10 +18,12 @@ constexpr float kMargin = 6.0f;         // from the window's edges
 constexpr float kColumnWidth = 200.0f;  // the ball at its start fills the middle from x = 215 on
 constexpr float kStripHeight = 70.0f;   // each of the chart's two strips
 constexpr float kSliderWidth = 140.0f;
+// No keyboard navigation: Tab is quivel's, and must never hand the keys to a
+// field of the panel.
 constexpr ImGuiWindowFlags kFixed = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                     ImGuiWindowFlags_NoSavedSettings |
-                                    ImGuiWindowFlags_NoFocusOnAppearing;
+                                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
 
 ImU32 colourOf(const float rgb[3]) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(rgb[0], rgb[1], rgb[2], 1.0f));

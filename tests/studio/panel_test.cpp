@@ -362,6 +362,25 @@ TEST_F(PanelTest, DraggingASliderOffersOneChange) {
   gui->input().setCursorFree(false);
 }
 
+// Tab is quivel's hand-over: it must not walk the panel's fields and leave
+// one of them holding the keys.
+TEST_F(PanelTest, TabLeavesTheKeysToQuivel) {
+  for (const bool free : {false, true}) {
+    gui->input().setCursorFree(free);
+    settle();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(feed(key(true, SDLK_TAB, '\t')));
+      frame();
+      EXPECT_FALSE(feed(key(false, SDLK_TAB)));
+      frame();
+    }
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    EXPECT_FALSE(feed(key(true, SDLK_1, '1')));
+    EXPECT_FALSE(feed(key(false, SDLK_1)));
+  }
+  gui->input().setCursorFree(false);
+}
+
 // Ctrl+click makes the slider a field: the typed keys are ImGui's alone
 // (a 1 must not switch a view), and Enter offers the typed value. A key
 // held from before keeps its release for quivel's table.
