@@ -13,8 +13,8 @@ class ChartHistory {
   // The energy scale never reaches below this many decades under the peak
   // of the run, nor below kEnergyFloor itself: a ball at rest holds only
   // round-off (about 1e-13 at the defaults), which then draws flat on the
-  // floor instead of filling the strip with noise. One keypad push of the
-  // default ball gives energies near 1e-1.
+  // floor instead of filling the strip with noise. A second's keypad push
+  // gives the default ball energies near 1e-3.
   static constexpr double kFloorDecades = 9.0;
   static constexpr double kEnergyFloor = 1e-9;
 
