@@ -14,6 +14,10 @@ class ConfigWatch {
   // since the last look. nowMs is a millisecond clock.
   bool changed(unsigned nowMs);
 
+  // Takes the file as it stands now as seen, so that a change the studio
+  // made itself (Save) is not reported as one.
+  void takeAsSeen() { last_ = look(); }
+
  private:
   struct Stamp {
     bool exists = false;

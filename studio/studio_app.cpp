@@ -22,6 +22,7 @@
 #include "sim/soft_sphere.h"
 #include "studio/chart_history.h"
 #include "studio/config_reading.h"
+#include "studio/config_save.h"
 #include "studio/config_watch.h"
 #include "studio/imgui_sdl12.h"
 #include "studio/numbered_file.h"
@@ -95,6 +96,19 @@ void writePicture() {
     return;
   }
   std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
+}
+
+// Save: the values in force to CONFIG. The watch takes the file it wrote
+// as seen, so the save never comes back as a reload.
+void saveConfig() {
+  std::string error;
+  const std::string& path = studio.options.configPath;
+  if (!saveStudioConfig(path, studio.session->time().config(), error)) {
+    std::fprintf(stderr, "save refused: %s\n", error.c_str());
+    return;
+  }
+  studio.watch->takeAsSeen();
+  std::fprintf(stderr, "saved the values in force to %s\n", path.c_str());
 }
 
 bool beforeTable(void*, const InputEvent& event) {
@@ -220,6 +234,9 @@ void drawOverlay(void*) {
     ConfigReading reading = analyseStudioConfig(actions.config, "the panel's values");
     reading.origin = actions.change + " from the panel";
     studio.session->offer(reading);
+  }
+  if (actions.save) {
+    saveConfig();
   }
   studio.meter.frameMs = millisecondsSince(studio.frameStart);
   if (studio.pictureWanted) {

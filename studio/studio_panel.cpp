@@ -329,6 +329,9 @@ PanelActions StudioPanel::drawTuning(const PanelState& state) {
     std::snprintf(change, sizeof change, "NZ %d NXY %d", c.nz, c.nxy);
   }
   ImGui::PopItemWidth();
+  const std::string& config = state.configName;
+  const std::string file = config.substr(config.rfind('/') + 1);  // npos + 1 is 0
+  out.save = ImGui::Button(("Save to " + file + "##save").c_str());
   drawKeyHints(state.cursorFree);
   tuning_ = currentBox();
   ImGui::End();

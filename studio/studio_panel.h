@@ -8,7 +8,8 @@
 //    energy on a log scale with a floor, and the most stretched and most
 //    compressed spring (stretch - 1, 1 - compression) against MLF - 1;
 //  - top right: sliders for KS, KD, DRAG, FD and MLF, a choice of STMM,
-//    NZ and NXY with an Apply that rebuilds, and the studio's newer keys;
+//    NZ and NXY with an Apply that rebuilds, Save, and the studio's newer
+//    keys;
 //  - in the middle, when asked for: the list of every key.
 //
 // A slider offers its value when it is let go (or, typed after Ctrl+click,
@@ -35,6 +36,7 @@ struct PanelActions {
   bool offered = false;  // config is to be brought in as a reload brings a file's
   SphereConfig config;   // the configuration shown, with the change made
   std::string change;    // what changed, for the log: "KS 0.3", "NZ 12 NXY 10"
+  bool save = false;     // Save was pressed: the values in force go to CONFIG
 };
 
 class StudioPanel {

@@ -1,0 +1,18 @@
+// Saving the values in force back to CONFIG: its text rewritten with them
+// (config_rewrite.h), checked to read back as exactly them, and put in place
+// atomically (atomic_file.h).
+#pragma once
+
+#include <string>
+
+#include "sim/sphere_config.h"
+
+// False with a one-line reason when CONFIG was left as it was: it cannot be
+// read (a FIFO, a folder, more than kLargestSavedConfig bytes), its text
+// would not read back as the values (a line past the reader's 127
+// characters can hide a key), or the new file cannot be written or put in
+// place. A missing CONFIG is created with the eight values.
+bool saveStudioConfig(const std::string& path, const SphereConfig& values, std::string& error);
+
+// A CONFIG is a page of text; anything larger is not rewritten.
+constexpr long kLargestSavedConfig = 1 << 20;

@@ -1,0 +1,227 @@
+// Save: CONFIG's text rewritten with the values in force, everything else
+// kept, and the file replaced so that it is never seen half written.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "studio/atomic_file.h"
+#include "studio/config_rewrite.h"
+#include "studio/config_save.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The values a save writes in the cases below: every one differs from the
+// defaults, so a line left unchanged shows.
+SphereConfig tuned() {
+  SphereConfig c;
+  c.nz = 12;
+  c.nxy = 9;
+  c.forceDamp = 4.0f;
+  c.ks = 0.3f;
+  c.kd = 0.25f;
+  c.maxLengthFactor = 1.5f;
+  c.stretchedToMaxMode = 1;
+  c.drag = 0.9f;
+  return c;
+}
+
+constexpr char kAppendedFromNz[] =
+    "NZ 12\nNXY 9\nFD 4\nKS 0.3\nKD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n";
+
+struct Rewrite {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
+const Rewrite kRewrites[] = {
+    {"CommentsAndOrderStay",
+     "# Rings of masses\nNZ 10\n# Masses around each ring\nNXY 10\n\nFD 100\n"
+     "# Spring stiffness\nKS 0.15\nKD 0.18\nMLF 4\nSTMM 2\nDRAG 0.95\n",
+     "# Rings of masses\nNZ 12\n# Masses around each ring\nNXY 9\n\nFD 4\n"
+     "# Spring stiffness\nKS 0.3\nKD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
+    // Words the reader skips stay; a key given twice is rewritten twice, so
+    // the last, which the reader takes, holds the value.
+    {"UnknownLinesAndRepeatsStay",
+     "COLOUR blue\nKS 0.1\nks 0.7 lower case is no key\nKS\t0.2   # the last one wins\n"
+     "NZ 10 NXY 10\nNXY 10\nFD 100\nKD 1\nMLF 4\nSTMM 2\nDRAG 1\n",
+     "COLOUR blue\nKS 0.3\nks 0.7 lower case is no key\nKS\t0.3   # the last one wins\n"
+     "NZ 12 NXY 10\nNXY 9\nFD 4\nKD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
+    // The reader knows a key by its first letters and takes the number at
+    // the start of a word: the rest of the word stays.
+    {"KeysAndNumbersAsTheReaderSeesThem",
+     "KSPRING 0.15\nNZ 7.9\nNXY 10rings\nFD +1e2\nKD .18\nMLF 4\nSTMM 2\nDRAG 0.95\n",
+     "KSPRING 0.3\nNZ 12\nNXY 9rings\nFD 4\nKD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
+    // No number after the key on its line: the value goes right after it.
+    {"AKeyWithoutANumber", "KS abc\nKD\n0.5\nNZ 10\nNXY 10\nFD 100\nMLF 4\nSTMM 2\nDRAG 0.95\n",
+     "KS 0.3 abc\nKD 0.25\n0.5\nNZ 12\nNXY 9\nFD 4\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
+    {"MissingKeysAreAppended", "# only the stiffness\nKS 0.15",
+     "# only the stiffness\nKS 0.3\n"
+     "NZ 12\nNXY 9\nFD 4\nKD 0.25\n"
+     "MLF 1.5\nSTMM 1\nDRAG 0.9\n"},
+    {"EmptyTextGetsAllEight", "", kAppendedFromNz},
+    {"WindowsLineEndsStay", "KS 0.15\r\n# note\r\nNZ 10\r\n",
+     "KS 0.3\r\n# note\r\nNZ 12\r\nNXY 9\r\nFD 4\r\nKD 0.25\r\nMLF 1.5\r\nSTMM 1\r\nDRAG 0.9\r\n"},
+};
+
+class RewriteTest : public ::testing::TestWithParam<Rewrite> {};
+
+TEST_P(RewriteTest, ChangesOnlyTheValues) {
+  const std::string after = rewriteConfigText(GetParam().before, tuned());
+  EXPECT_EQ(after, GetParam().after);
+  EXPECT_TRUE(configTextReadsAs(after, tuned()));
+  // Saving again changes nothing.
+  EXPECT_EQ(rewriteConfigText(after, tuned()), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RewriteTest, ::testing::ValuesIn(kRewrites),
+                         [](const ::testing::TestParamInfo<Rewrite>& info) {
+                           return info.param.name;
+                         });
+
+TEST(ShortestFloatText, ReadsBackAsTheSameFloat) {
+  EXPECT_EQ(shortestFloatText(0.15f), "0.15");
+  EXPECT_EQ(shortestFloatText(100.0f), "100");
+  EXPECT_EQ(shortestFloatText(1e-7f), "1e-07");
+  // A float with no short decimal form takes all nine digits it needs.
+  const float odd = 0.1f + 1e-8f;
+  EXPECT_EQ(std::strtof(shortestFloatText(odd).c_str(), nullptr), odd);
+  EXPECT_NE(std::strtof(shortestFloatText(odd).c_str(), nullptr), 0.1f);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A scratch folder holding a CONFIG with comments, an unknown line and the
+// shipped values.
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quivel-save-XXXXXX";
+    dir_ = mkdtemp(name);
+    config_ = dir_ / "quivel.cfg";
+    writeFile(config_, kOld);
+    fs::permissions(config_, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Every name in the folder: a save leaves no temporary file behind.
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      all.push_back(entry.path().filename().string());
+    }
+    return all;
+  }
+
+  static constexpr char kOld[] =
+      "# tuned by hand\nNZ 10\nNXY 10\nWIND 3 (no key of quivel's)\nFD 100\nKS 0.15\n"
+      "KD 0.18\nMLF 4\nSTMM 2\nDRAG 0.95\n";
+  fs::path dir_;
+  fs::path config_;
+};
+
+TEST_F(SaveTest, RewritesInPlaceKeepingTheRest) {
+  std::string error;
+  ASSERT_TRUE(saveStudioConfig(config_.string(), tuned(), error)) << error;
+  EXPECT_EQ(readFile(config_),
+            "# tuned by hand\nNZ 12\nNXY 9\nWIND 3 (no key of quivel's)\nFD 4\nKS 0.3\n"
+            "KD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n");
+  EXPECT_EQ(fs::status(config_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(names(), std::vector<std::string>{"quivel.cfg"});
+}
+
+TEST_F(SaveTest, ALinkKeepsPointingAtTheSavedFile) {
+  const fs::path link = dir_ / "link.cfg";
+  fs::create_symlink(config_, link);
+  std::string error;
+  ASSERT_TRUE(saveStudioConfig(link.string(), tuned(), error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(configTextReadsAs(readFile(config_), tuned()));
+}
+
+TEST_F(SaveTest, AMissingFileIsCreatedWithTheEightValues) {
+  std::string error;
+  const fs::path fresh = dir_ / "new.cfg";
+  ASSERT_TRUE(saveStudioConfig(fresh.string(), tuned(), error)) << error;
+  EXPECT_EQ(readFile(fresh), kAppendedFromNz);
+}
+
+// A comment past the reader's 127 characters hides a key that the rewrite
+// cannot see: the text would not read back as the values, so the file stays.
+TEST_F(SaveTest, TextThatWouldNotReadBackIsLeftAlone) {
+  // The reader skips the 127 characters after "#" and reads on at "KS".
+  const std::string hidden = "# " + std::string(126, '-') + "KS 9\n";
+  writeFile(config_, std::string(kOld) + hidden);
+  std::string error;
+  EXPECT_FALSE(saveStudioConfig(config_.string(), tuned(), error));
+  EXPECT_NE(error.find("would not read back"), std::string::npos) << error;
+  EXPECT_EQ(readFile(config_), std::string(kOld) + hidden);
+}
+
+// What the temporary file held when the rename was tried, and that rename's
+// failure.
+std::string heldAtRename;
+int refuseRename(const char* from, const char*) {
+  heldAtRename = readFile(from);
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(SaveTest, AFailingRenameLeavesTheOldFileWhole) {
+  std::string error;
+  EXPECT_FALSE(replaceFileAtomically(config_.string(), "NZ 12\n", error, refuseRename));
+  EXPECT_EQ(heldAtRename, "NZ 12\n");  // written whole before the rename
+  EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+  EXPECT_EQ(readFile(config_), kOld);
+  EXPECT_EQ(names(), std::vector<std::string>{"quivel.cfg"});
+}
+
+// A write that stops half way, as on a full disk: the file-size limit cuts
+// the temporary file after 16 bytes.
+TEST_F(SaveTest, AFailingWriteLeavesTheOldFileWhole) {
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  const bool saved = saveStudioConfig(config_.string(), tuned(), error);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(saved);
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_EQ(readFile(config_), kOld);
+  EXPECT_EQ(names(), std::vector<std::string>{"quivel.cfg"});
+}
+
+TEST_F(SaveTest, NoFileIsMadeWhereThereIsNoFolder) {
+  std::string error;
+  EXPECT_FALSE(saveStudioConfig((dir_ / "gone" / "quivel.cfg").string(), tuned(), error));
+  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+}  // namespace
