@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Release build in build/ and starts
 # quivel in data/, where quivel.cfg and explosion.obj are. Arguments are
-# passed on to quivel. ./run.sh --studio starts quivel-studio the same way;
-# ./run.sh --web builds and serves the browser version.
+# passed on to quivel. ./run.sh --studio starts quivel-studio the same way,
+# with its pictures and recordings going to out/ (which git ignores), and
+# builds quivel-lab beside it; ./run.sh --web builds and serves the browser
+# version.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -24,14 +26,18 @@ quivel_install "${quivel_packages[@]}"
 
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-target=quivel
+targets=(quivel)
 binary=../build/app/quivel
 if [ "${1:-}" = "--studio" ]; then
   shift
-  target=quivel-studio
+  targets=(quivel-studio quivel-lab)  # the lab reads what the studio records
   binary=../build/studio/quivel-studio
+  case " $* " in
+    *" --out "*) ;;
+    *) set -- --out ../out "$@" ;;  # never into data/, beside the files it reads
+  esac
 fi
-cmake --build build -j "$jobs" --target "$target"
+cmake --build build -j "$jobs" --target "${targets[@]}"
 
 # quivel draws with OpenGL through X: without this SDL falls back to a text
 # console driver when the display cannot be reached, and only then fails.

@@ -1,6 +1,7 @@
 #include "studio/numbered_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,13 +13,14 @@ constexpr int kLargestNumber = 9999;
 
 }  // namespace
 
-NumberedFile createNumberedFile(const std::string& prefix, const std::string& suffix,
-                                const char* mode) {
+NumberedFile createNumberedFile(const std::string& folder, const std::string& prefix,
+                                const std::string& suffix, const char* mode) {
   NumberedFile result;
+  const std::string in = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (int n = 0; n <= kLargestNumber; ++n) {
     char number[8];
     std::snprintf(number, sizeof number, "%04d", n);
-    const std::string name = prefix + "-" + number + "." + suffix;
+    const std::string name = in + prefix + "-" + number + "." + suffix;
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
       if (errno == EEXIST) {
@@ -37,7 +39,21 @@ NumberedFile createNumberedFile(const std::string& prefix, const std::string& su
     result.name = name;
     return result;
   }
-  result.error = "every name from " + prefix + "-0000." + suffix + " to " + prefix + "-9999." +
+  result.error = "every name from " + in + prefix + "-0000." + suffix + " to " + prefix + "-9999." +
                  suffix + " is taken";
   return result;
+}
+
+bool prepareFolder(const std::string& folder, std::string& error) {
+  if (::mkdir(folder.c_str(), 0777) == 0) {
+    return true;
+  }
+  const int failure = errno;
+  struct stat info;
+  if (failure == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return true;
+  }
+  error = "cannot use " + folder +
+          " for pictures and recordings: " + std::strerror(failure == EEXIST ? ENOTDIR : failure);
+  return false;
 }

@@ -1,5 +1,6 @@
-// NumberedFile: a new file PREFIX-NNNN.SUFFIX in the working directory, with
-// the first NNNN from 0000 that no file has yet.
+// NumberedFile: a new file PREFIX-NNNN.SUFFIX in a folder (the working
+// directory unless one is named), with the first NNNN from 0000 that no file
+// there has yet.
 #pragma once
 
 #include <cstdio>
@@ -7,11 +8,16 @@
 
 struct NumberedFile {
   std::FILE* file = nullptr;  // open for writing; null when none could be made
-  std::string name;           // e.g. quivel-studio-0003.png
+  std::string name;           // e.g. quivel-studio-0003.png, or out/quivel-studio-0003.png
   std::string error;          // why not, when file is null
 };
 
 // The file is created exclusively, so a name taken meanwhile by another
-// program is skipped rather than overwritten. Mode "w" or "wb".
-NumberedFile createNumberedFile(const std::string& prefix, const std::string& suffix,
-                                const char* mode);
+// program is skipped rather than overwritten. Mode "w" or "wb". An empty
+// folder is the working directory.
+NumberedFile createNumberedFile(const std::string& folder, const std::string& prefix,
+                                const std::string& suffix, const char* mode);
+
+// Makes `folder` ready for numbered files: made (one level) if missing. False
+// with a one-line reason when it is no folder or cannot be made.
+bool prepareFolder(const std::string& folder, std::string& error);

@@ -82,7 +82,7 @@ void toggleRecording() {
 
 void writePicture() {
   const PngPicture picture = readWindowPicture(kWindowWidth, kWindowHeight);
-  NumberedFile file = createNumberedFile("quivel-studio", "png", "wb");
+  NumberedFile file = createNumberedFile(studio.options.outDir, "quivel-studio", "png", "wb");
   if (file.file == nullptr) {
     std::fprintf(stderr, "screenshot refused: %s\n", file.error.c_str());
     return;
@@ -264,6 +264,11 @@ void runStudio(const StudioOptions& options) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
     std::exit(1);
   }
+  std::string error;
+  if (!options.outDir.empty() && !prepareFolder(options.outDir, error)) {
+    std::fprintf(stderr, "quivel-studio: %s\n", error.c_str());
+    std::exit(1);
+  }
   const std::string caption = "quivel-studio - " + options.configPath;
   shellScene.configPath = studio.options.configPath.c_str();  // the scene's build reads CONFIG
   startShell(caption.c_str());
@@ -276,6 +281,7 @@ void runStudio(const StudioOptions& options) {
   studio.gui = std::make_unique<PanelGui>();
   studio.cameraStart = *shellScene.camera;
   studio.session = std::make_unique<StudioSession>(shellScene, shellInput, reading, stderr);
+  studio.session->setOutputFolder(options.outDir);
   studio.watch = std::make_unique<ConfigWatch>(options.configPath);
   std::atexit(endStudio);
 

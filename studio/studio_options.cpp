@@ -11,16 +11,18 @@ bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& option
       options.help = true;
     } else if (std::strcmp(arg, "--version") == 0) {
       options.version = true;
-    } else if (std::strcmp(arg, "--replay") == 0) {
+    } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--out") == 0) {
+      const bool replay = arg[2] == 'r';
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        error = "--replay needs a FILE";
+        error = replay ? "--replay needs a FILE" : "--out needs a DIR";
         return false;
       }
-      if (!options.replayPath.empty()) {
-        error = "--replay given twice";
+      std::string& value = replay ? options.replayPath : options.outDir;
+      if (!value.empty()) {
+        error = std::string(arg) + " given twice";
         return false;
       }
-      options.replayPath = argv[++i];
+      value = argv[++i];
     } else if (arg[0] == '-' && arg[1] != '\0') {
       error = std::string("unknown option ") + arg;
       return false;
@@ -39,10 +41,12 @@ bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& option
 }
 
 const char* studioUsage() {
-  return "usage: quivel-studio [--replay FILE] [CONFIG]\n"
+  return "usage: quivel-studio [--replay FILE] [--out DIR] [CONFIG]\n"
          "  CONFIG         the ball's configuration (default: quivel.cfg)\n"
          "  --replay FILE  play a recording back without a window or keyboard; exit 0 when\n"
          "                 every hash matches, 4 at the first tick whose hash differs\n"
+         "  --out DIR      where F12's pictures and F9's recordings go (default: the\n"
+         "                 working directory); made if missing\n"
          "  --help         this text\n"
          "  --version      the version\n"
          "keys: quivel's keys, and H panel, P pause, O one tick, R reset, F5 reload,\n"

@@ -1,6 +1,6 @@
 // StudioOptions: quivel-studio's command line.
 //
-//   quivel-studio [--replay FILE] [CONFIG]
+//   quivel-studio [--replay FILE] [--out DIR] [CONFIG]
 //   quivel-studio --help | --version
 #pragma once
 
@@ -9,6 +9,7 @@
 struct StudioOptions {
   std::string configPath = "quivel.cfg";  // in the working directory unless a path is given
   std::string replayPath;                 // empty: the live studio
+  std::string outDir;                     // pictures and recordings; empty: the working directory
   bool help = false;
   bool version = false;
 };

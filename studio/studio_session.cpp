@@ -7,9 +7,9 @@
 #include "app/input.h"
 #include "app/scene.h"
 #include "math/camera.h"
+#include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "studio/numbered_file.h"
-#include "recording/state_hash.h"
 
 StudioSession::StudioSession(Scene& scene, InputState& input, const ConfigReading& reading,
                              std::FILE* log)
@@ -50,7 +50,7 @@ void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldK
     return;
   }
   // The file first, so that a refusal leaves the ball as it was.
-  NumberedFile file = createNumberedFile("quivel-studio", "rec", "w");
+  NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "rec", "w");
   if (file.file == nullptr) {
     std::fprintf(log_, "recording refused: %s\n", file.error.c_str());
     return;

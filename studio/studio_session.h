@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "studio/session_recorder.h"
@@ -37,6 +38,8 @@ class StudioSession {
   // writes the start with the keys held now; stopping ends the file.
   // Either way one line goes to the log.
   void toggleRecording(unsigned seed, const std::vector<Key>& heldKeys);
+  // Where recordings go; empty (the default) is the working directory.
+  void setOutputFolder(const std::string& folder) { outDir_ = folder; }
 
  private:
   Scene& scene_;
@@ -44,4 +47,5 @@ class StudioSession {
   std::FILE* log_;
   TimeControl time_;
   SessionRecorder recorder_;
+  std::string outDir_;
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end cases for quivel-studio: the real binary in a temporary working
-directory holding copies of data/, on the X server that with-xvfb.sh started,
-driven with xdotool and watched through screenshots. The runner, screenshots
-and waits are quivel's own (tests/e2e/e2e.py, tests/support/drive.py).
+directory holding copies of the files of data/ that it reads, on the X server
+that with-xvfb.sh started, driven with xdotool and watched through
+screenshots. The runner, screenshots and waits are quivel's own
+(tests/e2e/e2e.py, tests/support/drive.py).
 
 Usage: studio_e2e.py CASE QUIVEL_STUDIO DATA_DIR
 """
@@ -208,6 +209,32 @@ def case_picture(q):
     wait_log(q, r"screenshot written: quivel-studio-0001\.png\n", "the second picture")
 
 
+def case_out_folder(q):
+    """With --out DIR (made when missing) F12's pictures and F9's recordings
+    land in DIR, and nothing new lands in the working directory."""
+    q.wait_ready()
+    before = set(os.listdir(q.dir))
+    xdotool("key", "F12")
+    name = wait_log(q, r"screenshot written: (studio-out/quivel-studio-0000\.png)\n",
+                    "the picture in studio-out/").group(1)
+    info = subprocess.run(["identify", "-format", "%w %h", os.path.join(q.dir, name)],
+                          capture_output=True, text=True)
+    check(info.stdout.strip() == f"{WIDTH} {HEIGHT}",
+          f"the PNG in studio-out/ is {info.stdout!r}")
+    xdotool("key", "F9")
+    wait_log(q, r"recording started: studio-out/quivel-studio-0000\.rec\n",
+             "the recording in studio-out/")
+    xdotool("key", "F9")
+    wait_log(q, r"recording stopped: studio-out/quivel-studio-0000\.rec, \d+ ticks\n",
+             "the recording to stop")
+    check(sorted(os.listdir(os.path.join(q.dir, "studio-out"))) ==
+          ["quivel-studio-0000.png", "quivel-studio-0000.rec"],
+          "studio-out/ holds " + str(os.listdir(os.path.join(q.dir, "studio-out"))))
+    new = {n for n in set(os.listdir(q.dir)) - before
+           if not re.match(r"shot\d+(-scene)?\.png$", n)}
+    check(not new, f"files in the working directory: {new}")
+
+
 def case_record_replay(q):
     q.wait_ready()
     xdotool("key", "F9")
@@ -259,10 +286,11 @@ def case_command_line(q):
     for args in (["--help"], ["--version"]):
         r = run(*args)
         check(r.returncode == 0, f"{args} exited {r.returncode}")
-    check(run("--help").stdout.startswith("usage: quivel-studio [--replay FILE] [CONFIG]\n"),
+    check(run("--help").stdout.startswith(
+        "usage: quivel-studio [--replay FILE] [--out DIR] [CONFIG]\n"),
           "--help does not print the usage")
     check(run("--version").stdout == "quivel-studio 0.15\n", "--version: " + run("--version").stdout)
-    for args in (["--frobnicate"], ["--replay"], ["a.cfg", "b.cfg"]):
+    for args in (["--frobnicate"], ["--replay"], ["a.cfg", "b.cfg"], ["--out"]):
         r = run(*args)
         check(r.returncode == 2, f"{args} exited {r.returncode}, not 2")
         check("usage: quivel-studio" in r.stderr, f"{args} printed no usage")
@@ -277,6 +305,9 @@ def case_command_line(q):
     r = run(os.path.join(q.dir, "missing.cfg"))
     check(r.returncode == 1 and "missing.cfg" in r.stderr,
           f"a missing CONFIG: status {r.returncode}, {r.stderr!r}")
+    r = run("--out", "quivel.cfg")  # a file, not a folder
+    check(r.returncode == 1 and r.stderr.count("\n") == 1 and "quivel.cfg" in r.stderr,
+          f"--out naming a file: status {r.returncode}, {r.stderr!r}")
 
 
 def drag(q, start, dx):
@@ -390,6 +421,7 @@ CASES = {
     "reset_restores": case_reset_restores,
     "reload": case_reload,
     "picture": case_picture,
+    "out_folder": case_out_folder,
     "record_replay": case_record_replay,
     "tune_slider": case_tune_slider,
     "key_list": case_key_list,
@@ -403,7 +435,8 @@ def main():
               file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[2])
-    q = Studio(binary, sys.argv[3])
+    args = ["--out", "studio-out"] if sys.argv[1] == "out_folder" else []
+    q = Studio(binary, sys.argv[3], args)
     q.caption = CAPTION  # where the screenshots find the window
     q.binary = binary
     return run_case(sys.argv[1], CASES[sys.argv[1]], q, "quivel-studio")

@@ -36,6 +36,7 @@ struct CommandLine {
   bool ok;
   const char* config;
   const char* replay;
+  const char* out = "";
 };
 
 class StudioOptionsTest : public ::testing::TestWithParam<CommandLine> {};
@@ -50,6 +51,7 @@ TEST_P(StudioOptionsTest, Parses) {
   if (c.ok) {
     EXPECT_EQ(options.configPath, c.config);
     EXPECT_EQ(options.replayPath, c.replay);
+    EXPECT_EQ(options.outDir, c.out);
   } else {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos);
@@ -58,16 +60,23 @@ TEST_P(StudioOptionsTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, StudioOptionsTest,
-    ::testing::Values(CommandLine{{}, true, "quivel.cfg", ""},
-                      CommandLine{{"soft.cfg"}, true, "soft.cfg", ""},
-                      CommandLine{{"--replay", "a.rec"}, true, "quivel.cfg", "a.rec"},
-                      CommandLine{{"soft.cfg", "--replay", "a.rec"}, true, "soft.cfg", "a.rec"},
-                      CommandLine{{"-"}, true, "-", ""},  // a file named -, as given
-                      CommandLine{{"--replay"}, false, "", ""},
-                      CommandLine{{"--replay", ""}, false, "", ""},
-                      CommandLine{{"--replay", "a", "--replay", "b"}, false, "", ""},
-                      CommandLine{{"a.cfg", "b.cfg"}, false, "", ""},
-                      CommandLine{{"--fast"}, false, "", ""}, CommandLine{{""}, false, "", ""}));
+    ::testing::Values(
+        CommandLine{{}, true, "quivel.cfg", ""}, CommandLine{{"soft.cfg"}, true, "soft.cfg", ""},
+        CommandLine{{"--replay", "a.rec"}, true, "quivel.cfg", "a.rec"},
+        CommandLine{{"soft.cfg", "--replay", "a.rec"}, true, "soft.cfg", "a.rec"},
+        CommandLine{{"-"}, true, "-", ""},  // a file named -, as given
+        CommandLine{{"--replay"}, false, "", ""}, CommandLine{{"--replay", ""}, false, "", ""},
+        CommandLine{{"--replay", "a", "--replay", "b"}, false, "", ""},
+        CommandLine{{"a.cfg", "b.cfg"}, false, "", ""}, CommandLine{{"--fast"}, false, "", ""},
+        CommandLine{{""}, false, "", ""},
+        CommandLine{{"--out", "shots"}, true, "quivel.cfg", "", "shots"},
+        CommandLine{{"--out", "../out", "--replay", "a.rec", "soft.cfg"},
+                    true,
+                    "soft.cfg",
+                    "a.rec",
+                    "../out"},
+        CommandLine{{"--out"}, false, "", ""}, CommandLine{{"--out", ""}, false, "", ""},
+        CommandLine{{"--out", "a", "--out", "b"}, false, "", ""}));
 
 TEST(StudioOptions, HelpAndVersion) {
   const char* argv[] = {"quivel-studio", "--help", "--version"};

@@ -78,9 +78,15 @@ MISSING = object()  # in a files table: the file is removed from the working dir
 DIRECTORY = "<dir>"  # in a files table: a directory stands where the file was
 
 
+# The files of data/ that quivel reads: its configuration, the model and the
+# model's materials. Only these are copied, so that whatever else lies in
+# data/ (a picture left by a run) cannot change a test.
+DATA_FILES = ("quivel.cfg", "explosion.obj", "explosion.mtl")
+
+
 class Quivel:
     """The real quivel binary running in a fresh temporary working directory
-    that holds copies of data_dir, with `files` (name: text, bytes, MISSING or
+    that holds copies of data_dir's DATA_FILES, with `files` (name: text, bytes, MISSING or
     DIRECTORY) written over them. Its standard error goes to a log file;
     `limit`, if given, caps its address space in bytes; `run_as`, if given,
     names the user it runs as. close() ends it and removes the directory.
@@ -92,7 +98,7 @@ class Quivel:
         self.caption = caption
         self.binary, self.data_dir, self.args = binary, data_dir, tuple(args)
         self.dir = tempfile.mkdtemp(prefix=prefix)
-        for name in os.listdir(data_dir):
+        for name in DATA_FILES:
             shutil.copy(os.path.join(data_dir, name), self.dir)
         for name, content in (files or {}).items():
             self._place(name, content)
