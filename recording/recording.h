@@ -19,12 +19,14 @@
 //   hash 0 HEX                  (the fresh ball)
 //   key TICK down|up KEY        (before TICK runs; names as in key_names.h)
 //   button TICK down|up BUTTON
-//   reload TICK NZ NXY FD KS KD MLF STMM DRAG VERDICT...
+//   reload TICK NZ NXY FD KS KD MLF STMM DRAG VERDICT...  (taken here, among the events)
 //   tick TICK DX DY             (TICK runs with this mouse motion)
 //   hash TICK HEX               (after TICK ran, every 100 ticks)
 //   end TICKS
 //
-// Ticks count from 1, one for every tick of the loop, paused or not.
+// Ticks count from 1, one for every tick that stepped the ball: a tick of
+// the loop in which the ball stood (paused, or passed over by slow motion)
+// is not in the recording, so a replay runs every tick it names.
 #pragma once
 
 #include <cstdint>

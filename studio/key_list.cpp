@@ -21,7 +21,11 @@ const KeyList& studioKeyList() {
       },
       {
           {{Key::P}, "P", "pause / resume"},
-          {{Key::O}, "O", "one tick while paused"},
+          {{Key::O}, "O", "one tick while paused; held, every tick"},
+          {{kPaceKeys[0], kPaceKeys[1], kPaceKeys[2], kPaceKeys[3]},
+           keyName(kPaceKeys[0]) + " " + keyName(kPaceKeys[1]) + " " + keyName(kPaceKeys[2]) + " " +
+               keyName(kPaceKeys[3]),
+           "pace: 1, 1/2, 1/4, 1/8 of the tick rate"},
           {{Key::R}, "R", "reset the ball"},
           {{Key::H}, "H", "panel and chart on / off"},
           {{Key::F5}, "F5", "read CONFIG again"},

@@ -66,9 +66,11 @@ std::vector<PanelLine> panelLines(const PanelState& s) {
   const SphereConfig& c = s.config;
   using T = PanelTone;
   std::vector<PanelLine> lines;
-  lines.push_back({format("%s at tick %ld", s.paused ? "PAUSED" : "running", s.tick),
-                   s.paused ? T::Warning : T::Plain});
-  lines.push_back({format("%.1f ticks/s", s.ticksPerSecond)});
+  const char* state = s.paused ? "PAUSED" : (s.pace > 1 ? "slow motion" : "running");
+  lines.push_back(
+      {format("%s at tick %ld", state, s.tick), s.paused || s.pace > 1 ? T::Warning : T::Plain});
+  lines.push_back({format("%.1f ticks/s", s.ticksPerSecond) +
+                   (s.pace > 1 ? format(" at 1/%d pace", s.pace) : "")});
   lines.push_back({format("step %.2f frame %.2f ms", s.stepMs, s.frameMs)});
   lines.push_back({format("NZ %d x NXY %d", f.nz, f.nxy)});
   lines.push_back({format("%d masses, %d springs", f.massCount, f.springCount)});

@@ -13,7 +13,8 @@
 class SoftSphere;
 
 struct PanelState {
-  double ticksPerSecond = 0.0;  // over the last second
+  double ticksPerSecond = 0.0;  // ticks that stepped the ball, over the last second
+  int pace = 1;                 // the slow-motion divisor: 1, 2, 4 or 8
   double stepMs = 0.0;          // the last tick's step and steering
   double frameMs = 0.0;         // the last frame's drawing, panel included
   SphereFigures figures;
@@ -35,7 +36,7 @@ struct PanelState {
 enum class PanelTone {
   Plain,
   Good,     // a stable verdict
-  Warning,  // paused; the cursor is free
+  Warning,  // paused, slow motion; the cursor is free
   Bad,      // an unstable verdict, a refused reload
   Recording,
 };

@@ -8,10 +8,9 @@
 #include "app/scene.h"
 #include "lab/quiet_stderr.h"
 #include "math/camera.h"
-#include "sim/soft_sphere.h"
 #include "recording/recording.h"
 #include "recording/state_hash.h"
-#include "studio/studio_keys.h"
+#include "sim/soft_sphere.h"
 #include "studio/time_control.h"
 
 ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
@@ -45,10 +44,9 @@ ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
   ConfigReading reading;
   reading.usable = scene.sphere->buildError == nullptr;
   reading.config = c;
+  // The recording holds the ticks that stepped the ball, so the pause, O
+  // and the pace, which chose them, have nothing left to do here.
   TimeControl time(scene, input, reading, log);
-  if (start.paused) {
-    time.togglePause();
-  }
 
   auto compare = [&](long tick, std::uint64_t expected) {
     ++outcome.hashesCompared;
@@ -62,7 +60,7 @@ ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
   if (compare(0, recording.startHash)) {
     for (const RecordingItem& item : recording.items) {
       if (item.kind == Kind::Tick) {
-        time.runTick(item.dx, item.dy);
+        time.runRecordedTick(item.dx, item.dy);
         outcome.ticks = item.tick;
       } else if (item.kind == Kind::Hash) {
         if (!compare(item.tick, item.hash)) {
@@ -74,10 +72,14 @@ ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
         next.config = item.config;
         next.verdict = item.verdict;
         time.offer(next);
+        time.bringInOffer();  // here, among the events, as it took effect
       } else {
-        // Quit, full screen, the panel, F5, F9 and F12 ask things of the
-        // live program only: a replay leaves them.
-        applyStudioEvent(item.event, input, scene, time);
+        // quivel's table, and R, which rebuilds the ball. Quit, full screen,
+        // the panel, F5, F9 and F12 ask things of the live program only.
+        applyEvent(input, item.event, *scene.sphere);
+        if (item.event.pressed(Key::R)) {
+          time.reset();
+        }
       }
     }
   }

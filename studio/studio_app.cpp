@@ -165,7 +165,6 @@ bool runUpdate(void*) {
   if (studio.watch->changed(now)) {
     reload();
   }
-  studio.meter.tickAt(now);
   int dx = 0;
   int dy = 0;
   SDL_GetRelativeMouseState(&dx, &dy);
@@ -173,7 +172,9 @@ bool runUpdate(void*) {
     dx = dy = 0;  // the mouse works the panel
   }
   const Clock::time_point start = Clock::now();
-  studio.session->tick(dx, dy);
+  if (studio.session->tick(dx, dy)) {
+    studio.meter.tickAt(now);  // the pace counts the ticks that stepped the ball
+  }
   studio.meter.stepMs = millisecondsSince(start);
 
   const TimeControl& time = studio.session->time();
@@ -209,7 +210,9 @@ void drawOverlay(void*) {
   }
   const TimeControl& time = studio.session->time();
   PanelState state;
-  state.ticksPerSecond = studio.meter.ticksPerSecond(SDL_GetTicks());
+  const double rate = studio.meter.ticksPerSecond(SDL_GetTicks());
+  state.ticksPerSecond = time.stepping() ? rate : 0.0;  // paused, the ball stands
+  state.pace = time.pace();
   state.stepMs = studio.meter.stepMs;
   state.frameMs = studio.meter.frameMs;
   state.figures = studio.figures;

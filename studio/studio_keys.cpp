@@ -4,8 +4,17 @@
 #include "studio/time_control.h"
 
 StudioAction applyStudioKeys(const InputEvent& event, TimeControl& time) {
+  if (event.kind == InputEvent::Kind::KeyUp && event.key == Key::O) {
+    time.releaseStep();
+  }
   if (event.kind != InputEvent::Kind::KeyDown) {
     return StudioAction::None;
+  }
+  for (int i = 0; i < TickPace::kDivisorCount; ++i) {
+    if (event.key == kPaceKeys[i]) {
+      time.setPace(TickPace::kDivisors[i]);
+      return StudioAction::None;
+    }
   }
   switch (event.key) {
     case Key::P:

@@ -2,17 +2,20 @@
 // goes through quivel's table first, so every quivel key does what it does
 // there (and, as there, any key or button ends roll mode).
 //
-//   P    pause / resume          O    one tick while paused
+//   P    pause / resume          O    one tick while paused (held: every tick)
 //   R    reset the ball          H    panel and chart on / off
 //   F5   read CONFIG again       F9   start / stop recording
 //   F12  write the window as a PNG   M    free the mouse for the panel / take it back
 //   K    the list of every key        C    the camera back where it started
+//   6 7 8 9  the pace: 1, 1/2, 1/4, 1/8 of the tick rate
 //
-// P, O and R act on time at once; the others are asked of the program.
+// P, O, R and the pace act on time at once; the others are asked of the
+// program.
 #pragma once
 
 #include "app/input.h"
 #include "app/input_event.h"
+#include "studio/tick_pace.h"
 
 class Scene;
 class TimeControl;
@@ -32,6 +35,10 @@ enum class StudioAction {
 constexpr Key kFreeCursorKey = Key::M;
 constexpr Key kKeyListKey = Key::K;
 constexpr Key kCameraHomeKey = Key::C;
+// The pace keys, one for each of TickPace::kDivisors: quivel's table leaves
+// the digits past its five views alone.
+constexpr Key kPaceKeys[TickPace::kDivisorCount] = {Key::Digit6, Key::Digit7, Key::Digit8,
+                                                    Key::Digit9};
 
 // The studio's keys alone: what an event that quivel's table has already
 // seen does to time, or asks of the program.

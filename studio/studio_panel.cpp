@@ -147,6 +147,9 @@ void drawKeyHints(bool cursorFree) {
   }
   ImGui::Text("%s every key  %s camera home", keyName(kKeyListKey).c_str(),
               keyName(kCameraHomeKey).c_str());
+  ImGui::Text("%s %s %s %s pace 1 1/2 1/4 1/8", keyName(kPaceKeys[0]).c_str(),
+              keyName(kPaceKeys[1]).c_str(), keyName(kPaceKeys[2]).c_str(),
+              keyName(kPaceKeys[3]).c_str());
 }
 
 }  // namespace

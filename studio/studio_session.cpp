@@ -29,13 +29,23 @@ StudioAction StudioSession::studioKeys(const InputEvent& event) {
 }
 
 void StudioSession::offer(const ConfigReading& reading) {
-  recorder_.reload(reading);
-  time_.offer(reading);
+  time_.offer(reading);  // recorded at the tick that takes it
 }
 
-void StudioSession::tick(int dx, int dy) {
-  time_.runTick(dx, dy);
-  recorder_.tickRan(dx, dy, *scene_.sphere);
+bool StudioSession::tick(int dx, int dy) {
+  // A reading is recorded where it took effect, among the events around
+  // it, and only when it did: a replay brings it in at that place.
+  if (const ConfigReading* coming = time_.pendingOffer()) {
+    const ConfigReading reading = *coming;
+    if (time_.bringInOffer()) {
+      recorder_.reload(reading);
+    }
+  }
+  const bool stepped = time_.runTick(dx, dy);
+  if (stepped) {  // a tick the ball stood still in leaves nothing to replay
+    recorder_.tickRan(dx, dy, *scene_.sphere);
+  }
+  return stepped;
 }
 
 void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldKeys) {
@@ -76,8 +86,5 @@ void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldK
     start.camera[i] = scene_.camera->elements[i];
   }
   recorder_.begin(file.file, file.name, start, hashSphereState(*scene_.sphere));
-  if (const ConfigReading* pending = time_.pendingOffer()) {
-    recorder_.reload(*pending);
-  }
   std::fprintf(log_, "recording started: %s\n", file.name.c_str());
 }

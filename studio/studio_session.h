@@ -1,8 +1,10 @@
 // StudioSession: the path every event and tick of the studio takes, shared
 // by the live program and the tests, so that what is recorded is what ran.
-// Events are recorded before they act and ticks after they run; a reload is
-// recorded as the configuration it brings, since a replay must not read
-// the file again.
+// Events are recorded before they act and the ticks that stepped the ball
+// after they run (a paused tick, or one that slow motion passes over, steps
+// nothing and is not recorded); a reload is recorded as the configuration it
+// brings, where it takes effect, since a replay must not read the file
+// again.
 #pragma once
 
 #include <cstdio>
@@ -32,7 +34,8 @@ class StudioSession {
   void noteEvent(const InputEvent& event);
   StudioAction studioKeys(const InputEvent& event);
   void offer(const ConfigReading& reading);
-  void tick(int dx, int dy);
+  // One tick of the loop; true when the ball stepped in it.
+  bool tick(int dx, int dy);
 
   // F9. Starting resets the ball as R does, seeds rand() with `seed` and
   // writes the start with the keys held now; stopping ends the file.

@@ -16,5 +16,9 @@ double TickMeter::ticksPerSecond(unsigned nowMs) {
   while (!starts_.empty() && unsigned(nowMs - starts_.front()) >= kWindowMs) {
     starts_.pop_front();
   }
-  return double(starts_.size());
+  if (starts_.size() < 2) {
+    return 0.0;
+  }
+  const unsigned span = starts_.back() - starts_.front();
+  return span == 0 ? 0.0 : double(starts_.size() - 1) * double(kWindowMs) / double(span);
 }

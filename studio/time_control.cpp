@@ -11,13 +11,32 @@ TimeControl::TimeControl(Scene& scene, InputState& input, const ConfigReading& r
 
 void TimeControl::togglePause() {
   paused_ = !paused_;
-  stepRequested_ = false;
+  pace_.dropQueued();
   std::fprintf(log_, paused_ ? "paused at tick %ld\n" : "resumed at tick %ld\n", tick_);
 }
 
 void TimeControl::requestStep() {
-  if (paused_) {
-    stepRequested_ = true;
+  if (!paused_) {
+    std::fprintf(log_, "O steps only while paused: P pauses (tick %ld)\n", tick_);
+    return;
+  }
+  pace_.stepPressed();
+}
+
+void TimeControl::releaseStep() {
+  pace_.stepReleased();
+  if (heldFrom_ >= 0) {
+    std::fprintf(log_, "O let go: stepped ticks %ld to %ld\n", heldFrom_, tick_);
+    heldFrom_ = -1;
+  }
+}
+
+void TimeControl::setPace(int divisor) {
+  pace_.setDivisor(divisor);
+  if (pace_.divisor() == 1) {
+    std::fprintf(log_, "full pace at tick %ld\n", tick_);
+  } else {
+    std::fprintf(log_, "slow motion 1/%d at tick %ld\n", pace_.divisor(), tick_);
   }
 }
 
@@ -48,7 +67,7 @@ bool TimeControl::rebuild(const SphereConfig& config) {
 }
 
 bool TimeControl::reset(bool quietly) {
-  stepRequested_ = false;
+  pace_.dropQueued();
   if (!rebuild(inForce_.config)) {
     std::fprintf(log_, "reset refused: %s\n", refusal_.c_str());
     return false;
@@ -65,7 +84,10 @@ void TimeControl::offer(const ConfigReading& reading) {
   hasOffer_ = true;
 }
 
-void TimeControl::applyOffer() {
+bool TimeControl::bringInOffer() {
+  if (!hasOffer_) {
+    return false;
+  }
   hasOffer_ = false;
   // A file's reading is a reload; a value changed by hand says what it set.
   const std::string brought = offered_.origin.empty() ? "reload" : offered_.origin;
@@ -73,14 +95,14 @@ void TimeControl::applyOffer() {
   if (!offered_.usable) {
     refusal_ = offered_.problem;
     std::fprintf(log_, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
-    return;
+    return false;
   }
   const SphereConfig& next = offered_.config;
   const SphereConfig& now = inForce_.config;
   if (next.nz != now.nz || next.nxy != now.nxy) {
     if (!rebuild(next)) {
       std::fprintf(log_, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
-      return;
+      return false;
     }
     std::fprintf(log_, "%s, a new ball of NZ %d x NXY %d: %s\n", taken, next.nz, next.nxy,
                  offered_.verdict.c_str());
@@ -91,23 +113,32 @@ void TimeControl::applyOffer() {
   }
   inForce_ = offered_;
   refusal_.clear();
+  return true;
 }
 
-void TimeControl::runTick(int dx, int dy) {
-  if (hasOffer_) {
-    applyOffer();
-  }
-  if (!paused_ || stepRequested_) {
-    scene_.update(dx, dy);
-    ++tick_;
-    if (stepRequested_) {
-      stepRequested_ = false;
-      std::fprintf(log_, "stepped tick %ld\n", tick_);
+bool TimeControl::runTick(int dx, int dy) {
+  bringInOffer();
+  const TickPace::Step step = pace_.next(paused_);
+  if (step == TickPace::Step::None) {
+    // The ball stands and takes no push; a controlled camera flies on.
+    if (input_.steerables[input_.steeredIndex] != scene_.sphere) {
+      applySteering(input_, dx, dy);
     }
-    return;
+    return false;
   }
-  // Paused: the ball stands still and takes no push; a controlled camera flies on.
-  if (input_.steerables[input_.steeredIndex] != scene_.sphere) {
-    applySteering(input_, dx, dy);
+  scene_.update(dx, dy);
+  ++tick_;
+  if (step == TickPace::Step::Queued) {
+    std::fprintf(log_, "stepped tick %ld\n", tick_);
+  } else if (step == TickPace::Step::Held && heldFrom_ < 0) {
+    heldFrom_ = tick_;
+    std::fprintf(log_, "O held: stepping every tick from tick %ld\n", tick_);
   }
+  return true;
+}
+
+void TimeControl::runRecordedTick(int dx, int dy) {
+  bringInOffer();
+  scene_.update(dx, dy);
+  ++tick_;
 }

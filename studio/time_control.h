@@ -6,7 +6,8 @@
 // States: running, or paused. Running, a tick is the scene's update: the
 // sphere's step, then the steering of the controlled object. Paused, a tick
 // steps nothing and gives the ball no push, but a controlled camera still
-// flies and turns; a requested single step makes that one tick a full update.
+// flies and turns; O makes a tick a full update (tick_pace.h says which).
+// In slow motion the ticks between two steps are such paused ticks.
 //
 // Every action writes one line to the log as it takes effect.
 #pragma once
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "studio/config_reading.h"
+#include "studio/tick_pace.h"
 
 class Scene;
 class SoftSphere;
@@ -37,8 +39,17 @@ class TimeControl {
   // The reading that the next tick brings in, if any.
   const ConfigReading* pendingOffer() const { return hasOffer_ ? &offered_ : nullptr; }
 
+  // The slow-motion divisor: the ball steps at every divisor-th tick.
+  int pace() const { return pace_.divisor(); }
+  // Whether the ball steps now: running, or paused with O queued or held.
+  bool stepping() const { return !paused_ || pace_.stepsWhilePaused(); }
+
   void togglePause();  // P
-  void requestStep();  // O: one full update at the next tick; only while paused
+  // O pressed: while paused, one more full update at a coming tick (every
+  // press counts); while running, a line says that O steps only while paused.
+  void requestStep();
+  void releaseStep();         // O let go: a held O stops repeating
+  void setPace(int divisor);  // 6 7 8 9: 1, 1/2, 1/4, 1/8 of the tick rate
   // R: from now on the ball is, bit for bit, a ball freshly built from the
   // configuration in force; its views stay as the user set them. A single
   // step asked of the old ball is dropped.
@@ -49,11 +60,18 @@ class TimeControl {
   // not usable keeps the running ball and records its reason.
   void offer(const ConfigReading& reading);
 
+  // Brings the offered reading in now, as the next tick would: true when
+  // it was taken, false when there was none or it was refused.
+  bool bringInOffer();
+
   // One tick of the loop, with the mouse motion (pixels) since the last one.
-  void runTick(int dx, int dy);
+  // True when the ball stepped in it.
+  bool runTick(int dx, int dy);
+  // One tick of a recording, which holds only the ticks that stepped: the
+  // ball steps, whatever the pause and the pace.
+  void runRecordedTick(int dx, int dy);
 
  private:
-  void applyOffer();
   bool rebuild(const SphereConfig& config);
 
   Scene& scene_;
@@ -63,7 +81,8 @@ class TimeControl {
   ConfigReading offered_;
   bool hasOffer_ = false;
   bool paused_ = false;
-  bool stepRequested_ = false;
+  TickPace pace_;
+  long heldFrom_ = -1;  // the first tick a held O stepped, while it repeats
   long tick_ = 0;
   std::string refusal_;
 };

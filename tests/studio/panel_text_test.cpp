@@ -88,6 +88,15 @@ TEST(PanelText, ShowsARefusedReloadARecordingAndAFreeMouse) {
   EXPECT_EQ(lines[18].tone, PanelTone::Warning);
 }
 
+// Slow motion is a state of its own, in the paused state's colour.
+TEST(PanelText, ShowsSlowMotion) {
+  PanelState s = pausedState();
+  s.pace = 4;
+  EXPECT_EQ(panelLines(s)[1].text, "19.6 ticks/s at 1/4 pace");
+  s.paused = false;
+  EXPECT_EQ(panelLines(s)[0], (PanelLine{"slow motion at tick 1234", PanelTone::Warning}));
+}
+
 // A blown-up ball's ratios stay short enough to read.
 TEST(PanelText, HugeStretchesUseScientificNotation) {
   PanelState s = pausedState();

@@ -92,14 +92,17 @@ class RecordingTest : public ::testing::Test {
     release(sym);
   }
 
-  // 2000 ticks: pushes along every axis, a camera flight with turns and a
-  // roll, view switches, a pause with single steps, a reset, two reloads
-  // (new constants, then a new lattice) and a value changed in the panel.
+  // 2000 ticks of the loop: pushes along every axis, a camera flight with
+  // turns and a roll, view switches, a pause with single steps, a held O, a
+  // reload and a reset while paused, slow motion, a reset, two reloads (new
+  // constants, then a new lattice) and a value changed in the panel.
+  // Counts the ticks that stepped the ball in `stepped`.
   void playScript() {
     press(Key::Keypad2);  // held when the recording starts
     session->toggleRecording(4242u, {Key::Keypad2});
     ASSERT_TRUE(session->recorder().recording());
     unsigned lcg = 7;
+    stepped = 0;
     for (int t = 1; t <= 2000; ++t) {
       int dx = 0, dy = 0;
       switch (t) {
@@ -141,6 +144,15 @@ class RecordingTest : public ::testing::Test {
         case 400:
           tap(Key::P);
           break;
+        case 405: {
+          SphereConfig stiffer = roughConfig();
+          stiffer.ks = 0.2f;
+          session->offer(usable(stiffer));  // taken at this paused tick ...
+          break;
+        }
+        case 408:
+          tap(Key::R);  // ... so the fresh ball is built from it
+          break;
         case 410:
           tap(Key::O);
           break;
@@ -152,8 +164,26 @@ class RecordingTest : public ::testing::Test {
           tap(Key::O);
           release(Key::Keypad8);
           break;
+        case 432:
+          press(Key::O);  // held long enough to repeat
+          press(Key::Keypad4);
+          break;
+        case 447:
+          release(Key::O);
+          release(Key::Keypad4);
+          break;
         case 450:
           tap(Key::P);
+          break;
+        case 500:
+          tap(Key::Digit8);  // slow motion, 1/4
+          press(Key::Keypad2);
+          break;
+        case 560:
+          release(Key::Keypad2);
+          break;
+        case 600:
+          tap(Key::Digit6);  // full pace
           break;
         case 700:
           tap(Key::R);
@@ -199,7 +229,7 @@ class RecordingTest : public ::testing::Test {
                             Key::Keypad6, Key::Keypad5, Key::Keypad0};
         release(keys[(lcg >> 16) % 6]);
       }
-      session->tick(dx, dy);
+      stepped += session->tick(dx, dy) ? 1 : 0;
     }
     session->toggleRecording(0u, {});
   }
@@ -209,6 +239,7 @@ class RecordingTest : public ::testing::Test {
   Scene scene{&active, &input};
   Camera camera;
   std::unique_ptr<StudioSession> session;
+  long stepped = 0;
 
  private:
   fs::path dir_;
@@ -217,12 +248,15 @@ class RecordingTest : public ::testing::Test {
 };
 
 TEST_F(RecordingTest, ReplayMatchesBitForBit) {
+  // Of the 2000 ticks of the loop, 41 stand paused (50, less the O taps at
+  // 410, 420 and 430 and the held O's six steps) and 75 of slow motion's 100.
   playScript();
+  EXPECT_EQ(stepped, 2000 - 41 - 75);
   const std::string text = readFile("quivel-studio-0000.rec");
   Recording recording;
   std::string error;
   ASSERT_TRUE(parseText(text, recording, error)) << error;
-  EXPECT_EQ(recording.ticks, 2000);
+  EXPECT_EQ(recording.ticks, stepped);  // the ticks that stepped the ball, and only those
   EXPECT_EQ(recording.start.seed, 4242u);
   EXPECT_EQ(recording.start.heldKeys, std::vector<Key>{Key::Keypad2});
   EXPECT_EQ(recording.start.config.stretchedToMaxMode, 1);
@@ -232,8 +266,8 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
   const ReplayOutcome outcome = replayRecording(recording, sink);
   std::fclose(sink);
   EXPECT_TRUE(outcome.matched) << "first difference at tick " << outcome.differingTick;
-  EXPECT_EQ(outcome.ticks, 2000);
-  EXPECT_EQ(outcome.hashesCompared, 21);  // the start and every 100 ticks
+  EXPECT_EQ(outcome.ticks, stepped);
+  EXPECT_EQ(outcome.hashesCompared, 19);  // the start and every 100 ticks
 }
 
 TEST_F(RecordingTest, TheNextRecordingTakesTheNextNumber) {

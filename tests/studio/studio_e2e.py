@@ -152,6 +152,30 @@ def case_step_one(q):
     check(len(re.findall(r"stepped tick", q.log())) == 1, "one O stepped more than once")
 
 
+def case_slow_motion(q):
+    """9 slows the ball to 1/8 of the tick rate: a recording made then holds
+    only the ticks that stepped the ball, and replays."""
+    q.wait_ready()
+    xdotool("key", "9")
+    wait_log(q, r"slow motion 1/8 at tick \d+\n", "the pace line")
+    xdotool("key", "F9")
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+                    "the recording to start").group(1)
+    started = time.monotonic()
+    push_until_moving(q)
+    time.sleep(2.0)
+    xdotool("key", "F9")
+    ticks = int(wait_log(q, r"recording stopped: " + re.escape(name) + r", (\d+) ticks\n",
+                         "the recording to stop").group(1))
+    # The loop ticks at most every 51 ms, the ball at most every eighth of those.
+    bound = (time.monotonic() - started) * 1000 / 51 / 8 + 2
+    check(0 < ticks <= bound, f"{ticks} ticks recorded in slow motion, at most {bound:.0f}")
+    run = subprocess.run([q.binary, "--replay", os.path.join(q.dir, name)], capture_output=True,
+                         text=True, cwd=q.dir, timeout=120)
+    check(run.returncode == 0 and f"over {ticks} ticks" in run.stdout,
+          f"the slow-motion replay: {run.returncode} {run.stdout}")
+
+
 def case_reset_restores(q):
     q.wait_ready()
     start = scene_settled(q)
@@ -418,6 +442,7 @@ CASES = {
     "panel_toggles": case_panel_toggles,
     "pause_freezes": case_pause_freezes,
     "step_one": case_step_one,
+    "slow_motion": case_slow_motion,
     "reset_restores": case_reset_restores,
     "reload": case_reload,
     "picture": case_picture,

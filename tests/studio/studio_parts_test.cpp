@@ -87,14 +87,17 @@ TEST(StudioOptions, HelpAndVersion) {
   EXPECT_TRUE(options.version);
 }
 
-TEST(TickMeter, CountsTheTicksOfTheLastSecond) {
+TEST(TickMeter, MeasuresTheRateOverTheLastSecondsIntervals) {
   TickMeter meter;
   for (unsigned t = 0; t < 3000; t += 51) {
     meter.tickAt(t);
   }
-  // Ticks at 2040 ... 2958 lie within the second up to 2990.
-  EXPECT_EQ(meter.ticksPerSecond(2990), 19.0);
-  EXPECT_EQ(meter.ticksPerSecond(10000), 0.0);
+  // Ticks at 2040 ... 2958 lie within the second up to 2990: 18 intervals of
+  // 51 ms, 19.6 a second, where a count would say 19.
+  EXPECT_DOUBLE_EQ(meter.ticksPerSecond(2990), 1000.0 / 51.0);
+  EXPECT_EQ(meter.ticksPerSecond(10000), 0.0);  // none in the last second
+  meter.tickAt(10000);
+  EXPECT_EQ(meter.ticksPerSecond(10000), 0.0);  // one tick spans no interval
 }
 
 TEST(TickMeter, SurvivesTheClocksWrap) {
@@ -103,7 +106,7 @@ TEST(TickMeter, SurvivesTheClocksWrap) {
   for (unsigned i = 0; i < 20; ++i) {
     meter.tickAt(start + 51u * i);  // wraps past 0 half way
   }
-  EXPECT_EQ(meter.ticksPerSecond(start + 51u * 19u), 20.0);
+  EXPECT_DOUBLE_EQ(meter.ticksPerSecond(start + 51u * 19u), 1000.0 / 51.0);
 }
 
 class ConfigWatchTest : public ::testing::Test {
@@ -133,6 +136,17 @@ TEST_F(ConfigWatchTest, SeesEachChangeOnceAndLooksOnceASecond) {
   fs::remove(path_);
   EXPECT_TRUE(watch.changed(4000));  // gone is a change too: the reload says why
   EXPECT_FALSE(watch.changed(5000));
+}
+
+// The studio's own save is no change to reload.
+TEST_F(ConfigWatchTest, AFileTakenAsSeenIsNoChange) {
+  ConfigWatch watch(path_);
+  EXPECT_FALSE(watch.changed(1000));
+  touch(std::time(nullptr) + 10);
+  watch.takeAsSeen();
+  EXPECT_FALSE(watch.changed(2000));
+  touch(std::time(nullptr) + 20);
+  EXPECT_TRUE(watch.changed(3000));
 }
 
 // Whether a key does anything, found by pressing it: in quivel's table (a
@@ -207,7 +221,7 @@ TEST(KeyList, NamesEveryKeyThatActs) {
     EXPECT_EQ(keyActs(key), inList) << keyName(key);
     acting += inList ? 1 : 0;
   }
-  EXPECT_EQ(acting, 6 + 1 + 5 + 2 + 10);  // keypad, Tab, views, F1 and Esc; the studio's ten
+  EXPECT_EQ(acting, 6 + 1 + 5 + 2 + 14);  // keypad, Tab, views, F1 and Esc; the studio's 14
 }
 
 // The studio's newer keys stand clear of quivel's table.

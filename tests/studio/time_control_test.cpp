@@ -13,6 +13,7 @@
 #include "math/camera.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
+#include "studio/studio_keys.h"
 #include "studio/time_control.h"
 
 namespace {
@@ -142,6 +143,79 @@ TEST_F(TimeControlTest, StepRequestWhileRunningChangesNothing) {
   ticks(3);
   EXPECT_EQ(control->tick(), 3);
   EXPECT_EQ(logged().find("stepped"), std::string::npos);
+}
+
+// Ten presses of O between two ticks of the loop, faster than anyone types:
+// ten ticks, each one full update, each with its line.
+TEST_F(TimeControlTest, TenFastPressesGiveTenTicks) {
+  std::unique_ptr<SoftSphere> reference(build(smallConfig()));
+  press(Key::Keypad8);
+  control->togglePause();
+  for (int i = 0; i < 10; ++i) {
+    applyStudioKeys(keyEvent(Key::O, true), *control);
+    applyStudioKeys(keyEvent(Key::O, false), *control);
+  }
+  EXPECT_TRUE(control->stepping());
+  ticks(15);
+  EXPECT_EQ(control->tick(), 10);
+  EXPECT_FALSE(control->stepping());
+  for (int i = 0; i < 10; ++i) {
+    reference->step();
+    reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
+  }
+  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  std::string lines;
+  for (int t = 1; t <= 10; ++t) {
+    lines += "stepped tick " + std::to_string(t) + "\n";
+  }
+  EXPECT_EQ(logged(), "paused at tick 0\n" + lines);
+}
+
+// Held, O steps once, then after the repeat delay at every tick of the loop;
+// the repeat writes one line as it starts and one as O is let go.
+TEST_F(TimeControlTest, HeldORepeatsEveryTick) {
+  control->togglePause();
+  applyStudioKeys(keyEvent(Key::O, true), *control);
+  ticks(TickPace::kRepeatDelayTicks + 20);
+  applyStudioKeys(keyEvent(Key::O, false), *control);
+  ticks(5);
+  EXPECT_EQ(control->tick(), 21);
+  EXPECT_EQ(logged(),
+            "paused at tick 0\nstepped tick 1\nO held: stepping every tick from tick 2\n"
+            "O let go: stepped ticks 2 to 21\n");
+}
+
+TEST_F(TimeControlTest, OWhileRunningSaysWhy) {
+  applyStudioKeys(keyEvent(Key::O, true), *control);
+  ticks(3);
+  EXPECT_EQ(control->tick(), 3);
+  EXPECT_EQ(logged(), "O steps only while paused: P pauses (tick 0)\n");
+}
+
+// Slow motion runs the very ticks of full pace, spread over more ticks of
+// the loop; between its steps the ball takes no push, and a paused ball
+// shows no pace.
+TEST_F(TimeControlTest, SlowMotionStepsTheSameTicks) {
+  std::unique_ptr<SoftSphere> reference(build(smallConfig()));
+  press(Key::Keypad6);
+  applyStudioKeys(keyEvent(Key::Digit8, true), *control);  // 1/4
+  EXPECT_EQ(control->pace(), 4);
+  int stepped = 0;
+  for (int i = 0; i < 40; ++i) {
+    stepped += control->runTick(0, 0) ? 1 : 0;
+  }
+  EXPECT_EQ(stepped, 10);
+  EXPECT_EQ(control->tick(), 10);
+  for (int i = 0; i < 10; ++i) {
+    reference->step();
+    reference->steer(0, 0, 0, kPushStep, 0.0f, 0.0f);
+  }
+  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  EXPECT_TRUE(control->stepping());
+  control->togglePause();
+  EXPECT_FALSE(control->stepping());
+  applyStudioKeys(keyEvent(Key::Digit6, true), *control);
+  EXPECT_EQ(logged(), "slow motion 1/4 at tick 0\npaused at tick 10\nfull pace at tick 10\n");
 }
 
 // After a push and a wobble, R gives exactly a freshly built ball: every
