@@ -26,8 +26,9 @@ CAPTION = "quivel-studio - quivel.cfg"
 # the top-right corner; the ball is judged on the rest of the window.
 PANEL_RIGHT, PANEL_BOTTOM = 210, HEIGHT
 CONTROLS_LEFT, CONTROLS_BOTTOM = 590, 270
-# Window pixels of the KS slider, the first of the controls.
+# Window pixels of the KS slider, the first of the controls, and of Save.
 KS_SLIDER = (670, 23)
+SAVE_BUTTON = (660, 219)
 
 
 def text_pixels(shot):
@@ -396,6 +397,33 @@ def case_tune_slider(q):
              lambda: scene_difference(turned, q.screenshot()) > 1000)
 
 
+def case_save(q):
+    """A value changed in the panel, then Save: CONFIG holds it, with its
+    comments and lines as they were, and the watch does not reload it."""
+    q.wait_ready()
+    config = os.path.join(q.dir, "quivel.cfg")
+    before = open(config).read().split("\n")
+    xdotool("key", "m")
+    wait_log(q, r"mouse free for the panel\n", "the mouse to be freed")
+    drag(q, KS_SLIDER, 40)
+    ks = wait_log(q, r"KS ([0-9.]+) from the panel", "the slider's change").group(1)
+    x, y, _, _ = window_geometry(q.caption)
+    xdotool("mousemove", str(x + SAVE_BUTTON[0]), str(y + SAVE_BUTTON[1]))
+    time.sleep(0.3)
+    xdotool("click", "1")
+    wait_log(q, r"saved the values in force to quivel\.cfg\n", "the save line")
+    after = open(config).read().split("\n")
+    check(len(after) == len(before), f"{len(before)} lines became {len(after)}")
+    changed = [(a, b) for a, b in zip(before, after) if a != b]
+    check(len(changed) == 1 and changed[0][0] == "KS 0.15", f"the save changed {changed}")
+    saved = changed[0][1].split()
+    # The log prints six digits; the file holds as many as the float needs.
+    check(saved[0] == "KS" and abs(float(saved[1]) - float(ks)) <= 1e-5 * float(ks),
+          f"KS {ks} from the panel saved as {changed[0][1]!r}")
+    time.sleep(2.5)  # more than two looks of the once-a-second watch
+    check("reloaded" not in q.log(), "the saved file came back as a reload:\n" + q.log())
+
+
 def case_key_list(q):
     """The line after quivel's banner names K; K lays the list of every key
     over the scene and takes it away again."""
@@ -449,6 +477,7 @@ CASES = {
     "out_folder": case_out_folder,
     "record_replay": case_record_replay,
     "tune_slider": case_tune_slider,
+    "save": case_save,
     "key_list": case_key_list,
     "camera_home": case_camera_home,
 }
