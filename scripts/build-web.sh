@@ -13,4 +13,8 @@ quivel_install "${quivel_web_build_packages[@]}"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUIVEL_WERROR=ON >/dev/null
 # Only the program and its page: the other programs are not built for the browser.
-cmake --build build-web -j "$(nproc)" --target quivel quivel_page
+# At most four jobs: each emscripten compile and link is a node and a clang
+# process of its own, heavy on memory.
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+cmake --build build-web -j "$jobs" --target quivel quivel_page
