@@ -12,8 +12,8 @@
 
 class AdditiveRandom {
  public:
-  static constexpr int kDegree = 31;      // words of state
-  static constexpr int kSeparation = 3;   // the second tap, words behind the first
+  static constexpr int kDegree = 31;     // words of state
+  static constexpr int kSeparation = 3;  // the second tap, words behind the first
   static constexpr int kWarmUp = 10 * kDegree;
 
   AdditiveRandom() { seed(1); }  // an unseeded rand() draws as after srand(1)
@@ -45,7 +45,8 @@ class AdditiveRandom {
 
   // rand(): 0 .. 2^31 - 1.
   int next() {
-    const uint32_t sum = static_cast<uint32_t>(state_[front_]) + static_cast<uint32_t>(state_[rear_]);
+    const uint32_t sum =
+        static_cast<uint32_t>(state_[front_]) + static_cast<uint32_t>(state_[rear_]);
     state_[front_] = static_cast<int32_t>(sum);
     front_ = (front_ + 1) % kDegree;
     rear_ = (rear_ + 1) % kDegree;

@@ -146,6 +146,8 @@ var quivelPage = {
   }
 
   function startRun(note) {
+    // A run still going ends at its next frame: the main loop's pause ends
+    // the program, quietly, as its page no longer listens.
     var previous = quivelPage.module;
     if (previous && quivelPage.exitStatus === null && previous.pauseMainLoop) previous.pauseMainLoop();
     quivelPage.run++;
@@ -170,6 +172,15 @@ var quivelPage = {
       // The data package takes its bytes from here, not from the network.
       getPreloadedPackage: function() { return files['quivel.data'].slice().buffer; },
       toggleFullScreen: toggleFullScreen,
+      // A frame runs only for the current run and a context that is not
+      // lost: the loss's event comes as a task of its own, after any frame
+      // already due, and the emulation's GL calls fail on a lost context.
+      // (Pausing the main loop instead would end the program.)
+      preMainLoop: function() {
+        if (quivelPage.module !== module) return false;
+        if (module.ctx && module.ctx.isContextLost()) contextLost();
+        return !quivelPage.contextLost;
+      },
       onTick: function() { onTick(module, note); },
       onExit: function(code) { if (quivelPage.module === module) ended(code); },
       onAbort: function(what) { if (quivelPage.module === module) stopped('quivel stopped: ' + what); },
@@ -191,8 +202,8 @@ var quivelPage = {
       $('loading').hidden = true;
       sized = true;
       fitCanvas();
-      showSteered();
     }
+    showSteered();
     if (n % 20 === 1) say((note && n < 100 ? note + ' ' : '') + 'Running: ' + n + ' ticks' + rate());
   }
 
@@ -212,9 +223,9 @@ var quivelPage = {
   // the context back, or at the restart button.
   function contextLost() {
     var module = quivelPage.module;
-    if (quivelPage.exitStatus !== null || !module) return;
+    if (quivelPage.exitStatus !== null || !module || quivelPage.contextLost) return;
     quivelPage.contextLost = true;
-    if (module.pauseMainLoop) module.pauseMainLoop();
+    module.releaseKeys();
     stopped('The picture\'s WebGL context was lost: quivel is paused at tick ' + quivelPage.tickTimes.length +
             '. It restarts when the browser gives the context back, or with the button.');
   }
@@ -279,19 +290,21 @@ var quivelPage = {
     button.addEventListener('contextmenu', function(event) { event.preventDefault(); });
   }
 
-  // Tab, as the key: control passes on the release.
+  // Tab, as the key: control passes on the release. The heading follows at
+  // the next tick (showSteered).
   function steer() {
     var module = quivelPage.module;
     if (!module || !module.pressKey) return;
     module.pressKey(SDL_TAB, true);
     module.pressKey(SDL_TAB, false);
-    setTimeout(showSteered, 120);  // the events are handled at the next frame
   }
 
   function showSteered() {
     var module = quivelPage.module;
     if (!module || !module._quivel_web_steered || quivelPage.exitStatus !== null) return;
     var camera = module._quivel_web_steered() === 1;
+    if (camera === showSteered.camera) return;
+    showSteered.camera = camera;
     $('steered').textContent = camera ? 'Fly the camera' : 'Push the ball';
     $('steer').textContent = camera ? 'Steer the ball (Tab)' : 'Steer the camera (Tab)';
   }
@@ -335,6 +348,7 @@ var quivelPage = {
     var names = Object.keys(FETCHED);
     var fetching = Promise.all(names.map(function(name) { return fetchBytes(name, abort.signal); }));
     if (!hasWebGL()) {
+      fetching.catch(function() {});  // the fetches end as aborted, which is no fault
       abort.abort();
       say('quivel needs WebGL, which this browser does not offer.', true);
       $('loading').hidden = true;
@@ -356,6 +370,10 @@ var quivelPage = {
   }
 
   document.querySelectorAll('#pad button').forEach(watchPushButton);
+  // A click on these leaves the focus, and so the keys, with the picture.
+  ['steer', 'full-screen'].forEach(function(id) {
+    $(id).addEventListener('mousedown', function(event) { event.preventDefault(); });
+  });
   $('steer').addEventListener('click', steer);
   $('full-screen').addEventListener('click', toggleFullScreen);
   $('restart').addEventListener('click', function() { startRun('quivel restarted.'); });

@@ -21,7 +21,7 @@
 //  - display lists compile without drawing.
 //
 // What the page calls, on the Module object: pressKey(keyCode, down) for its
-// push buttons, addMotion(dx, dy) for a drag, setPictureSize(width, height)
+// push buttons, releaseKeys() when quivel stops listening, addMotion(dx, dy) for a drag, setPictureSize(width, height)
 // for the canvas's drawing size (a resize event, which the shell answers as
 // natively), toggleFullScreen() (the page's, called at F1).
 //
@@ -74,6 +74,7 @@ mergeInto(LibraryManager.library, {
                      preventDefault: function() {}};
         if (down) quivelWeb.press(event); else quivelWeb.release(keyCode);
       };
+      Module['releaseKeys'] = function() { quivelWeb.releaseKeys(); };
       Module['addMotion'] = function(dx, dy) {
         quivelWeb.motionX += dx;
         quivelWeb.motionY += dy;
