@@ -124,6 +124,7 @@ var quivelPage = {
   // --- A run of quivel. ---
 
   var files = null;       // name -> bytes, kept for the next run
+  var compiled = null;    // quivel.wasm as a WebAssembly.Module
   var dataScript = null;  // quivel-data.js, run once per run against its Module
   var sized = false;      // the canvas follows its box once start-up has drawn
 
@@ -168,7 +169,13 @@ var quivelPage = {
       // not quivel's log: they go to the browser's console.
       print: function(text) { console.log(text); },
       printErr: function(text) { console.warn(text); },
-      wasmBinary: files['quivel.wasm'],
+      // The wasm was compiled once, as soon as it came; each run makes its
+      // own instance of it.
+      instantiateWasm: function(imports, receive) {
+        WebAssembly.instantiate(compiled, imports).then(function(instance) { receive(instance, compiled); })
+            .catch(function(error) { stopped('quivel could not start: ' + error.message); });
+        return {};
+      },
       // The data package takes its bytes from here, not from the network.
       getPreloadedPackage: function() { return files['quivel.data'].slice().buffer; },
       toggleFullScreen: toggleFullScreen,
@@ -346,7 +353,12 @@ var quivelPage = {
     quivelPage.totalBytes = Object.keys(FETCHED).reduce(function(sum, name) { return sum + FETCHED[name]; }, 0);
     showLoading();
     var names = Object.keys(FETCHED);
-    var fetching = Promise.all(names.map(function(name) { return fetchBytes(name, abort.signal); }));
+    var fetching = Promise.all(names.map(function(name) {
+      var bytes = fetchBytes(name, abort.signal);
+      return name !== 'quivel.wasm' ? bytes : bytes.then(function(wasm) {
+        return WebAssembly.compile(wasm).then(function(module) { compiled = module; return wasm; });
+      });
+    }));
     if (!hasWebGL()) {
       fetching.catch(function() {});  // the fetches end as aborted, which is no fault
       abort.abort();
