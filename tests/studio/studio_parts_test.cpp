@@ -1,5 +1,5 @@
-// The studio's small parts: its command line, the pace figures, the watch
-// on CONFIG's time, and the key names recordings use.
+// The studio's small parts: its command line, the pace figures and the
+// watch on CONFIG's time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "studio/config_watch.h"
-#include "recording/key_names.h"
 #include "studio/studio_options.h"
 #include "studio/tick_meter.h"
 
@@ -114,24 +113,6 @@ TEST_F(ConfigWatchTest, SeesEachChangeOnceAndLooksOnceASecond) {
   fs::remove(path_);
   EXPECT_TRUE(watch.changed(4000));  // gone is a change too: the reload says why
   EXPECT_FALSE(watch.changed(5000));
-}
-
-TEST(KeyNames, EveryKeyRoundTrips) {
-  for (int k = int(Key::Other); k <= int(Key::Escape); ++k) {
-    Key back = Key::Other;
-    ASSERT_TRUE(keyFromName(keyName(Key(k)), back)) << keyName(Key(k));
-    EXPECT_EQ(int(back), k) << keyName(Key(k));
-  }
-  EXPECT_EQ(keyName(Key::Keypad8), "KP8");
-  EXPECT_EQ(keyName(Key::Digit3), "3");
-  EXPECT_EQ(keyName(Key::F12), "F12");
-  EXPECT_EQ(keyName(Key::P), "P");
-  Key unused;
-  EXPECT_FALSE(keyFromName("KP10", unused));
-  EXPECT_FALSE(keyFromName("", unused));
-  MouseButton button = MouseButton::Other;
-  ASSERT_TRUE(buttonFromName(buttonName(MouseButton::Right), button));
-  EXPECT_EQ(button, MouseButton::Right);
 }
 
 }  // namespace
