@@ -6,12 +6,14 @@
 //
 // quivelPage keeps what a reader (or a test) wants to know: when each
 // tick's frame was handed to the browser in the current run, the first
-// frame of the first run (ms after navigation), how the run ended, the
-// bytes loaded, and the current run's Module.
+// frame of the first run (ms after navigation, as are loadedMs, when every
+// file was in and the wasm compiled, and startedMs, when the first run was
+// handed its Module), how the run ended, the bytes loaded, and the current
+// run's Module.
 'use strict';
 var quivelPage = {
   tickTimes: [], firstFrameMs: null, exitStatus: null, loadedBytes: 0, totalBytes: 0,
-  run: 0, module: null, contextLost: false
+  loadedMs: null, startedMs: null, run: 0, module: null, contextLost: false
 };
 (function() {
   // The size of each file this script fetches, as the build made it.
@@ -48,8 +50,8 @@ var quivelPage = {
         grouped(quivelPage.totalBytes) + ' bytes');
   }
 
-  function fetchBytes(name, signal) {
-    return fetch(name, {signal: signal}).then(function(response) {
+  function fetchBytes(name) {
+    return fetch(name).then(function(response) {
       if (!response.ok) throw new Error(name + ': ' + response.status + ' ' + response.statusText);
       var reader = response.body.getReader();
       var parts = [];
@@ -72,13 +74,13 @@ var quivelPage = {
     });
   }
 
-  // A scratch canvas asks for WebGL before anything of quivel runs.
-  function hasWebGL() {
-    var gl = document.createElement('canvas').getContext('webgl');
-    if (!gl) return false;
-    var lose = gl.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
-    return true;
+  // The canvas's WebGL context, asked for before a run starts, with the
+  // attributes that the emulation would ask for (SDL's defaults: a depth
+  // buffer, no alpha, stencil or antialiasing); the emulation then finds it
+  // made. Null where the browser has no WebGL. Asked for any earlier, while
+  // the page is still being read, it costs the first frame some 100 ms more.
+  function makeContext(canvas) {
+    return canvas.getContext('webgl', {antialias: false, alpha: false, depth: true, stencil: false});
   }
 
   // --- The program's error stream is its log. ---
@@ -128,12 +130,20 @@ var quivelPage = {
   var dataScript = null;  // quivel-data.js, run once per run against its Module
   var sized = false;      // the canvas follows its box once start-up has drawn
 
-  function freshCanvas() {
+  // The first run takes the page's canvas; a later run a new one, as the
+  // old one's context may be lost for good.
+  function runCanvas() {
     var old = $('canvas');
+    if (quivelPage.run === 1) return old;
     var canvas = old.cloneNode(false);
     canvas.width = 800;
     canvas.height = 600;
     old.parentNode.replaceChild(canvas, old);
+    watchCanvas(canvas);
+    return canvas;
+  }
+
+  function watchCanvas(canvas) {
     // A run left behind by a restart may still hear of its old canvas.
     canvas.addEventListener('webglcontextlost', function(event) {
       event.preventDefault();  // without this the browser never restores the context
@@ -143,7 +153,6 @@ var quivelPage = {
       if (canvas === $('canvas')) startRun('The WebGL context came back: quivel restarted.');
     });
     watchDrag(canvas);
-    return canvas;
   }
 
   function startRun(note) {
@@ -159,7 +168,12 @@ var quivelPage = {
     $('restart').hidden = true;
     $('log').textContent = '';
     echoPending = commandLine.length === 0;
-    var canvas = freshCanvas();
+    var canvas = runCanvas();
+    if (!makeContext(canvas)) {
+      say('quivel needs WebGL, which this browser does not offer.', true);
+      $('loading').hidden = true;
+      return;
+    }
     var module = {
       canvas: canvas,
       arguments: commandLine.slice(),
@@ -194,6 +208,7 @@ var quivelPage = {
       setStatus: function() {}
     };
     quivelPage.module = module;
+    if (quivelPage.startedMs === null) quivelPage.startedMs = performance.now();
     dataScript(module);
     createQuivel(module);
     canvas.focus();
@@ -349,24 +364,18 @@ var quivelPage = {
   // --- Start. ---
 
   function load() {
-    var abort = new AbortController();
     quivelPage.totalBytes = Object.keys(FETCHED).reduce(function(sum, name) { return sum + FETCHED[name]; }, 0);
     showLoading();
     var names = Object.keys(FETCHED);
     var fetching = Promise.all(names.map(function(name) {
-      var bytes = fetchBytes(name, abort.signal);
+      var bytes = fetchBytes(name);
       return name !== 'quivel.wasm' ? bytes : bytes.then(function(wasm) {
         return WebAssembly.compile(wasm).then(function(module) { compiled = module; return wasm; });
       });
     }));
-    if (!hasWebGL()) {
-      fetching.catch(function() {});  // the fetches end as aborted, which is no fault
-      abort.abort();
-      say('quivel needs WebGL, which this browser does not offer.', true);
-      $('loading').hidden = true;
-      return;
-    }
+    watchCanvas($('canvas'));
     fetching.then(function(all) {
+      quivelPage.loadedMs = performance.now();
       files = {};
       names.forEach(function(name, i) { files[name] = all[i]; });
       var text = new TextDecoder().decode(files['quivel-data.js']);

@@ -252,8 +252,8 @@ async function main() {
           return /needs WebGL/.test(status) ? status : null;
         });
         await sleep(500);
-        const started = await q.page.evaluate(() => typeof createQuivel !== 'undefined');
-        expect(!started, 'quivel.js ran');
+        const started = await q.page.evaluate(() => quivelPage.module !== null);
+        expect(!started, 'a run of quivel started');
         expect(q.errors.length === 0, 'page errors: ' + q.errors.join('; '));
         return said;
       });
