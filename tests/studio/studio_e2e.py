@@ -138,6 +138,7 @@ def case_pause_freezes(q):
 
 
 def case_step_one(q):
+    """O while paused steps one tick, and every press counts, however fast."""
     q.wait_ready()
     push_until_moving(q)
     xdotool("key", "p")
@@ -151,6 +152,12 @@ def case_step_one(q):
     time.sleep(1.0)
     check(scene_difference(after, q.screenshot()) == 0, "the ball went on after one tick")
     check(len(re.findall(r"stepped tick", q.log())) == 1, "one O stepped more than once")
+    # Ten presses 20 ms apart, faster than the loop ticks: ten ticks.
+    xdotool("key", "--delay", "20", *["o"] * 10)
+    wait_log(q, rf"stepped tick {stepped + 10}\n", "ten more ticks")
+    time.sleep(1.0)
+    steps = [int(t) for t in re.findall(r"stepped tick (\d+)\n", q.log())]
+    check(steps == list(range(stepped, stepped + 11)), f"ten fast presses stepped {steps}")
 
 
 def case_slow_motion(q):
