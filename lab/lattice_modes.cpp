@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 
 #include "lab/tridiagonal.h"
@@ -131,17 +132,24 @@ double applyLinks(const Link* begin, const Link* end, const double* __restrict x
 constexpr std::size_t kThreadedLinks = 100000;
 
 // work(0) here and work(1) on a second thread when `parallel`, otherwise
-// one after the other.
+// one after the other; also one after the other when no thread can be had
+// (a process or thread limit reached), which costs time and nothing else.
 template <class Work>
 void onBothHalves(bool parallel, const Work& work) {
-  if (!parallel) {
-    work(0);
-    work(1);
-    return;
+  std::thread worker;
+  if (parallel) {
+    try {
+      worker = std::thread([&] { work(1); });
+    } catch (const std::system_error&) {
+      parallel = false;
+    }
   }
-  std::thread worker([&] { work(1); });
   work(0);
-  worker.join();
+  if (parallel) {
+    worker.join();
+  } else {
+    work(1);
+  }
 }
 
 }  // namespace

@@ -60,6 +60,15 @@ bool parseText(const std::string& text, Recording& recording, std::string& error
   return ok;
 }
 
+ReplayOutcome replayText(const std::string& text) {
+  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  const ReplayOutcome outcome = replayRecording(in, sink);
+  std::fclose(sink);
+  std::fclose(in);
+  return outcome;
+}
+
 // A session in a scratch working directory, where the recording lands.
 class RecordingTest : public ::testing::Test {
  protected:
@@ -219,12 +228,11 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
   EXPECT_EQ(recording.start.config.stretchedToMaxMode, 1);
 
   std::srand(99);  // whatever rand() stood at, the replay seeds its own
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  const ReplayOutcome outcome = replayRecording(recording, sink);
-  std::fclose(sink);
-  EXPECT_TRUE(outcome.matched) << "first difference at tick " << outcome.differingTick;
+  const ReplayOutcome outcome = replayText(text);
+  EXPECT_TRUE(outcome.matched) << "first difference at tick " << outcome.differingTick << " "
+                               << outcome.error;
   EXPECT_EQ(outcome.ticks, 2000);
-  EXPECT_EQ(outcome.hashesCompared, 21);  // the start and every 100 ticks
+  EXPECT_EQ(outcome.hashesCompared, 2001);  // the start and every tick
 }
 
 TEST_F(RecordingTest, TheNextRecordingTakesTheNextNumber) {
@@ -265,19 +273,26 @@ std::string insertAt(const std::string& text, const std::string& before, const s
   return at == std::string::npos ? text : text.substr(0, at) + line + text.substr(at);
 }
 
+std::string removeLine(const std::string& text, const std::string& line) {
+  const std::size_t at = text.find(line);
+  return at == std::string::npos ? text : text.substr(0, at) + text.substr(at + line.size());
+}
+
 const Change kChanges[] = {
-    // A push of one tick lands at the step of tick 1236; the hash after
-    // tick 1300 is the first to see it.
+    // A push of one tick: the steering of tick 1234 already moves the pose,
+    // which the hash holds.
     {"ExtraPush",
      [](const std::string& t) {
        return insertAt(insertAt(t, "tick 1235 ", "key 1235 up KP8\n"), "tick 1234 ",
                        "key 1234 down KP8\n");
      },
-     1300},
+     1234},
+    // Keypad 8 released before tick 30 stays held: tick 30 steers once more.
+    {"DeletedKeyUp", [](const std::string& t) { return removeLine(t, "key 30 up KP8\n"); }, 30},
     {"ChangedHash",
      [](const std::string& t) {
        std::string changed = t;
-       const std::size_t at = changed.find("hash 500 ") + 9;
+       const std::size_t at = changed.find('\n', changed.find("\ntick 500 ") + 1) - 1;
        changed[at] = changed[at] == '0' ? '1' : '0';
        return changed;
      },
@@ -296,13 +311,11 @@ class ChangedRecordingTest : public RecordingTest, public ::testing::WithParamIn
 
 TEST_P(ChangedRecordingTest, ReplayNamesTheFirstDifferingTick) {
   playScript();
-  const std::string text = GetParam().apply(readFile("quivel-studio-0000.rec"));
-  Recording recording;
-  std::string error;
-  ASSERT_TRUE(parseText(text, recording, error)) << error;
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  const ReplayOutcome outcome = replayRecording(recording, sink);
-  std::fclose(sink);
+  const std::string original = readFile("quivel-studio-0000.rec");
+  const std::string text = GetParam().apply(original);
+  ASSERT_NE(text, original);
+  const ReplayOutcome outcome = replayText(text);
+  EXPECT_EQ(outcome.error, "");
   EXPECT_FALSE(outcome.matched);
   if (GetParam().differingTick >= 0) {
     EXPECT_EQ(outcome.differingTick, GetParam().differingTick);
@@ -324,7 +337,7 @@ struct Broken {
 };
 
 constexpr char kStart[] =
-    "quivel-studio recording 1\n"
+    "quivel-studio recording 2\n"
     "config 10 10 100 0.15 0.18 4 2 0.95\n"
     "seed 7\npaused 0\nsteered 0\nvelocity 0 0 0\nroll 0\nheld\n"
     "camera 1 0 0 0 0 1 0 0 0 0 -1 0 20 35 75 1\n"
@@ -339,15 +352,17 @@ TEST_P(BrokenRecordingTest, SaysWhichLine) {
   EXPECT_EQ(error.rfind(GetParam().line, 0), 0u) << error;
 }
 
-const std::string kGood = std::string(kStart) + "key 1 down KP8\ntick 1 0 0\nend 1\n";
-const std::string kNoEnd = std::string(kStart) + "tick 1 0 0\n";
-const std::string kSkipped = std::string(kStart) + "tick 2 0 0\nend 2\n";
-const std::string kLateKey = std::string(kStart) + "tick 1 0 0\nkey 1 down KP8\nend 1\n";
-const std::string kBadNumber = std::string(kStart) + "tick 1 0 x\nend 1\n";
-const std::string kWrongEnd = std::string(kStart) + "tick 1 0 0\nend 5\n";
-const std::string kUnknown = std::string(kStart) + "jump 1\nend 0\n";
-const std::string kUnknownKey = std::string(kStart) + "key 1 down KP10\ntick 1 0 0\nend 1\n";
-const std::string kAfterEnd = kGood + "tick 2 0 0\n";
+const std::string kGood = std::string(kStart) + "key 1 down KP8\ntick 1 0 0 5\nend 1 2\n";
+const std::string kNoEnd = std::string(kStart) + "tick 1 0 0 5\n";
+const std::string kSkipped = std::string(kStart) + "tick 2 0 0 5\nend 2 2\n";
+const std::string kLateKey = std::string(kStart) + "tick 1 0 0 5\nkey 1 down KP8\nend 1 2\n";
+const std::string kBadNumber = std::string(kStart) + "tick 1 0 x 5\nend 1 2\n";
+const std::string kNoHash = std::string(kStart) + "tick 1 0 0\nend 1 2\n";
+const std::string kWrongEnd = std::string(kStart) + "tick 1 0 0 5\nend 5 6\n";
+const std::string kFewerHashes = std::string(kStart) + "tick 1 0 0 5\nend 1 1\n";
+const std::string kUnknown = std::string(kStart) + "jump 1\nend 0 1\n";
+const std::string kUnknownKey = std::string(kStart) + "key 1 down KP10\ntick 1 0 0 5\nend 1 2\n";
+const std::string kAfterEnd = kGood + "tick 2 0 0 5\n";
 const std::string kShortCamera =
     std::string(kStart).replace(std::string(kStart).find(" 75 1\n"), 6, " 75\n");
 
@@ -355,12 +370,14 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, BrokenRecordingTest,
     ::testing::Values(Broken{"Empty", "", "line 1:"},
                       Broken{"OtherFile", "NZ 10\nNXY 10\n", "line 1:"},
-                      Broken{"Truncated", "quivel-studio recording 1\nconfig 10 10\n", "line 2:"},
+                      Broken{"Truncated", "quivel-studio recording 2\nconfig 10 10\n", "line 2:"},
                       Broken{"NoEnd", kNoEnd.c_str(), "line 12:"},
                       Broken{"SkippedTick", kSkipped.c_str(), "line 11:"},
                       Broken{"EventAfterItsTick", kLateKey.c_str(), "line 12:"},
                       Broken{"BadNumber", kBadNumber.c_str(), "line 11:"},
                       Broken{"WrongEnd", kWrongEnd.c_str(), "line 12:"},
+                      Broken{"NoHash", kNoHash.c_str(), "line 11:"},
+                      Broken{"FewerHashes", kFewerHashes.c_str(), "line 12: incomplete"},
                       Broken{"UnknownLine", kUnknown.c_str(), "line 11:"},
                       Broken{"UnknownKey", kUnknownKey.c_str(), "line 11:"},
                       Broken{"ShortCamera", kShortCamera.c_str(), "line 9:"},

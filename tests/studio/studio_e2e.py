@@ -204,10 +204,10 @@ def case_record_replay(q):
     xdotool("key", "Tab")
     xdotool("key", "3")
     push_until_moving(q, "KP_4")
-    # Long enough for at least two hashes.
+    # Long enough for two of the recorder's writes, a hundred ticks each.
     wait_for("200 recorded ticks",
              lambda: sum(1 for line in open(os.path.join(q.dir, name)) if line.startswith("tick"))
-             >= 220)
+             >= 200)
     xdotool("key", "F9")
     wait_log(q, r"recording stopped: " + re.escape(name) + r", \d+ ticks\n",
              "the recording to stop")
@@ -218,8 +218,8 @@ def case_record_replay(q):
           f"{run.stderr}")
     check(re.match(r"replay of .*: all \d+ hashes matched over \d+ ticks\n$", run.stdout),
           "replay report: " + run.stdout)
-    # Stiffer springs than the session had: the wobble parts ways at once, and
-    # the first hash after the start (tick 100) must say so.
+    # Stiffer springs than the session had: the wobble parts ways with the
+    # first push, and the replay must say where.
     lines = open(path).read().split("\n")
     words = lines[1].split()
     check(words[0] == "config", "the second line is not the configuration: " + lines[1])
@@ -231,8 +231,20 @@ def case_record_replay(q):
     run = subprocess.run([q.binary, "--replay", changed], capture_output=True, text=True,
                          cwd=q.dir, timeout=120)
     check(run.returncode == 4, f"a changed recording replayed with status {run.returncode}")
-    check(re.match(r"replay of .*: the hash differs at tick 100\n$", run.stdout),
+    check(re.match(r"replay of .*: the state first differs at tick \d+\n$", run.stdout),
           "changed replay report: " + run.stdout)
+    # Keypad 8's release deleted: the key stays held, so the steering of that
+    # very tick moves the ball's pose, and the replay names that tick.
+    text = open(path).read()
+    up = re.search(r"^key (\d+) up KP8\n", text, re.M)
+    check(up is not None, "the recording holds no release of keypad 8")
+    with open(changed, "w") as f:
+        f.write(text[:up.start()] + text[up.end():])
+    run = subprocess.run([q.binary, "--replay", changed], capture_output=True, text=True,
+                         cwd=q.dir, timeout=120)
+    check(run.returncode == 4 and run.stdout.endswith(
+        f": the state first differs at tick {up.group(1)}\n"),
+          f"a deleted key-up ({run.returncode}): {run.stdout}")
 
 
 def case_command_line(q):
@@ -253,7 +265,7 @@ def case_command_line(q):
         check("usage: quivel-studio" in r.stderr, f"{args} printed no usage")
     bad = os.path.join(q.dir, "bad.rec")
     with open(bad, "w") as f:
-        f.write("quivel-studio recording 1\nconfig 10 10\n")
+        f.write("quivel-studio recording 2\nconfig 10 10\n")
     for path in (bad, os.path.join(q.dir, "missing.rec"), q.dir):
         r = run("--replay", path)
         check(r.returncode == 1, f"--replay {path} exited {r.returncode}, not 1")
