@@ -271,6 +271,21 @@ def case_command_line(q):
         check(r.returncode == 1, f"--replay {path} exited {r.returncode}, not 1")
         check(r.stderr.count("\n") == 1 and r.stdout == "",
               f"--replay {path} did not give one line: {r.stderr!r}")
+    # A recording whose start cannot build a ball, whatever its hashes say,
+    # and one whose hash count says lines are missing.
+    start = ("quivel-studio recording 2\nconfig {} 10 100 0.15 0.18 4 2 0.95\nseed 7\n"
+             "paused 0\nsteered 0\nvelocity 0 0 0\nroll 0\nheld\n"
+             "camera 1 0 0 0 0 1 0 0 0 0 -1 0 20 35 75 1\nhash 0 0\n")
+    for nz, text, reason in (
+            ("0", "end 0 1\n", "line 2: its configuration cannot build a ball: NZ is 0"),
+            ("-5", "end 0 1\n", "line 2: its configuration cannot build a ball: NZ is -5"),
+            ("10", "end 0 2\n", "line 11: incomplete: the end line counts 2 hashes")):
+        path = os.path.join(q.dir, "edited.rec")
+        with open(path, "w") as f:
+            f.write(start.format(nz) + text)
+        r = run("--replay", path)
+        check(r.returncode == 1 and r.stdout == "" and r.stderr.count("\n") == 1
+              and reason in r.stderr, f"NZ {nz}: status {r.returncode}, {r.stderr!r}")
     r = run(os.path.join(q.dir, "missing.cfg"))
     check(r.returncode == 1 and "missing.cfg" in r.stderr,
           f"a missing CONFIG: status {r.returncode}, {r.stderr!r}")
