@@ -1,5 +1,6 @@
 #include "studio/replay.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,8 +51,37 @@ void playItems(RecordingReader& reader, Scene& scene, InputState& input, TimeCon
 
 }  // namespace
 
+namespace {
+
+// The whole file read once without running it, so that a file that is no
+// recording (a line missing, a malformed line) is refused for what it is,
+// whatever its hashes would say first. False with the reason.
+bool checkWhole(std::FILE* in, std::string& error) {
+  RecordingReader reader(in);
+  RecordingStart start;
+  std::uint64_t startHash = 0;
+  if (!reader.readStart(start, startHash, error)) {
+    return false;
+  }
+  for (RecordingItem item; reader.next(item, error);) {
+  }
+  if (!reader.ended()) {
+    return false;
+  }
+  if (std::fseek(in, 0, SEEK_SET) != 0) {
+    error = std::string("cannot read it twice: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 ReplayOutcome replayRecording(std::FILE* in, std::FILE* log) {
   ReplayOutcome outcome;
+  if (!checkWhole(in, outcome.error)) {
+    return outcome;
+  }
   RecordingReader reader(in);
   RecordingStart start;
   std::uint64_t startHash = 0;

@@ -16,7 +16,9 @@ struct ReplayOutcome {
 };
 
 // Reads the recording from `in` as a stream, in memory that does not grow
-// with its length. Builds the recorded start (a fresh ball, rand() seeded,
+// with its length: once through to check that it is a whole recording, then
+// again to play it, so `in` must be a file that can be read from its start
+// again. Builds the recorded start (a fresh ball, rand() seeded,
 // input, time and camera as recorded), then applies each event before its
 // tick and runs each tick through the studio's own event and tick path.
 // Stops at the first differing hash, or with `error` at the first line that
