@@ -25,6 +25,7 @@
 #include "studio/panel_font.h"
 #include "studio/panel_text.h"
 #include "studio/png_picture.h"
+#include "studio/reload_worker.h"
 #include "studio/sphere_figures.h"
 #include "studio/studio_overlay.h"
 #include "studio/studio_session.h"
@@ -44,6 +45,7 @@ struct Studio {
   StudioOptions options;
   std::unique_ptr<StudioSession> session;
   std::unique_ptr<ConfigWatch> watch;
+  ReloadWorker reloads;  // reads and judges CONFIG off the frame's thread
   PanelFont font;
   StudioOverlay overlay;
   ChartHistory history;
@@ -67,7 +69,7 @@ struct Studio {
 Studio studio;
 
 void reload() {
-  studio.session->offer(readStudioConfig(studio.options.configPath));
+  studio.reloads.request(studio.options.configPath);
 }
 
 void toggleRecording() {
@@ -135,6 +137,10 @@ bool runUpdate(void*) {
   if (studio.watch->changed(now)) {
     reload();
   }
+  ConfigReading reading;
+  if (studio.reloads.take(reading)) {
+    studio.session->offer(reading);  // takes effect at this tick
+  }
   studio.meter.tickAt(now);
   int dx = 0;
   int dy = 0;
@@ -189,8 +195,11 @@ void drawOverlay(void*) {
     state.configName = studio.options.configPath;
     state.config = time.config();
     state.refusal = time.refusal();
-    if (studio.session->recorder().recording()) {
-      state.recording = studio.session->recorder().name();
+    const SessionRecorder& recorder = studio.session->recorder();
+    if (recorder.recording()) {
+      state.recording = recorder.name();
+    } else if (!recorder.failure().empty()) {
+      state.recording = "failed: " + recorder.failure();
     }
     studio.overlay.draw(studio.font, panelLines(state), studio.history,
                         time.config().maxLengthFactor, kWindowWidth, kWindowHeight);

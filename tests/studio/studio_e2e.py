@@ -8,8 +8,10 @@ Usage: studio_e2e.py CASE QUIVEL_STUDIO DATA_DIR
 """
 import os
 import re
+import signal
 import subprocess
 import sys
+import threading
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -247,6 +249,52 @@ def case_record_replay(q):
           f"a deleted key-up ({run.returncode}): {run.stdout}")
 
 
+def case_growing_config(q):
+    """A writer appends to CONFIG at 40 MiB/s, faster than the studio could
+    ever read it: the watch's reload is refused as too large, the studio
+    keeps ticking and answers keys throughout, and SIGTERM in the middle of
+    it all ends the studio within a second."""
+    q.wait_ready()
+    path = os.path.join(q.dir, "quivel.cfg")
+    stop = threading.Event()
+    written = [0]
+
+    def writer():
+        block = (b"#" + b"x" * 1022 + b"\n") * 1024  # 1 MiB of comment lines
+        deadline = time.time() + 20
+        with open(path, "ab") as f:
+            while not stop.is_set() and time.time() < deadline and written[0] < 400 << 20:
+                started = time.time()
+                f.write(block)
+                f.flush()
+                written[0] += len(block)
+                time.sleep(max(0.0, 1 / 40 - (time.time() - started)))
+
+    thread = threading.Thread(target=writer)
+    thread.start()
+    try:
+        wait_log(q, r"reload refused: quivel\.cfg is too large: more than 1048576 bytes",
+                 "the growing file to be refused")
+        for key, line in (("p", r"paused at tick (\d+)\n"), ("F5", None),
+                          ("p", r"resumed at tick (\d+)\n")):
+            before = q.log()
+            xdotool("key", key)
+            if line:
+                e2e.wait_for(f"{key} answered while the file grows",
+                             lambda: re.search(line, q.log()[len(before):]), bound=3.0)
+        ticks = [int(t) for t in re.findall(r"(?:paused|resumed) at tick (\d+)\n", q.log())]
+        check(len(ticks) == 2, f"pause and resume lines: {ticks}")
+        sent = time.time()
+        q.process.send_signal(signal.SIGTERM)
+        status = q.wait_exit(bound=10)
+        took = time.time() - sent
+    finally:
+        stop.set()
+        thread.join()
+    check(status == 0 and took < 1.0, f"SIGTERM: status {status} after {took:.2f} s")
+    check(written[0] >= 2 << 20, f"the writer wrote only {written[0]} bytes")
+
+
 def case_command_line(q):
     """Statuses and the one-line answers of the command line, no window."""
     def run(*args):
@@ -300,6 +348,7 @@ CASES = {
     "reload": case_reload,
     "picture": case_picture,
     "record_replay": case_record_replay,
+    "growing_config": case_growing_config,
 }
 
 
