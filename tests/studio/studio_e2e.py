@@ -17,6 +17,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "support"))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
+import drive
 import e2e
 from drive import check, run_case, xdotool
 from e2e import Shot, wait_for
@@ -50,7 +51,12 @@ def masked(path):
 class Studio(e2e.Quivel):
     """quivel's runner for the studio's window. Its screenshots leave out the
     panel's corner, whose figures change every tick, so that quivel's waits
-    for a settled or changed picture judge the scene alone."""
+    for a settled or changed picture judge the scene alone. `launch` takes
+    drive.Quivel's own settings (run_as, nproc, env, ...)."""
+
+    def __init__(self, binary, data_dir, **launch):
+        drive.Quivel.__init__(self, binary, data_dir, launch.pop("files", None),
+                              prefix="quivel-studio-e2e-", wait=e2e.WAIT, **launch)
 
     def screenshot(self):
         return masked(self.screenshot_path())
@@ -295,6 +301,25 @@ def case_growing_config(q):
     check(written[0] >= 2 << 20, f"the writer wrote only {written[0]} bytes")
 
 
+def case_thread_limit(q):
+    """As an unprivileged user allowed six processes and threads in all, a
+    reload to NZ = NXY = 400 (whose analysis would take a second thread) is
+    taken, and the recording open meanwhile ends whole."""
+    q.wait_ready()
+    os.chmod(q.dir, 0o777)  # where the unprivileged user writes the recording
+    xdotool("key", "F9")
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+                    "the recording to start").group(1)
+    with open(os.path.join(q.dir, "quivel.cfg"), "w") as f:
+        f.write("NZ 400\nNXY 400\n")
+    wait_log(q, r"reloaded, a new ball of NZ 400 x NXY 400: stable", "the large reload")
+    check(q.process.poll() is None, "the studio ended")
+    xdotool("key", "Escape")
+    check(q.wait_exit() == 0, "Escape did not end the studio with status 0")
+    last = open(os.path.join(q.dir, name)).read().rstrip("\n").split("\n")[-1]
+    check(re.match(r"end \d+ \d+$", last), "the recording's last line: " + last)
+
+
 def case_command_line(q):
     """Statuses and the one-line answers of the command line, no window."""
     def run(*args):
@@ -349,6 +374,14 @@ CASES = {
     "picture": case_picture,
     "record_replay": case_record_replay,
     "growing_config": case_growing_config,
+    "thread_limit": case_thread_limit,
+}
+
+# Cases that start the studio in their own way. Mesa's software renderer
+# would take a thread a core; two leave the limit's room to the studio.
+LAUNCH = {
+    "thread_limit": dict(run_as="nobody", nproc=6,
+                         env=dict(os.environ, LP_NUM_THREADS="2")),
 }
 
 
@@ -358,7 +391,11 @@ def main():
               file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[2])
-    q = Studio(binary, sys.argv[3])
+    launch = LAUNCH.get(sys.argv[1], {})
+    if "run_as" in launch and os.geteuid() != 0:
+        print(f"skip {sys.argv[1]}: needs root to run as another user")
+        return 0
+    q = Studio(binary, sys.argv[3], **launch)
     q.caption = CAPTION  # where the screenshots find the window
     q.binary = binary
     return run_case(sys.argv[1], CASES[sys.argv[1]], q, "quivel-studio")
