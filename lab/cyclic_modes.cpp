@@ -124,65 +124,89 @@ void CyclicModes::buildBlock(int k, std::vector<Block>& diagonal, std::vector<Bl
   }
 }
 
+namespace {
+
+using Complex = std::complex<double>;
+using Block = std::array<Complex, 36>;
+
+// s -= c^H y, for the Schur complement of the ring before.
+void subtractCoupling(const Block& c, const Block& y, Block& s) {
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      Complex sum = 0.0;
+      for (int m = 0; m < 6; ++m) {
+        sum += std::conj(c[m * 6 + i]) * y[m * 6 + j];
+      }
+      s[i * 6 + j] -= sum;
+    }
+  }
+}
+
+// s = L D L^H in place (L below the diagonal, D in d), without pivoting;
+// returns how many of D are positive.
+int factor(Block& s, double d[6]) {
+  const double tiny = 1e-300;  // an exact zero pivot counts as not above
+  int positive = 0;
+  for (int j = 0; j < 6; ++j) {
+    double dj = s[j * 6 + j].real();
+    for (int m = 0; m < j; ++m) {
+      dj -= std::norm(s[j * 6 + m]) * d[m];
+    }
+    d[j] = std::fabs(dj) < tiny ? -tiny : dj;
+    positive += d[j] > 0.0;
+    for (int i = j + 1; i < 6; ++i) {
+      Complex sum = s[i * 6 + j];
+      for (int m = 0; m < j; ++m) {
+        sum -= s[i * 6 + m] * std::conj(s[j * 6 + m]) * d[m];
+      }
+      s[i * 6 + j] = sum / d[j];
+    }
+  }
+  return positive;
+}
+
+// y = (L D L^H)^-1 y, column by column: L z = y, z / D, L^H y = z.
+void solve(const Block& s, const double d[6], Block& y) {
+  for (int col = 0; col < 6; ++col) {
+    for (int i = 0; i < 6; ++i) {
+      for (int m = 0; m < i; ++m) {
+        y[i * 6 + col] -= s[i * 6 + m] * y[m * 6 + col];
+      }
+    }
+    for (int i = 0; i < 6; ++i) {
+      y[i * 6 + col] /= d[i];
+    }
+    for (int i = 5; i >= 0; --i) {
+      for (int m = i + 1; m < 6; ++m) {
+        y[i * 6 + col] -= std::conj(s[m * 6 + i]) * y[m * 6 + col];
+      }
+    }
+  }
+}
+
+}  // namespace
+
 int CyclicModes::countAbove(const std::vector<Block>& diagonal, const std::vector<Block>& upper,
                             double sigma) const {
   // Block elimination ring by ring: S_r = A_r - sigma - C_(r-1)^H S_(r-1)^-1
   // C_(r-1), each factored as L D L^H; the positive pivots of all of them
   // count the eigenvalues above sigma. Near the top of the spectrum every S
   // is close to negative definite, where LDL^H needs no pivoting.
-  const double tiny = 1e-300;
   int above = 0;
   Block s, y;  // S_r, then S_r^-1 C_r
+  double d[6];
   for (int r = 0; r < nz_; ++r) {
     s = diagonal[r];
     for (int i = 0; i < 6; ++i) {
       s[i * 6 + i] -= sigma;
     }
     if (r > 0) {
-      const Block& c = upper[r - 1];
-      for (int i = 0; i < 6; ++i) {
-        for (int j = 0; j < 6; ++j) {
-          Complex sum = 0.0;
-          for (int m = 0; m < 6; ++m) {
-            sum += std::conj(c[m * 6 + i]) * y[m * 6 + j];
-          }
-          s[i * 6 + j] -= sum;
-        }
-      }
+      subtractCoupling(upper[r - 1], y, s);
     }
-    double d[6];
-    for (int j = 0; j < 6; ++j) {  // L below the diagonal of s, D in d
-      double dj = s[j * 6 + j].real();
-      for (int m = 0; m < j; ++m) {
-        dj -= std::norm(s[j * 6 + m]) * d[m];
-      }
-      d[j] = std::fabs(dj) < tiny ? -tiny : dj;
-      above += d[j] > 0.0;
-      for (int i = j + 1; i < 6; ++i) {
-        Complex sum = s[i * 6 + j];
-        for (int m = 0; m < j; ++m) {
-          sum -= s[i * 6 + m] * std::conj(s[j * 6 + m]) * d[m];
-        }
-        s[i * 6 + j] = sum / d[j];
-      }
-    }
+    above += factor(s, d);
     if (r + 1 < nz_) {
-      y = upper[r];  // solved column by column in place: L z = c, z / D, L^H y = z
-      for (int col = 0; col < 6; ++col) {
-        for (int i = 0; i < 6; ++i) {
-          for (int m = 0; m < i; ++m) {
-            y[i * 6 + col] -= s[i * 6 + m] * y[m * 6 + col];
-          }
-        }
-        for (int i = 0; i < 6; ++i) {
-          y[i * 6 + col] /= d[i];
-        }
-        for (int i = 5; i >= 0; --i) {
-          for (int m = i + 1; m < 6; ++m) {
-            y[i * 6 + col] -= std::conj(s[m * 6 + i]) * y[m * 6 + col];
-          }
-        }
-      }
+      y = upper[r];
+      solve(s, d, y);
     }
   }
   return above;
