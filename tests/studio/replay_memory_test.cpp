@@ -79,6 +79,9 @@ Replayed replay(const std::string& path) {
 }
 
 TEST(ReplayMemory, DoesNotGrowWithTheRecording) {
+#ifdef QUIVEL_STUDIO_SANITIZED
+  GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory resident";
+#endif
   char name[] = "/tmp/quivel-replay-memory-XXXXXX";
   ASSERT_NE(mkdtemp(name), nullptr);
   const fs::path previous = fs::current_path();
