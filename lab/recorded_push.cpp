@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/input.h"
-#include "lab/lab_options.h"  // kMaxLabTicks
 #include "math/transform.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
@@ -77,9 +76,9 @@ bool RecordedPush::run(SoftSphere& sphere, const LatticeModes& modes, PushRun& r
   std::string reason;
   for (RecordingItem item; reader_->next(item, reason);) {
     reason = refusal(item);
-    if (!reason.empty() || item.tick > kMaxLabTicks) {
+    if (!reason.empty() || item.tick > kMaxRecordedPushTicks) {
       error = path_ + ": " +
-              (reason.empty() ? "it holds more than " + std::to_string(kMaxLabTicks) +
+              (reason.empty() ? "it holds more than " + std::to_string(kMaxRecordedPushTicks) +
                                     " ticks, the most quivel-lab measures"
                               : reason);
       return false;

@@ -12,7 +12,7 @@
 // showed.
 //
 // The file is read as a stream while the ball runs, so memory grows with
-// the run's samples alone, and at most kMaxLabTicks ticks are measured. The
+// the run's samples alone, and at most kMaxRecordedPushTicks ticks are measured. The
 // studio's own control of time has no place in a push the lab measures: a
 // recording that pauses, steps one tick, resets, or reloads is refused.
 #pragma once
@@ -27,6 +27,10 @@
 
 class LatticeModes;
 class SoftSphere;
+
+// The most ticks of a recording measured: as many as the longest scripted
+// run (lab_options.h), some 80 MB of samples.
+constexpr long kMaxRecordedPushTicks = 1000000;
 
 class RecordedPush {
  public:
@@ -44,7 +48,7 @@ class RecordedPush {
   // Runs the rest of the recording on `sphere`, freshly built from its
   // configuration, and samples every tick as runPush does. False with the
   // reason at the first line that is no recording's, uses the studio's keys
-  // of time (P, O, R) or a reload, passes kMaxLabTicks, or whose tick's hash
+  // of time (P, O, R) or a reload, passes kMaxRecordedPushTicks, or whose tick's hash
   // differs from the run's ball.
   bool run(SoftSphere& sphere, const LatticeModes& modes, PushRun& run, std::string& error);
 

@@ -5,43 +5,40 @@
 #include <thread>
 
 struct ReloadWorker::Shared {
-  std::function<ConfigReading(const std::string&)> read;
   std::mutex mutex;
   bool running = false;
   bool ready = false;
   ConfigReading result;
-  std::string waitingPath;  // a request that came while one ran
+  Job waitingJob;  // a request that came while one ran
   bool waiting = false;
 };
 
-ReloadWorker::ReloadWorker(std::function<ConfigReading(const std::string&)> read)
-    : shared_(std::make_shared<Shared>()) {
-  shared_->read = std::move(read);
-}
+ReloadWorker::ReloadWorker() : shared_(std::make_shared<Shared>()) {}
 
 ReloadWorker::~ReloadWorker() = default;
 
-void ReloadWorker::request(const std::string& path) {
+void ReloadWorker::request(Job job) {
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     if (shared_->running) {
-      shared_->waitingPath = path;
+      shared_->waitingJob = std::move(job);
       shared_->waiting = true;
       return;
     }
     shared_->running = true;
   }
-  start(path);
+  start(std::move(job));
 }
 
-void ReloadWorker::start(const std::string& path) {
+void ReloadWorker::start(Job job) {
   const std::shared_ptr<Shared> shared = shared_;
-  auto work = [shared, path] {
+  auto work = [shared, job] {
     ConfigReading reading;
     try {
-      reading = shared->read(path);
+      reading = job();
     } catch (const std::bad_alloc&) {
-      reading.problem = "not enough memory to read " + path;
+      reading = ConfigReading();
+      reading.problem = "not enough memory to read and judge the configuration";
     }
     std::lock_guard<std::mutex> lock(shared->mutex);
     shared->result = std::move(reading);
@@ -56,7 +53,7 @@ void ReloadWorker::start(const std::string& path) {
 }
 
 bool ReloadWorker::take(ConfigReading& reading) {
-  std::string next;
+  Job next;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     if (!shared_->ready) {
@@ -67,11 +64,11 @@ bool ReloadWorker::take(ConfigReading& reading) {
     if (!shared_->waiting) {
       return true;
     }
-    next = shared_->waitingPath;
+    next = std::move(shared_->waitingJob);
     shared_->waiting = false;
     shared_->running = true;
   }
-  start(next);
+  start(std::move(next));
   return true;
 }
 

@@ -58,13 +58,14 @@ ConfigReading takeWhenReady(ReloadWorker& worker) {
 
 TEST(ReloadWorker, TheCallerNeverWaitsAndTheLastRequestIsRead) {
   auto reader = std::make_shared<GatedReader>();
-  ReloadWorker worker([reader](const std::string& p) { return reader->read(p); });
-  worker.request("a");
+  ReloadWorker worker;
+  auto job = [reader](const std::string& p) { return [reader, p] { return reader->read(p); }; };
+  worker.request(job("a"));
   reader->waitForStarts(1);  // "a" is being read, and blocked
   ConfigReading r;
   EXPECT_FALSE(worker.take(r));
-  worker.request("b");  // folded into "c"
-  worker.request("c");
+  worker.request(job("b"));  // folded into "c"
+  worker.request(job("c"));
   EXPECT_TRUE(worker.busy());
   reader->letOneGo();
   EXPECT_EQ(takeWhenReady(worker).verdict, "a");
@@ -80,8 +81,8 @@ TEST(ReloadWorker, TheCallerNeverWaitsAndTheLastRequestIsRead) {
 TEST(ReloadWorker, AWorkerGoneMidReadingLeavesItsThreadSafe) {
   auto reader = std::make_shared<GatedReader>();
   {
-    ReloadWorker worker([reader](const std::string& p) { return reader->read(p); });
-    worker.request("a");
+    ReloadWorker worker;
+    worker.request([reader] { return reader->read("a"); });
     reader->waitForStarts(1);
   }
   reader->letOneGo();
