@@ -173,7 +173,8 @@ TEST_F(LabInputTest, BadCommandLinesAndFiles) {
   EXPECT_EQ(lab("--input missing.rec"), 1);
   std::ofstream("not.rec") << "NZ 5\n";
   EXPECT_EQ(lab("--input not.rec"), 1);
-  EXPECT_NE(readFile("err.txt").find("not.rec is no recording the lab can use: line 1"), std::string::npos)
+  EXPECT_NE(readFile("err.txt").find("not.rec is no recording the lab can use: line 1"),
+            std::string::npos)
       << readFile("err.txt");
 }
 
