@@ -63,8 +63,15 @@ TEST_F(LabExhaustionTest, NoSecondThreadGivesTheSameVerdict) {
   }
   const Outcome plain = run("");
   ASSERT_TRUE(plain.exited && plain.status == 0) << plain.err;
-  const Outcome limited =
-      run("setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc=1 --");
+#ifdef QUIVEL_LAB_SANITIZED
+  // The leak checker needs a thread of its own at exit, which the limit denies.
+  const std::string sanitizer = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+#else
+  const std::string sanitizer;
+#endif
+  const Outcome limited = run(sanitizer +
+                              "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit "
+                              "--nproc=1 --");
   EXPECT_TRUE(limited.exited) << "ended by signal " << limited.status;
   EXPECT_EQ(limited.status, 0) << limited.err;
   EXPECT_EQ(limited.err, "");
