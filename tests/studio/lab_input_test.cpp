@@ -176,6 +176,15 @@ TEST_F(LabInputTest, BadCommandLinesAndFiles) {
   EXPECT_NE(readFile("err.txt").find("not.rec is no recording the lab can use: line 1"),
             std::string::npos)
       << readFile("err.txt");
+  // 3 GB of zeros, sparse: refused at the first byte.
+  std::FILE* zeros = std::fopen("zeros.rec", "w");
+  ASSERT_EQ(ftruncate(fileno(zeros), 3LL << 30), 0);
+  std::fclose(zeros);
+  EXPECT_EQ(lab("--input zeros.rec"), 1);
+  EXPECT_NE(
+      readFile("err.txt").find("zeros.rec is no recording the lab can use: line 1: a NUL byte"),
+      std::string::npos)
+      << readFile("err.txt");
 }
 
 }  // namespace

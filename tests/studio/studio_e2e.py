@@ -335,6 +335,37 @@ def case_thread_limit(q):
     check(re.match(r"end \d+ \d+$", last), "the recording's last line: " + last)
 
 
+def case_full_disk(q):
+    """The working directory is a 1 MiB tmpfs, filled but for 12 KiB before
+    F9: the recording stops at its first failed write with one line giving
+    the reason, while the studio runs on, and the file left is a recording
+    of the ticks it holds that replays, cut short."""
+    q.wait_ready()
+    for name in os.listdir(q.dir):
+        if name.startswith("shot"):
+            os.remove(os.path.join(q.dir, name))
+    stats = os.statvfs(q.dir)
+    free = stats.f_bavail * stats.f_frsize
+    with open(os.path.join(q.dir, "filler"), "wb") as f:
+        f.write(b"x" * max(0, free - (12 << 10)))
+    xdotool("key", "F9")
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+                    "the recording to start").group(1)
+    failed = wait_log(q, r"recording failed: " + re.escape(name) +
+                      r": No space left on device; it keeps ticks 1 to (\d+), cut short\n",
+                      "the full disk to stop the recording")
+    check(q.process.poll() is None, "the studio ended with the disk")
+    check(q.log().count("recording failed") == 1, "more than one failure line:\n" + q.log())
+    os.remove(os.path.join(q.dir, "filler"))
+    run = subprocess.run([q.binary, "--replay", os.path.join(q.dir, name)], capture_output=True,
+                         text=True, cwd=q.dir, timeout=120)
+    check(run.returncode == 0 and run.stdout.endswith(
+        f"matched over {failed.group(1)} ticks (the recording was cut short)\n"),
+          f"the replay of what was left ({run.returncode}): {run.stdout}{run.stderr}")
+    xdotool("key", "Escape")
+    check(q.wait_exit() == 0, "Escape did not end the studio with status 0")
+
+
 def case_command_line(q):
     """Statuses and the one-line answers of the command line, no window."""
     def run(*args):
@@ -374,6 +405,15 @@ def case_command_line(q):
         r = run("--replay", path)
         check(r.returncode == 1 and r.stdout == "" and r.stderr.count("\n") == 1
               and reason in r.stderr, f"NZ {nz}: status {r.returncode}, {r.stderr!r}")
+    # A 3 GB sparse file of zeros is refused at its first byte.
+    zeros = os.path.join(q.dir, "zeros.rec")
+    with open(zeros, "wb") as f:
+        f.truncate(3 << 30)
+    r = run("--replay", zeros)
+    check(r.returncode == 1 and r.stderr.endswith(": line 1: a NUL byte: this is no text, so no "
+                                                  "quivel-studio recording\n"),
+          f"3 GB of zeros: status {r.returncode}, {r.stderr!r}")
+    os.remove(zeros)
     r = run(os.path.join(q.dir, "missing.cfg"))
     check(r.returncode == 1 and "missing.cfg" in r.stderr,
           f"a missing CONFIG: status {r.returncode}, {r.stderr!r}")
@@ -496,6 +536,7 @@ CASES = {
     "camera_home": case_camera_home,
     "growing_config": case_growing_config,
     "thread_limit": case_thread_limit,
+    "full_disk": case_full_disk,
 }
 
 # Cases that start the studio in their own way. Mesa's software renderer
@@ -503,6 +544,7 @@ CASES = {
 LAUNCH = {
     "thread_limit": dict(run_as="nobody", nproc=6,
                          env=dict(os.environ, LP_NUM_THREADS="2")),
+    "full_disk": dict(tmpfs="1m"),
 }
 
 
@@ -513,8 +555,8 @@ def main():
         return 2
     binary = os.path.abspath(sys.argv[2])
     launch = LAUNCH.get(sys.argv[1], {})
-    if "run_as" in launch and os.geteuid() != 0:
-        print(f"skip {sys.argv[1]}: needs root to run as another user")
+    if ("run_as" in launch or "tmpfs" in launch) and os.geteuid() != 0:
+        print(f"skip {sys.argv[1]}: needs root to run as another user or to mount")
         return 0
     q = Studio(binary, sys.argv[3], **launch)
     q.caption = CAPTION  # where the screenshots find the window
