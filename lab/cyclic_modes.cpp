@@ -127,15 +127,29 @@ void CyclicModes::buildBlock(int k, std::vector<Block>& diagonal, std::vector<Bl
 namespace {
 
 using Complex = std::complex<double>;
-using Block = std::array<Complex, 36>;
+
+double conjOf(double x) {
+  return x;
+}
+Complex conjOf(const Complex& z) {
+  return std::conj(z);
+}
+double realOf(double x) {
+  return x;
+}
+double realOf(const Complex& z) {
+  return z.real();
+}
 
 // s -= c^H y, for the Schur complement of the ring before.
-void subtractCoupling(const Block& c, const Block& y, Block& s) {
+template <class T>
+void subtractCoupling(const std::array<T, 36>& c, const std::array<T, 36>& y,
+                      std::array<T, 36>& s) {
   for (int i = 0; i < 6; ++i) {
     for (int j = 0; j < 6; ++j) {
-      Complex sum = 0.0;
+      T sum = 0.0;
       for (int m = 0; m < 6; ++m) {
-        sum += std::conj(c[m * 6 + i]) * y[m * 6 + j];
+        sum += conjOf(c[m * 6 + i]) * y[m * 6 + j];
       }
       s[i * 6 + j] -= sum;
     }
@@ -144,20 +158,21 @@ void subtractCoupling(const Block& c, const Block& y, Block& s) {
 
 // s = L D L^H in place (L below the diagonal, D in d), without pivoting;
 // returns how many of D are positive.
-int factor(Block& s, double d[6]) {
+template <class T>
+int factor(std::array<T, 36>& s, double d[6]) {
   const double tiny = 1e-300;  // an exact zero pivot counts as not above
   int positive = 0;
   for (int j = 0; j < 6; ++j) {
-    double dj = s[j * 6 + j].real();
+    double dj = realOf(s[j * 6 + j]);
     for (int m = 0; m < j; ++m) {
-      dj -= std::norm(s[j * 6 + m]) * d[m];
+      dj -= realOf(s[j * 6 + m] * conjOf(s[j * 6 + m])) * d[m];
     }
     d[j] = std::fabs(dj) < tiny ? -tiny : dj;
     positive += d[j] > 0.0;
     for (int i = j + 1; i < 6; ++i) {
-      Complex sum = s[i * 6 + j];
+      T sum = s[i * 6 + j];
       for (int m = 0; m < j; ++m) {
-        sum -= s[i * 6 + m] * std::conj(s[j * 6 + m]) * d[m];
+        sum -= s[i * 6 + m] * conjOf(s[j * 6 + m]) * d[m];
       }
       s[i * 6 + j] = sum / d[j];
     }
@@ -166,7 +181,8 @@ int factor(Block& s, double d[6]) {
 }
 
 // y = (L D L^H)^-1 y, column by column: L z = y, z / D, L^H y = z.
-void solve(const Block& s, const double d[6], Block& y) {
+template <class T>
+void solve(const std::array<T, 36>& s, const double d[6], std::array<T, 36>& y) {
   for (int col = 0; col < 6; ++col) {
     for (int i = 0; i < 6; ++i) {
       for (int m = 0; m < i; ++m) {
@@ -178,24 +194,25 @@ void solve(const Block& s, const double d[6], Block& y) {
     }
     for (int i = 5; i >= 0; --i) {
       for (int m = i + 1; m < 6; ++m) {
-        y[i * 6 + col] -= std::conj(s[m * 6 + i]) * y[m * 6 + col];
+        y[i * 6 + col] -= conjOf(s[m * 6 + i]) * y[m * 6 + col];
       }
     }
   }
 }
 
-}  // namespace
-
-int CyclicModes::countAbove(const std::vector<Block>& diagonal, const std::vector<Block>& upper,
-                            double sigma) const {
-  // Block elimination ring by ring: S_r = A_r - sigma - C_(r-1)^H S_(r-1)^-1
-  // C_(r-1), each factored as L D L^H; the positive pivots of all of them
-  // count the eigenvalues above sigma. Near the top of the spectrum every S
-  // is close to negative definite, where LDL^H needs no pivoting.
+// How many eigenvalues of the block above sigma. Block elimination ring by
+// ring: S_r = A_r - sigma - C_(r-1)^H S_(r-1)^-1 C_(r-1), each factored as
+// L D L^H; the positive pivots of all of them count the eigenvalues above
+// sigma. Near the top of the spectrum every S is close to negative definite,
+// where LDL^H needs no pivoting. T is double for the blocks of k = 0 and
+// k = NXY / 2, whose phases are all +-1, and complex otherwise.
+template <class T>
+int countAbove(const std::vector<std::array<T, 36>>& diagonal,
+               const std::vector<std::array<T, 36>>& upper, double sigma) {
   int above = 0;
-  Block s, y;  // S_r, then S_r^-1 C_r
+  std::array<T, 36> s, y;  // S_r, then S_r^-1 C_r
   double d[6];
-  for (int r = 0; r < nz_; ++r) {
+  for (std::size_t r = 0; r < diagonal.size(); ++r) {
     s = diagonal[r];
     for (int i = 0; i < 6; ++i) {
       s[i * 6 + i] -= sigma;
@@ -204,13 +221,27 @@ int CyclicModes::countAbove(const std::vector<Block>& diagonal, const std::vecto
       subtractCoupling(upper[r - 1], y, s);
     }
     above += factor(s, d);
-    if (r + 1 < nz_) {
+    if (r + 1 < diagonal.size()) {
       y = upper[r];
       solve(s, d, y);
     }
   }
   return above;
 }
+
+using RealBlock = std::array<double, 36>;
+
+std::vector<RealBlock> realParts(const std::vector<std::array<Complex, 36>>& blocks) {
+  std::vector<RealBlock> real(blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (int i = 0; i < 36; ++i) {
+      real[b][i] = blocks[b][i].real();
+    }
+  }
+  return real;
+}
+
+}  // namespace
 
 double CyclicModes::blockBound(const std::vector<Block>& diagonal,
                                const std::vector<Block>& upper) const {
@@ -233,7 +264,7 @@ double CyclicModes::blockBound(const std::vector<Block>& diagonal,
   return bound;
 }
 
-double CyclicModes::largestValue(double tolerance) const {
+double CyclicModes::largestValue(double tolerance, double below, double above) const {
   if (!valid_ || links_.empty()) {
     return 0.0;
   }
@@ -250,21 +281,35 @@ double CyclicModes::largestValue(double tolerance) const {
   }
   std::vector<char> seen(std::size_t(last) + 1, 0);
   std::vector<Block> diagonal, upper;
-  double best = 0.0;
+  std::vector<RealBlock> realDiagonal, realUpper;
+  double best = std::max(below, 0.0);
   for (int k : order) {
     if (seen[std::size_t(k)]) {
       continue;
     }
     seen[std::size_t(k)] = 1;
     buildBlock(k, diagonal, upper);
+    const bool real = 2 * k % nxy_ == 0;
+    if (real) {
+      realDiagonal = realParts(diagonal);
+      realUpper = realParts(upper);
+    }
+    const auto count = [&](double sigma) {
+      return real ? countAbove(realDiagonal, realUpper, sigma) : countAbove(diagonal, upper, sigma);
+    };
     double low = best * (1.0 + tolerance);
-    if (countAbove(diagonal, upper, low) == 0) {
+    if (count(low) == 0) {
       continue;
     }
+    // A guess at the top that one count confirms saves the bisection most
+    // of its way down from Gershgorin's bound.
     double high = blockBound(diagonal, upper);
+    if (above > low && above < high && count(above) == 0) {
+      high = above;
+    }
     while (high - low > tolerance * high) {
       const double mid = 0.5 * (low + high);
-      (countAbove(diagonal, upper, mid) > 0 ? low : high) = mid;
+      (count(mid) > 0 ? low : high) = mid;
     }
     best = low;
   }

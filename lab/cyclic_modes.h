@@ -36,8 +36,11 @@ class CyclicModes {
 
   bool valid() const { return valid_; }
   // The largest eigenvalue of the model's unit stiffness K (not yet scaled
-  // by a mass), to `tolerance` of itself.
-  double largestValue(double tolerance = 1e-10) const;
+  // by a mass), to `tolerance` of itself. `below`, if given, must lie at or
+  // below it, and blocks whose eigenvalues all lie below it are passed over
+  // with one count; `above` is a guess at a value above it, which one count
+  // checks before it is used.
+  double largestValue(double tolerance = 1e-9, double below = 0.0, double above = 0.0) const;
   // |lambda_built - lambda_model| is at most this for every eigenvalue.
   double roundingBound() const { return roundingBound_; }
 
@@ -53,8 +56,6 @@ class CyclicModes {
   };
 
   void buildBlock(int k, std::vector<Block>& diagonal, std::vector<Block>& upper) const;
-  int countAbove(const std::vector<Block>& diagonal, const std::vector<Block>& upper,
-                 double sigma) const;
   double blockBound(const std::vector<Block>& diagonal, const std::vector<Block>& upper) const;
 
   bool valid_ = false;

@@ -359,8 +359,13 @@ ModeValue LatticeModes::largestMode() const {
   // turn symmetry, or else from Gershgorin's theorem on 3 x 3 blocks: no
   // block row of K holds more than twice its springs.
   if (cyclic_->valid()) {
-    const double placed = cyclic_->largestValue();
-    const double rounding = cyclic_->roundingBound() + 1e-9 * placed;
+    // The Ritz value, moved by the rounding, lies below the placed
+    // lattice's c_max; a little above it is a guess at its top.
+    const double lanczos = mode.low;  // c: with equal masses, K's own eigenvalue
+    const double rounding0 = cyclic_->roundingBound();
+    const double placed = cyclic_->largestValue(1e-9, lanczos - rounding0 - 1e-9 * lanczos,
+                                                (lanczos + rounding0) * (1.0 + 1e-3));
+    const double rounding = rounding0 + 1e-9 * placed;
     mode.low = std::max(mode.low, placed - rounding);
     mode.high = placed + rounding;
   } else {
