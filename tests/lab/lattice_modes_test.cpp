@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Lattices, LabLargestModeTest,
 // turn symmetry gives, be as narrow as the rounding allows, and sit where
 // the iteration's Ritz value (a lower bound) says.
 TEST(LabLatticeModesTest, LongAndThinLatticesGiveAnIntervalThatHoldsCMax) {
-  for (const LatticeSize size :
-       {LatticeSize{20, 10000}, LatticeSize{1, 200000}, LatticeSize{200, 200}}) {
+  for (const LatticeSize size : {LatticeSize{20, 10000}, LatticeSize{1, 200000},
+                                 LatticeSize{200, 200}, LatticeSize{20000, 2}}) {
     SCOPED_TRACE(std::to_string(size.nz) + " x " + std::to_string(size.nxy));
     const auto sphere = buildSphere(size.nz, size.nxy);
     const LatticeModes modes(*sphere);
