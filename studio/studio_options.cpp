@@ -44,7 +44,7 @@ const char* studioUsage() {
   return "usage: quivel-studio [--replay FILE] [--out DIR] [CONFIG]\n"
          "  CONFIG         the ball's configuration (default: quivel.cfg)\n"
          "  --replay FILE  play a recording back without a window or keyboard; exit 0 when\n"
-         "                 every hash matches, 4 at the first tick whose hash differs\n"
+         "                 every tick's hash matches, 4 naming the first tick whose state differs\n"
          "  --out DIR      where F12's pictures and F9's recordings go (default: the\n"
          "                 working directory); made if missing\n"
          "  --help         this text\n"

@@ -42,8 +42,9 @@ bool StudioSession::tick(int dx, int dy) {
     }
   }
   const bool stepped = time_.runTick(dx, dy);
-  if (stepped) {  // a tick the ball stood still in leaves nothing to replay
-    recorder_.tickRan(dx, dy, *scene_.sphere);
+  // A tick the ball stood still in leaves nothing to replay.
+  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere)) {
+    std::fprintf(log_, "recording failed: %s\n", recorder_.failure().c_str());
   }
   return stepped;
 }
@@ -61,13 +62,13 @@ void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldK
   }
   // The file first, so that a refusal leaves the ball as it was.
   NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "rec", "w");
-  if (file.file == nullptr) {
-    std::fprintf(log_, "recording refused: %s\n", file.error.c_str());
+  std::string error = file.error;
+  if (file.file == nullptr || !recorder_.open(file, error)) {
+    std::fprintf(log_, "recording refused: %s\n", error.c_str());
     return;
   }
   if (!time_.reset(true)) {
-    std::fclose(file.file);
-    std::remove(file.name.c_str());
+    recorder_.abandon();
     std::fprintf(log_, "recording refused: no fresh ball to start from\n");
     return;
   }
@@ -85,6 +86,9 @@ void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldK
   for (int i = 0; i < 16; ++i) {
     start.camera[i] = scene_.camera->elements[i];
   }
-  recorder_.begin(file.file, file.name, start, hashSphereState(*scene_.sphere));
-  std::fprintf(log_, "recording started: %s\n", file.name.c_str());
+  if (!recorder_.begin(start, hashSphereState(*scene_.sphere), error)) {
+    std::fprintf(log_, "recording refused: %s\n", error.c_str());
+    return;
+  }
+  std::fprintf(log_, "recording started: %s\n", recorder_.name().c_str());
 }
