@@ -16,6 +16,7 @@
 #include "lab/lab_options.h"
 #include "lab/lab_report.h"
 #include "lab/lattice_modes.h"
+#include "lab/map_command.h"
 #include "lab/push_run.h"
 #include "lab/recorded_push.h"
 #include "lab/run_plot.h"
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
     std::fputs(labUsage(), stdout);
     return kExitDone;
   }
+  if (options.map.merge) {
+    return runMergeCommand(options);
+  }
   // The configuration comes from CONFIG, or with its push from a recording.
   SphereConfig config;
   Recording recording;
@@ -135,6 +139,9 @@ int main(int argc, char** argv) {
     config = recording.start.config;
   } else if (!readConfigFile(options.configPath, config, error)) {
     return fail(error);
+  }
+  if (options.map.map) {
+    return runMapCommand(options, config);
   }
   const std::string problem = latticeProblem(config.nz, config.nxy);
   const std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;

@@ -112,13 +112,18 @@ const char* StabilityVerdict::reasonKey() const {
 
 StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,
                                 const LatticeModes& modes) {
+  return analyseLattice(config, sphere, modes.largestModeValue(), modes.pointMass());
+}
+
+StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere, double cMax,
+                                double pointMass) {
   StabilityVerdict v;
   v.config = config;
   v.massCount = sphere.massCount;
   v.springCount = sphere.springCount;
   const Spring& spring = sphere.springs[0];
-  v.margin = stabilityMargin(modes.largestModeValue(), modes.pointMass(), spring.ks, spring.kd,
-                             config.drag, sphere.springSoftening());
+  v.margin = stabilityMargin(cMax, pointMass, spring.ks, spring.kd, config.drag,
+                             sphere.springSoftening());
   v.largestMode = modeRoots(v.margin.stiffnessLeft, v.margin.dampingLeft, config.drag);
 
   v.reason = settingFault(config, v.why);

@@ -1,0 +1,20 @@
+#include "lab/map_lattice.h"
+
+#include "lab/stability_verdict.h"
+#include "sim/soft_sphere.h"
+
+bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::string& error) {
+  const std::string problem = latticeProblem(config.nz, config.nxy);
+  const std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
+  if (!sphere || sphere->buildError) {
+    error = "cannot build the lattice: " + (sphere ? std::string(sphere->buildError) : problem);
+    return false;
+  }
+  lattice.modes = std::make_unique<LatticeModes>(*sphere);
+  lattice.cMax = lattice.modes->largestModeValue();
+  lattice.pointMass = lattice.modes->pointMass();
+  lattice.softening = sphere->springSoftening();
+  lattice.massCount = sphere->massCount;
+  lattice.springCount = sphere->springCount;
+  return true;
+}

@@ -1,0 +1,27 @@
+// MapLattice: the part of a map's work that no cell changes. The axes (KS,
+// KD, DRAG, FD, MLF) leave NZ and NXY alone, so every cell has the same
+// lattice: the same rest shape, point mass, softening and c_max. They are
+// found once, from a ball built from the map's configuration.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "lab/lattice_modes.h"
+#include "sim/sphere_config.h"
+
+struct MapLattice {
+  std::unique_ptr<LatticeModes> modes;  // shared by every cell: read only
+  double cMax = 0.0;
+  double pointMass = 0.0;
+  double softening = 1.0;  // the springs' ks and kd over KS and KD
+  int massCount = 0;
+  int springCount = 0;
+
+  bool built() const { return modes != nullptr; }
+};
+
+// The lattice of config, or false with the one-line reason quivel-lab gives
+// for a lattice it cannot build. Builds with the sphere's progress line kept
+// off stderr, so call it from one thread at a time (QuietStderr).
+bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::string& error);
