@@ -68,5 +68,4 @@ std::string mapCsvRow(const MapGrid& grid, const MapCell& cell);
 
 // A row back into a cell. The axis values must be those of one cell of the
 // grid; its index is found from them. False with a reason.
-bool parseMapCsvRow(const MapGrid& grid, const std::string& row, MapCell& cell,
-                    std::string& error);
+bool parseMapCsvRow(const MapGrid& grid, const std::string& row, MapCell& cell, std::string& error);

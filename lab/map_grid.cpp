@@ -11,8 +11,8 @@ constexpr const char* kIdentityStart = "quivel-lab map: axes ";
 // The configuration's eight values, in quivel.cfg's log order.
 std::string configText(const SphereConfig& c) {
   return "NZ " + std::to_string(c.nz) + " NXY " + std::to_string(c.nxy) + " FD " +
-         shortestFloat(c.forceDamp) + " KS " + shortestFloat(c.ks) + " KD " +
-         shortestFloat(c.kd) + " MLF " + shortestFloat(c.maxLengthFactor) + " STMM " +
+         shortestFloat(c.forceDamp) + " KS " + shortestFloat(c.ks) + " KD " + shortestFloat(c.kd) +
+         " MLF " + shortestFloat(c.maxLengthFactor) + " STMM " +
          std::to_string(c.stretchedToMaxMode) + " DRAG " + shortestFloat(c.drag);
 }
 
@@ -144,8 +144,8 @@ bool parseMapIdentityLine(const std::string& line, MapGrid& grid, MapShard& shar
       !parseConfigText(parts[1].substr(7), g.base) ||
       !parseCount(parts[2], "push-ticks", g.script.pushTicks) ||
       !parseCount(parts[3], "ticks", g.script.freeTicks) ||
-      (parts.size() == 5 && (parts[4].compare(0, 6, "shard ") != 0 ||
-                             !parseMapShard(parts[4].substr(6), s, problem)))) {
+      (parts.size() == 5 &&
+       (parts[4].compare(0, 6, "shard ") != 0 || !parseMapShard(parts[4].substr(6), s, problem)))) {
     return false;
   }
   // Only the canonical text is a map's: anything else was not written here.

@@ -32,12 +32,12 @@ struct MapShard {
 };
 
 struct MapGrid {
-  SphereConfig base;           // CONFIG's values: the axes replace theirs cell by cell
-  PushScript script;           // the push and free ticks, as for one setting
-  std::vector<MapAxis> axes;   // one (a line) or two (a grid), of different keys
+  SphereConfig base;          // CONFIG's values: the axes replace theirs cell by cell
+  PushScript script;          // the push and free ticks, as for one setting
+  std::vector<MapAxis> axes;  // one (a line) or two (a grid), of different keys
 
   int cellCount() const;
-  int along(int axis) const;  // cells along axis 0 or 1; 1 for an absent second axis
+  int along(int axis) const;               // cells along axis 0 or 1; 1 for an absent second axis
   int position(int cell, int axis) const;  // the cell's index along that axis
   SphereConfig cellConfig(int cell) const;
 

@@ -4,8 +4,7 @@
 #include "lab/shortest_number.h"
 
 bool mapOptionTakesValue(const std::string& arg) {
-  return arg == "--map" || arg == "-j" || arg == "--jobs" || arg == "--shard" ||
-         arg == "--resume";
+  return arg == "--map" || arg == "-j" || arg == "--jobs" || arg == "--shard" || arg == "--resume";
 }
 
 namespace {

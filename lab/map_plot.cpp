@@ -39,8 +39,8 @@ struct Rgb {
 };
 
 const Rgb kPalette[kColourCount] = {
-    {255, 255, 255}, {30, 30, 30},    {215, 215, 215}, {20, 60, 200},  {0, 150, 170},
-    {90, 90, 90},    {255, 255, 255}, {199, 233, 180}, {35, 132, 67},  {30, 60, 110},
+    {255, 255, 255}, {30, 30, 30},    {215, 215, 215}, {20, 60, 200},   {0, 150, 170},
+    {90, 90, 90},    {255, 255, 255}, {199, 233, 180}, {35, 132, 67},   {30, 60, 110},
     {254, 217, 118}, {165, 15, 21},   {140, 90, 190},  {175, 175, 175}, {0, 0, 0}};
 
 Rgb mix(const Rgb& a, const Rgb& b, double t) {
@@ -337,9 +337,9 @@ void drawLineCurves(plstream& pls, const MapView& v) {
 void drawConfigPoint(plstream& pls, const MapView& v) {
   const MapGrid& g = v.table.grid;
   const double x = g.axes[0].valueIn(g.base);
-  const double y = v.line ? std::max(v.y.low, std::min(v.y.high,
-                                                       largestModeFactor(v.lattice, g.base)))
-                          : double(g.axes[1].valueIn(g.base));
+  const double y = v.line
+                       ? std::max(v.y.low, std::min(v.y.high, largestModeFactor(v.lattice, g.base)))
+                       : double(g.axes[1].valueIn(g.base));
   const auto inside = [](double p, const Span& s) {
     return p >= std::min(s.low, s.high) && p <= std::max(s.low, s.high);
   };
@@ -363,7 +363,8 @@ void drawDisagreements(plstream& pls, const MapView& v) {
   for (const MapCell& c : v.table.cells) {
     if (c.done() && c.disagrees()) {
       const double x = g.axes[0].value(g.position(c.index, 0));
-      const double y = v.line ? 0.5 * (v.y.low + v.y.high) : g.axes[1].value(g.position(c.index, 1));
+      const double y =
+          v.line ? 0.5 * (v.y.low + v.y.high) : g.axes[1].value(g.position(c.index, 1));
       crossCell(pls, x, y, v.x.half, v.line ? 0.04 * (v.y.high - v.y.low) : v.y.half);
     }
   }
@@ -447,8 +448,8 @@ void drawTitle(plstream& pls, const MapView& v) {
   }
   char config[200];
   std::snprintf(config, sizeof config,
-                "CONFIG: NZ %d, NXY %d, FD %g, KS %g, KD %g, MLF %g, STMM %d, DRAG %g", c.nz,
-                c.nxy, c.forceDamp, c.ks, c.kd, c.maxLengthFactor, c.stretchedToMaxMode, c.drag);
+                "CONFIG: NZ %d, NXY %d, FD %g, KS %g, KD %g, MLF %g, STMM %d, DRAG %g", c.nz, c.nxy,
+                c.forceDamp, c.ks, c.kd, c.maxLengthFactor, c.stretchedToMaxMode, c.drag);
   const int done = t.cellsDone(), stable = t.stableCount();
   const std::string counts = std::to_string(done) + " cells: " + std::to_string(stable) +
                              " stable, " + std::to_string(done - stable) + " unstable; push " +
@@ -504,7 +505,8 @@ bool plotMap(const std::string& path, const MapTable& table, const MapLattice& l
   const MapGrid& g = table.grid;
   MapView v{table, lattice, shadesOf(table), spanOf(g.axes[0]), Span(), g.axes.size() == 1};
   v.y = v.line ? lineRange(table) : spanOf(g.axes[1]);
-  v.limitsInView = !limitsOf(g.axes[0], v.x).empty() || (!v.line && !limitsOf(g.axes[1], v.y).empty());
+  v.limitsInView =
+      !limitsOf(g.axes[0], v.x).empty() || (!v.line && !limitsOf(g.axes[1], v.y).empty());
 
   plstream pls;
   pls.sdev("pngcairo");

@@ -130,7 +130,8 @@ MapRunResult runMapCells(const MapGrid& grid, const MapLattice& lattice,
     for (int j = 0; j < jobs; ++j) {
       try {
         CellRunner* runner = runners[j].get();
-        threads.emplace_back([&work, runner, notCancelled] { work.work(*runner, false, notCancelled); });
+        threads.emplace_back(
+            [&work, runner, notCancelled] { work.work(*runner, false, notCancelled); });
       } catch (const std::system_error&) {
         break;  // no more threads: the ones started share the cells
       }

@@ -47,8 +47,8 @@ struct MapRunSettings {
 
 struct MapRunResult {
   std::vector<MapCell> cells;  // one per cell asked for, in that order; !done() where cancelled
-  bool cancelled = false;  // some cells were not computed
-  std::string error;       // non-empty: nothing was computed, for this reason
+  bool cancelled = false;      // some cells were not computed
+  std::string error;           // non-empty: nothing was computed, for this reason
   int threads = 0;  // threads that computed cells (the calling thread counts when it did)
   MapProgress last;
 };

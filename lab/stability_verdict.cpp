@@ -122,8 +122,8 @@ StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sp
   v.massCount = sphere.massCount;
   v.springCount = sphere.springCount;
   const Spring& spring = sphere.springs[0];
-  v.margin = stabilityMargin(cMax, pointMass, spring.ks, spring.kd, config.drag,
-                             sphere.springSoftening());
+  v.margin =
+      stabilityMargin(cMax, pointMass, spring.ks, spring.kd, config.drag, sphere.springSoftening());
   v.largestMode = modeRoots(v.margin.stiffnessLeft, v.margin.dampingLeft, config.drag);
 
   v.reason = settingFault(config, v.why);
