@@ -121,7 +121,7 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
   settings.progressSeconds = 1.5;
   settings.progress = printProgress;
   settings.cancel = &gStop;
-  std::fprintf(stderr, "map: %zu of %d cells to compute, on up to %d threads\n", todo.size(),
+  std::fprintf(stderr, "map: %zu of %d cells to compute; threads: up to %d\n", todo.size(),
                table.cellsHeld(), settings.jobs);
 
   MapRunResult result;
@@ -138,7 +138,7 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
     }
   }
   const MapProgress& p = result.last;
-  std::fprintf(stderr, "map: %d cells in %.2f s, %.1f cells/s on %d threads\n", p.done, p.seconds,
+  std::fprintf(stderr, "map: %d cells in %.2f s, %.1f cells/s; threads: %d\n", p.done, p.seconds,
                p.cellsPerSecond(), result.threads);
   if (result.cancelled) {
     const std::string keep = options.csvPath.empty() ? m.resumePath : options.csvPath;

@@ -59,7 +59,11 @@ nlohmann::json rowJson(const MapGrid& grid, const MapCell& c) {
 void writeMapSummary(std::FILE* out, const MapTable& t, const MapLattice& lattice) {
   const SphereConfig& c = t.grid.base;
   const int done = t.cellsDone(), stable = t.stableCount();
-  std::fprintf(out, "map: %s, %d cells\n", axesText(t.grid).c_str(), t.grid.cellCount());
+  std::fprintf(out, "map: %s, %d cells", axesText(t.grid).c_str(), t.grid.cellCount());
+  if (!t.shard.whole()) {
+    std::fprintf(out, "; shard %d/%d: %d of them", t.shard.index, t.shard.count, t.cellsHeld());
+  }
+  std::fprintf(out, "\n");
   std::fprintf(out, "config: NZ %d, NXY %d, FD %s, KS %s, KD %s, MLF %s, STMM %d, DRAG %s\n", c.nz,
                c.nxy, shortestFloat(c.forceDamp).c_str(), shortestFloat(c.ks).c_str(),
                shortestFloat(c.kd).c_str(), shortestFloat(c.maxLengthFactor).c_str(),
