@@ -360,12 +360,15 @@ void drawConfigPoint(plstream& pls, const MapView& v) {
 
 void drawDisagreements(plstream& pls, const MapView& v) {
   const MapGrid& g = v.table.grid;
+  // On a line the cross is as tall on the page as the column is wide.
+  const double lineHalf =
+      v.x.half * std::fabs((v.y.high - v.y.low) / (v.x.high - v.x.low)) * (715.0 / 684.0);
   for (const MapCell& c : v.table.cells) {
     if (c.done() && c.disagrees()) {
       const double x = g.axes[0].value(g.position(c.index, 0));
       const double y =
           v.line ? 0.5 * (v.y.low + v.y.high) : g.axes[1].value(g.position(c.index, 1));
-      crossCell(pls, x, y, v.x.half, v.line ? 0.04 * (v.y.high - v.y.low) : v.y.half);
+      crossCell(pls, x, y, v.x.half, v.line ? lineHalf : v.y.half);
     }
   }
 }
@@ -392,9 +395,11 @@ std::vector<Entry> legendEntries(const MapView& v) {
     e.push_back({PL_LEGEND_COLOR_BOX, kStableNever, 1, "", "stable: still moving at the end"});
   }
   if (s.anyGrow) {
-    e.push_back({PL_LEGEND_COLOR_BOX, kGrowSlow, 1, "", "past a bound: grows x1.00 a tick"});
+    e.push_back({PL_LEGEND_COLOR_BOX, kGrowSlow, 1, "",
+                 "past a bound: \xc3\x97"
+                 "1.00 a tick"});
     e.push_back({PL_LEGEND_COLOR_BOX, kGrowFast, 1, "",
-                 "past a bound: grows x" + fixed("%.3g", s.growthHigh) + " a tick"});
+                 "past a bound: \xc3\x97" + fixed("%.3g", s.growthHigh) + " a tick"});
   }
   if (s.anyRun) {
     e.push_back({PL_LEGEND_COLOR_BOX, kRunBreaks, 1, "", "bounds hold, the push breaks it"});
@@ -408,7 +413,7 @@ std::vector<Entry> legendEntries(const MapView& v) {
     e.push_back({PL_LEGEND_LINE, kLimit, 2, "", "a setting no KS or KD mends"});
   }
   e.push_back({PL_LEGEND_SYMBOL, kInk, 1, "\xc3\x97",
-               "run and analysis disagree: " + std::to_string(v.table.disagreements())});
+               "run and analysis disagree (" + std::to_string(v.table.disagreements()) + ")"});
   e.push_back({PL_LEGEND_SYMBOL, kInk, 1, "\xe2\x97\x89", "CONFIG's setting"});
   return e;
 }
@@ -417,7 +422,7 @@ void drawLegend(plstream& pls, const MapView& v) {
   const std::vector<Entry> entries = legendEntries(v);
   const int n = int(entries.size());
   std::vector<PLINT> opts, colours, styles, patterns(n, 0), textColours(n, kInk);
-  std::vector<PLFLT> widths(n, 3.0), boxScales(n, 1.2), boxWidths(n, 1.0), symbolScales(n, 1.4);
+  std::vector<PLFLT> widths(n, 3.0), boxScales(n, 0.9), boxWidths(n, 1.0), symbolScales(n, 1.2);
   std::vector<PLINT> symbolNumbers(n, 1);
   std::vector<const char*> texts, symbols;
   for (const Entry& e : entries) {
@@ -431,10 +436,10 @@ void drawLegend(plstream& pls, const MapView& v) {
   pls.vpor(0.0, 1.0, 0.0, 1.0);
   pls.wind(0.0, 1.0, 0.0, 1.0);
   pls.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-             PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE, 0.655, 0.14, 0.04,
-             kBackground, kInk, 1, 0, 0, n, opts.data(), 1.0, 0.85, 2.2, 0.0, textColours.data(),
-             texts.data(), colours.data(), patterns.data(), boxScales.data(), boxWidths.data(),
-             colours.data(), styles.data(), widths.data(), colours.data(), symbolScales.data(),
+             PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE, 0.64, 0.14, 0.04, kBackground,
+             kInk, 1, 0, 0, n, opts.data(), 0.8, 0.75, 2.2, 0.0, textColours.data(), texts.data(),
+             colours.data(), patterns.data(), boxScales.data(), boxWidths.data(), colours.data(),
+             styles.data(), widths.data(), colours.data(), symbolScales.data(),
              symbolNumbers.data(), symbols.data());
 }
 

@@ -46,6 +46,9 @@ class MapWork {
         break;
       }
       result_.cells[k] = answer;
+      if (settings_.cellDone) {
+        settings_.cellDone(answer);
+      }
       done_.fetch_add(1);
     }
     std::lock_guard<std::mutex> lock(mutex_);

@@ -43,6 +43,9 @@ struct MapRunSettings {
   // Set from anywhere (another thread, a signal handler): the run stops
   // within a tick of every worker and returns the cells finished so far.
   const std::atomic<bool>* cancel = nullptr;
+  // Called with every cell as it is finished, on the worker's thread: it
+  // must be safe to call from several threads at once. May be empty.
+  std::function<void(const MapCell&)> cellDone;
 };
 
 struct MapRunResult {

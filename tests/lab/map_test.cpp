@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "lab/map_axis.h"
 #include "lab/map_cell.h"
 #include "lab/map_grid.h"
+#include "lab/map_job.h"
 #include "lab/map_lattice.h"
 #include "lab/map_run.h"
 #include "lab/map_table.h"
@@ -236,6 +238,34 @@ TEST_F(SmallMap, CancelStopsEveryWorkerAndKeepsOnlyFinishedCells) {
     kept += c.done();
   }
   EXPECT_EQ(kept, r.last.done);
+}
+
+TEST_F(SmallMap, BackgroundJobFillsInTheSameCellsAndStopsWhenDropped) {
+  const MapRunResult direct = run(1);
+  MapJob job(grid, 2);
+  while (!job.finished()) {
+    const MapTable partial = job.cells();  // what a program draws meanwhile
+    EXPECT_LE(partial.cellsDone(), grid.cellCount());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(job.error().empty());
+  EXPECT_NEAR(job.cMax(), 8.0368, 1e-4);
+  const MapTable done = job.cells();
+  ASSERT_TRUE(done.complete());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    EXPECT_EQ(mapCsvRow(grid, done.cells[k]), mapCsvRow(grid, direct.cells[k]));
+  }
+  EXPECT_EQ(job.progress().done, grid.cellCount());
+
+  // A job of long cells, dropped at once: cancelled, not waited out.
+  grid.script.freeTicks = 100000;
+  { MapJob dropped(grid, 2); }
+  MapJob cancelled(grid, 1);
+  cancelled.cancel();
+  while (!cancelled.finished()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LT(cancelled.cells().cellsDone(), grid.cellCount());
 }
 
 // Shards written to files, read back and merged.
