@@ -137,6 +137,11 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
       table.cells[cell.index] = cell;
     }
   }
+  if (result.threadsStarted < result.threadsWanted) {
+    std::fprintf(stderr, "map: %d of %d threads could be started%s\n", result.threadsStarted,
+                 result.threadsWanted,
+                 result.threadsStarted == 0 ? ": the calling thread computed every cell" : "");
+  }
   const MapProgress& p = result.last;
   std::fprintf(stderr, "map: %d cells in %.2f s, %.1f cells/s; threads: %d\n", p.done, p.seconds,
                p.cellsPerSecond(), result.threads);

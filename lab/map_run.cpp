@@ -103,6 +103,43 @@ int availableCores() {
   return n > 0 ? int(n) : 1;
 }
 
+namespace {
+
+// A worker thread per runner, as many as can be started.
+std::vector<std::thread> startWorkers(MapWork& work,
+                                      const std::vector<std::unique_ptr<CellRunner>>& runners) {
+  std::vector<std::thread> threads;
+  for (const std::unique_ptr<CellRunner>& r : runners) {
+    try {
+      CellRunner* runner = r.get();
+      threads.emplace_back(
+          [&work, runner] { work.work(*runner, false, [&work] { return !work.cancelled(); }); });
+    } catch (const std::system_error&) {
+      break;  // no more threads: the ones started share the cells
+    }
+  }
+  return threads;
+}
+
+// Calls report every `every` until the workers are done, then joins them.
+template <class Report>
+void watchWorkers(MapWork& work, std::vector<std::thread>& threads, double every,
+                  const Report& report) {
+  const auto wait = std::chrono::milliseconds(std::max(10, std::min(200, int(every * 1000.0))));
+  Clock::time_point lastReport = Clock::now();
+  while (!work.waitFor(int(threads.size()), wait)) {
+    if (Clock::now() - lastReport >= std::chrono::duration<double>(every)) {
+      lastReport = Clock::now();
+      report();
+    }
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+}
+
+}  // namespace
+
 MapRunResult runMapCells(const MapGrid& grid, const MapLattice& lattice,
                          const std::vector<int>& cells, const MapRunSettings& settings) {
   MapRunResult result;
@@ -110,8 +147,7 @@ MapRunResult runMapCells(const MapGrid& grid, const MapLattice& lattice,
   const Clock::time_point start = Clock::now();
   MapWork work(grid, lattice, cells, settings, result);
   const bool randomChoice = (grid.base.stretchedToMaxMode & 1) != 0;
-  const int cellCount = int(cells.size());
-  const int jobs = randomChoice ? 1 : std::max(1, std::min(settings.jobs, cellCount));
+  const int jobs = randomChoice ? 1 : std::max(1, std::min(settings.jobs, int(cells.size())));
 
   std::vector<std::unique_ptr<CellRunner>> runners;
   for (int j = 0; j < jobs; ++j) {
@@ -126,47 +162,26 @@ MapRunResult runMapCells(const MapGrid& grid, const MapLattice& lattice,
       settings.progress(work.progress(start, threads));
     }
   };
-  const auto notCancelled = [&] { return !work.cancelled(); };
-
   std::vector<std::thread> threads;
   if (jobs > 1) {
-    for (int j = 0; j < jobs; ++j) {
-      try {
-        CellRunner* runner = runners[j].get();
-        threads.emplace_back(
-            [&work, runner, notCancelled] { work.work(*runner, false, notCancelled); });
-      } catch (const std::system_error&) {
-        break;  // no more threads: the ones started share the cells
-      }
-    }
+    threads = startWorkers(work, runners);
   }
+  result.threadsWanted = jobs > 1 ? jobs : 0;
+  result.threadsStarted = int(threads.size());
+  result.threads = std::max<int>(1, int(threads.size()));
   if (threads.empty()) {
     // The calling thread computes every cell, and reports between ticks.
     Clock::time_point lastReport = start;
-    const auto progressDue = std::chrono::duration<double>(settings.progressSeconds);
+    const auto every = std::chrono::duration<double>(settings.progressSeconds);
     work.work(*runners[0], randomChoice, [&] {
-      if (Clock::now() - lastReport >= progressDue) {
+      if (Clock::now() - lastReport >= every) {
         lastReport = Clock::now();
         report(1);
       }
-      return notCancelled();
+      return !work.cancelled();
     });
-    result.threads = 1;
   } else {
-    const auto wait = std::chrono::milliseconds(
-        std::max(10, std::min(200, int(settings.progressSeconds * 1000.0))));
-    Clock::time_point lastReport = start;
-    const int started = int(threads.size());
-    while (!work.waitFor(started, wait)) {
-      if (Clock::now() - lastReport >= std::chrono::duration<double>(settings.progressSeconds)) {
-        lastReport = Clock::now();
-        report(started);
-      }
-    }
-    for (std::thread& t : threads) {
-      t.join();
-    }
-    result.threads = started;
+    watchWorkers(work, threads, settings.progressSeconds, [&] { report(result.threads); });
   }
   for (const MapCell& cell : result.cells) {
     result.cancelled = result.cancelled || !cell.done();

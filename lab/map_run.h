@@ -52,7 +52,9 @@ struct MapRunResult {
   std::vector<MapCell> cells;  // one per cell asked for, in that order; !done() where cancelled
   bool cancelled = false;      // some cells were not computed
   std::string error;           // non-empty: nothing was computed, for this reason
-  int threads = 0;  // threads that computed cells (the calling thread counts when it did)
+  int threads = 0;         // threads that computed cells (the calling thread counts when it did)
+  int threadsWanted = 0;   // the workers asked for
+  int threadsStarted = 0;  // the workers that could be started; 0: the calling thread computed
   MapProgress last;
 };
 

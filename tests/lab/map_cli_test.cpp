@@ -72,12 +72,13 @@ class MapBinaryTest : public ::testing::Test {
   }
 
   // The command line as a shell reads it, stdout and stderr kept.
-  std::string command(const std::string& args) const {
-    return "exec '" + kLab + "' " + args + " >'" + dir + "/out' 2>'" + dir + "/err'";
+  std::string command(const std::string& args, const std::string& prefix = "") const {
+    return prefix + "exec '" + kLab + "' " + args + " >'" + dir + "/out' 2>'" + dir + "/err'";
   }
 
-  Outcome run(const std::string& args) {
-    const int raw = std::system(command(args).c_str());
+  // After an optional prefix such as a ulimit.
+  Outcome run(const std::string& args, const std::string& prefix = "") {
+    const int raw = std::system(command(args, prefix).c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     o.out = readFile(dir + "/out");
@@ -169,6 +170,23 @@ TEST_F(MapBinaryTest, SameFilesForAnyThreadCountAndForMergedShards) {
   }
   EXPECT_EQ(four.out, one.out);
   EXPECT_EQ(merged.out, one.out);
+}
+
+TEST_F(MapBinaryTest, WithoutThreadsTheCallingThreadComputesTheSameMap) {
+#ifdef QUIVEL_LAB_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit";
+#endif
+  const std::string map = "--map KS=0.1:0.2:6 --ticks 100 '" + kShippedConfig + "'";
+  ASSERT_EQ(run(map + " -j 1 --csv '" + path("one.csv") + "'").status, 0);
+  // A thread's stack is as large as the stack limit: with 1 GB stacks in
+  // 900 MB of address space no worker can be started.
+  const Outcome o =
+      run(map + " -j 4 --csv '" + path("none.csv") + "'", "ulimit -s 1048576; ulimit -v 900000; ");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("0 of 4 threads could be started: the calling thread computed every cell"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(readFile(path("none.csv")), readFile(path("one.csv")));
 }
 
 TEST_F(MapBinaryTest, ShardsOfAnotherMapAreNotMerged) {
