@@ -26,7 +26,7 @@ const WAIT = 30000;  // ms: the bound of every wait for the page to react
 // Measured gaps between the page and the native build under Xvfb on this
 // machine (outline 0.0017, surface mean 0.82 and p99 2, springs 0.0014 at
 // most), with room for another machine's rounding. What still differs is
-// listed in the README's "In the browser".
+// listed in docs/web.md.
 const TOLERANCE = {
   outlineStray: 0.005,  // share of either ball outline more than 1 px from the other's
   surfaceMean: 2,       // mean largest-channel gap inside the surface, levels of 255
