@@ -9,6 +9,7 @@
 
 #include <plplot/plstream.h>
 
+#include "lab/map_shade.h"
 #include "lab/mode_roots.h"
 #include "lab/stability.h"
 
@@ -34,78 +35,21 @@ enum Colour {
   kColourCount
 };
 
-struct Rgb {
-  int r, g, b;
-};
-
-const Rgb kPalette[kColourCount] = {
-    {255, 255, 255}, {30, 30, 30},    {215, 215, 215}, {20, 60, 200},   {0, 150, 170},
-    {90, 90, 90},    {255, 255, 255}, {199, 233, 180}, {35, 132, 67},   {30, 60, 110},
-    {254, 217, 118}, {165, 15, 21},   {140, 90, 190},  {175, 175, 175}, {0, 0, 0}};
-
-Rgb mix(const Rgb& a, const Rgb& b, double t) {
-  t = std::max(0.0, std::min(1.0, t));
-  return {int(std::lround(a.r + (b.r - a.r) * t)), int(std::lround(a.g + (b.g - a.g) * t)),
-          int(std::lround(a.b + (b.b - a.b) * t))};
-}
-
-bool bindsBound(const MapCell& c) {
-  return c.reason == "stiffness" || c.reason == "damping";
-}
-
-// The ranges the shades span: settle ticks of the stable cells, growth of
-// the cells past a bound.
-struct Shades {
-  int settleLow = 0, settleHigh = 0;
-  double growthHigh = 1.0;
-  bool anyNever = false, anyRun = false, anySetting = false, anyStable = false, anyGrow = false;
-};
-
-Shades shadesOf(const MapTable& t) {
-  Shades s;
-  bool first = true;
-  for (const MapCell& c : t.cells) {
-    if (!c.done()) {
-      continue;
-    }
-    if (c.stable && c.settled) {
-      s.settleLow = first ? c.settleTick : std::min(s.settleLow, c.settleTick);
-      s.settleHigh = first ? c.settleTick : std::max(s.settleHigh, c.settleTick);
-      first = false;
-      s.anyStable = true;
-    } else if (c.stable) {
-      s.anyNever = true;
-    } else if (bindsBound(c)) {
-      s.anyGrow = true;
-      if (std::isfinite(c.largestModePerTick)) {
-        s.growthHigh = std::max(s.growthHigh, c.largestModePerTick);
-      }
-    } else if (c.analysisStable()) {
-      s.anyRun = true;
-    } else {
-      s.anySetting = true;
-    }
-  }
-  return s;
-}
-
-Rgb cellColour(const MapCell& c, const Shades& s) {
-  if (c.stable && c.settled) {
-    const int span = s.settleHigh - s.settleLow;
-    return mix(kPalette[kStableFast], kPalette[kStableSlow],
-               span > 0 ? double(c.settleTick - s.settleLow) / span : 0.0);
-  }
-  if (c.stable) {
-    return kPalette[kStableNever];
-  }
-  if (bindsBound(c)) {
-    const double g = std::isfinite(c.largestModePerTick) ? c.largestModePerTick : s.growthHigh;
-    const double top = std::log(s.growthHigh);
-    return mix(kPalette[kGrowSlow], kPalette[kGrowFast],
-               top > 0.0 ? std::log(std::max(g, 1.0)) / top : 0.0);
-  }
-  return kPalette[c.analysisStable() ? kRunBreaks : kSettingBreaks];
-}
+constexpr Rgb kPalette[kColourCount] = {{255, 255, 255},
+                                        {30, 30, 30},
+                                        {215, 215, 215},
+                                        {20, 60, 200},
+                                        {0, 150, 170},
+                                        {90, 90, 90},
+                                        {255, 255, 255},
+                                        mapPalette::kStableFast,
+                                        mapPalette::kStableSlow,
+                                        mapPalette::kStillMoving,
+                                        mapPalette::kGrowSlow,
+                                        mapPalette::kGrowFast,
+                                        mapPalette::kRunBreaks,
+                                        mapPalette::kSettingBreaks,
+                                        {0, 0, 0}};
 
 // The window: each axis's cells from edge to edge, one cell wide each.
 struct Span {
@@ -183,7 +127,7 @@ namespace {
 struct MapView {
   const MapTable& table;
   const MapLattice& lattice;
-  Shades shades;
+  MapShades shades;
   Span x, y;  // y: the second axis, or the factor per tick on a line
   bool line = false;
   bool limitsInView = false;
@@ -383,28 +327,28 @@ struct Entry {
 };
 
 std::vector<Entry> legendEntries(const MapView& v) {
-  const Shades& s = v.shades;
+  const MapShades& s = v.shades;
   std::vector<Entry> e;
-  if (s.anyStable) {
+  if (s.has(CellKind::kStable)) {
     e.push_back({PL_LEGEND_COLOR_BOX, kStableFast, 1, "",
                  "stable: at rest by tick " + std::to_string(s.settleLow)});
     e.push_back({PL_LEGEND_COLOR_BOX, kStableSlow, 1, "",
                  "stable: at rest by tick " + std::to_string(s.settleHigh)});
   }
-  if (s.anyNever) {
+  if (s.has(CellKind::kStillMoving)) {
     e.push_back({PL_LEGEND_COLOR_BOX, kStableNever, 1, "", "stable: still moving at the end"});
   }
-  if (s.anyGrow) {
+  if (s.has(CellKind::kGrows)) {
     e.push_back({PL_LEGEND_COLOR_BOX, kGrowSlow, 1, "",
                  "past a bound: \xc3\x97"
                  "1.00 a tick"});
     e.push_back({PL_LEGEND_COLOR_BOX, kGrowFast, 1, "",
                  "past a bound: \xc3\x97" + fixed("%.3g", s.growthHigh) + " a tick"});
   }
-  if (s.anyRun) {
+  if (s.has(CellKind::kRunBreaks)) {
     e.push_back({PL_LEGEND_COLOR_BOX, kRunBreaks, 1, "", "bounds hold, the push breaks it"});
   }
-  if (s.anySetting) {
+  if (s.has(CellKind::kSettingBreaks)) {
     e.push_back({PL_LEGEND_COLOR_BOX, kSettingBreaks, 1, "", "a setting breaks it (DRAG, ...)"});
   }
   e.push_back({PL_LEGEND_LINE, kStiffness, 1, "", "stiffness bound"});
@@ -508,7 +452,7 @@ bool plotMap(const std::string& path, const MapTable& table, const MapLattice& l
   }
   std::fclose(probe);
   const MapGrid& g = table.grid;
-  MapView v{table, lattice, shadesOf(table), spanOf(g.axes[0]), Span(), g.axes.size() == 1};
+  MapView v{table, lattice, mapShades(table), spanOf(g.axes[0]), Span(), g.axes.size() == 1};
   v.y = v.line ? lineRange(table) : spanOf(g.axes[1]);
   v.limitsInView =
       !limitsOf(g.axes[0], v.x).empty() || (!v.line && !limitsOf(g.axes[1], v.y).empty());
