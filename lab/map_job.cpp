@@ -40,9 +40,9 @@ std::string MapJob::error() const {
   return error_;
 }
 
-double MapJob::cMax() const {
+LatticeBounds MapJob::bounds() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return cMax_;
+  return bounds_;
 }
 
 void MapJob::run(int jobs) {
@@ -57,7 +57,7 @@ void MapJob::run(int jobs) {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    cMax_ = lattice.cMax;
+    bounds_ = lattice.bounds();
   }
   MapRunSettings settings;
   settings.jobs = jobs;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "lab/map_grid.h"
+#include "lab/map_lattice.h"
 #include "lab/map_run.h"
 #include "lab/map_table.h"
 
@@ -32,7 +33,7 @@ class MapJob {
   MapProgress progress() const;
   MapTable cells() const;     // a copy of the map: !done() where a cell is not finished
   std::string error() const;  // non-empty when the lattice could not be built
-  double cMax() const;        // the lattice's c_max, once built (0 before)
+  LatticeBounds bounds() const;  // the lattice's c_max and the rest, once built (0 before)
 
  private:
   void run(int jobs);
@@ -40,7 +41,7 @@ class MapJob {
   MapTable table_;  // guarded by mutex_
   MapProgress progress_;
   std::string error_;
-  double cMax_ = 0.0;
+  LatticeBounds bounds_;
   mutable std::mutex mutex_;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> finished_{false};

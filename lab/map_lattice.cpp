@@ -18,3 +18,9 @@ bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::strin
   lattice.springCount = sphere->springCount;
   return true;
 }
+
+ValueRange LatticeBounds::stableKd(double ks, double drag) const {
+  const StabilityMargin m =
+      stabilityMargin(cMax, pointMass, ks * softening, 0.0, drag, softening);
+  return stableKdRange(m);
+}

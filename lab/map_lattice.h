@@ -8,7 +8,19 @@
 #include <string>
 
 #include "lab/lattice_modes.h"
+#include "lab/stability.h"
 #include "sim/sphere_config.h"
+
+// What the two bounds need of a lattice.
+struct LatticeBounds {
+  double cMax = 0.0;
+  double pointMass = 0.0;
+  double softening = 1.0;
+
+  // The KD that meets both bounds at this KS and DRAG, in quivel.cfg's
+  // units (stability.h, stableKdRange); empty where none does.
+  ValueRange stableKd(double ks, double drag) const;
+};
 
 struct MapLattice {
   std::unique_ptr<LatticeModes> modes;  // shared by every cell: read only
@@ -19,6 +31,7 @@ struct MapLattice {
   int springCount = 0;
 
   bool built() const { return modes != nullptr; }
+  LatticeBounds bounds() const { return {cMax, pointMass, softening}; }
 };
 
 // The lattice of config, or false with the one-line reason quivel-lab gives

@@ -5,7 +5,16 @@
 
 #include <cstdio>
 
-QuietStderr::QuietStderr() {
+namespace {
+
+std::mutex& descriptorTwo() {
+  static std::mutex turn;
+  return turn;
+}
+
+}  // namespace
+
+QuietStderr::QuietStderr() : turn_(descriptorTwo()) {
   std::fflush(stderr);
   const int null = open("/dev/null", O_WRONLY);
   if (null < 0) {

@@ -249,7 +249,11 @@ TEST_F(SmallMap, BackgroundJobFillsInTheSameCellsAndStopsWhenDropped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(job.error().empty());
-  EXPECT_NEAR(job.cMax(), 8.0368, 1e-4);
+  EXPECT_NEAR(job.bounds().cMax, 8.0368, 1e-4);
+  // The rule's KD range at the shipped KS: (KS - 0.006) / 0.95 to 0.25 + 0.53 KS.
+  const ValueRange kd = job.bounds().stableKd(0.15, 0.95);
+  EXPECT_NEAR(kd.low, (0.15 - 0.05 / 8.0368) / 0.95, 1e-4);
+  EXPECT_NEAR(kd.high, (1.0 + (1.0 + 8.0368 * 0.15 / 2.0) / 0.95) / 8.0368, 1e-4);
   const MapTable done = job.cells();
   ASSERT_TRUE(done.complete());
   for (std::size_t k = 0; k < all.size(); ++k) {
