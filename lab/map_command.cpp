@@ -96,6 +96,35 @@ bool resume(const std::string& path, MapTable& table, std::string& error) {
   return true;
 }
 
+// The run's threads and speed on stderr.
+void reportRun(const MapRunResult& result) {
+  if (result.threadsStarted < result.threadsWanted) {
+    std::fprintf(stderr, "map: %d of %d threads could be started%s\n", result.threadsStarted,
+                 result.threadsWanted,
+                 result.threadsStarted == 0 ? ": the calling thread computed every cell" : "");
+  }
+  const MapProgress& p = result.last;
+  std::fprintf(stderr, "map: %d cells in %.2f s, %.1f cells/s; threads: %d\n", p.done, p.seconds,
+               p.cellsPerSecond(), result.threads);
+}
+
+// A stopped run's finished cells into its CSV, to be resumed; the exit
+// status of the signal that stopped it.
+int keepStoppedCells(const LabOptions& options, const MapTable& table) {
+  const std::string keep = options.csvPath.empty() ? options.map.resumePath : options.csvPath;
+  std::string error;
+  if (keep.empty()) {
+    std::fprintf(stderr, "map: stopped with %d of %d cells; without --csv none were kept\n",
+                 table.cellsDone(), table.cellsHeld());
+  } else if (!writeMapCsv(keep, table, error)) {
+    return fail(error);
+  } else {
+    std::fprintf(stderr, "map: stopped with %d of %d cells in %s: add --resume %s to go on\n",
+                 table.cellsDone(), table.cellsHeld(), keep.c_str(), keep.c_str());
+  }
+  return 128 + (gSignal != 0 ? int(gSignal) : SIGINT);
+}
+
 }  // namespace
 
 int runMapCommand(const LabOptions& options, const SphereConfig& config) {
@@ -137,26 +166,9 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
       table.cells[cell.index] = cell;
     }
   }
-  if (result.threadsStarted < result.threadsWanted) {
-    std::fprintf(stderr, "map: %d of %d threads could be started%s\n", result.threadsStarted,
-                 result.threadsWanted,
-                 result.threadsStarted == 0 ? ": the calling thread computed every cell" : "");
-  }
-  const MapProgress& p = result.last;
-  std::fprintf(stderr, "map: %d cells in %.2f s, %.1f cells/s; threads: %d\n", p.done, p.seconds,
-               p.cellsPerSecond(), result.threads);
+  reportRun(result);
   if (result.cancelled) {
-    const std::string keep = options.csvPath.empty() ? m.resumePath : options.csvPath;
-    if (keep.empty()) {
-      std::fprintf(stderr, "map: stopped with %d of %d cells; without --csv none were kept\n",
-                   table.cellsDone(), table.cellsHeld());
-    } else if (!writeMapCsv(keep, table, error)) {
-      return fail(error);
-    } else {
-      std::fprintf(stderr, "map: stopped with %d of %d cells in %s: add --resume %s to go on\n",
-                   table.cellsDone(), table.cellsHeld(), keep.c_str(), keep.c_str());
-    }
-    return 128 + (gSignal != 0 ? int(gSignal) : SIGINT);
+    return keepStoppedCells(options, table);
   }
   LabOptions out = options;
   if (out.csvPath.empty()) {

@@ -31,8 +31,8 @@ class MapJob {
   void cancel();  // stops the cells within a tick; the finished ones stay
   bool finished() const { return finished_.load(); }  // done, cancelled or failed
   MapProgress progress() const;
-  MapTable cells() const;     // a copy of the map: !done() where a cell is not finished
-  std::string error() const;  // non-empty when the lattice could not be built
+  MapTable cells() const;        // a copy of the map: !done() where a cell is not finished
+  std::string error() const;     // non-empty when the lattice could not be built
   LatticeBounds bounds() const;  // the lattice's c_max and the rest, once built (0 before)
 
  private:

@@ -20,7 +20,6 @@ bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::strin
 }
 
 ValueRange LatticeBounds::stableKd(double ks, double drag) const {
-  const StabilityMargin m =
-      stabilityMargin(cMax, pointMass, ks * softening, 0.0, drag, softening);
+  const StabilityMargin m = stabilityMargin(cMax, pointMass, ks * softening, 0.0, drag, softening);
   return stableKdRange(m);
 }

@@ -11,13 +11,13 @@
 #include <imgui.h>
 #include <png.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lab/map_shade.h"
