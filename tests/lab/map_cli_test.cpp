@@ -211,37 +211,44 @@ pid_t spawn(const std::string& cmd) {
   return pid;
 }
 
-TEST_F(MapBinaryTest, SigintLeavesTheFinishedCellsAndResumeFinishesTheMap) {
+TEST_F(MapBinaryTest, SigintOrSigtermLeavesTheFinishedCellsAndResumeFinishesTheMap) {
   // 1000 short cells on one thread, some 2 s of work, stopped 0.3 s after
-  // the cells start.
+  // the cells start: by Ctrl-C, or by a batch system's SIGTERM at its time
+  // limit.
   const std::string map = "--map KS=0.05:0.4:40 KD=0.05:0.5:25 --ticks 50 '" + kShippedConfig + "'";
-  const pid_t pid = spawn(command(map + " -j 1 --csv '" + path("part.csv") + "'"));
-  ASSERT_GT(pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (readFile(path("err")).find("cells to compute") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(pid, SIGINT);
-  int raw = 0;
-  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 130);
-  EXPECT_NE(readFile(path("err")).find("--resume"), std::string::npos);
-  const std::size_t kept = lines(readFile(path("part.csv"))).size() - 2;
-  EXPECT_GT(kept, 0u);
-  EXPECT_LT(kept, 1000u);
-
-  const Outcome resumed = run(map + " -j 2 --resume '" + path("part.csv") + "' --json");
-  ASSERT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_NE(resumed.err.find(std::to_string(1000 - kept) + " of 1000 cells to compute"),
-            std::string::npos)
-      << resumed.err;
   const Outcome whole = run(map + " -j 2 --csv '" + path("whole.csv") + "' --json");
   ASSERT_EQ(whole.status, 0);
-  EXPECT_EQ(readFile(path("part.csv")), readFile(path("whole.csv")));
-  EXPECT_EQ(resumed.out, whole.out);
+  const struct { int signal, status; } stops[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.signal);
+    std::remove(path("part.csv").c_str());
+    std::remove(path("err").c_str());
+    const pid_t pid = spawn(command(map + " -j 1 --csv '" + path("part.csv") + "'"));
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(path("err")).find("cells to compute") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, stop.signal);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), stop.status);
+    EXPECT_NE(readFile(path("err")).find("--resume"), std::string::npos);
+    const std::size_t kept = lines(readFile(path("part.csv"))).size() - 2;
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 1000u);
+
+    const Outcome resumed = run(map + " -j 2 --resume '" + path("part.csv") + "' --json");
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find(std::to_string(1000 - kept) + " of 1000 cells to compute"),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_EQ(readFile(path("part.csv")), readFile(path("whole.csv")));
+    EXPECT_EQ(resumed.out, whole.out);
+  }
 
   // Resuming with a file of another map is refused, and the file stays.
   const Outcome other = run("--map KS=0.05:0.4:40 KD=0.05:0.5:25 --ticks 51 '" + kShippedConfig +
