@@ -41,7 +41,7 @@ bool CellRunner::run(int index, const SphereConfig& config, const MapLattice& la
   if (!sphere_->retune(config)) {
     return false;
   }
-  StabilityVerdict verdict = analyseLattice(config, *sphere_, lattice.cMax, lattice.pointMass);
+  StabilityVerdict verdict = analyseLattice(config, *sphere_, lattice.mode, lattice.pointMass);
   const PushRun run = runPush(*sphere_, *lattice.modes, script, keepGoing);
   if (int(run.ticks.size()) != script.pushTicks + script.freeTicks) {
     return false;  // cancelled

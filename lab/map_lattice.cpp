@@ -11,7 +11,8 @@ bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::strin
     return false;
   }
   lattice.modes = std::make_unique<LatticeModes>(*sphere);
-  lattice.cMax = lattice.modes->largestModeValue();
+  lattice.mode = lattice.modes->largestMode();
+  lattice.cMax = lattice.mode.value;
   lattice.pointMass = lattice.modes->pointMass();
   lattice.softening = sphere->springSoftening();
   lattice.massCount = sphere->massCount;

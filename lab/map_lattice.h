@@ -24,7 +24,8 @@ struct LatticeBounds {
 
 struct MapLattice {
   std::unique_ptr<LatticeModes> modes;  // shared by every cell: read only
-  double cMax = 0.0;
+  ModeValue mode;  // c_max as LatticeModes::largestMode found it, once
+  double cMax = 0.0;  // mode.value
   double pointMass = 0.0;
   double softening = 1.0;  // the springs' ks and kd over KS and KD
   int massCount = 0;

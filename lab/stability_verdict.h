@@ -26,6 +26,7 @@
 #include "sim/sphere_config.h"
 
 class LatticeModes;
+struct ModeValue;
 class SoftSphere;
 struct FeelMetrics;
 
@@ -83,11 +84,11 @@ std::unique_ptr<SoftSphere> buildSphereQuietly(const SphereConfig& config);
 StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,
                                 const LatticeModes& modes);
 
-// The same with the lattice's c_max and point mass already known: a map of
-// many settings on one lattice finds them once. The verdict is the one
-// analyseLattice gives for the same values.
-StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere, double cMax,
-                                double pointMass);
+// The same with the lattice's c_max (LatticeModes::largestMode) and point
+// mass already known: a map of many settings on one lattice finds them once.
+// The verdict is the one analyseLattice gives for the same values.
+StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,
+                                const ModeValue& mode, double pointMass);
 
 // A stable verdict turns unstable when the run's positions turned non-finite
 // or any spring passed MLF; an unstable one keeps its first reason.
