@@ -8,6 +8,7 @@
 //   F12  write the window as a PNG   M    free the mouse for the panel / take it back
 //   K    the list of every key        C    the camera back where it started
 //   6 7 8 9  the pace: 1, 1/2, 1/4, 1/8 of the tick rate
+//   G    the map of KS and KD around the setting on / off
 //
 // P, O, R and the pace act on time at once; the others are asked of the
 // program.
@@ -29,6 +30,7 @@ enum class StudioAction {
   FreeCursor,
   ToggleKeyList,
   CameraHome,
+  ToggleMap,
 };
 
 // The keys of the studio's newer actions, which the panel names.
@@ -39,6 +41,7 @@ constexpr Key kCameraHomeKey = Key::C;
 // the digits past its five views alone.
 constexpr Key kPaceKeys[TickPace::kDivisorCount] = {Key::Digit6, Key::Digit7, Key::Digit8,
                                                     Key::Digit9};
+constexpr Key kMapKey = Key::G;
 
 // The studio's keys alone: what an event that quivel's table has already
 // seen does to time, or asks of the program.

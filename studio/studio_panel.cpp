@@ -150,6 +150,7 @@ void drawKeyHints(bool cursorFree) {
   ImGui::Text("%s %s %s %s pace 1 1/2 1/4 1/8", keyName(kPaceKeys[0]).c_str(),
               keyName(kPaceKeys[1]).c_str(), keyName(kPaceKeys[2]).c_str(),
               keyName(kPaceKeys[3]).c_str());
+  ImGui::Text("%s map of KS and KD", keyName(kMapKey).c_str());
 }
 
 }  // namespace
@@ -177,7 +178,7 @@ const float* StudioPanel::toneColour(PanelTone tone) {
 
 PanelActions StudioPanel::draw(const PanelState& state, const ChartHistory& history,
                                bool panelShown, bool keyListShown) {
-  figures_ = chart_ = tuning_ = keyList_ = PixelBox{};
+  figures_ = chart_ = tuning_ = keyList_ = map_ = mapPlot_ = PixelBox{};
   PanelActions actions;
   if (panelShown) {
     drawChart(history, state.config.maxLengthFactor);

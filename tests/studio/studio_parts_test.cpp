@@ -274,7 +274,7 @@ TEST(KeyList, NamesEveryKeyThatActs) {
     EXPECT_EQ(keyActs(key), inList) << keyName(key);
     acting += inList ? 1 : 0;
   }
-  EXPECT_EQ(acting, 6 + 1 + 5 + 2 + 14);  // keypad, Tab, views, F1 and Esc; the studio's 14
+  EXPECT_EQ(acting, 6 + 1 + 5 + 2 + 15);  // keypad, Tab, views, F1 and Esc; the studio's 15
 }
 
 // The studio's newer keys stand clear of quivel's table.
