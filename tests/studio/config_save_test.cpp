@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "studio/atomic_file.h"
 #include "studio/config_rewrite.h"
 #include "studio/config_save.h"
+#include "studio/config_text_check.h"
 
 namespace fs = std::filesystem;
 
@@ -92,16 +94,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, RewriteTest, ::testing::ValuesIn(kRewrites),
                            return info.param.name;
                          });
 
-TEST(ShortestFloatText, ReadsBackAsTheSameFloat) {
-  EXPECT_EQ(shortestFloatText(0.15f), "0.15");
-  EXPECT_EQ(shortestFloatText(100.0f), "100");
-  EXPECT_EQ(shortestFloatText(1e-7f), "1e-07");
-  // A float with no short decimal form takes all nine digits it needs.
-  const float odd = 0.1f + 1e-8f;
-  EXPECT_EQ(std::strtof(shortestFloatText(odd).c_str(), nullptr), odd);
-  EXPECT_NE(std::strtof(shortestFloatText(odd).c_str(), nullptr), 0.1f);
-}
-
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -111,6 +103,28 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+// The shipped file, saved with other values, stays one that the studio's
+// reload takes line by line: only its values changed.
+TEST(Rewrite, TheShippedFileStaysOneTheStudioTakes) {
+  const std::string shipped = readFile(fs::path(QUIVEL_DATA_DIR) / "quivel.cfg");
+  ASSERT_EQ(configTextProblem(shipped), "");
+  const std::string saved = rewriteConfigText(shipped, tuned());
+  EXPECT_EQ(configTextProblem(saved), "");
+  EXPECT_TRUE(configTextReadsAs(saved, tuned()));
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'),
+            std::count(shipped.begin(), shipped.end(), '\n'));
+}
+
+TEST(ShortestFloatText, ReadsBackAsTheSameFloat) {
+  EXPECT_EQ(shortestFloatText(0.15f), "0.15");
+  EXPECT_EQ(shortestFloatText(100.0f), "100");
+  EXPECT_EQ(shortestFloatText(1e-7f), "1e-07");
+  // A float with no short decimal form takes all nine digits it needs.
+  const float odd = 0.1f + 1e-8f;
+  EXPECT_EQ(std::strtof(shortestFloatText(odd).c_str(), nullptr), odd);
+  EXPECT_NE(std::strtof(shortestFloatText(odd).c_str(), nullptr), 0.1f);
 }
 
 // A scratch folder holding a CONFIG with comments, an unknown line and the
