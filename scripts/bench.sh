@@ -155,6 +155,49 @@ if [ "${1:-}" = __range ]; then
   exit 0
 fi
 
+# scripts/bench.sh __step_ab OLD NEW [ROUNDS]: BM_SphereStep at k = 10, 32
+# and 100 from two quivel_bench binaries, run alternately on one core
+# (QUIVEL_BENCH_CORE, the last one by default), ROUNDS rounds of three
+# repetitions each; prints the best and the median time per spring of each
+# and the change, for a change to the step's kernels.
+step_ab() {
+  local old=$1 new=$2 rounds=${3:-8} core=${QUIVEL_BENCH_CORE:-$(($(nproc) - 1))}
+  local dir round which
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/quivel-step-ab.XXXXXX")
+  for round in $(seq "$rounds"); do
+    for which in old new; do
+      local bin=$old
+      [ "$which" = new ] && bin=$new
+      taskset -c "$core" "$bin" --benchmark_filter='^BM_SphereStep/(10|32|100)$' \
+        --benchmark_repetitions=3 --benchmark_min_time=0.2 \
+        --benchmark_out="$dir/$which.$round.json" --benchmark_out_format=json >/dev/null
+    done
+  done
+  python3 - "$dir" <<'EOF2'
+import glob, json, os, statistics, sys
+times = {}
+for path in glob.glob(os.path.join(sys.argv[1], "*.json")):
+    which = os.path.basename(path).split(".")[0]
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("run_type") == "iteration" and not b.get("error_occurred"):
+            times.setdefault((b["run_name"], which), []).append(b["per_spring"] * 1e9)
+print("| benchmark | old best | new best | change | old median | new median | change |")
+print("|---|---|---|---|---|---|---|")
+for name in sorted({n for n, _ in times}, key=lambda n: int(n.split("/")[1])):
+    o, n = times[(name, "old")], times[(name, "new")]
+    bo, bn, mo, mn = min(o), min(n), statistics.median(o), statistics.median(n)
+    print(f"| {name} | {bo:.2f} ns | {bn:.2f} ns | {100 * (bn - bo) / bo:+.1f} % | "
+          f"{mo:.2f} ns | {mn:.2f} ns | {100 * (mn - mo) / mo:+.1f} % |")
+EOF2
+  rm -rf "$dir"
+}
+
+if [ "${1:-}" = __step_ab ]; then
+  shift
+  step_ab "$@"
+  exit 0
+fi
+
 # --- quivel-studio beside quivel ---------------------------------------------
 
 # Measures the studio and quivel side by side into $1 and prints the section
