@@ -24,14 +24,14 @@
 #include "sim/soft_sphere.h"
 #include "sim/sphere_push.h"
 #include "studio/chart_history.h"
-#include "studio/panel_font.h"
+#include "studio/panel_gui.h"
 #include "studio/panel_text.h"
 #include "studio/sphere_figures.h"
-#include "studio/studio_overlay.h"
+#include "studio/studio_panel.h"
 
 namespace {
 
-PanelFont font;
+PanelGui* gui = nullptr;
 
 // The scene's camera pose, as the scene places it.
 void sceneView() {
@@ -55,7 +55,7 @@ void BM_StudioInstruments(benchmark::State& state) {
     }
     history.add(measureFigures(*sphere));
   }
-  StudioOverlay overlay;
+  StudioPanel overlay;
   PanelState panel;
   panel.verdict = "stable (stiffness ratio 0.846, damping ratio 0.538)";
   panel.configName = "quivel.cfg";
@@ -75,8 +75,9 @@ void BM_StudioInstruments(benchmark::State& state) {
     if (instruments) {
       panel.figures = measureFigures(*sphere);
       setViews(panel, *sphere);
-      overlay.draw(font, panelLines(panel), history, config.maxLengthFactor, kWindowWidth,
-                   kWindowHeight);
+      gui->beginFrame();
+      overlay.draw(panel, history, true, false);
+      gui->endFrame();
     }
     glFinish();
   }
@@ -91,11 +92,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quivel_studio_bench: no OpenGL window: %s\n", SDL_GetError());
     return 1;
   }
-  std::string error;
-  if (!font.load(12, error)) {
-    std::fprintf(stderr, "quivel_studio_bench: %s\n", error.c_str());
-    return 1;
-  }
+  PanelGui panelGui;
+  gui = &panelGui;
   benchmark::AddCustomContext("gl_renderer",
                               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   std::freopen("/dev/null", "w", stderr);  // the sphere's build line

@@ -21,9 +21,9 @@
 #include <memory>
 #include <string>
 
-#include "app/config.h"
 #include "lab/mode_roots.h"
 #include "lab/stability.h"
+#include "sim/sphere_config.h"
 
 class LatticeModes;
 class SoftSphere;

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
 #include "app/input_event.h"
+#include "sim/sphere_config.h"
 
 struct RecordingStart {
   SphereConfig config;

@@ -28,15 +28,21 @@ ConfigReading readStudioConfig(const std::string& path) {
     reading.problem = path + ": " + problem;
     return reading;
   }
+  return analyseStudioConfig(reading.config, path);
+}
+
+ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name) {
+  ConfigReading reading;
+  reading.config = config;
   StabilityVerdict verdict;
   try {
     verdict = analyseConfig(reading.config);
   } catch (const std::bad_alloc&) {
-    reading.problem = "not enough memory for the lattice of " + path;
+    reading.problem = "not enough memory for the lattice of " + name;
     return reading;
   }
   if (!verdict.usable()) {
-    reading.problem = "cannot build the lattice of " + path + ": " + verdict.buildError;
+    reading.problem = "cannot build the lattice of " + name + ": " + verdict.buildError;
     return reading;
   }
   reading.usable = true;

@@ -11,6 +11,9 @@ struct ConfigReading {
   SphereConfig config;  // what the file set; meaningful only when usable
   std::string verdict;  // the lab's verdict line with its two ratios, when usable
   std::string problem;  // why the file cannot be used, when not usable
+  // What brought it, as the log names it: empty for CONFIG, which the log
+  // calls a reload; "KS 0.3 from the panel" for a value changed by hand.
+  std::string origin;
 };
 
 // Reads `path` with quivel's reader, refusing at once what quivel refuses
@@ -18,3 +21,8 @@ struct ConfigReading {
 // and runs the lab's analysis on what it read. An unstable setting is
 // usable: its verdict says what breaks. Never blocks on the file.
 ConfigReading readStudioConfig(const std::string& path);
+
+// The lab's analysis of `config` as readStudioConfig runs it on what a file
+// held: usable with its verdict, or the reason its lattice cannot be built.
+// `name` stands for the configuration in the reason.
+ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name);

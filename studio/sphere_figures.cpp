@@ -10,6 +10,16 @@ double squaredLength(const Vector3& v) {
   return double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z;
 }
 
+void measureMasses(const SoftSphere& sphere, SphereFigures& f) {
+  for (int i = 0; i < sphere.massCount; ++i) {
+    const Mass& m = sphere.masses[i];
+    const double kinetic = 0.5 * m.mass * squaredLength(m.velocity);
+    f.kinetic += kinetic;
+    const double drag = m.drag;
+    f.dragTook += drag > 0.0 ? kinetic * (1.0 / (drag * drag) - 1.0) : NAN;
+  }
+}
+
 }  // namespace
 
 SphereFigures measureFigures(const SoftSphere& sphere) {
@@ -18,11 +28,9 @@ SphereFigures measureFigures(const SoftSphere& sphere) {
   f.nxy = sphere.nxy;
   f.massCount = sphere.massCount;
   f.springCount = sphere.springCount;
-  for (int i = 0; i < sphere.massCount; ++i) {
-    const Mass& m = sphere.masses[i];
-    f.kinetic += 0.5 * m.mass * squaredLength(m.velocity);
-  }
+  measureMasses(sphere, f);
   bool stretchKnown = true;
+  bool anyRatio = false;
   for (int i = 0; i < sphere.springCount; ++i) {
     const Spring& s = sphere.springs[i];
     const double length =
@@ -37,11 +45,13 @@ SphereFigures measureFigures(const SoftSphere& sphere) {
     }
     const double ratio = length / s.restLength;
     if (std::isnan(ratio)) {
-      f.maxStretch = ratio;
+      f.maxStretch = f.minStretch = ratio;
       stretchKnown = false;
-    } else if (ratio > f.maxStretch) {
-      f.maxStretch = ratio;
+      continue;
     }
+    f.maxStretch = anyRatio ? std::fmax(f.maxStretch, ratio) : ratio;
+    f.minStretch = anyRatio ? std::fmin(f.minStretch, ratio) : ratio;
+    anyRatio = true;
   }
   return f;
 }

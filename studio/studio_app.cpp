@@ -17,24 +17,25 @@
 #include "app/input.h"
 #include "app/scene.h"
 #include "app/shell.h"
+#include "math/camera.h"
+#include "recording/key_names.h"
 #include "sim/soft_sphere.h"
 #include "studio/chart_history.h"
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
+#include "studio/imgui_sdl12.h"
 #include "studio/numbered_file.h"
-#include "studio/panel_font.h"
+#include "studio/panel_gui.h"
 #include "studio/panel_text.h"
 #include "studio/png_picture.h"
 #include "studio/sphere_figures.h"
-#include "studio/studio_overlay.h"
+#include "studio/studio_panel.h"
 #include "studio/studio_session.h"
 #include "studio/tick_meter.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kFontPixels = 11;
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -44,11 +45,13 @@ struct Studio {
   StudioOptions options;
   std::unique_ptr<StudioSession> session;
   std::unique_ptr<ConfigWatch> watch;
-  PanelFont font;
-  StudioOverlay overlay;
+  std::unique_ptr<PanelGui> gui;
+  StudioPanel panel;
   ChartHistory history;
   TickMeter meter;
   bool panelShown = true;
+  bool keyListShown = false;
+  Camera cameraStart;  // where C puts the camera back
   bool pictureWanted = false;
   std::set<Key> held;  // keys down now, for a recording's start
   // The figures of the ball as it stands, shared by the chart and the panel.
@@ -114,6 +117,19 @@ void afterTable(void*, const InputEvent& event) {
     case StudioAction::Screenshot:
       studio.pictureWanted = true;  // read back once the next frame is drawn
       break;
+    case StudioAction::FreeCursor:
+      studio.gui->input().setCursorFree(!studio.gui->input().cursorFree());
+      std::fprintf(stderr, studio.gui->input().cursorFree() ? "mouse free for the panel\n"
+                                                            : "mouse steers again\n");
+      break;
+    case StudioAction::ToggleKeyList:
+      studio.keyListShown = !studio.keyListShown;
+      std::fprintf(stderr, studio.keyListShown ? "key list shown\n" : "key list hidden\n");
+      break;
+    case StudioAction::CameraHome:
+      *shellScene.camera = studio.cameraStart;
+      std::fprintf(stderr, "camera back at its start\n");
+      break;
     case StudioAction::None:
       break;
   }
@@ -139,6 +155,9 @@ bool runUpdate(void*) {
   int dx = 0;
   int dy = 0;
   SDL_GetRelativeMouseState(&dx, &dy);
+  if (studio.gui->input().cursorFree()) {
+    dx = dy = 0;  // the mouse works the panel
+  }
   const Clock::time_point start = Clock::now();
   studio.session->tick(dx, dy);
   studio.meter.stepMs = millisecondsSince(start);
@@ -174,26 +193,33 @@ void drawOverlay(void*) {
       studio.history.add(studio.figures);
     }
   }
-  if (studio.panelShown) {
-    const TimeControl& time = studio.session->time();
-    PanelState state;
-    state.ticksPerSecond = studio.meter.ticksPerSecond(SDL_GetTicks());
-    state.stepMs = studio.meter.stepMs;
-    state.frameMs = studio.meter.frameMs;
-    state.figures = studio.figures;
-    state.steeredIndex = shellInput.steeredIndex;
-    setViews(state, *shellScene.sphere);
-    state.paused = time.paused();
-    state.tick = time.tick();
-    state.verdict = time.verdict();
-    state.configName = studio.options.configPath;
-    state.config = time.config();
-    state.refusal = time.refusal();
-    if (studio.session->recorder().recording()) {
-      state.recording = studio.session->recorder().name();
-    }
-    studio.overlay.draw(studio.font, panelLines(state), studio.history,
-                        time.config().maxLengthFactor, kWindowWidth, kWindowHeight);
+  const TimeControl& time = studio.session->time();
+  PanelState state;
+  state.ticksPerSecond = studio.meter.ticksPerSecond(SDL_GetTicks());
+  state.stepMs = studio.meter.stepMs;
+  state.frameMs = studio.meter.frameMs;
+  state.figures = studio.figures;
+  state.steeredIndex = shellInput.steeredIndex;
+  setViews(state, *shellScene.sphere);
+  state.paused = time.paused();
+  state.tick = time.tick();
+  state.verdict = time.verdict();
+  state.configName = studio.options.configPath;
+  const ConfigReading* coming = time.pendingOffer();
+  state.config = coming != nullptr && coming->usable ? coming->config : time.config();
+  state.refusal = time.refusal();
+  state.cursorFree = studio.gui->input().cursorFree();
+  if (studio.session->recorder().recording()) {
+    state.recording = studio.session->recorder().name();
+  }
+  studio.gui->beginFrame();
+  const PanelActions actions =
+      studio.panel.draw(state, studio.history, studio.panelShown, studio.keyListShown);
+  studio.gui->endFrame();
+  if (actions.offered) {  // brought in at the next tick, and recorded, as a reload is
+    ConfigReading reading = analyseStudioConfig(actions.config, "the panel's values");
+    reading.origin = actions.change + " from the panel";
+    studio.session->offer(reading);
   }
   studio.meter.frameMs = millisecondsSince(studio.frameStart);
   if (studio.pictureWanted) {
@@ -202,11 +228,14 @@ void drawOverlay(void*) {
   }
 }
 
-// An open recording gets its end line however the program ends.
-void endRecording() {
+// However the program ends: an open recording gets its end line, and the
+// panel lets go of its font texture while the window, which SDL_Quit closes
+// after this, still stands.
+void endStudio() {
   if (studio.session && studio.session->recorder().recording()) {
     toggleRecording();
   }
+  studio.gui.reset();
 }
 
 }  // namespace
@@ -221,15 +250,17 @@ void runStudio(const StudioOptions& options) {
   const std::string caption = "quivel-studio - " + options.configPath;
   shellScene.configPath = studio.options.configPath.c_str();  // the scene's build reads CONFIG
   startShell(caption.c_str());
+  std::fprintf(stderr,
+               "quivel-studio: %s lists every key over the scene, %s frees the mouse for "
+               "the panel, %s brings the camera home\n",
+               keyName(kKeyListKey).c_str(), keyName(kFreeCursorKey).c_str(),
+               keyName(kCameraHomeKey).c_str());
   std::fprintf(stderr, "%s: %s\n", options.configPath.c_str(), reading.verdict.c_str());
-
-  std::string error;
-  if (!studio.font.load(kFontPixels, error)) {
-    std::fprintf(stderr, "quivel-studio: the panel has no text: %s\n", error.c_str());
-  }
+  studio.gui = std::make_unique<PanelGui>();
+  studio.cameraStart = *shellScene.camera;
   studio.session = std::make_unique<StudioSession>(shellScene, shellInput, reading, stderr);
   studio.watch = std::make_unique<ConfigWatch>(options.configPath);
-  std::atexit(endRecording);
+  std::atexit(endStudio);
 
   LoopHooks hooks;
   hooks.beforeTable = beforeTable;

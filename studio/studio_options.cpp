@@ -46,5 +46,6 @@ const char* studioUsage() {
          "  --help         this text\n"
          "  --version      the version\n"
          "keys: quivel's keys, and H panel, P pause, O one tick, R reset, F5 reload,\n"
-         "      F9 record, F12 picture\n";
+         "      F9 record, F12 picture, M free the mouse for the panel, K every key,\n"
+         "      C camera home\n";
 }

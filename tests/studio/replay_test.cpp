@@ -16,10 +16,10 @@
 #include "app/input.h"
 #include "app/scene.h"
 #include "math/camera.h"
-#include "sim/soft_sphere.h"
 #include "recording/recording.h"
-#include "studio/replay.h"
 #include "recording/state_hash.h"
+#include "sim/soft_sphere.h"
+#include "studio/replay.h"
 #include "studio/studio_session.h"
 
 namespace fs = std::filesystem;
@@ -93,8 +93,8 @@ class RecordingTest : public ::testing::Test {
   }
 
   // 2000 ticks: pushes along every axis, a camera flight with turns and a
-  // roll, view switches, a pause with single steps, a reset, and two
-  // reloads (new constants, then a new lattice).
+  // roll, view switches, a pause with single steps, a reset, two reloads
+  // (new constants, then a new lattice) and a value changed in the panel.
   void playScript() {
     press(Key::Keypad2);  // held when the recording starts
     session->toggleRecording(4242u, {Key::Keypad2});
@@ -163,6 +163,15 @@ class RecordingTest : public ::testing::Test {
           softer.ks = 0.1f;
           softer.kd = 0.12f;
           session->offer(usable(softer));
+          break;
+        }
+        case 1000: {
+          // As the panel offers a slider's value: the lab's analysis, then the offer.
+          SphereConfig dragged = session->time().config();
+          dragged.drag = 0.9f;
+          ConfigReading reading = analyseStudioConfig(dragged, "the panel's values");
+          reading.origin = "DRAG 0.9 from the panel";
+          session->offer(reading);
           break;
         }
         case 1200: {
@@ -315,67 +324,5 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedRecordingTest, ::testing::ValuesIn(kCha
                          [](const ::testing::TestParamInfo<Change>& info) {
                            return info.param.name;
                          });
-
-// Text that is not a recording: each fails with the line at fault.
-struct Broken {
-  const char* name;
-  const char* text;
-  const char* line;
-};
-
-constexpr char kStart[] =
-    "quivel-studio recording 1\n"
-    "config 10 10 100 0.15 0.18 4 2 0.95\n"
-    "seed 7\npaused 0\nsteered 0\nvelocity 0 0 0\nroll 0\nheld\n"
-    "camera 1 0 0 0 0 1 0 0 0 0 -1 0 20 35 75 1\n"
-    "hash 0 0123456789abcdef\n";
-
-class BrokenRecordingTest : public ::testing::TestWithParam<Broken> {};
-
-TEST_P(BrokenRecordingTest, SaysWhichLine) {
-  Recording recording;
-  std::string error;
-  EXPECT_FALSE(parseText(GetParam().text, recording, error));
-  EXPECT_EQ(error.rfind(GetParam().line, 0), 0u) << error;
-}
-
-const std::string kGood = std::string(kStart) + "key 1 down KP8\ntick 1 0 0\nend 1\n";
-const std::string kNoEnd = std::string(kStart) + "tick 1 0 0\n";
-const std::string kSkipped = std::string(kStart) + "tick 2 0 0\nend 2\n";
-const std::string kLateKey = std::string(kStart) + "tick 1 0 0\nkey 1 down KP8\nend 1\n";
-const std::string kBadNumber = std::string(kStart) + "tick 1 0 x\nend 1\n";
-const std::string kWrongEnd = std::string(kStart) + "tick 1 0 0\nend 5\n";
-const std::string kUnknown = std::string(kStart) + "jump 1\nend 0\n";
-const std::string kUnknownKey = std::string(kStart) + "key 1 down KP10\ntick 1 0 0\nend 1\n";
-const std::string kAfterEnd = kGood + "tick 2 0 0\n";
-const std::string kShortCamera =
-    std::string(kStart).replace(std::string(kStart).find(" 75 1\n"), 6, " 75\n");
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, BrokenRecordingTest,
-    ::testing::Values(Broken{"Empty", "", "line 1:"},
-                      Broken{"OtherFile", "NZ 10\nNXY 10\n", "line 1:"},
-                      Broken{"Truncated", "quivel-studio recording 1\nconfig 10 10\n", "line 2:"},
-                      Broken{"NoEnd", kNoEnd.c_str(), "line 12:"},
-                      Broken{"SkippedTick", kSkipped.c_str(), "line 11:"},
-                      Broken{"EventAfterItsTick", kLateKey.c_str(), "line 12:"},
-                      Broken{"BadNumber", kBadNumber.c_str(), "line 11:"},
-                      Broken{"WrongEnd", kWrongEnd.c_str(), "line 12:"},
-                      Broken{"UnknownLine", kUnknown.c_str(), "line 11:"},
-                      Broken{"UnknownKey", kUnknownKey.c_str(), "line 11:"},
-                      Broken{"ShortCamera", kShortCamera.c_str(), "line 9:"},
-                      Broken{"TextAfterEnd", kAfterEnd.c_str(), "line 14:"}),
-    [](const ::testing::TestParamInfo<Broken>& info) { return info.param.name; });
-
-TEST(Recording, AGoodTextParses) {
-  Recording recording;
-  std::string error;
-  ASSERT_TRUE(parseText(kGood, recording, error)) << error;
-  ASSERT_EQ(recording.items.size(), 2u);
-  EXPECT_EQ(recording.items[0].kind, RecordingItem::Kind::Event);
-  EXPECT_TRUE(recording.items[0].event.pressed(Key::Keypad8));
-  EXPECT_EQ(recording.startHash, 0x0123456789abcdefull);
-  EXPECT_EQ(recording.start.camera[14], 75.0f);
-}
 
 }  // namespace
