@@ -223,6 +223,7 @@ studio=$build/studio/quivel-studio
 
 baseline=
 if [ -n "$baseline_rev" ]; then
+  baseline_rev=$(git -C "$root" rev-parse --short "$baseline_rev^{commit}")
   echo "bench: building quivel at $baseline_rev in $build/baseline" >&2
   rm -rf "$build/baseline"
   mkdir -p "$build/baseline/src"
