@@ -123,7 +123,8 @@ if machine.get("quick") == "1":
     w("")
     w("**This page is from a `--quick` run: its figures are rough.**")
 w("")
-w("To measure again (about 20 minutes; `--quick` takes a few):")
+w("To measure again (on the machine below, under the load shown, the run with")
+w("`--baseline` took 19 minutes, its build included, and a `--quick` one 10):")
 w("")
 w("```sh")
 w("scripts/bench.sh                    # this tree's quivel and quivel-studio")
@@ -309,7 +310,6 @@ w("")
 
 # --- the renderer's heap ----------------------------------------------------
 edge = text("edge.txt").strip()
-page = 4096
 faults = {p: median_of(first_seconds.get(p, []), 6) for p in programs}
 w("## The renderer's memory, frame after frame")
 w("")
@@ -326,13 +326,15 @@ w("build has no such churn: its heap never grows back down, and its renderer is 
 w("browser's.")
 if first_seconds and edge:
     w("")
-    w(f"Minor page faults per tick at k = {edge} with the surface view (the kernel's count")
-    w("for the process over the runs below; each is a 4 KiB page mapped in and zeroed):")
+    w(f"Minor page faults per tick at k = {edge} with the surface view: the kernel's count")
+    w("for the process, all its threads, over the runs of the first seconds below (median")
+    w("of the runs). A fault is the kernel mapping in a page that the process touched and")
+    w("did not have:")
     w("")
-    w("| program | page faults per tick | memory mapped in per tick |")
-    w("|---|---|---|")
+    w("| program | page faults per tick |")
+    w("|---|---|")
     for p in programs:
-        w(f"| {LABEL[p]} | {faults[p]:.0f} | {faults[p] * page / 2**20:.1f} MiB |")
+        w(f"| {LABEL[p]} | {faults[p]:.0f} |")
 w("")
 
 # --- the range --------------------------------------------------------------
@@ -359,9 +361,9 @@ if rsp is not None:
 w("")
 panel100 = studio_ms("BM_StudioFrame/100/1") - studio_ms("BM_StudioFrame/100/0")
 if rq and rs:
-    w(f"quivel-studio's range is {100.0 * (rs - rq) / rq:+.1f} % of quivel's. Both draw the same")
-    w("ball with the same renderer and the same kept heap; the studio adds its panel and")
-    w(f"chart ({panel100:+.2f} ms a frame at k = 100, below, a few percent of a tick) and")
+    w(f"quivel-studio's range differs from quivel's by {100.0 * (rs - rq) / rq:+.1f} %. Both draw the")
+    w("same ball with the same renderer and the same kept heap; the studio adds its panel")
+    w(f"and chart ({panel100:+.2f} ms a frame at k = 100, below: {100 * panel100 / 51:.0f} % of a tick) and")
     w("sleeps between ticks where quivel polls. Near the edge a probe's rate moves by")
     w("more than that from one run to the next (see the probes of neighbouring k above),")
     w("so a gap of a few k between the two is the load's, not the programs'.")
