@@ -157,7 +157,7 @@ step_ab() {
       [ "$which" = new ] && bin=$new
       taskset -c "$core" "$bin" --benchmark_filter='^BM_SphereStep/(10|32|100)$' \
         --benchmark_repetitions=3 --benchmark_min_time=0.2 \
-        --benchmark_out="$dir/$which.$round.json" --benchmark_out_format=json >/dev/null
+        --benchmark_out="$dir/$which.$round.json" --benchmark_out_format=json >/dev/null 2>&1
     done
   done
   python3 - "$dir" <<'EOF'
