@@ -123,8 +123,8 @@ if machine.get("quick") == "1":
     w("")
     w("**This page is from a `--quick` run: its figures are rough.**")
 w("")
-w("To measure again (on the machine below, under the load shown, the run with")
-w("`--baseline` took 19 minutes, its build included, and a `--quick` one 10):")
+w("To measure again (on the machine below, under loads like the one shown, runs with")
+w("`--baseline` took 15 and 19 minutes, the build included, and a `--quick` one 10):")
 w("")
 w("```sh")
 w("scripts/bench.sh                    # this tree's quivel and quivel-studio")
@@ -218,10 +218,11 @@ w("push, the masses and the box). Per eight springs the kernel needs two 4-lane"
 w("double square roots and three 8-lane float divides, and per two masses two 4-lane")
 w("divides: `BM_DivideSqrtFloor` issues exactly these, independent of each other, in")
 w(f"{divider * 1e9:.2f} ns = {divider * clock:.1f} cycles per spring. The rest of a spring's")
-w(f"{t10 * clock:.0f} cycles is the gathering of eight springs' masses into lanes, the")
-w("transposes, the scatter of eight forces to sixteen masses one after the other (each")
-w("load of a mass waits for the store of the spring before it that touched it), and")
-w("the integrate pass.")
+w(f"{t10 * clock:.0f} cycles goes to the work around them: gathering eight springs' masses into")
+w("lanes, the transposes, the scatter of eight forces to sixteen masses one spring after")
+w("the other (slot order keeps the sums bit for bit), the push and the integrate pass.")
+w(f"{ins10:.0f} instructions in {t10 * clock:.0f} cycles is {ins10 / (t10 * clock):.1f} a cycle: the step is bound by how many")
+w("instructions it runs and how long their chains are, not by any one unit.")
 w("")
 b = core["BM_SphereStep/316"][0]
 springs, masses = int(b["springs"]), int(b["masses"])
@@ -360,13 +361,32 @@ if rsp is not None:
     w(f"| quivel | surface and springs | NZ = NXY = {rsp} | {probes('springs', 'quivel')} |")
 w("")
 panel100 = studio_ms("BM_StudioFrame/100/1") - studio_ms("BM_StudioFrame/100/0")
+
+
+def largest_rise(tag, names):
+    """The most a probe's rate rose from one probed k to the next larger one."""
+    rise = 0.0
+    for name in names:
+        rows = sorted((int(k), float(r)) for k, r in (line.split() for line in
+                      text(f"range_{tag}_{name}.log").splitlines() if line.strip()))
+        rise = max([rise] + [b[1] - a[1] for a, b in zip(rows, rows[1:])])
+    return rise
+
+
 if rq and rs:
+    share = 100 * panel100 / 51
+    cpu_q = median_of(first_seconds.get("quivel", []), 2)
+    cpu_s = median_of(first_seconds.get("studio", []), 2)
     w(f"quivel-studio's range differs from quivel's by {100.0 * (rs - rq) / rq:+.1f} %. Both draw the")
-    w("same ball with the same renderer and the same kept heap; the studio adds its panel")
-    w(f"and chart ({panel100:+.2f} ms a frame at k = 100, below: {100 * panel100 / 51:.0f} % of a tick) and")
-    w("sleeps between ticks where quivel polls. Near the edge a probe's rate moves by")
-    w("more than that from one run to the next (see the probes of neighbouring k above),")
-    w("so a gap of a few k between the two is the load's, not the programs'.")
+    w("same ball with the same renderer and the same kept heap; the studio does more per")
+    w(f"tick. Its panel and chart add {panel100:+.2f} ms to a frame at k = 100 (below), {share:.0f} % of a")
+    w("tick, which near the edge, where a frame's cost grows as k squared, is worth about")
+    w(f"{share / 2:.0f} % of k; and a second thread sums its figures over every spring each tick:")
+    w(f"at k = {edge} the studio used {cpu_s:.0f} % of a core against quivel's {cpu_q:.0f} % (the runs of")
+    w("the first seconds, below), cores that the renderer's threads share on a loaded")
+    w("machine. Single probes near the edge also scatter: in this run a rate rose by up")
+    w(f"to {largest_rise('surface', programs):.2f} ticks per second from one probed k to a larger one, which only")
+    w("the machine's other work can do.")
 if rq and rb:
     w(f"quivel's range is {rq / rb:.2f} x that of quivel before the kept heap ({rb}), in the same run.")
 w("")
