@@ -8,11 +8,12 @@
 #include "app/scene.h"
 #include "lab/quiet_stderr.h"
 #include "math/camera.h"
-#include "sim/soft_sphere.h"
 #include "recording/recording.h"
 #include "recording/state_hash.h"
+#include "sim/soft_sphere.h"
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
+#include "world/text_file.h"
 
 ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
   using Kind = RecordingItem::Kind;
@@ -84,4 +85,46 @@ ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
   owned.reset(scene.sphere);
   outcome.matched = outcome.differingTick < 0;
   return outcome;
+}
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitUnusable = 1;
+constexpr int kExitDiffers = 4;
+
+}  // namespace
+
+ReplayAnswer replayFile(const std::string& path, const std::string& name) {
+  ReplayAnswer result;
+  std::string reason;
+  std::FILE* in = openTextFile(path.c_str(), &reason);
+  if (in == nullptr) {
+    result.status = kExitUnusable;
+    result.problem = "quivel-studio: cannot open " + name + ": " + reason;
+    return result;
+  }
+  Recording recording;
+  std::string error;
+  const bool parsed = parseRecording(in, recording, error);
+  std::fclose(in);
+  if (!parsed) {
+    result.status = kExitUnusable;
+    result.problem = "quivel-studio: " + name + " is no recording: " + error;
+    return result;
+  }
+  const ReplayOutcome outcome = replayRecording(recording, stderr);
+  char line[512];
+  if (!outcome.matched) {
+    std::snprintf(line, sizeof line, "replay of %s: the hash differs at tick %ld", name.c_str(),
+                  outcome.differingTick);
+    result.status = kExitDiffers;
+  } else {
+    std::snprintf(line, sizeof line, "replay of %s: %s%d %s matched over %ld ticks", name.c_str(),
+                  outcome.hashesCompared == 1 ? "" : "all ", outcome.hashesCompared,
+                  outcome.hashesCompared == 1 ? "hash" : "hashes", outcome.ticks);
+    result.status = kExitDone;
+  }
+  result.answer = line;
+  return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 struct Recording;
 
@@ -18,3 +19,16 @@ struct ReplayOutcome {
 // each tick through the studio's own event and tick path. Stops at the
 // first differing hash. The studio's lines (paused, reset, ...) go to log.
 ReplayOutcome replayRecording(const Recording& recording, std::FILE* log);
+
+// What `quivel-studio --replay` answers for the recording at `path`, named
+// `name` in its lines: the exit status (0 all hashes matched, 1 the file is
+// no recording or cannot be opened, 4 a hash differs), the answer for the
+// standard output (empty when the file could not be replayed) and the
+// reason for the error stream (empty when it could).
+struct ReplayAnswer {
+  int status = 0;
+  std::string answer;
+  std::string problem;
+};
+
+ReplayAnswer replayFile(const std::string& path, const std::string& name);

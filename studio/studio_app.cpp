@@ -205,8 +205,7 @@ void drawOverlay(void*) {
   state.tick = time.tick();
   state.verdict = time.verdict();
   state.configName = studio.options.configPath;
-  const ConfigReading* coming = time.pendingOffer();
-  state.config = coming != nullptr && coming->usable ? coming->config : time.config();
+  state.config = shownConfig(time);
   state.refusal = time.refusal();
   state.cursorFree = studio.gui->input().cursorFree();
   if (studio.session->recorder().recording()) {
@@ -217,9 +216,7 @@ void drawOverlay(void*) {
       studio.panel.draw(state, studio.history, studio.panelShown, studio.keyListShown);
   studio.gui->endFrame();
   if (actions.offered) {  // brought in at the next tick, and recorded, as a reload is
-    ConfigReading reading = analyseStudioConfig(actions.config, "the panel's values");
-    reading.origin = actions.change + " from the panel";
-    studio.session->offer(reading);
+    studio.session->offer(panelReading(actions));
   }
   studio.meter.frameMs = millisecondsSince(studio.frameStart);
   if (studio.pictureWanted) {
