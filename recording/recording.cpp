@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,18 +34,28 @@ class Words {
     at_ = end == std::string::npos ? line_.size() : end;
     return true;
   }
-  bool integer(long& value) {
+  // 64 bits wherever it runs: a seed reaches 2^32 - 1, past a 32-bit long
+  // (the page's).
+  bool integer(long long& value) {
     std::string w;
     if (!word(w)) {
       return false;
     }
     char* end = nullptr;
     errno = 0;
-    value = std::strtol(w.c_str(), &end, 10);
+    value = std::strtoll(w.c_str(), &end, 10);
     return errno == 0 && *end == '\0';
   }
+  bool integer(long& value) {
+    long long v = 0;
+    if (!integer(v) || v < LONG_MIN || v > LONG_MAX) {
+      return false;
+    }
+    value = long(v);
+    return true;
+  }
   bool integer(int& value) {
-    long v = 0;
+    long long v = 0;
     if (!integer(v) || v < INT32_MIN || v > INT32_MAX) {
       return false;
     }
@@ -194,8 +205,8 @@ bool parseRecording(std::FILE* in, Recording& recording, std::string& error) {
     if (head == "config") {
       ok = w.config(s.config);
     } else if (head == "seed") {
-      long seed = 0;
-      ok = w.integer(seed) && seed >= 0 && seed <= long(UINT32_MAX);
+      long long seed = 0;
+      ok = w.integer(seed) && seed >= 0 && seed <= static_cast<long long>(UINT32_MAX);
       s.seed = unsigned(seed);
     } else if (head == "paused") {
       ok = w.flag(s.paused);

@@ -254,6 +254,12 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_lines() {
   return studio.lines.c_str();
 }
 
+// The verdict on the configuration in force, as the panel's verdict line
+// says it; empty before the studio runs.
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_verdict() {
+  return studio.session ? studio.session->time().verdict().c_str() : "";
+}
+
 EMSCRIPTEN_KEEPALIVE double quivel_studio_cost_ms() {
   return studio.instrumentsMs;
 }
