@@ -21,6 +21,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   var CHART_TICKS = 400;
   // The chart's colours, as the native panel draws them.
   var COLOURS = {kinetic: '#ffd933', elastic: '#4dccff', stretch: '#66ff66', compress: '#d980ff', limit: '#ff4040'};
+  var ENERGY = 'kinetic, elastic energy', STRETCH = 'stretch - 1, 1 - compression, MLF - 1';
   var TONES = ['plain', 'good', 'warning', 'bad', 'recording'];
 
   var module = null;
@@ -90,13 +91,23 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   quivelStudio.update = function(target) {
     if (target !== module) attach(target);
     var started = performance.now();
+    var studioMs = call('quivel_studio_cost_ms');
     showLines();
     showChart();
     showControls();
-    var cost = call('quivel_studio_cost_ms') + (performance.now() - started);
-    quivelStudio.costs.push(cost);
-    if (quivelStudio.costs.length > 2000) quivelStudio.costs.splice(0, 1000);
+    // uPlot draws in a microtask that setData queued, before this one; the
+    // layout that the new text needs is forced here, so that it counts too.
+    queueMicrotask(function() {
+      void $('studio').offsetHeight;
+      quivelStudio.costs.push(studioMs + (performance.now() - started));
+      if (quivelStudio.costs.length > 2000) quivelStudio.costs.splice(0, 1000);
+    });
   };
+
+  // Text is set only when it changes: a change costs the page a layout.
+  function say(element, words) {
+    if (element.textContent !== words) element.textContent = words;
+  }
 
   function showLines() {
     var verdict = text(call('quivel_studio_verdict'));
@@ -104,13 +115,21 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       var tab = line.indexOf('\t');
       return {tone: TONES[Number(line.slice(0, tab))] || 'plain', text: line.slice(tab + 1)};
     });
+    // Lines in a row that share a tone go into one element: one text to
+    // lay out instead of a dozen.
+    var groups = [];
+    lines.forEach(function(line) {
+      if (line.text === verdict) return;  // shown on its own, above
+      var last = groups[groups.length - 1];
+      if (last && last.tone === line.tone) last.text += '\n' + line.text;
+      else groups.push({tone: line.tone, text: line.text});
+    });
     var figures = $('figures');
-    var shown = lines.filter(function(line) { return line.text !== verdict; });
-    while (figures.children.length > shown.length) figures.lastChild.remove();
-    shown.forEach(function(line, i) {
-      var row = figures.children[i] || figures.appendChild(document.createElement('div'));
-      if (row.textContent !== line.text) row.textContent = line.text;
-      if (row.className !== line.tone) row.className = line.tone;
+    while (figures.children.length > groups.length) figures.lastChild.remove();
+    groups.forEach(function(group, i) {
+      var block = figures.children[i] || figures.appendChild(document.createElement('div'));
+      say(block, group.text);
+      if (block.className !== group.tone) block.className = group.tone;
     });
     var box = $('verdict');
     var said = verdict || 'verdict: none';
@@ -118,18 +137,22 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       box.textContent = said;
       box.className = /^stable/.test(verdict) ? 'good' : /^unstable/.test(verdict) ? 'bad' : 'plain';
     }
-    $('pause').textContent = call('quivel_studio_paused') ? 'Resume (P)' : 'Pause (P)';
-    $('record').textContent = call('quivel_studio_recording') ? 'Stop recording (F9)' : 'Record (F9)';
+    say($('pause'), call('quivel_studio_paused') ? 'Resume (P)' : 'Pause (P)');
+    say($('record'), call('quivel_studio_recording') ? 'Stop recording (F9)' : 'Record (F9)');
   }
 
   // --- The chart: two strips, log10 of each value over the studio's scales. ---
 
+  var ranges = {};  // each strip's range of log10, by its title
   function strip(title, series, height) {
+    ranges[title] = [0, 1];
     var box = document.createElement('div');
     $('chart').appendChild(box);
     return new uPlot({
       title: title, width: chartWidth(), height: height, legend: {show: false}, cursor: {show: false},
-      scales: {x: {time: false, range: [-(CHART_TICKS - 1), 0]}, y: {auto: false, range: [0, 1]}},
+      // One redraw a tick: setData takes each strip's range from the studio's scales.
+      scales: {x: {time: false, range: function() { return [-(CHART_TICKS - 1), 0]; }},
+               y: {range: function() { return ranges[title]; }}},
       axes: [
         {stroke: '#999', grid: {stroke: '#333'}, ticks: {stroke: '#333'}, size: 24},
         {stroke: '#999', grid: {stroke: '#333'}, ticks: {stroke: '#333'}, size: 44,
@@ -153,9 +176,8 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
 
   function makeCharts() {
     var made = {
-      energy: strip('kinetic, elastic energy', [['kinetic', COLOURS.kinetic], ['elastic', COLOURS.elastic]], 120),
-      stretch: strip('stretch - 1, 1 - compression, MLF - 1',
-                     [['stretch', COLOURS.stretch], ['compress', COLOURS.compress], ['MLF', COLOURS.limit]], 120),
+      energy: strip(ENERGY, [['kinetic', COLOURS.kinetic], ['elastic', COLOURS.elastic]], 120),
+      stretch: strip(STRETCH, [['stretch', COLOURS.stretch], ['compress', COLOURS.compress], ['MLF', COLOURS.limit]], 120),
       xs: [], width: chartWidth()
     };
     new ResizeObserver(function() {
@@ -189,10 +211,10 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       compress.push(within(scales[2], scales[3], log10(1 - samples[4 * i + 3])));
       limit.push(isFinite(scales[4]) ? scales[4] : null);
     }
-    charts.energy.setData([x, kinetic, elastic], false);
-    charts.energy.setScale('y', {min: scales[0], max: scales[1]});
-    charts.stretch.setData([x, stretch, compress, limit], false);
-    charts.stretch.setScale('y', {min: scales[2], max: scales[3]});
+    ranges[ENERGY] = [scales[0], scales[1]];
+    ranges[STRETCH] = [scales[2], scales[3]];
+    charts.energy.setData([x, kinetic, elastic]);
+    charts.stretch.setData([x, stretch, compress, limit]);
   }
 
   // --- The tuning controls. ---
