@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/config.h"
@@ -22,7 +23,6 @@
 #include "lab/series_csv.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
-#include "recording/recording.h"
 #include "world/text_file.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
@@ -98,7 +98,8 @@ bool writeFiles(const LabOptions& options, const LabReport& report, const PushRu
   }
   if (!options.plotPath.empty()) {
     PlotLabels labels;
-    labels.title = "quivel-lab " + options.configPath;
+    // The file analysed: CONFIG, or the recording that brought its own.
+    labels.title = "quivel-lab " + report.configPath;
     labels.verdict = "verdict: " + verdictLine(report.verdict);
     labels.maxLengthFactor = report.verdict.config.maxLengthFactor;
     labels.settled = report.feel.settled;
@@ -110,29 +111,19 @@ bool writeFiles(const LabOptions& options, const LabReport& report, const PushRu
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  LabOptions options;
-  std::string error;
-  if (!parseLabOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "quivel-lab: %s\n%s", error.c_str(), labUsage());
-    return kExitUsage;
-  }
-  if (options.help) {
-    std::fputs(labUsage(), stdout);
-    return kExitDone;
-  }
+// Everything after the command line; the exit status.
+int analyse(const LabOptions& options) {
   // The configuration comes from CONFIG, or with its push from a recording.
   SphereConfig config;
-  Recording recording;
+  RecordedPush recording;
+  std::string error;
   const bool recorded = !options.inputPath.empty();
   const std::string& source = recorded ? options.inputPath : options.configPath;
   if (recorded) {
-    if (!readRecordedPush(options.inputPath, recording, error)) {
+    if (!recording.open(options.inputPath, error)) {
       return fail(error);
     }
-    config = recording.start.config;
+    config = recording.start().config;
   } else if (!readConfigFile(options.configPath, config, error)) {
     return fail(error);
   }
@@ -154,8 +145,8 @@ int main(int argc, char** argv) {
   PushRun run;
   if (recorded) {
     report.recording = options.inputPath;
-    if (!runRecordedPush(*sphere, modes, recording, run, error)) {
-      return fail(options.inputPath + ": " + error);
+    if (!recording.run(*sphere, modes, run, error)) {
+      return fail(error);
     }
   } else {
     run = runPush(*sphere, modes, report.script);
@@ -174,4 +165,27 @@ int main(int argc, char** argv) {
     return fail(error);
   }
   return options.strict && !report.verdict.stable() ? kExitUnstable : kExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LabOptions options;
+  std::string error;
+  if (!parseLabOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "quivel-lab: %s\n%s", error.c_str(), labUsage());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(labUsage(), stdout);
+    return kExitDone;
+  }
+  // Memory that the configuration or the recording asks for is checked
+  // where it is asked for; whatever else runs out ends here, in one line.
+  try {
+    return analyse(options);
+  } catch (const std::bad_alloc&) {
+    const std::string& source = options.inputPath.empty() ? options.configPath : options.inputPath;
+    return fail("not enough memory for the analysis of " + source);
+  }
 }

@@ -1,14 +1,12 @@
 #include "lab/recorded_push.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/input.h"
 #include "math/transform.h"
-#include "sim/soft_sphere.h"
-#include "recording/recording.h"
 #include "recording/state_hash.h"
+#include "sim/soft_sphere.h"
 #include "world/text_file.h"
 
 namespace {
@@ -19,85 +17,96 @@ bool controlsTime(const InputEvent& e) {
          (e.key == Key::P || e.key == Key::O || e.key == Key::R);
 }
 
+// Why the lab cannot measure this item, or empty.
+std::string refusal(const RecordingItem& item) {
+  const bool time = item.kind == RecordingItem::Kind::Event && controlsTime(item.event);
+  if (!time && item.kind != RecordingItem::Kind::Reload) {
+    return "";
+  }
+  return std::string(time ? "it pauses, steps or resets" : "it reloads its configuration") +
+         " at tick " + std::to_string(item.tick) +
+         ": quivel-lab measures one push on one ball, every tick run";
+}
+
 }  // namespace
 
-bool readRecordedPush(const std::string& path, Recording& recording, std::string& error) {
+RecordedPush::~RecordedPush() {
+  if (in_ != nullptr) {
+    std::fclose(in_);
+  }
+}
+
+bool RecordedPush::open(const std::string& path, std::string& error) {
+  path_ = path;
   std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
+  in_ = openTextFile(path.c_str(), &reason);
+  if (in_ == nullptr) {
     error = "cannot open " + path + ": " + reason;
     return false;
   }
-  const bool parsed = parseRecording(in, recording, reason);
-  std::fclose(in);
-  if (!parsed) {
-    error = path + " is no recording: " + reason;
+  reader_ = std::make_unique<RecordingReader>(in_);
+  if (!reader_->readStart(start_, startHash_, reason)) {
+    error = path + " is no recording the lab can use: " + reason;
     return false;
   }
-  if (recording.start.paused) {
+  if (start_.paused) {
     error = path + " starts paused: quivel-lab measures a push that runs every tick";
     return false;
-  }
-  for (const RecordingItem& item : recording.items) {
-    const bool time = item.kind == RecordingItem::Kind::Event && controlsTime(item.event);
-    if (time || item.kind == RecordingItem::Kind::Reload) {
-      error = path + (time ? " pauses, steps or resets" : " reloads its configuration") +
-              " at tick " + std::to_string(item.tick) +
-              ": quivel-lab measures one push on one ball, every tick run";
-      return false;
-    }
   }
   return true;
 }
 
-bool runRecordedPush(SoftSphere& sphere, const LatticeModes& modes, const Recording& recording,
-                     PushRun& run, std::string& error) {
-  const RecordingStart& start = recording.start;
+bool RecordedPush::run(SoftSphere& sphere, const LatticeModes& modes, PushRun& run,
+                       std::string& error) {
   Transform camera;  // steered when the recording hands the keypad to it; never drawn
-  std::memcpy(camera.elements, start.camera, sizeof camera.elements);
+  std::memcpy(camera.elements, start_.camera, sizeof camera.elements);
   InputState input;
   input.steerables[0] = &sphere;
   input.steerables[1] = &camera;
-  input.steeredIndex = start.steeredIndex;
-  input.moveVelocity = Vector3(start.velocity[0], start.velocity[1], start.velocity[2]);
-  input.rollMode = start.rollMode;
-  std::srand(start.seed);
+  input.steeredIndex = start_.steeredIndex;
+  input.moveVelocity = Vector3(start_.velocity[0], start_.velocity[1], start_.velocity[2]);
+  input.rollMode = start_.rollMode;
+  std::srand(start_.seed);
 
   run = PushRun();
-  run.ticks.reserve(std::size_t(recording.ticks));
-  if (hashSphereState(sphere) != recording.startHash) {
-    error = "the ball differs from the recording's at its start";
+  if (hashSphereState(sphere) != startHash_) {
+    error = path_ + ": the ball differs from the recording's at its start";
     return false;
   }
-  for (const RecordingItem& item : recording.items) {
-    switch (item.kind) {
-      case RecordingItem::Kind::Event:
-        applyEvent(input, item.event, sphere);  // quit and full screen ask nothing here
-        break;
-      case RecordingItem::Kind::Tick: {
-        const Vector3 p = sphere.position();
-        const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
-        // The scene's update: the step, then the steering.
-        sphere.step();
-        applySteering(input, item.dx, item.dy);
-        TickSample s = sampleSphere(sphere, modes);
-        s.tick = int(item.tick);
-        s.pushed = pushed;
-        if (pushed) {
-          run.lastPushTick = s.tick;
-        }
-        run.ticks.push_back(s);
-        break;
-      }
-      case RecordingItem::Kind::Hash:
-        if (hashSphereState(sphere) != item.hash) {
-          error = "the ball parts from the recording's at tick " + std::to_string(item.tick);
-          return false;
-        }
-        break;
-      case RecordingItem::Kind::Reload:
-        break;  // refused by readRecordedPush
+  std::string reason;
+  for (RecordingItem item; reader_->next(item, reason);) {
+    reason = refusal(item);
+    if (!reason.empty() || item.tick > kMaxRecordedPushTicks) {
+      error = path_ + ": " +
+              (reason.empty() ? "it holds more than " + std::to_string(kMaxRecordedPushTicks) +
+                                    " ticks, the most quivel-lab measures"
+                              : reason);
+      return false;
     }
+    if (item.kind == RecordingItem::Kind::Event) {
+      applyEvent(input, item.event, sphere);  // quit and full screen ask nothing here
+      continue;
+    }
+    const Vector3 p = sphere.position();
+    const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
+    // The scene's update: the step, then the steering.
+    sphere.step();
+    applySteering(input, item.dx, item.dy);
+    if (hashSphereState(sphere) != item.hash) {
+      error = path_ + ": the ball parts from the recording's at tick " + std::to_string(item.tick);
+      return false;
+    }
+    TickSample s = sampleSphere(sphere, modes);
+    s.tick = int(item.tick);
+    s.pushed = pushed;
+    if (pushed) {
+      run.lastPushTick = s.tick;
+    }
+    run.ticks.push_back(s);
+  }
+  if (!reader_->ended()) {
+    error = path_ + " is no recording the lab can use: " + reason;
+    return false;
   }
   return true;
 }

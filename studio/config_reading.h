@@ -2,6 +2,7 @@
 // analysis says of it, or the one-line reason it cannot be used.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "app/config.h"
@@ -16,7 +17,12 @@ struct ConfigReading {
   std::string origin;
 };
 
-// Reads `path` with quivel's reader, refusing at once what quivel refuses
+// The largest CONFIG read: a real one is under a KiB.
+constexpr std::size_t kMaxConfigBytes = 1 << 20;
+
+// Reads `path` with quivel's reader, after checking that the studio
+// understands every line of it (config_text_check.h) and that it is at most
+// kMaxConfigBytes long; refusing at once what quivel refuses
 // (a FIFO, a device, a folder, a missing file, an integer past its range),
 // and runs the lab's analysis on what it read. An unstable setting is
 // usable: its verdict says what breaks. Never blocks on the file.

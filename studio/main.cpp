@@ -8,6 +8,7 @@
 #include <SDL.h>  // on platforms that need it, SDL renames main to its own entry
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "app/shell.h"

@@ -1,8 +1,9 @@
 #include "studio/replay.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 
 #include "app/input.h"
 #include "app/scene.h"
@@ -15,27 +16,101 @@
 #include "studio/time_control.h"
 #include "world/text_file.h"
 
-ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
-  using Kind = RecordingItem::Kind;
-  const RecordingStart& start = recording.start;
-  ReplayOutcome outcome;
+namespace {
 
+// The items after the start, up to the end line or the first difference.
+void playItems(RecordingReader& reader, Scene& scene, InputState& input, TimeControl& time,
+               ReplayOutcome& outcome) {
+  using Kind = RecordingItem::Kind;
+  for (RecordingItem item; reader.next(item, outcome.error);) {
+    if (item.kind == Kind::Tick) {
+      time.runTick(item.dx, item.dy);
+      if (!time.refusal().empty()) {
+        outcome.error = "tick " + std::to_string(item.tick) +
+                        ": the recorded reload cannot be built here: " + time.refusal();
+        return;
+      }
+      outcome.ticks = item.tick;
+      ++outcome.hashesCompared;
+      if (hashSphereState(*scene.sphere) != item.hash) {
+        outcome.differingTick = item.tick;
+        return;
+      }
+    } else if (item.kind == Kind::Reload) {
+      ConfigReading next;
+      next.usable = true;
+      next.config = item.config;
+      next.verdict = item.verdict;
+      time.offer(next);
+    } else {
+      // Quit, full screen, the panel, F5, F9 and F12 ask things of the
+      // live program only: a replay leaves them.
+      applyStudioEvent(item.event, input, scene, time);
+    }
+  }
+  outcome.cutShort = reader.cutShort();
+}
+
+}  // namespace
+
+namespace {
+
+// The whole file read once without running it, so that a file that is no
+// recording (a line missing, a malformed line) is refused for what it is,
+// whatever its hashes would say first. False with the reason.
+bool checkWhole(std::FILE* in, std::string& error) {
+  RecordingReader reader(in);
+  RecordingStart start;
+  std::uint64_t startHash = 0;
+  if (!reader.readStart(start, startHash, error)) {
+    return false;
+  }
+  for (RecordingItem item; reader.next(item, error);) {
+  }
+  if (!reader.ended()) {
+    return false;
+  }
+  if (std::fseek(in, 0, SEEK_SET) != 0) {
+    error = std::string("cannot read it twice: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ReplayOutcome replayRecording(std::FILE* in, std::FILE* log) {
+  ReplayOutcome outcome;
+  if (!checkWhole(in, outcome.error)) {
+    return outcome;
+  }
+  RecordingReader reader(in);
+  RecordingStart start;
+  std::uint64_t startHash = 0;
+  if (!reader.readStart(start, startHash, outcome.error)) {
+    return outcome;
+  }
   bool active = true;
   InputState input;
   Scene scene(&active, &input);
   Camera camera;
   std::memcpy(camera.elements, start.camera, sizeof camera.elements);
-  const SphereConfig& c = start.config;
   scene.camera = &camera;
   {
     QuietStderr quiet;  // the build's progress line is start-up's, not the replay's
-    scene.sphere = makeSphere(c).release();
+    scene.sphere = makeSphere(start.config).release();
   }
-  if (scene.sphere == nullptr) {
-    outcome.differingTick = 0;  // no memory for the recorded ball
+  // Whichever ball the scene holds at the end, however the replay ends: a
+  // reset or a reload replaces it and frees the one before.
+  struct OwnedBall {
+    Scene& scene;
+    ~OwnedBall() { delete scene.sphere; }
+  } owned{scene};
+  if (scene.sphere == nullptr || scene.sphere->buildError != nullptr) {
+    outcome.error = std::string("its configuration cannot build a ball: ") +
+                    (scene.sphere ? scene.sphere->buildError : "no memory for the sphere");
     return outcome;
   }
-  std::unique_ptr<SoftSphere> owned;  // whichever ball the scene holds at the end
   input.steerables[0] = scene.sphere;
   input.steerables[1] = &camera;
   input.steeredIndex = start.steeredIndex;
@@ -44,46 +119,19 @@ ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
   std::srand(start.seed);
 
   ConfigReading reading;
-  reading.usable = scene.sphere->buildError == nullptr;
-  reading.config = c;
+  reading.usable = true;
+  reading.config = start.config;
   TimeControl time(scene, input, reading, log);
   if (start.paused) {
     time.togglePause();
   }
-
-  auto compare = [&](long tick, std::uint64_t expected) {
-    ++outcome.hashesCompared;
-    if (hashSphereState(*scene.sphere) != expected) {
-      outcome.differingTick = tick;
-      return false;
-    }
-    return true;
-  };
-
-  if (compare(0, recording.startHash)) {
-    for (const RecordingItem& item : recording.items) {
-      if (item.kind == Kind::Tick) {
-        time.runTick(item.dx, item.dy);
-        outcome.ticks = item.tick;
-      } else if (item.kind == Kind::Hash) {
-        if (!compare(item.tick, item.hash)) {
-          break;
-        }
-      } else if (item.kind == Kind::Reload) {
-        ConfigReading next;
-        next.usable = true;
-        next.config = item.config;
-        next.verdict = item.verdict;
-        time.offer(next);
-      } else {
-        // Quit, full screen, the panel, F5, F9 and F12 ask things of the
-        // live program only: a replay leaves them.
-        applyStudioEvent(item.event, input, scene, time);
-      }
-    }
+  ++outcome.hashesCompared;
+  if (hashSphereState(*scene.sphere) != startHash) {
+    outcome.differingTick = 0;
+  } else {
+    playItems(reader, scene, input, time, outcome);
   }
-  owned.reset(scene.sphere);
-  outcome.matched = outcome.differingTick < 0;
+  outcome.matched = outcome.differingTick < 0 && outcome.error.empty();
   return outcome;
 }
 
@@ -104,25 +152,28 @@ ReplayAnswer replayFile(const std::string& path, const std::string& name) {
     result.problem = "quivel-studio: cannot open " + name + ": " + reason;
     return result;
   }
-  Recording recording;
-  std::string error;
-  const bool parsed = parseRecording(in, recording, error);
+  ReplayOutcome outcome;
+  try {
+    outcome = replayRecording(in, stderr);
+  } catch (const std::bad_alloc&) {
+    outcome.error = "not enough memory to replay it";
+  }
   std::fclose(in);
-  if (!parsed) {
+  if (!outcome.error.empty()) {
     result.status = kExitUnusable;
-    result.problem = "quivel-studio: " + name + " is no recording: " + error;
+    result.problem = "quivel-studio: " + name + ": " + outcome.error;
     return result;
   }
-  const ReplayOutcome outcome = replayRecording(recording, stderr);
   char line[512];
   if (!outcome.matched) {
-    std::snprintf(line, sizeof line, "replay of %s: the hash differs at tick %ld", name.c_str(),
-                  outcome.differingTick);
+    std::snprintf(line, sizeof line, "replay of %s: the state first differs at tick %ld",
+                  name.c_str(), outcome.differingTick);
     result.status = kExitDiffers;
   } else {
-    std::snprintf(line, sizeof line, "replay of %s: %s%d %s matched over %ld ticks", name.c_str(),
-                  outcome.hashesCompared == 1 ? "" : "all ", outcome.hashesCompared,
-                  outcome.hashesCompared == 1 ? "hash" : "hashes", outcome.ticks);
+    std::snprintf(line, sizeof line, "replay of %s: %s%ld %s matched over %ld ticks%s",
+                  name.c_str(), outcome.hashesCompared == 1 ? "" : "all ", outcome.hashesCompared,
+                  outcome.hashesCompared == 1 ? "hash" : "hashes", outcome.ticks,
+                  outcome.cutShort ? " (the recording was cut short)" : "");
     result.status = kExitDone;
   }
   result.answer = line;

@@ -28,6 +28,7 @@
 #include "studio/panel_gui.h"
 #include "studio/panel_text.h"
 #include "studio/png_picture.h"
+#include "studio/reload_worker.h"
 #include "studio/sphere_figures.h"
 #include "studio/studio_panel.h"
 #include "studio/studio_session.h"
@@ -45,6 +46,7 @@ struct Studio {
   StudioOptions options;
   std::unique_ptr<StudioSession> session;
   std::unique_ptr<ConfigWatch> watch;
+  ReloadWorker reloads;  // reads and judges CONFIG off the frame's thread
   std::unique_ptr<PanelGui> gui;
   StudioPanel panel;
   ChartHistory history;
@@ -70,7 +72,8 @@ struct Studio {
 Studio studio;
 
 void reload() {
-  studio.session->offer(readStudioConfig(studio.options.configPath));
+  const std::string path = studio.options.configPath;
+  studio.reloads.request([path] { return readStudioConfig(path); });
 }
 
 void toggleRecording() {
@@ -151,6 +154,10 @@ bool runUpdate(void*) {
   if (studio.watch->changed(now)) {
     reload();
   }
+  ConfigReading reading;
+  if (studio.reloads.take(reading)) {
+    studio.session->offer(reading);  // takes effect at this tick
+  }
   studio.meter.tickAt(now);
   int dx = 0;
   int dy = 0;
@@ -193,7 +200,6 @@ void drawOverlay(void*) {
       studio.history.add(studio.figures);
     }
   }
-  const TimeControl& time = studio.session->time();
   PanelState state;
   state.ticksPerSecond = studio.meter.ticksPerSecond(SDL_GetTicks());
   state.stepMs = studio.meter.stepMs;
@@ -201,22 +207,15 @@ void drawOverlay(void*) {
   state.figures = studio.figures;
   state.steeredIndex = shellInput.steeredIndex;
   setViews(state, *shellScene.sphere);
-  state.paused = time.paused();
-  state.tick = time.tick();
-  state.verdict = time.verdict();
+  setSessionState(state, *studio.session);
   state.configName = studio.options.configPath;
-  state.config = shownConfig(time);
-  state.refusal = time.refusal();
   state.cursorFree = studio.gui->input().cursorFree();
-  if (studio.session->recorder().recording()) {
-    state.recording = studio.session->recorder().name();
-  }
   studio.gui->beginFrame();
   const PanelActions actions =
       studio.panel.draw(state, studio.history, studio.panelShown, studio.keyListShown);
   studio.gui->endFrame();
-  if (actions.offered) {  // brought in at the next tick, and recorded, as a reload is
-    studio.session->offer(panelReading(actions));
+  if (actions.offered) {  // judged off this thread, then brought in and recorded as a reload is
+    studio.reloads.request([actions] { return panelReading(actions); });
   }
   studio.meter.frameMs = millisecondsSince(studio.frameStart);
   if (studio.pictureWanted) {

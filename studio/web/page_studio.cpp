@@ -178,7 +178,6 @@ bool runUpdate(void*) {
 }
 
 void composeLines() {
-  const TimeControl& time = studio.session->time();
   PanelState state;
   state.ticksPerSecond = studio.meter.ticksPerSecond(SDL_GetTicks());
   state.stepMs = studio.meter.stepMs;
@@ -186,15 +185,8 @@ void composeLines() {
   state.figures = studio.figures;
   state.steeredIndex = shellInput.steeredIndex;
   setViews(state, *shellScene.sphere);
-  state.paused = time.paused();
-  state.tick = time.tick();
-  state.verdict = time.verdict();
+  setSessionState(state, *studio.session);
   state.configName = kConfigPath;
-  state.config = shownConfig(time);
-  state.refusal = time.refusal();
-  if (studio.session->recorder().recording()) {
-    state.recording = studio.session->recorder().name();
-  }
   studio.lines.clear();
   for (const PanelLine& line : panelLines(state)) {
     studio.lines += std::to_string(int(line.tone)) + "\t" + line.text + "\n";
