@@ -11,7 +11,7 @@
 //
 // quivelStudio.costs keeps, for each tick's frame, what the instruments
 // cost it in ms: the studio's share (figures, chart sample, lines) plus the
-// page's (the text, the chart, the controls).
+// page's (the text and its layout, the chart, the controls).
 'use strict';
 var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
 (function() {
@@ -21,7 +21,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   var CHART_TICKS = 400;
   // The chart's colours, as the native panel draws them.
   var COLOURS = {kinetic: '#ffd933', elastic: '#4dccff', stretch: '#66ff66', compress: '#d980ff', limit: '#ff4040'};
-  var ENERGY = 'kinetic, elastic energy', STRETCH = 'stretch - 1, 1 - compression, MLF - 1';
+  var ENERGY = 'energy', STRETCH = 'stretch';
   var TONES = ['plain', 'good', 'warning', 'bad', 'recording'];
 
   var module = null;
@@ -92,9 +92,14 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     if (target !== module) attach(target);
     var started = performance.now();
     var studioMs = call('quivel_studio_cost_ms');
-    showLines();
-    showChart();
-    showControls();
+    // The lines and the chart each follow the ball ten times a second, on
+    // alternate ticks, so that no frame pays for both.
+    var lines = linesDue(started);
+    if (lines) {
+      showLines();
+      showControls();
+    }
+    if (!lines || chartLate(started)) showChart(started);
     // uPlot draws in a microtask that setData queued, before this one; the
     // layout that the new text needs is forced here, so that it counts too.
     queueMicrotask(function() {
@@ -104,9 +109,35 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     });
   };
 
-  // Text is set only when it changes: a change costs the page a layout.
+  // Text is set only when it changes, in place: a change costs the page a
+  // layout and a paint.
   function say(element, words) {
-    if (element.textContent !== words) element.textContent = words;
+    if (element.textContent === words) return;
+    if (element.firstChild && element.firstChild === element.lastChild && element.firstChild.nodeType === 3) {
+      element.firstChild.nodeValue = words;
+    } else {
+      element.textContent = words;
+    }
+  }
+
+  // The lines' text follows the ball ten times a second, as fast as anyone
+  // reads figures, and at once when the studio's state changes: a pause, a
+  // step, a reset, a new verdict, a recording. Laying out and painting a
+  // dozen lines of text, and redrawing the chart, each cost the page about
+  // as much as the ball's own frame; at every tick both would cost it three
+  // times as much.
+  var lastLines = {at: -Infinity, state: ''};
+  var LINES_MS = 100;
+  function linesDue(now) {
+    var paused = call('quivel_studio_paused');
+    var tick = call('quivel_studio_tick');
+    var state = [paused, paused ? tick : '', tick < lastLines.tick, call('quivel_studio_recording'),
+                 text(call('quivel_studio_verdict'))].join('|');
+    lastLines.tick = tick;
+    if (state === lastLines.state && now - lastLines.at < LINES_MS - 5) return false;
+    lastLines.state = state;
+    lastLines.at = now;
+    return true;
   }
 
   function showLines() {
@@ -143,49 +174,55 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
 
   // --- The chart: two strips, log10 of each value over the studio's scales. ---
 
-  var ranges = {};  // each strip's range of log10, by its title
-  function strip(title, series, height) {
-    ranges[title] = [0, 1];
+  // Each strip as the native panel draws it: a frame, its series, no axes
+  // (a canvas's axis text is most of what a redraw costs), and its scale in
+  // decades written above it, with the series' names in their colours.
+  var ranges = {};  // each strip's range of log10, by its name
+  function strip(name, series, height) {
+    ranges[name] = [0, 1];
+    var caption = document.createElement('div');
+    caption.className = 'strip-caption';
+    caption.innerHTML = series.map(function(s) {
+      return '<span style="color: ' + s[1] + '">' + s[0] + '</span>';
+    }).join(' ') + ' <span class="scale"></span>';
     var box = document.createElement('div');
+    box.className = 'strip';
+    $('chart').appendChild(caption);
     $('chart').appendChild(box);
-    return new uPlot({
-      title: title, width: chartWidth(), height: height, legend: {show: false}, cursor: {show: false},
+    var plot = new uPlot({
+      width: chartWidth(), height: height, legend: {show: false}, cursor: {show: false},
       // One redraw a tick: setData takes each strip's range from the studio's scales.
       scales: {x: {time: false, range: function() { return [-(CHART_TICKS - 1), 0]; }},
-               y: {range: function() { return ranges[title]; }}},
-      axes: [
-        {stroke: '#999', grid: {stroke: '#333'}, ticks: {stroke: '#333'}, size: 24},
-        {stroke: '#999', grid: {stroke: '#333'}, ticks: {stroke: '#333'}, size: 44,
-         values: function(u, ticks) { return ticks.map(function(t) { return '1e' + t; }); },
-         splits: function(u) { return decades(u.scales.y.min, u.scales.y.max); }}
-      ],
+               y: {range: function() { return ranges[name]; }}},
+      axes: [{show: false}, {show: false}],
+      padding: [2, 2, 2, 2],
       series: [{}].concat(series.map(function(s) { return {label: s[0], stroke: s[1], width: 1, points: {show: false}}; }))
     }, [[]].concat(series.map(function() { return []; })), box);
+    plot.scaleText = caption.lastChild;
+    return plot;
   }
 
-  function decades(low, high) {
-    var out = [];
-    var step = Math.max(1, Math.ceil((high - low) / 4));
-    for (var d = Math.ceil(low); d <= high; d += step) out.push(d);
-    return out;
+  function showScale(plot, range) {
+    var words = '1e' + range[0] + ' .. 1e' + range[1];
+    if (plot.scaleText.textContent !== words) plot.scaleText.textContent = words;
   }
 
   function chartWidth() {
-    return Math.max(200, Math.floor($('chart').clientWidth || 320));
+    return Math.max(200, Math.floor($('chart').clientWidth || 320) - 2);
   }
 
   function makeCharts() {
     var made = {
-      energy: strip(ENERGY, [['kinetic', COLOURS.kinetic], ['elastic', COLOURS.elastic]], 120),
-      stretch: strip(STRETCH, [['stretch', COLOURS.stretch], ['compress', COLOURS.compress], ['MLF', COLOURS.limit]], 120),
-      xs: [], width: chartWidth()
+      energy: strip(ENERGY, [['kinetic', COLOURS.kinetic], ['elastic', COLOURS.elastic]], 80),
+      stretch: strip(STRETCH, [['stretch - 1', COLOURS.stretch], ['1 - compression', COLOURS.compress], ['MLF - 1', COLOURS.limit]], 80),
+      width: chartWidth()
     };
     new ResizeObserver(function() {
       var width = chartWidth();
       if (width === made.width) return;
       made.width = width;
-      made.energy.setSize({width: width, height: 120});
-      made.stretch.setSize({width: width, height: 120});
+      made.energy.setSize({width: width, height: 80});
+      made.stretch.setSize({width: width, height: 80});
     }).observe($('chart'));
     return made;
   }
@@ -194,7 +231,13 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     return value > 0 && isFinite(value) ? Math.log10(value) : null;  // zero, NaN: a gap
   }
 
-  function showChart() {
+  var chartAt = -Infinity;
+  function chartLate(now) {
+    return now - chartAt > 2 * LINES_MS;
+  }
+
+  function showChart(now) {
+    chartAt = now;
     var n = call('quivel_studio_chart', buffers.chart);
     call('quivel_studio_scales', buffers.scales);
     var heap = module.HEAPF64;
@@ -213,6 +256,8 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     }
     ranges[ENERGY] = [scales[0], scales[1]];
     ranges[STRETCH] = [scales[2], scales[3]];
+    showScale(charts.energy, ranges[ENERGY]);
+    showScale(charts.stretch, ranges[STRETCH]);
     charts.energy.setData([x, kinetic, elastic]);
     charts.stretch.setData([x, stretch, compress, limit]);
   }

@@ -260,6 +260,10 @@ EMSCRIPTEN_KEEPALIVE int quivel_studio_paused() {
   return studio.session && studio.session->time().paused() ? 1 : 0;
 }
 
+EMSCRIPTEN_KEEPALIVE double quivel_studio_tick() {
+  return studio.session ? double(studio.session->time().tick()) : 0.0;
+}
+
 EMSCRIPTEN_KEEPALIVE int quivel_studio_recording() {
   return studio.session && studio.session->recorder().recording() ? 1 : 0;
 }

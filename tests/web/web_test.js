@@ -143,7 +143,9 @@ class QuivelPage {
 
   // Holds the mouse's left button down on the element `selector` for `hold` ms.
   async holdButton(selector, hold) {
-    const box = await (await this.page.$(selector)).boundingBox();
+    const button = await this.page.$(selector);
+    await button.scrollIntoView();  // the instruments make the page taller than the window
+    const box = await button.boundingBox();
     await this.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await this.page.mouse.down();
     await sleep(hold);
@@ -382,14 +384,17 @@ async function runChecks(browser) {
     return `${rates.length} windows, ${low} to ${high} per second`;
   });
 
-  await check('the instruments cost a frame under 1 ms on average: figures, lines, chart and controls', async () => {
+  // Each drawn frame's share, from the figures' sums in the wasm to the
+  // page's layout of the new text (performance.now() counts in steps of
+  // 0.1 ms here); the browser's animation frames come three times as often.
+  await check('the instruments cost a drawn frame under 1 ms on average: figures, lines, chart and controls', async () => {
     const costs = await q.page.evaluate(n => quivelStudio.costs.slice(-n), paceTicks);
     expect(costs.length >= 200, `${costs.length} frames measured`);
     const sorted = costs.slice().sort((a, b) => a - b);
     const mean = costs.reduce((a, b) => a + b, 0) / costs.length;
     const p95 = sorted[Math.floor(0.95 * (sorted.length - 1))];
     const figures = `mean ${mean.toFixed(3)} ms, median ${sorted[sorted.length >> 1].toFixed(3)}, ` +
-        `95th percentile ${p95.toFixed(3)}, largest ${sorted[sorted.length - 1].toFixed(3)} over ${costs.length} frames`;
+        `95th percentile ${p95.toFixed(3)}, largest ${sorted[sorted.length - 1].toFixed(3)} over ${costs.length} drawn frames`;
     expect(mean < 1, figures);
     return figures;
   });
