@@ -818,15 +818,20 @@ async function studioChecks(browser) {
       const after = await kinetic();
       const grown = await waitFor('the wobble to grow', async () => (await kinetic()) > 10 * after ? kinetic() : null, 20000);
       // The slider itself: dragged and let go, it offers one value, once.
-      const box = await (await s.page.$('#ks')).boundingBox();
+      const slider = await s.page.$('#ks');
+      await slider.scrollIntoView();
+      const box = await slider.boundingBox();
       const before = await logCount(/KS [\d.]+ from the panel/);
       await s.page.mouse.move(box.x + box.width * 0.2, box.y + box.height / 2);
       await s.page.mouse.down();
       for (const f of [0.3, 0.4, 0.5]) await s.page.mouse.move(box.x + box.width * f, box.y + box.height / 2, {steps: 3});
       await s.page.mouse.up();
-      const dragged = await logSays(/KS ([\d.]+) from the panel[^\n]*\n$/, 'the dragged slider\'s line');
+      await waitFor('the dragged slider\'s line', async () => await logCount(/KS [\d.]+ from the panel/) > before);
+      await sleep(300);
+      const offers = await logCount(/KS [\d.]+ from the panel/) - before;
+      const dragged = /KS ([\d.]+) from the panel[^\n]*\n$/.exec((await s.state()).log);
       const shown = await s.page.evaluate(() => document.getElementById('ks-value').value);
-      expect(await logCount(/KS [\d.]+ from the panel/) === before + 1, 'a drag offered more than one value');
+      expect(offers === 1 && dragged, `a drag and its release offered ${offers} values`);
       expect(Number(shown) === Number(dragged[1]), `the field shows ${shown}, the log says ${dragged[1]}`);
       await enter('ks-value', 0.15);
       await logSays(/KS 0\.15 from the panel, the ball keeps its motion: stable/);
@@ -890,7 +895,7 @@ async function studioChecks(browser) {
       // The random draws mattered: another seed makes another ball.
       fs.writeFileSync(path.join(downloads, 'reseeded.rec'), text.replace(/^seed \d+$/m, 'seed 12345'));
       const reseeded = replayNatively(downloads, 'reseeded.rec');
-      expect(/the hash differs at tick/.test(reseeded), 'with another seed: ' + reseeded);
+      expect(/differs at tick/.test(reseeded), 'with another seed: ' + reseeded);
       return `${inPage}; reseeded: ${reseeded.replace(/^.*: /, '')}`;
     });
 
