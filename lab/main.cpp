@@ -17,6 +17,7 @@
 #include "lab/lab_options.h"
 #include "lab/lab_report.h"
 #include "lab/lattice_modes.h"
+#include "lab/map_command.h"
 #include "lab/push_run.h"
 #include "lab/recorded_push.h"
 #include "lab/run_plot.h"
@@ -127,6 +128,9 @@ int analyse(const LabOptions& options) {
   } else if (!readConfigFile(options.configPath, config, error)) {
     return fail(error);
   }
+  if (options.map.map) {
+    return runMapCommand(options, config);
+  }
   const std::string problem = latticeProblem(config.nz, config.nxy);
   const std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
   if (!sphere || sphere->buildError) {
@@ -183,7 +187,7 @@ int main(int argc, char** argv) {
   // Memory that the configuration or the recording asks for is checked
   // where it is asked for; whatever else runs out ends here, in one line.
   try {
-    return analyse(options);
+    return options.map.merge ? runMergeCommand(options) : analyse(options);
   } catch (const std::bad_alloc&) {
     const std::string& source = options.inputPath.empty() ? options.configPath : options.inputPath;
     return fail("not enough memory for the analysis of " + source);

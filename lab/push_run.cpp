@@ -50,11 +50,15 @@ TickSample sampleSphere(const SoftSphere& sphere, const LatticeModes& modes) {
   return s;
 }
 
-PushRun runPush(SoftSphere& sphere, const LatticeModes& modes, const PushScript& script) {
+PushRun runPush(SoftSphere& sphere, const LatticeModes& modes, const PushScript& script,
+                const std::function<bool()>& keepGoing) {
   PushRun run;
   const int total = script.pushTicks + script.freeTicks;
   run.ticks.reserve(std::size_t(total > 0 ? total : 0));
   for (int tick = 1; tick <= total; ++tick) {
+    if (keepGoing && !keepGoing()) {
+      break;
+    }
     const Vector3 p = sphere.position();
     const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
     sphere.step();

@@ -11,6 +11,7 @@
 // + 1.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "sim/sphere_push.h"  // kPushStep
@@ -45,7 +46,10 @@ struct PushRun {
 };
 
 // Runs the script on a freshly built sphere. modes must describe that sphere.
-PushRun runPush(SoftSphere& sphere, const LatticeModes& modes, const PushScript& script);
+// keepGoing, when given, is asked before every tick; false ends the run
+// there, with the ticks so far (a map's cancel).
+PushRun runPush(SoftSphere& sphere, const LatticeModes& modes, const PushScript& script,
+                const std::function<bool()>& keepGoing = {});
 
 // The state quantities of a sample, from a sphere as it stands; runPush fills
 // tick and pushed.

@@ -112,6 +112,11 @@ const char* StabilityVerdict::reasonKey() const {
 
 StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,
                                 const LatticeModes& modes) {
+  return analyseLattice(config, sphere, modes.largestMode(), modes.pointMass());
+}
+
+StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,
+                                const ModeValue& mode, double pointMass) {
   StabilityVerdict v;
   v.config = config;
   v.massCount = sphere.massCount;
@@ -119,8 +124,7 @@ StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sp
   const Spring& spring = sphere.springs[0];
   // Both bounds grow with c, so a setting judged at the top of c_max's
   // interval holds wherever in it c_max lies.
-  const ModeValue mode = modes.largestMode();
-  v.margin = stabilityMargin(mode.value, modes.pointMass(), spring.ks, spring.kd, config.drag,
+  v.margin = stabilityMargin(mode.value, pointMass, spring.ks, spring.kd, config.drag,
                              sphere.springSoftening());
   v.margin.cMaxIsBound = !mode.converged;
   v.margin.cMaxLow = mode.low;

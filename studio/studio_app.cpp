@@ -17,6 +17,7 @@
 #include "app/input.h"
 #include "app/scene.h"
 #include "app/shell.h"
+#include "lab/map_run.h"
 #include "math/camera.h"
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
@@ -29,6 +30,7 @@
 #include "studio/panel_text.h"
 #include "studio/png_picture.h"
 #include "studio/reload_worker.h"
+#include "studio/setting_map.h"
 #include "studio/sphere_figures.h"
 #include "studio/studio_panel.h"
 #include "studio/studio_session.h"
@@ -54,6 +56,10 @@ struct Studio {
   bool panelShown = true;
   bool keyListShown = false;
   Camera cameraStart;  // where C puts the camera back
+  // The map of KS and KD around the setting (G), on every core but the one
+  // that ticks and draws.
+  SettingMap settingMap{availableCores() - 1};
+  int mapReported = 0;  // the maps whose end the log has told
   bool pictureWanted = false;
   std::set<Key> held;  // keys down now, for a recording's start
   // The figures of the ball as it stands, shared by the chart and the panel.
@@ -133,6 +139,10 @@ void afterTable(void*, const InputEvent& event) {
       *shellScene.camera = studio.cameraStart;
       std::fprintf(stderr, "camera back at its start\n");
       break;
+    case StudioAction::ToggleMap:
+      studio.settingMap.setShown(!studio.settingMap.shown());
+      std::fprintf(stderr, studio.settingMap.shown() ? "map shown\n" : "map hidden\n");
+      break;
     case StudioAction::None:
       break;
   }
@@ -210,9 +220,20 @@ void drawOverlay(void*) {
   setSessionState(state, *studio.session);
   state.configName = studio.options.configPath;
   state.cursorFree = studio.gui->input().cursorFree();
+  studio.settingMap.follow(state.config);
+  const MapJob* map = studio.settingMap.job();
+  if (map && map->finished() && studio.mapReported != studio.settingMap.mapsStarted()) {
+    studio.mapReported = studio.settingMap.mapsStarted();
+    const MapProgress p = map->progress();
+    std::fprintf(stderr, "map done: %d cells in %.1f s, %d where the push and the bounds differ\n",
+                 p.done, p.seconds, map->cells().disagreements());
+  }
   studio.gui->beginFrame();
   const PanelActions actions =
       studio.panel.draw(state, studio.history, studio.panelShown, studio.keyListShown);
+  if (studio.settingMap.shown()) {
+    studio.panel.drawMap(studio.settingMap);
+  }
   studio.gui->endFrame();
   if (actions.offered) {  // judged off this thread, then brought in and recorded as a reload is
     studio.reloads.request([actions] { return panelReading(actions); });
@@ -228,6 +249,7 @@ void drawOverlay(void*) {
 // panel lets go of its font texture while the window, which SDL_Quit closes
 // after this, still stands.
 void endStudio() {
+  studio.settingMap.setShown(false);  // its workers stop before exit tears down what they use
   if (studio.session && studio.session->recorder().recording()) {
     toggleRecording();
   }

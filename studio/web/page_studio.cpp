@@ -99,9 +99,10 @@ bool beforeTable(void*, const InputEvent& event) {
   return false;  // quivel's table sees every event
 }
 
-// The studio's keys do here what they do natively, but for M and K: the
-// page's controls take the mouse without freeing it, and the page lists
-// the keys beside the picture.
+// The studio's keys do here what they do natively, but for M, K and the
+// map's key: the page's controls take the mouse without freeing it, the
+// page lists the keys beside the picture, and the map's cells run on
+// threads of their own, which the page has not.
 void afterTable(void*, const InputEvent& event) {
   switch (studio.session->studioKeys(event)) {
     case StudioAction::TogglePanel:
@@ -129,6 +130,7 @@ void afterTable(void*, const InputEvent& event) {
       break;
     case StudioAction::FreeCursor:
     case StudioAction::ToggleKeyList:
+    case StudioAction::ToggleMap:
     case StudioAction::None:
       break;
   }

@@ -522,6 +522,78 @@ def case_camera_home(q):
           f"after C the picture differs from the start in {scene_difference(start, back)} pixels")
 
 
+# The map's cells stand in a square at the bottom, between the panel's
+# columns, under the map window's first line; the ball stays above it.
+MAP_BLOCK = (250, 315, 550, 590)
+
+
+def map_picture(shot):
+    """The map's cells in a panel shot: counts of green (holds), yellow to red
+    (grows) and dark (not yet computed) pixels, and the centre of the white
+    ring among the cells; None for the ring when there is none."""
+    left, top, right, bottom = MAP_BLOCK
+    green = red = dark = 0
+    cells = []
+    for y in range(top, bottom, 2):
+        for x in range(left, right, 2):
+            r, g, b = shot.pixel(x, y)
+            if g > r + 15 and g > b + 15:
+                green += 1
+                cells.append((x, y))
+            elif r > g + 15 and r > b + 40:
+                red += 1
+                cells.append((x, y))
+            elif max(abs(v - 45) for v in (r, g, b)) <= 3:
+                dark += 1
+    ring = None
+    if cells:
+        x0, x1 = min(x for x, _ in cells), max(x for x, _ in cells)
+        y0, y1 = min(y for _, y in cells), max(y for _, y in cells)
+        white = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if min(shot.pixel(x, y)) > 245]
+        if white:
+            ring = (sum(x for x, _ in white) / len(white), sum(y for _, y in white) / len(white))
+    return green, red, dark, ring
+
+
+def case_map(q):
+    """G shows the map of KS and KD around the setting: it fills in while the
+    ball goes on ticking, holds green cells and red ones, and rings the
+    setting in its middle; a KS set on the slider, still inside the map,
+    moves the ring along KS alone; G hides it again."""
+    q.wait_ready()
+    before = scene_settled(q)
+    xdotool("key", "g")
+    wait_log(q, r"map shown\n", "the map to show")
+
+    def filled():
+        green, red, dark, ring = map_picture(q.panel_screenshot())
+        return (green, red, ring) if dark == 0 and green > 2000 and red > 2000 and ring else None
+
+    green, red, ring = wait_for("the map's cells", filled)
+    wait_log(q, r"map done: 225 cells in [0-9.]+ s, \d+ where", "the map's end in the log")
+    xdotool("key", "m")
+    wait_log(q, r"mouse free for the panel\n", "the mouse to be freed")
+    drag(q, KS_SLIDER, 3)
+    found = wait_log(q, r"KS ([0-9.]+) from the panel", "the slider's change in the log")
+    ks = float(found.group(1))
+    check(0.0375 < ks < 0.2625 and abs(ks - 0.15) > 0.01,
+          f"the slider set KS {ks}: not another KS inside the map")
+    direction = 1 if ks > 0.15 else -1
+
+    def moved():
+        _, _, _, now = map_picture(q.panel_screenshot())
+        return now if now and direction * (now[0] - ring[0]) > 5 else None
+
+    now = wait_for("the ring to follow KS", moved)
+    check(abs(now[1] - ring[1]) < 3, f"a change of KS moved the ring up or down: {ring} to {now}")
+    xdotool("key", "m")
+    wait_log(q, r"mouse steers again\n", "the mouse to be taken back")
+    xdotool("key", "g")
+    wait_log(q, r"map hidden\n", "the map to hide")
+    after = scene_settled(q)
+    check(scene_difference(before, after) == 0, "the scene differs once the map has gone")
+
+
 CASES = {
     "command_line": case_command_line,
     "panel_toggles": case_panel_toggles,
@@ -537,6 +609,7 @@ CASES = {
     "growing_config": case_growing_config,
     "thread_limit": case_thread_limit,
     "full_disk": case_full_disk,
+    "map": case_map,
 }
 
 # Cases that start the studio in their own way. Mesa's software renderer

@@ -251,7 +251,7 @@ TEST(KeyList, NamesEveryKeyThatActs) {
     EXPECT_EQ(keyActs(key), inList) << keyName(key);
     acting += inList ? 1 : 0;
   }
-  EXPECT_EQ(acting, 6 + 1 + 5 + 2 + 10);  // keypad, Tab, views, F1 and Esc; the studio's ten
+  EXPECT_EQ(acting, 6 + 1 + 5 + 2 + 11);  // keypad, Tab, views, F1 and Esc; the studio's eleven
 }
 
 // The studio's newer keys stand clear of quivel's table.
