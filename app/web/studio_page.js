@@ -57,7 +57,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       values: module._malloc(8 * 8),
     };
     if (sliders.length === 0) buildSliders(JSON.parse(text(call('quivel_studio_sliders'))));
-    if (!charts) charts = makeCharts();
+    if (!charts) charts = softwareCanvases(makeCharts);
     $('studio').hidden = false;
   }
 
@@ -92,14 +92,14 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     if (target !== module) attach(target);
     var started = performance.now();
     var studioMs = call('quivel_studio_cost_ms');
-    // The lines and the chart each follow the ball ten times a second, on
-    // alternate ticks, so that no frame pays for both.
+    // The lines and the chart each follow the ball five times a second, on
+    // different ticks, so that no frame pays for both.
     var lines = linesDue(started);
     if (lines) {
       showLines();
       showControls();
     }
-    if (!lines || chartLate(started)) showChart(started);
+    if ((!lines && started - chartAt >= REFRESH_MS - 5) || started - chartAt > 2 * REFRESH_MS) showChart(started);
     // uPlot draws in a microtask that setData queued, before this one; the
     // layout that the new text needs is forced here, so that it counts too.
     queueMicrotask(function() {
@@ -120,21 +120,21 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     }
   }
 
-  // The lines' text follows the ball ten times a second, as fast as anyone
-  // reads figures, and at once when the studio's state changes: a pause, a
+  // The lines' text follows the ball five times a second, as a meter's
+  // figures do, and at once when the studio's state changes: a pause, a
   // step, a reset, a new verdict, a recording. Laying out and painting a
   // dozen lines of text, and redrawing the chart, each cost the page about
   // as much as the ball's own frame; at every tick both would cost it three
   // times as much.
   var lastLines = {at: -Infinity, state: ''};
-  var LINES_MS = 100;
+  var REFRESH_MS = 200;
   function linesDue(now) {
     var paused = call('quivel_studio_paused');
     var tick = call('quivel_studio_tick');
     var state = [paused, paused ? tick : '', tick < lastLines.tick, call('quivel_studio_recording'),
                  text(call('quivel_studio_verdict'))].join('|');
     lastLines.tick = tick;
-    if (state === lastLines.state && now - lastLines.at < LINES_MS - 5) return false;
+    if (state === lastLines.state && now - lastLines.at < REFRESH_MS - 5) return false;
     lastLines.state = state;
     lastLines.at = now;
     return true;
@@ -211,6 +211,22 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     return Math.max(200, Math.floor($('chart').clientWidth || 320) - 2);
   }
 
+  // uPlot's canvases, drawn by the processor rather than the GPU: they are
+  // redrawn five times a second, and in a browser whose GPU is emulated on
+  // the processor (SwiftShader, as in the test) each GPU canvas's redraw
+  // cost the ball its pace on two cores (18.6 ticks a second, not 19.6).
+  function softwareCanvases(make) {
+    var getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(type, options) {
+      return getContext.call(this, type, type === '2d' ? Object.assign({willReadFrequently: true}, options) : options);
+    };
+    try {
+      return make();
+    } finally {
+      HTMLCanvasElement.prototype.getContext = getContext;
+    }
+  }
+
   function makeCharts() {
     var made = {
       energy: strip(ENERGY, [['kinetic', COLOURS.kinetic], ['elastic', COLOURS.elastic]], 80),
@@ -232,10 +248,6 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   }
 
   var chartAt = -Infinity;
-  function chartLate(now) {
-    return now - chartAt > 2 * LINES_MS;
-  }
-
   function showChart(now) {
     chartAt = now;
     var n = call('quivel_studio_chart', buffers.chart);
