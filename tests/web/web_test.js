@@ -303,6 +303,15 @@ async function newcomerChecks() {
     return said[0];
   });
 
+  await check('the page with the studio and uPlot loads under 200 KB gzipped', async () => {
+    const table = fs.readFileSync(path.join(root, 'build-web', 'sizes.md'), 'utf8');
+    const row = /^\| the page, with the studio: total \| ([\d ]+) \| ([\d ]+) \|$/m.exec(table);
+    expect(row, 'no total in sizes.md:\n' + table);
+    const gzipped = Number(row[2].replace(/ /g, ''));
+    expect(gzipped < 200000, `${gzipped} bytes gzipped`);
+    return `${row[2]} bytes gzipped, ${row[1]} bytes`;
+  });
+
   await check('the data packager gives no false alarm', async () => {
     const said = fs.readFileSync(path.join(shotsDir, 'pack.err'), 'utf8');
     expect(said === '', 'it said:\n' + said);
