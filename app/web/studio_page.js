@@ -184,7 +184,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     caption.className = 'strip-caption';
     caption.innerHTML = series.map(function(s) {
       return '<span style="color: ' + s[1] + '">' + s[0] + '</span>';
-    }).join(' ') + ' <span class="scale"></span>';
+    }).join(', ') + ' <span class="scale"></span>';
     var box = document.createElement('div');
     box.className = 'strip';
     $('chart').appendChild(caption);
