@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "sim/soft_sphere.h"
+#include "studio/panel_tuning.h"
+#include "studio/studio_session.h"
 
 namespace {
 
@@ -52,6 +54,25 @@ void setViews(PanelState& state, const SoftSphere& sphere) {
   state.showSprings = sphere.showSprings;
   state.showSurface = sphere.showSurface;
   state.showBox = sphere.showBox;
+}
+
+void setSessionState(PanelState& state, const StudioSession& session) {
+  const TimeControl& time = session.time();
+  state.paused = time.paused();
+  state.pace = time.pace();
+  if (!time.stepping()) {
+    state.ticksPerSecond = 0.0;  // paused: the rate of the last second is gone
+  }
+  state.tick = time.tick();
+  state.verdict = time.verdict();
+  state.config = shownConfig(time);
+  state.refusal = time.refusal();
+  const SessionRecorder& recorder = session.recorder();
+  if (recorder.recording()) {
+    state.recording = recorder.name();
+  } else if (!recorder.failure().empty()) {
+    state.recording = "failed: " + recorder.failure();
+  }
 }
 
 PanelTone verdictTone(const std::string& verdict) {

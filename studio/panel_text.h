@@ -11,6 +11,7 @@
 #include "studio/sphere_figures.h"
 
 class SoftSphere;
+class StudioSession;
 
 struct PanelState {
   double ticksPerSecond = 0.0;  // ticks that stepped the ball, over the last second
@@ -49,6 +50,12 @@ struct PanelLine {
 
 // The views flags as a sphere holds them.
 void setViews(PanelState& state, const SoftSphere& sphere);
+
+// What the session says: running or paused at its tick, the pace, the
+// verdict, the configuration the controls show, a refused reload, the
+// recording (or why the last one stopped by itself). The tick rate becomes 0
+// while the ball stands paused.
+void setSessionState(PanelState& state, const StudioSession& session);
 
 // One line per entry, top to bottom; none is empty.
 std::vector<PanelLine> panelLines(const PanelState& state);

@@ -225,30 +225,16 @@ void drawOverlay(void*) {
       studio.history.add(studio.figures);
     }
   }
-  const TimeControl& time = studio.session->time();
   PanelState state;
-  const double rate = studio.meter.ticksPerSecond(SDL_GetTicks());
-  state.ticksPerSecond = time.stepping() ? rate : 0.0;  // paused, the ball stands
-  state.pace = time.pace();
+  state.ticksPerSecond = studio.meter.ticksPerSecond(SDL_GetTicks());
   state.stepMs = studio.meter.stepMs;
   state.frameMs = studio.meter.frameMs;
   state.figures = studio.figures;
   state.steeredIndex = shellInput.steeredIndex;
   setViews(state, *shellScene.sphere);
-  state.paused = time.paused();
-  state.tick = time.tick();
-  state.verdict = time.verdict();
+  setSessionState(state, *studio.session);
   state.configName = studio.options.configPath;
-  const ConfigReading* coming = time.pendingOffer();
-  state.config = coming != nullptr && coming->usable ? coming->config : time.config();
-  state.refusal = time.refusal();
   state.cursorFree = studio.gui->input().cursorFree();
-  const SessionRecorder& recorder = studio.session->recorder();
-  if (recorder.recording()) {
-    state.recording = recorder.name();
-  } else if (!recorder.failure().empty()) {
-    state.recording = "failed: " + recorder.failure();
-  }
   studio.settingMap.follow(state.config);
   const MapJob* map = studio.settingMap.job();
   if (map && map->finished() && studio.mapReported != studio.settingMap.mapsStarted()) {
@@ -265,13 +251,7 @@ void drawOverlay(void*) {
   }
   studio.gui->endFrame();
   if (actions.offered) {  // judged off this thread, then brought in and recorded as a reload is
-    const SphereConfig config = actions.config;
-    const std::string origin = actions.change + " from the panel";
-    studio.reloads.request([config, origin] {
-      ConfigReading reading = analyseStudioConfig(config, "the panel's values");
-      reading.origin = origin;
-      return reading;
-    });
+    studio.reloads.request([actions] { return panelReading(actions); });
   }
   if (actions.save) {
     saveConfig();
