@@ -69,7 +69,7 @@ bool Scene::init() {
   light1->diffuse[1] = 0.5f;
   light1->diffuse[2] = 0.2f;
 
-  sphere = makeSphere(config, kSceneCentre).release();
+  sphere = makeSphere(config, kSceneCentre, stderr).release();
   if (sphere == nullptr) {
     SDL_SetError("no memory for the sphere");
     return false;

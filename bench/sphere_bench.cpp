@@ -4,7 +4,6 @@
 // stays flat while the work scales linearly.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "sim/soft_sphere.h"
@@ -24,14 +23,7 @@ void setSpringCounter(benchmark::State& state, int springCount) {
                                                   benchmark::Counter::kInvert);
 }
 
-// The sphere's constructor logs two words on stderr; the benchmark runs it
-// thousands of times, so that log goes to /dev/null while it runs.
-struct QuietStderr {
-  QuietStderr() { std::freopen("/dev/null", "w", stderr); }
-};
-
 void BM_SphereBuild(benchmark::State& state) {
-  static QuietStderr quiet;
   const int k = int(state.range(0));
   int springCount = 0;
   for (auto _ : state) {
@@ -49,7 +41,6 @@ void BM_SphereBuild(benchmark::State& state) {
 // the ball wobbles about its start instead of drifting away.
 template <void (*Step)(SoftSphere&)>
 void stepBenchmark(benchmark::State& state) {
-  static QuietStderr quiet;
   auto sphere = squareSphere(int(state.range(0)));
   long tick = 0;
   for (auto _ : state) {

@@ -6,11 +6,10 @@
 
 #include "app/input.h"
 #include "app/scene.h"
-#include "lab/quiet_stderr.h"
 #include "math/camera.h"
-#include "sim/soft_sphere.h"
 #include "recording/recording.h"
 #include "recording/state_hash.h"
+#include "sim/soft_sphere.h"
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
 
@@ -26,10 +25,7 @@ ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
   std::memcpy(camera.elements, start.camera, sizeof camera.elements);
   const SphereConfig& c = start.config;
   scene.camera = &camera;
-  {
-    QuietStderr quiet;  // the build's progress line is start-up's, not the replay's
-    scene.sphere = makeSphere(c).release();
-  }
+  scene.sphere = makeSphere(c).release();  // no build line: that is start-up's
   if (scene.sphere == nullptr) {
     outcome.differingTick = 0;  // no memory for the recorded ball
     return outcome;

@@ -2,7 +2,6 @@
 
 #include "app/input.h"
 #include "app/scene.h"
-#include "lab/quiet_stderr.h"
 #include "sim/soft_sphere.h"
 
 TimeControl::TimeControl(Scene& scene, InputState& input, const ConfigReading& reading,
@@ -24,11 +23,8 @@ void TimeControl::requestStep() {
 bool TimeControl::rebuild(const SphereConfig& config) {
   // The scene holds its sphere by a plain pointer for the life of the
   // process; the studio takes over freeing the ones it replaces.
-  SoftSphere* fresh = nullptr;
-  {
-    QuietStderr quiet;  // the build's progress line belongs to start-up; this log says "reset"
-    fresh = makeSphere(config).release();
-  }
+  // Without the build line, which belongs to start-up: this log says "reset".
+  SoftSphere* fresh = makeSphere(config).release();
   if (fresh == nullptr || fresh->buildError != nullptr) {
     refusal_ = fresh == nullptr ? "no memory for the sphere" : fresh->buildError;
     delete fresh;
