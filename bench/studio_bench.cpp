@@ -85,10 +85,11 @@ void BM_StudioInstruments(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow() || !initGL()) {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow()) {
     std::fprintf(stderr, "quivel_studio_bench: no OpenGL window: %s\n", SDL_GetError());
     return 1;
   }
+  initGL();
   std::string error;
   if (!font.load(12, error)) {
     std::fprintf(stderr, "quivel_studio_bench: %s\n", error.c_str());

@@ -11,7 +11,10 @@
 #include <memory>
 #include <string>
 
+#include <utility>
+
 #include "app/config.h"
+#include "app/scene_state.h"
 #include "lab/feel.h"
 #include "lab/lab_options.h"
 #include "lab/lab_report.h"
@@ -21,8 +24,8 @@
 #include "lab/run_plot.h"
 #include "lab/series_csv.h"
 #include "lab/stability_verdict.h"
-#include "sim/soft_sphere.h"
 #include "recording/recording.h"
+#include "sim/soft_sphere.h"
 #include "world/text_file.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
@@ -137,28 +140,30 @@ int main(int argc, char** argv) {
     return fail(error);
   }
   const std::string problem = latticeProblem(config.nz, config.nxy);
-  const std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
+  std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
   if (!sphere || sphere->buildError) {
     return fail("cannot build the lattice of " + source + ": " +
                 (sphere ? std::string(sphere->buildError) : problem));
   }
+  SceneState scene;
+  scene.replaceSphere(std::move(sphere));
 
   // The verdict before any step, then the push, how it feels, and what the
   // run did to the verdict.
   LabReport report;
   report.configPath = source;
-  const LatticeModes modes(*sphere);
-  report.verdict = analyseLattice(config, *sphere, modes);
+  const LatticeModes modes(*scene.sphere);
+  report.verdict = analyseLattice(config, *scene.sphere, modes);
   report.script.pushTicks = options.pushTicks;
   report.script.freeTicks = options.freeTicks;
   PushRun run;
   if (recorded) {
     report.recording = options.inputPath;
-    if (!runRecordedPush(*sphere, modes, recording, run, error)) {
+    if (!runRecordedPush(scene, modes, recording, run, error)) {
       return fail(options.inputPath + ": " + error);
     }
   } else {
-    run = runPush(*sphere, modes, report.script);
+    run = runPush(scene, modes, report.script);
   }
   const StabilityMargin& m = report.verdict.margin;
   report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/scene_state.h"
 #include "lab/lattice_modes.h"
 #include "sim/soft_sphere.h"
 
@@ -50,17 +51,21 @@ TickSample sampleSphere(const SoftSphere& sphere, const LatticeModes& modes) {
   return s;
 }
 
-PushRun runPush(SoftSphere& sphere, const LatticeModes& modes, const PushScript& script) {
+PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& script) {
   PushRun run;
   const int total = script.pushTicks + script.freeTicks;
   run.ticks.reserve(std::size_t(total > 0 ? total : 0));
+  // Keypad 8 held, as the key table leaves the velocity; released after the
+  // steering of the last push tick.
+  InputState& input = scene.input;
+  input.moveVelocity = Vector3(0.0f, script.pushTicks > 0 ? script.push : 0.0f, 0.0f);
+  const SoftSphere& sphere = *scene.sphere;
   for (int tick = 1; tick <= total; ++tick) {
     const Vector3 p = sphere.position();
     const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
-    sphere.step();
-    if (tick <= script.pushTicks) {
-      // What applySteering does with keypad 8 held and nothing else.
-      sphere.steer(0, 0, 0, 0.0f, script.push, 0.0f);
+    scene.update(0, 0);  // no mouse motion
+    if (tick == script.pushTicks) {
+      input.moveVelocity = Vector3();
     }
     TickSample s = sampleSphere(sphere, modes);
     s.tick = tick;

@@ -1,14 +1,12 @@
 #include "lab/recorded_push.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "app/input.h"
-#include "math/transform.h"
-#include "sim/soft_sphere.h"
+#include "app/scene_state.h"
 #include "recording/recording.h"
+#include "recording/scene_start.h"
 #include "recording/state_hash.h"
+#include "sim/soft_sphere.h"
 #include "world/text_file.h"
 
 namespace {
@@ -50,19 +48,12 @@ bool readRecordedPush(const std::string& path, Recording& recording, std::string
   return true;
 }
 
-bool runRecordedPush(SoftSphere& sphere, const LatticeModes& modes, const Recording& recording,
+bool runRecordedPush(SceneState& scene, const LatticeModes& modes, const Recording& recording,
                      PushRun& run, std::string& error) {
-  const RecordingStart& start = recording.start;
-  Transform camera;  // steered when the recording hands the keypad to it; never drawn
-  std::memcpy(camera.elements, start.camera, sizeof camera.elements);
-  InputState input;
-  input.steerables[0] = &sphere;
-  input.steerables[1] = &camera;
-  input.steeredIndex = start.steeredIndex;
-  input.moveVelocity = Vector3(start.velocity[0], start.velocity[1], start.velocity[2]);
-  input.rollMode = start.rollMode;
-  std::srand(start.seed);
-
+  // The camera is steered when the recording hands the keypad to it; it is
+  // never drawn.
+  applySceneStart(recording.start, scene);
+  const SoftSphere& sphere = *scene.sphere;
   run = PushRun();
   run.ticks.reserve(std::size_t(recording.ticks));
   if (hashSphereState(sphere) != recording.startHash) {
@@ -72,14 +63,13 @@ bool runRecordedPush(SoftSphere& sphere, const LatticeModes& modes, const Record
   for (const RecordingItem& item : recording.items) {
     switch (item.kind) {
       case RecordingItem::Kind::Event:
-        applyEvent(input, item.event, sphere);  // quit and full screen ask nothing here
+        // Quit and full screen ask nothing here.
+        applyEvent(scene.input, item.event, *scene.sphere);
         break;
       case RecordingItem::Kind::Tick: {
         const Vector3 p = sphere.position();
         const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
-        // The scene's update: the step, then the steering.
-        sphere.step();
-        applySteering(input, item.dx, item.dy);
+        scene.update(item.dx, item.dy);
         TickSample s = sampleSphere(sphere, modes);
         s.tick = int(item.tick);
         s.pushed = pushed;

@@ -21,15 +21,16 @@
 
 struct Recording;
 class LatticeModes;
-class SoftSphere;
+class SceneState;
 
 // Reads FILE as a recording (recording/recording.h). False with a one-line
 // reason when it cannot be opened, is no recording, or uses the studio's
 // keys of time (P, O, R), a reload, or starts paused.
 bool readRecordedPush(const std::string& path, Recording& recording, std::string& error);
 
-// Runs the recording on `sphere`, freshly built from its configuration, and
-// samples every tick as runPush does. False with the first tick whose hash
-// differs when the ball parts from the recorded one.
-bool runRecordedPush(SoftSphere& sphere, const LatticeModes& modes, const Recording& recording,
+// Runs the recording on the scene's ball, freshly built from its
+// configuration, from the recording's start, and samples every tick as
+// runPush does. False with the first tick whose hash differs when the ball
+// parts from the recorded one.
+bool runRecordedPush(SceneState& scene, const LatticeModes& modes, const Recording& recording,
                      PushRun& run, std::string& error);

@@ -94,13 +94,12 @@ void writePicture() {
   std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
 }
 
+// Every event takes the session's path, the one the replay and the tests
+// take: recorded, quivel's table, the studio's keys.
 bool beforeTable(void*, const InputEvent& event) {
-  studio.session->noteEvent(event);
-  return false;  // quivel's table sees every event
-}
-
-void afterTable(void*, const InputEvent& event) {
-  switch (studio.session->studioKeys(event)) {
+  const StudioEventResult result = studio.session->handleEvent(event);
+  performInputAction(result.quivel);
+  switch (result.studio) {
     case StudioAction::TogglePanel:
       studio.panelShown = !studio.panelShown;
       std::fprintf(stderr, studio.panelShown ? "panel shown\n" : "panel hidden\n");
@@ -126,25 +125,23 @@ void afterTable(void*, const InputEvent& event) {
       studio.held.erase(event.key);
     }
   }
+  return true;  // the session ran quivel's table
 }
 
 // The studio runs the tick itself, through its time control: the scene's
 // update while running, only the camera's steering while paused.
-bool runUpdate(void*) {
+void update(void*, int dx, int dy) {
   const Uint32 now = SDL_GetTicks();
   if (studio.watch->changed(now)) {
     reload();
   }
   studio.meter.tickAt(now);
-  int dx = 0;
-  int dy = 0;
-  SDL_GetRelativeMouseState(&dx, &dy);
   const Clock::time_point start = Clock::now();
   studio.session->tick(dx, dy);
   studio.meter.stepMs = millisecondsSince(start);
 
   const TimeControl& time = studio.session->time();
-  const SoftSphere* ball = shellScene.sphere;
+  const SoftSphere* ball = shellScene.sphere.get();
   if (ball != studio.chartedBall || time.tick() < studio.chartedTick) {
     studio.history.clear();  // a new ball's chart starts afresh
   }
@@ -164,7 +161,6 @@ bool runUpdate(void*) {
     studio.chartedTick = time.tick();
   }
   studio.frameStart = Clock::now();
-  return false;
 }
 
 void drawOverlay(void*) {
@@ -181,7 +177,7 @@ void drawOverlay(void*) {
     state.stepMs = studio.meter.stepMs;
     state.frameMs = studio.meter.frameMs;
     state.figures = studio.figures;
-    state.steeredIndex = shellInput.steeredIndex;
+    state.steeredIndex = shellScene.input.steeredIndex;
     setViews(state, *shellScene.sphere);
     state.paused = time.paused();
     state.tick = time.tick();
@@ -227,14 +223,13 @@ void runStudio(const StudioOptions& options) {
   if (!studio.font.load(kFontPixels, error)) {
     std::fprintf(stderr, "quivel-studio: the panel has no text: %s\n", error.c_str());
   }
-  studio.session = std::make_unique<StudioSession>(shellScene, shellInput, reading, stderr);
+  studio.session = std::make_unique<StudioSession>(shellScene, reading, stderr);
   studio.watch = std::make_unique<ConfigWatch>(options.configPath);
   std::atexit(endRecording);
 
   LoopHooks hooks;
   hooks.beforeTable = beforeTable;
-  hooks.afterTable = afterTable;
-  hooks.runUpdate = runUpdate;
+  hooks.update = update;
   hooks.overlay = drawOverlay;
   hooks.waitForTick = true;
   runLoop(hooks);

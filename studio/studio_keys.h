@@ -13,7 +13,7 @@
 #include "app/input.h"
 #include "app/input_event.h"
 
-class Scene;
+class SceneState;
 class TimeControl;
 
 enum class StudioAction { None, TogglePanel, Reload, Record, Screenshot };
@@ -27,6 +27,6 @@ struct StudioEventResult {
   StudioAction studio = StudioAction::None;
 };
 
-// quivel's table (on the scene's current sphere), then the studio's keys.
-StudioEventResult applyStudioEvent(const InputEvent& event, InputState& input, Scene& scene,
-                                   TimeControl& time);
+// quivel's table (on the scene's input state and current sphere), then the
+// studio's keys.
+StudioEventResult applyStudioEvent(const InputEvent& event, SceneState& scene, TimeControl& time);

@@ -4,28 +4,18 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "math/camera.h"
+#include "app/scene_state.h"
+#include "recording/scene_start.h"
+#include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "studio/numbered_file.h"
-#include "recording/state_hash.h"
 
-StudioSession::StudioSession(Scene& scene, InputState& input, const ConfigReading& reading,
-                             std::FILE* log)
-    : scene_(scene), input_(input), log_(log), time_(scene, input, reading, log) {}
+StudioSession::StudioSession(SceneState& scene, const ConfigReading& reading, std::FILE* log)
+    : scene_(scene), log_(log), time_(scene, reading, log) {}
 
 StudioEventResult StudioSession::handleEvent(const InputEvent& event) {
-  noteEvent(event);
-  return applyStudioEvent(event, input_, scene_, time_);
-}
-
-void StudioSession::noteEvent(const InputEvent& event) {
   recorder_.event(event);
-}
-
-StudioAction StudioSession::studioKeys(const InputEvent& event) {
-  return applyStudioKeys(event, time_);
+  return applyStudioEvent(event, scene_, time_);
 }
 
 void StudioSession::offer(const ConfigReading& reading) {
@@ -66,15 +56,8 @@ void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldK
   start.config = time_.config();
   start.seed = seed;
   start.paused = time_.paused();
-  start.steeredIndex = input_.steeredIndex;
-  start.velocity[0] = input_.moveVelocity.x;
-  start.velocity[1] = input_.moveVelocity.y;
-  start.velocity[2] = input_.moveVelocity.z;
-  start.rollMode = input_.rollMode;
   start.heldKeys = heldKeys;
-  for (int i = 0; i < 16; ++i) {
-    start.camera[i] = scene_.camera->elements[i];
-  }
+  captureSceneStart(scene_, start);
   recorder_.begin(file.file, file.name, start, hashSphereState(*scene_.sphere));
   if (const ConfigReading* pending = time_.pendingOffer()) {
     recorder_.reload(*pending);

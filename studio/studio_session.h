@@ -1,8 +1,8 @@
-// StudioSession: the path every event and tick of the studio takes, shared
-// by the live program and the tests, so that what is recorded is what ran.
-// Events are recorded before they act and ticks after they run; a reload is
-// recorded as the configuration it brings, since a replay must not read
-// the file again.
+// StudioSession: the path every event and tick of the studio takes: the
+// live program, its replay and the tests all drive it, so that what is
+// recorded is what ran and what is tested is what runs. Events are recorded
+// before they act and ticks after they run; a reload is recorded as the
+// configuration it brings, since a replay must not read the file again.
 #pragma once
 
 #include <cstdio>
@@ -12,25 +12,25 @@
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
 
-class Scene;
-struct InputState;
+class SceneState;
 
 class StudioSession {
  public:
   // As for TimeControl: the scene's sphere is built from reading's config.
-  StudioSession(Scene& scene, InputState& input, const ConfigReading& reading, std::FILE* log);
+  StudioSession(SceneState& scene, const ConfigReading& reading, std::FILE* log);
 
   TimeControl& time() { return time_; }
   const TimeControl& time() const { return time_; }
   const SessionRecorder& recorder() const { return recorder_; }
 
   // What a key or button event does: recorded, then quivel's table, then the
-  // studio's keys. The live program, whose shell runs quivel's table itself,
-  // calls the two halves around it.
+  // studio's keys. What it asks beyond that (quivel's quit and full screen,
+  // the studio's panel, reload, recording and picture) is the caller's to
+  // carry out; a replay leaves it.
   StudioEventResult handleEvent(const InputEvent& event);
-  void noteEvent(const InputEvent& event);
-  StudioAction studioKeys(const InputEvent& event);
+  // A configuration for the next tick: recorded, then offered to time.
   void offer(const ConfigReading& reading);
+  // One tick of the loop with its mouse motion (pixels), then recorded.
   void tick(int dx, int dy);
 
   // F9. Starting resets the ball as R does, seeds rand() with `seed` and
@@ -39,8 +39,7 @@ class StudioSession {
   void toggleRecording(unsigned seed, const std::vector<Key>& heldKeys);
 
  private:
-  Scene& scene_;
-  InputState& input_;
+  SceneState& scene_;
   std::FILE* log_;
   TimeControl time_;
   SessionRecorder recorder_;

@@ -1,12 +1,13 @@
 #include "studio/time_control.h"
 
-#include "app/input.h"
-#include "app/scene.h"
+#include <memory>
+#include <utility>
+
+#include "app/scene_state.h"
 #include "sim/soft_sphere.h"
 
-TimeControl::TimeControl(Scene& scene, InputState& input, const ConfigReading& reading,
-                         std::FILE* log)
-    : scene_(scene), input_(input), log_(log), inForce_(reading) {}
+TimeControl::TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log)
+    : scene_(scene), log_(log), inForce_(reading) {}
 
 void TimeControl::togglePause() {
   paused_ = !paused_;
@@ -21,24 +22,13 @@ void TimeControl::requestStep() {
 }
 
 bool TimeControl::rebuild(const SphereConfig& config) {
-  // The scene holds its sphere by a plain pointer for the life of the
-  // process; the studio takes over freeing the ones it replaces.
   // Without the build line, which belongs to start-up: this log says "reset".
-  SoftSphere* fresh = makeSphere(config).release();
-  if (fresh == nullptr || fresh->buildError != nullptr) {
-    refusal_ = fresh == nullptr ? "no memory for the sphere" : fresh->buildError;
-    delete fresh;
+  std::unique_ptr<SoftSphere> fresh = makeSphere(config);
+  if (!fresh || fresh->buildError != nullptr) {
+    refusal_ = !fresh ? "no memory for the sphere" : fresh->buildError;
     return false;
   }
-  SoftSphere* old = scene_.sphere;
-  fresh->showSprings = old->showSprings;
-  fresh->showForces = old->showForces;
-  fresh->showVelocities = old->showVelocities;
-  fresh->showSurface = old->showSurface;
-  fresh->showBox = old->showBox;
-  scene_.sphere = fresh;
-  input_.steerables[0] = fresh;
-  delete old;
+  scene_.replaceSphere(std::move(fresh));
   tick_ = 0;
   return true;
 }
@@ -100,7 +90,8 @@ void TimeControl::runTick(int dx, int dy) {
     return;
   }
   // Paused: the ball stands still and takes no push; a controlled camera flies on.
-  if (input_.steerables[input_.steeredIndex] != scene_.sphere) {
-    applySteering(input_, dx, dy);
+  InputState& input = scene_.input;
+  if (input.steerables[input.steeredIndex] != scene_.sphere.get()) {
+    applySteering(input, dx, dy);
   }
 }

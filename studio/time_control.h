@@ -16,17 +16,14 @@
 
 #include "studio/config_reading.h"
 
-class Scene;
-class SoftSphere;
-struct InputState;
+class SceneState;
 
 class TimeControl {
  public:
-  // The scene's sphere must be built from config, which is in force from now
-  // on, and `input` must be the one whose steerables the scene registered.
-  // The ball may be replaced later: scene.sphere and steerables[0] then point
-  // at the new one and the old one is freed.
-  TimeControl(Scene& scene, InputState& input, const ConfigReading& reading, std::FILE* log);
+  // The scene's sphere must be built from reading's config, which is in
+  // force from now on. The ball may be replaced later, always through
+  // SceneState::replaceSphere.
+  TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log);
 
   bool paused() const { return paused_; }
   long tick() const { return tick_; }  // steps since the ball was built
@@ -56,8 +53,7 @@ class TimeControl {
   void applyOffer();
   bool rebuild(const SphereConfig& config);
 
-  Scene& scene_;
-  InputState& input_;
+  SceneState& scene_;
   std::FILE* log_;
   ConfigReading inForce_;
   ConfigReading offered_;

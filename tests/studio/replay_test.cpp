@@ -13,9 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "math/camera.h"
+#include "app/scene_state.h"
 #include "recording/recording.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
@@ -69,17 +67,12 @@ class RecordingTest : public ::testing::Test {
     previous_ = fs::current_path();
     fs::current_path(dir_);
     log_ = std::fopen("/dev/null", "w");
-    scene.sphere = makeSphere(roughConfig()).release();
-    scene.camera = &camera;
-    camera.steer(0, 0, 0, 20.0f, 35.0f, -75.0f);
-    camera.steer(336, 0, 0, 0.0f, 0.0f, 0.0f);
-    input.steerables[0] = scene.sphere;
-    input.steerables[1] = &camera;
-    session = std::make_unique<StudioSession>(scene, input, usable(roughConfig()), log_);
+    scene.createCamera();
+    scene.replaceSphere(makeSphere(roughConfig()));
+    session = std::make_unique<StudioSession>(scene, usable(roughConfig()), log_);
   }
   void TearDown() override {
     session.reset();
-    delete scene.sphere;
     std::fclose(log_);
     fs::current_path(previous_);
     fs::remove_all(dir_);
@@ -195,10 +188,7 @@ class RecordingTest : public ::testing::Test {
     session->toggleRecording(0u, {});
   }
 
-  bool active = true;
-  InputState input;
-  Scene scene{&active, &input};
-  Camera camera;
+  SceneState scene;
   std::unique_ptr<StudioSession> session;
 
  private:
