@@ -154,31 +154,56 @@ void logConfig(std::FILE* log, const SphereConfig& config) {
   std::fprintf(log, "DRAG = %f\n\n", config.drag);
 }
 
-SphereConfig loadConfig(std::string* problem, const char* path) {
-  std::fprintf(stderr, "Reading %s...\n", path);
-  SphereConfig config;
+ConfigFile readConfigFile(const std::string& path) {
+  ConfigFile file;
   // A FIFO, a device or a folder in its place is refused at once, as if the
   // file were missing: reading one could wait or spin for ever.
-  std::string refusal;
-  std::FILE* in = openTextFile(path, &refusal);
+  std::FILE* in = openTextFile(path.c_str(), &file.reason);
   if (in == nullptr) {
-    std::fprintf(stderr, "%s could not be opened (%s): using the defaults\n", path,
-                 refusal.c_str());
-  } else {
-    config = readConfig(in, problem);
-    // A read that fails half-way: say so rather than let the defaults pass
-    // for the file's settings.
-    if (std::ferror(in)) {
-      const int reason = errno;
-      std::fprintf(stderr, "%s could not be read (%s): using the defaults\n", path,
-                   std::strerror(reason));
-      config = SphereConfig();
-      if (problem != nullptr) {
-        problem->clear();  // nothing of the file is kept, its values included
-      }
-    }
-    std::fclose(in);
+    file.fault = ConfigFile::Fault::kCannotOpen;
+    file.why = "cannot open " + path + ": " + file.reason;
+    return file;
   }
-  logConfig(stderr, config);
-  return config;
+  std::string problem;
+  file.config = readConfig(in, &problem);
+  const bool failed = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  if (failed) {
+    // A read that fails half-way: nothing of the file is kept, its values
+    // included, rather than let part of it pass for its settings.
+    file.fault = ConfigFile::Fault::kCannotRead;
+    file.config = SphereConfig();
+    file.reason = std::strerror(error);
+    file.why = "cannot read " + path + ": " + file.reason;
+  } else if (!problem.empty()) {
+    file.fault = ConfigFile::Fault::kBadValue;
+    file.reason = problem;
+    file.why = path + ": " + problem;
+  }
+  return file;
+}
+
+SphereConfig loadConfig(std::string* problem, const char* path) {
+  std::fprintf(stderr, "Reading %s...\n", path);
+  const ConfigFile file = readConfigFile(path);
+  switch (file.fault) {
+    case ConfigFile::Fault::kCannotOpen:
+      std::fprintf(stderr, "%s could not be opened (%s): using the defaults\n", path,
+                   file.reason.c_str());
+      break;
+    case ConfigFile::Fault::kCannotRead:
+      std::fprintf(stderr, "%s could not be read (%s): using the defaults\n", path,
+                   file.reason.c_str());
+      break;
+    case ConfigFile::Fault::kBadValue:
+      if (problem != nullptr) {
+        *problem = file.reason;
+      }
+      break;
+    case ConfigFile::Fault::kNone:
+      break;
+  }
+  logConfig(stderr, file.config);
+  return file.config;
 }

@@ -40,11 +40,23 @@ bool Scene::init() {
   std::srand(seed);
   std::fprintf(stderr, "seed = %d\n", static_cast<int>(seed));
 
+  // A ball given before init was built from a configuration its program
+  // read itself: no file is read here and no ball built.
+  const bool ballGiven = sphere != nullptr;
+  SphereConfig config;
+  if (!ballGiven && !readConfiguration(config)) {
+    return false;
+  }
+  createSurroundings();
+  return ballGiven || buildSphere(config);
+}
+
+bool Scene::readConfiguration(SphereConfig& config) {
   // A value the reader could not take, or counts that cannot make a lattice,
   // fail here, before the costly star rendering, so the reason is the last
   // thing the log shows.
   std::string problem;
-  const SphereConfig config = loadConfig(&problem, configPath);
+  config = loadConfig(&problem, configPath);
   if (problem.empty()) {
     problem = latticeProblem(config.nz, config.nxy);
   }
@@ -52,7 +64,10 @@ bool Scene::init() {
     SDL_SetError("%s", problem.c_str());
     return false;
   }
+  return true;
+}
 
+void Scene::createSurroundings() {
   starField = std::make_unique<StarField>();
   createCamera();
   starField->skyBox->camera = camera.get();
@@ -67,7 +82,9 @@ bool Scene::init() {
   light1->diffuse[0] = 0.6f;                      // warm; reaches OpenGL at the first refresh
   light1->diffuse[1] = 0.5f;
   light1->diffuse[2] = 0.2f;
+}
 
+bool Scene::buildSphere(const SphereConfig& config) {
   std::unique_ptr<SoftSphere> ball = makeSphere(config, kSceneCentre, stderr);
   if (!ball) {
     SDL_SetError("no memory for the sphere");

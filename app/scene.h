@@ -38,13 +38,22 @@ class Scene : public SceneState {
   Scene& operator=(const Scene&) = delete;
 
   // Call once, with the window's OpenGL context current and its state set.
-  // False, with the reason in SDL_GetError(), when the sphere's lattice
-  // cannot be built (configured counts out of range, or no memory).
+  // Reads configPath and builds the ball from it, unless a ball was given
+  // before (replaceSphere): a program that has read its configuration itself
+  // builds its ball from those values, and init then opens no file. False,
+  // with the reason in SDL_GetError(), when the sphere's lattice cannot be
+  // built (a value the reader refused, counts out of range, or no memory).
   bool init();
 
   // One frame into the back buffer, ending with glFlush; the shell swaps.
   void draw();
 
  private:
+  // init's steps: the configuration (loadConfig), the surroundings and the
+  // camera in their order, the ball. The two that can fail set SDL's error.
+  bool readConfiguration(SphereConfig& config);
+  void createSurroundings();
+  bool buildSphere(const SphereConfig& config);
+
   bool* active_;
 };

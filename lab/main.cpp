@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-
 #include <utility>
 
 #include "app/config.h"
@@ -26,7 +25,6 @@
 #include "lab/stability_verdict.h"
 #include "recording/recording.h"
 #include "sim/soft_sphere.h"
-#include "world/text_file.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
 // libltdl, which keep caches for the life of the process; the leak checker of
@@ -54,34 +52,6 @@ constexpr int kExitUnstable = 3;
 int fail(const std::string& line) {
   std::fprintf(stderr, "quivel-lab: %s\n", line.c_str());
   return kExitUnusable;
-}
-
-// CONFIG through quivel's own reader; false with the one-line reason. A
-// FIFO, a device, a socket or a folder in its place is refused at once:
-// reading one could wait or spin for ever, or quietly give the defaults.
-bool readConfigFile(const std::string& path, SphereConfig& config, std::string& error) {
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (!in) {
-    error = "cannot open " + path + ": " + reason;
-    return false;
-  }
-  // An integer past the int range is refused with quivel's own line, which
-  // names the key and the value, rather than read as whatever it wraps to.
-  std::string problem;
-  config = readConfig(in, &problem);
-  const bool failed = std::ferror(in) != 0;
-  const int readError = errno;
-  std::fclose(in);
-  if (failed) {
-    error = "cannot read " + path + ": " + std::strerror(readError);
-    return false;
-  }
-  if (!problem.empty()) {
-    error = problem;
-    return false;
-  }
-  return true;
 }
 
 // The CSV and the plot the command line asks for; false with the reason.
@@ -136,8 +106,15 @@ int main(int argc, char** argv) {
       return fail(error);
     }
     config = recording.start.config;
-  } else if (!readConfigFile(options.configPath, config, error)) {
-    return fail(error);
+  } else {
+    // quivel's own reading: a FIFO, a device or a folder in CONFIG's place
+    // is refused at once, and an integer past the int range with quivel's
+    // own line rather than read as whatever it wraps to.
+    const ConfigFile file = readConfigFile(options.configPath);
+    if (!file.ok()) {
+      return fail(file.why);
+    }
+    config = file.config;
   }
   const std::string problem = latticeProblem(config.nz, config.nxy);
   std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;

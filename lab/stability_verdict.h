@@ -1,9 +1,9 @@
 // StabilityVerdict: quivel-lab's answer on one configuration, before any
 // step: can the lattice be built, does any setting break the ball whatever
 // the springs do, and do the springs keep every lattice mode bounded
-// (stability.h). Another program (quivel-studio, on every reload) calls
-// analyseConfig and shows verdictLine; quivel-lab adds the outcome of its
-// push with foldRunOutcome.
+// (stability.h). quivel-studio, at start-up and on every reload, calls
+// analyseLattice on the ball it builds and shows verdictLine; quivel-lab
+// adds the outcome of its push with foldRunOutcome.
 //
 // Settings that break the ball, each with its own reason, in this order:
 //   - a value that is not a finite number (FD, KS, KD, MLF, DRAG);

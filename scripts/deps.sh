@@ -8,7 +8,7 @@ quivel_packages=(
   build-essential cmake pkg-config
   libsdl1.2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick x11-apps python3 util-linux
+  xvfb xauth xdotool imagemagick x11-apps python3 util-linux strace
   nlohmann-json3-dev libplplot-dev plplot-driver-cairo
   libftgl-dev fonts-dejavu-core libfontconfig-dev libpng-dev
 )

@@ -1,45 +1,36 @@
 #include "studio/config_reading.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
+#include <utility>
 
+#include "app/config.h"
+#include "lab/lattice_modes.h"
 #include "lab/stability_verdict.h"
-#include "world/text_file.h"
+#include "sim/soft_sphere.h"
 
-ConfigReading readStudioConfig(const std::string& path) {
+ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball) {
   ConfigReading reading;
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
-    reading.problem = "cannot open " + path + ": " + reason;
+  const ConfigFile file = readConfigFile(path);
+  if (!file.ok()) {
+    reading.problem = file.why;
     return reading;
   }
-  std::string problem;
-  reading.config = readConfig(in, &problem);
-  const bool failed = std::ferror(in) != 0;
-  const int error = errno;
-  std::fclose(in);
-  if (failed) {
-    reading.problem = "cannot read " + path + ": " + std::strerror(error);
-    return reading;
-  }
-  if (!problem.empty()) {
-    reading.problem = path + ": " + problem;
-    return reading;
-  }
-  StabilityVerdict verdict;
+  reading.config = file.config;
   try {
-    verdict = analyseConfig(reading.config);
+    std::unique_ptr<SoftSphere> built = buildSphereQuietly(file.config);
+    if (built->buildError != nullptr) {
+      reading.problem = "cannot build the lattice of " + path + ": " + built->buildError;
+      return reading;
+    }
+    const LatticeModes modes(*built);
+    reading.verdict = verdictLine(analyseLattice(file.config, *built, modes));
+    if (ball != nullptr) {
+      *ball = std::move(built);
+    }
   } catch (const std::bad_alloc&) {
     reading.problem = "not enough memory for the lattice of " + path;
     return reading;
   }
-  if (!verdict.usable()) {
-    reading.problem = "cannot build the lattice of " + path + ": " + verdict.buildError;
-    return reading;
-  }
   reading.usable = true;
-  reading.verdict = verdictLine(verdict);
   return reading;
 }

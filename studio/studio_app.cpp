@@ -66,8 +66,12 @@ struct Studio {
 
 Studio studio;
 
+// One reading, one lattice: the verdict is formed on the ball a new lattice
+// then takes.
 void reload() {
-  studio.session->offer(readStudioConfig(studio.options.configPath));
+  std::unique_ptr<SoftSphere> ball;
+  const ConfigReading reading = readStudioConfig(studio.options.configPath, &ball);
+  studio.session->offer(reading, std::move(ball));
 }
 
 void toggleRecording() {
@@ -209,13 +213,19 @@ void endRecording() {
 
 void runStudio(const StudioOptions& options) {
   studio.options = options;
-  const ConfigReading reading = readStudioConfig(options.configPath);
+  // The watch takes the file's time before the reading, so that a change
+  // saved while the studio starts is seen at its first look and reloaded.
+  studio.watch = std::make_unique<ConfigWatch>(options.configPath);
+  std::unique_ptr<SoftSphere> ball;
+  const ConfigReading reading = readStudioConfig(options.configPath, &ball);
   if (!reading.usable) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
     std::exit(1);
   }
   const std::string caption = "quivel-studio - " + options.configPath;
-  shellScene.configPath = studio.options.configPath.c_str();  // the scene's build reads CONFIG
+  // The ball the verdict was formed on: the scene's init builds none and
+  // reads no file, so ball, panel and verdict come from one reading.
+  shellScene.replaceSphere(std::move(ball));
   startShell(caption.c_str());
   std::fprintf(stderr, "%s: %s\n", options.configPath.c_str(), reading.verdict.c_str());
 
@@ -224,7 +234,6 @@ void runStudio(const StudioOptions& options) {
     std::fprintf(stderr, "quivel-studio: the panel has no text: %s\n", error.c_str());
   }
   studio.session = std::make_unique<StudioSession>(shellScene, reading, stderr);
-  studio.watch = std::make_unique<ConfigWatch>(options.configPath);
   std::atexit(endRecording);
 
   LoopHooks hooks;

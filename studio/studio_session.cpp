@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "app/scene_state.h"
 #include "recording/scene_start.h"
@@ -18,9 +19,9 @@ StudioEventResult StudioSession::handleEvent(const InputEvent& event) {
   return applyStudioEvent(event, scene_, time_);
 }
 
-void StudioSession::offer(const ConfigReading& reading) {
+void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball) {
   recorder_.reload(reading);
-  time_.offer(reading);
+  time_.offer(reading, std::move(ball));
 }
 
 void StudioSession::tick(int dx, int dy) {

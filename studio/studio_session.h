@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "studio/session_recorder.h"
@@ -13,6 +14,7 @@
 #include "studio/time_control.h"
 
 class SceneState;
+class SoftSphere;
 
 class StudioSession {
  public:
@@ -28,8 +30,9 @@ class StudioSession {
   // the studio's panel, reload, recording and picture) is the caller's to
   // carry out; a replay leaves it.
   StudioEventResult handleEvent(const InputEvent& event);
-  // A configuration for the next tick: recorded, then offered to time.
-  void offer(const ConfigReading& reading);
+  // A configuration for the next tick: recorded, then offered to time with
+  // the ball its verdict was formed on, if any (TimeControl::offer).
+  void offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball = nullptr);
   // One tick of the loop with its mouse motion (pixels), then recorded.
   void tick(int dx, int dy);
 

@@ -7,7 +7,9 @@
 #include "sim/soft_sphere.h"
 
 TimeControl::TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log)
-    : scene_(scene), log_(log), inForce_(reading) {}
+    : scene_(scene), log_(log), config_(reading.config), verdict_(reading.verdict) {}
+
+TimeControl::~TimeControl() = default;
 
 void TimeControl::togglePause() {
   paused_ = !paused_;
@@ -21,9 +23,11 @@ void TimeControl::requestStep() {
   }
 }
 
-bool TimeControl::rebuild(const SphereConfig& config) {
-  // Without the build line, which belongs to start-up: this log says "reset".
-  std::unique_ptr<SoftSphere> fresh = makeSphere(config);
+bool TimeControl::rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh) {
+  if (!fresh) {
+    // Without the build line, which belongs to start-up: this log says "reset".
+    fresh = makeSphere(config);
+  }
   if (!fresh || fresh->buildError != nullptr) {
     refusal_ = !fresh ? "no memory for the sphere" : fresh->buildError;
     return false;
@@ -35,33 +39,35 @@ bool TimeControl::rebuild(const SphereConfig& config) {
 
 bool TimeControl::reset(bool quietly) {
   stepRequested_ = false;
-  if (!rebuild(inForce_.config)) {
+  if (!rebuild(config_)) {
     std::fprintf(log_, "reset refused: %s\n", refusal_.c_str());
     return false;
   }
   if (!quietly) {
-    std::fprintf(log_, "reset: a fresh ball of NZ %d x NXY %d\n", inForce_.config.nz,
-                 inForce_.config.nxy);
+    std::fprintf(log_, "reset: a fresh ball of NZ %d x NXY %d\n", config_.nz, config_.nxy);
   }
   return true;
 }
 
-void TimeControl::offer(const ConfigReading& reading) {
+void TimeControl::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball) {
   offered_ = reading;
+  offeredBall_ = std::move(ball);
   hasOffer_ = true;
 }
 
 void TimeControl::applyOffer() {
   hasOffer_ = false;
+  // The reading's own ball goes to a new lattice or nowhere: a retuned ball
+  // keeps its motion.
+  std::unique_ptr<SoftSphere> built = std::move(offeredBall_);
   if (!offered_.usable) {
     refusal_ = offered_.problem;
     std::fprintf(log_, "reload refused: %s\n", refusal_.c_str());
     return;
   }
   const SphereConfig& next = offered_.config;
-  const SphereConfig& now = inForce_.config;
-  if (next.nz != now.nz || next.nxy != now.nxy) {
-    if (!rebuild(next)) {
+  if (next.nz != config_.nz || next.nxy != config_.nxy) {
+    if (!rebuild(next, std::move(built))) {
       std::fprintf(log_, "reload refused: %s\n", refusal_.c_str());
       return;
     }
@@ -72,7 +78,8 @@ void TimeControl::applyOffer() {
     scene_.sphere->retune(next);
     std::fprintf(log_, "reloaded, the ball keeps its motion: %s\n", offered_.verdict.c_str());
   }
-  inForce_ = offered_;
+  config_ = next;
+  verdict_ = offered_.verdict;
   refusal_.clear();
 }
 

@@ -50,6 +50,16 @@ class Studio(e2e.Quivel):
     panel's corner, whose figures change every tick, so that quivel's waits
     for a settled or changed picture judge the scene alone."""
 
+    def wait_started(self):
+        """Until the log shows the studio's verdict on CONFIG, its last line
+        of start-up (its ball is built before the window opens, without
+        quivel's build line)."""
+        def started():
+            check(self.process.poll() is None,
+                  f"quivel-studio ended during start-up with status {self.process.returncode}")
+            return re.search(r"^quivel\.cfg: (un)?stable", self.log(), re.MULTILINE)
+        wait_for("the end of start-up", started, self.wait)
+
     def screenshot(self):
         return masked(self.screenshot_path())
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/scene_state.h"
 #include "recording/state_hash.h"
@@ -187,6 +188,35 @@ TEST_F(TimeControlTest, ReloadTakesEffectAtTheNextTick) {
   EXPECT_NE(logged().find("reloaded, a new ball of NZ 4 x NXY 7: stable (0.5 of the stiffness "
                           "bound)\n"),
             std::string::npos);
+}
+
+// A reload that brings the ball its verdict was formed on: a new lattice
+// takes that very ball (no second build), which is a fresh ball of the new
+// configuration; the same lattice keeps its own ball and drops the offered
+// one.
+TEST_F(TimeControlTest, ReloadTakesTheBallItsVerdictWasFormedOn) {
+  SphereConfig next = smallConfig();
+  next.nz = 5;
+  std::unique_ptr<SoftSphere> offered = build(next);
+  const SoftSphere* offeredBall = offered.get();
+  const std::uint64_t fresh = hashSphereState(*offered);
+  control->offer(usable(next), std::move(offered));
+  ticks(1);
+  EXPECT_EQ(scene.sphere.get(), offeredBall);
+  EXPECT_EQ(scene.input.steerables[0], offeredBall);
+  EXPECT_EQ(control->tick(), 1);
+  std::unique_ptr<SoftSphere> reference = build(next);
+  EXPECT_EQ(hashSphereState(*reference), fresh);
+  reference->step();
+  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+
+  const SoftSphere* running = scene.sphere.get();
+  SphereConfig softer = next;
+  softer.ks = 0.1f;
+  control->offer(usable(softer), build(softer));
+  ticks(1);
+  EXPECT_EQ(scene.sphere.get(), running);
+  EXPECT_EQ(control->config().ks, 0.1f);
 }
 
 // Same lattice, new constants: the wobble already there goes on under them,
