@@ -19,13 +19,13 @@
 #include <string>
 
 #include "app/shell.h"
+#include "lab/sphere_figures.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_push.h"
 #include "studio/chart_history.h"
 #include "studio/panel_font.h"
 #include "studio/panel_text.h"
-#include "studio/sphere_figures.h"
 #include "studio/studio_overlay.h"
 
 namespace {

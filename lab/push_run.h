@@ -26,7 +26,7 @@ struct PushScript {
 };
 
 // The sphere's state after the step of one tick, as the following frame
-// would draw it.
+// would draw it: its figures (sphere_figures.h) and the deformation's.
 struct TickSample {
   int tick = 0;                // 1 for the first step
   bool pushed = false;         // this tick's step found a steering displacement

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "studio/sphere_figures.h"
+#include "lab/sphere_figures.h"
 
 class ChartHistory {
  public:

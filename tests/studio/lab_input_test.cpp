@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/scene_state.h"
+#include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
-#include "studio/sphere_figures.h"
 #include "studio/studio_session.h"
 
 namespace fs = std::filesystem;

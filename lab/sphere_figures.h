@@ -1,0 +1,25 @@
+// SphereFigures: the numbers that describe the ball as it stands after a
+// step: its counts, its kinetic and elastic energy, its largest stretch and
+// its over-stretched springs. quivel-lab samples them every tick of its push
+// (push_run.h) and quivel-studio's panel and chart show them. Reads only;
+// the sphere knows nothing of them.
+#pragma once
+
+class SoftSphere;
+
+struct SphereFigures {
+  int nz = 0;
+  int nxy = 0;
+  int massCount = 0;
+  int springCount = 0;
+  double kinetic = 0.0;     // sum of m |velocity|^2 / 2 over the masses
+  double elastic = 0.0;     // sum of ks (length - restLength)^2 / 2 over the springs
+  double maxStretch = 0.0;  // largest length / restLength; 0 for a ball without springs
+  int overStretched = 0;    // springs that this tick's step found over-stretched
+  bool finite = true;       // every mass's position is finite
+};
+
+// Sums in double precision, lengths at the masses' drawn positions. Springs
+// of zero rest length (a mass joined to itself) have no ratio. A NaN length
+// makes maxStretch NaN, so a ball that has blown up says so.
+SphereFigures measureFigures(const SoftSphere& sphere);
