@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char kFirstLine[] = "quivel-studio recording 1";
+constexpr char kFirstLine[] = "quivel-studio recording 2";
 
 void writeConfig(std::FILE* out, const SphereConfig& c) {
   std::fprintf(out, "%d %d %.9g %.9g %.9g %.9g %d %.9g", c.nz, c.nxy, double(c.forceDamp),
@@ -117,13 +117,9 @@ bool readLine(std::FILE* in, std::string& line) {
 void writeRecordingStart(std::FILE* out, const RecordingStart& s, std::uint64_t startHash) {
   std::fprintf(out, "%s\nconfig ", kFirstLine);
   writeConfig(out, s.config);
-  std::fprintf(out, "\nseed %u\npaused %d\nsteered %d\nvelocity %.9g %.9g %.9g\nroll %d\nheld",
+  std::fprintf(out, "\nseed %u\npaused %d\nsteered %d\nvelocity %.9g %.9g %.9g\nroll %d\ncamera",
                s.seed, s.paused ? 1 : 0, s.steeredIndex, double(s.velocity[0]),
                double(s.velocity[1]), double(s.velocity[2]), s.rollMode ? 1 : 0);
-  for (Key key : s.heldKeys) {
-    std::fprintf(out, " %s", keyName(key).c_str());
-  }
-  std::fprintf(out, "\ncamera");
   for (float e : s.camera) {
     std::fprintf(out, " %.9g", double(e));
   }
@@ -171,8 +167,8 @@ bool parseRecording(std::FILE* in, Recording& recording, std::string& error) {
     return false;
   };
   // The start, line by line in its fixed order.
-  const char* const startWords[] = {"",         "config", "seed", "paused", "steered",
-                                    "velocity", "roll",   "held", "camera", "hash"};
+  const char* const startWords[] = {"",         "config", "seed",   "paused", "steered",
+                                    "velocity", "roll",   "camera", "hash"};
   for (const char* expected : startWords) {
     ++number;
     if (!readLine(in, line)) {
@@ -205,13 +201,6 @@ bool parseRecording(std::FILE* in, Recording& recording, std::string& error) {
       ok = w.real(s.velocity[0]) && w.real(s.velocity[1]) && w.real(s.velocity[2]);
     } else if (head == "roll") {
       ok = w.flag(s.rollMode);
-    } else if (head == "held") {
-      std::string name;
-      while (ok && w.word(name)) {
-        Key key = Key::Other;
-        ok = keyFromName(name, key);
-        s.heldKeys.push_back(key);
-      }
     } else if (head == "camera") {
       for (float& e : s.camera) {
         ok = ok && w.real(e);

@@ -2,19 +2,20 @@
 //
 // A recording starts from a state that can be rebuilt: a ball freshly built
 // from the configuration it names, rand() seeded with its seed, and the
-// input table, time and camera as they stood. Then, tick by tick, the key
+// input table, time and camera as they stood. Keys held at the start need
+// no line of their own: the keypad velocity they add is in the velocity
+// line, and their release later takes it off again. Then, tick by tick, the key
 // and button events that came before the tick, the tick's mouse motion, and
 // every 100 ticks the ball's hash. One item a line, numbers in decimal;
 // floats carry nine significant digits, which give back the same float.
 //
-//   quivel-studio recording 1
+//   quivel-studio recording 2
 //   config NZ NXY FD KS KD MLF STMM DRAG
 //   seed SEED
 //   paused 0|1
 //   steered INDEX
 //   velocity RIGHT UP FORWARD
 //   roll 0|1
-//   held KEY...                 (keys down, possibly none)
 //   camera E0 ... E15           (the camera's pose, column-major)
 //   hash 0 HEX                  (the fresh ball)
 //   key TICK down|up KEY        (before TICK runs; names as in key_names.h)
@@ -42,7 +43,6 @@ struct RecordingStart {
   int steeredIndex = 0;
   float velocity[3] = {0.0f, 0.0f, 0.0f};  // InputState::moveVelocity, right, up, forward
   bool rollMode = false;
-  std::vector<Key> heldKeys;
   float camera[16] = {};
 };
 

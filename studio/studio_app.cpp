@@ -50,7 +50,6 @@ struct Studio {
   TickMeter meter;
   bool panelShown = true;
   bool pictureWanted = false;
-  std::set<Key> held;  // keys down now, for a recording's start
   // The figures of the ball as it stands, shared by the chart and the panel.
   // They are measured on a thread of their own while the scene draws the
   // frame, which only reads the masses and springs too; the overlay takes
@@ -75,8 +74,7 @@ void reload() {
 }
 
 void toggleRecording() {
-  std::vector<Key> held(studio.held.begin(), studio.held.end());
-  studio.session->toggleRecording(unsigned(SDL_GetTicks()), held);
+  studio.session->toggleRecording(unsigned(SDL_GetTicks()));
   studio.history.clear();
 }
 
@@ -119,15 +117,6 @@ bool beforeTable(void*, const InputEvent& event) {
       break;
     case StudioAction::None:
       break;
-  }
-  // After the action, so that F9's own key is not among the keys a
-  // recording starts with.
-  if (event.isKey()) {
-    if (event.kind == InputEvent::Kind::KeyDown) {
-      studio.held.insert(event.key);
-    } else {
-      studio.held.erase(event.key);
-    }
   }
   return true;  // the session ran quivel's table
 }

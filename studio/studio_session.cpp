@@ -29,7 +29,7 @@ void StudioSession::tick(int dx, int dy) {
   recorder_.tickRan(dx, dy, *scene_.sphere);
 }
 
-void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldKeys) {
+void StudioSession::toggleRecording(unsigned seed) {
   if (recorder_.recording()) {
     const long ticks = recorder_.ticks();
     std::string error;
@@ -57,7 +57,6 @@ void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldK
   start.config = time_.config();
   start.seed = seed;
   start.paused = time_.paused();
-  start.heldKeys = heldKeys;
   captureSceneStart(scene_, start);
   recorder_.begin(file.file, file.name, start, hashSphereState(*scene_.sphere));
   if (const ConfigReading* pending = time_.pendingOffer()) {

@@ -37,9 +37,9 @@ class StudioSession {
   void tick(int dx, int dy);
 
   // F9. Starting resets the ball as R does, seeds rand() with `seed` and
-  // writes the start with the keys held now; stopping ends the file.
-  // Either way one line goes to the log.
-  void toggleRecording(unsigned seed, const std::vector<Key>& heldKeys);
+  // writes the start; stopping ends the file. Either way one line goes to
+  // the log.
+  void toggleRecording(unsigned seed);
 
  private:
   SceneState& scene_;

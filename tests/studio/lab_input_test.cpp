@@ -65,7 +65,7 @@ class LabInputTest : public ::testing::Test {
     reading.config = pushedConfig();
     {
       StudioSession session(scene, reading, log_);
-      session.toggleRecording(77u, {});
+      session.toggleRecording(77u);
       auto tap = [&](Key k, bool down) { session.handleEvent(keyEvent(k, down)); };
       for (int t = 1; t <= 260; ++t) {
         if (t == 3)
@@ -85,7 +85,7 @@ class LabInputTest : public ::testing::Test {
         session.tick(t >= 40 && t < 60 ? 30 : 0, 0);
         kinetic.push_back(measureFigures(*scene.sphere).kinetic);
       }
-      session.toggleRecording(0u, {});
+      session.toggleRecording(0u);
     }
   }
 

@@ -89,8 +89,8 @@ class RecordingTest : public ::testing::Test {
   // roll, view switches, a pause with single steps, a reset, and two
   // reloads (new constants, then a new lattice).
   void playScript() {
-    press(Key::Keypad2);  // held when the recording starts
-    session->toggleRecording(4242u, {Key::Keypad2});
+    press(Key::Keypad2);  // held when the recording starts, released at tick 5
+    session->toggleRecording(4242u);
     ASSERT_TRUE(session->recorder().recording());
     unsigned lcg = 7;
     for (int t = 1; t <= 2000; ++t) {
@@ -185,7 +185,7 @@ class RecordingTest : public ::testing::Test {
       }
       session->tick(dx, dy);
     }
-    session->toggleRecording(0u, {});
+    session->toggleRecording(0u);
   }
 
   SceneState scene;
@@ -205,7 +205,9 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
   ASSERT_TRUE(parseText(text, recording, error)) << error;
   EXPECT_EQ(recording.ticks, 2000);
   EXPECT_EQ(recording.start.seed, 4242u);
-  EXPECT_EQ(recording.start.heldKeys, std::vector<Key>{Key::Keypad2});
+  // The key held at the start is in the start's velocity, which its release
+  // at tick 5 takes off again.
+  EXPECT_EQ(recording.start.velocity[1], -kPushStep);
   EXPECT_EQ(recording.start.config.stretchedToMaxMode, 1);
 
   std::srand(99);  // whatever rand() stood at, the replay seeds its own
@@ -219,10 +221,10 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
 
 TEST_F(RecordingTest, TheNextRecordingTakesTheNextNumber) {
   std::fclose(std::fopen("quivel-studio-0000.rec", "w"));
-  session->toggleRecording(1u, {});
+  session->toggleRecording(1u);
   EXPECT_EQ(session->recorder().name(), "quivel-studio-0001.rec");
   session->tick(0, 0);
-  session->toggleRecording(1u, {});
+  session->toggleRecording(1u);
   EXPECT_TRUE(fs::exists("quivel-studio-0001.rec"));
 }
 
@@ -236,7 +238,7 @@ TEST_F(RecordingTest, AnUnwritableFolderKeepsTheBall) {
   fs::current_path("gone");
   fs::remove(fs::current_path());  // no file can be made here, not even by root
   const std::uint64_t before = hashSphereState(*scene.sphere);
-  session->toggleRecording(5u, {});
+  session->toggleRecording(5u);
   EXPECT_FALSE(session->recorder().recording());
   EXPECT_EQ(hashSphereState(*scene.sphere), before);
   EXPECT_EQ(session->time().tick(), 10);

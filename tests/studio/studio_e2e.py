@@ -263,7 +263,7 @@ def case_command_line(q):
         check("usage: quivel-studio" in r.stderr, f"{args} printed no usage")
     bad = os.path.join(q.dir, "bad.rec")
     with open(bad, "w") as f:
-        f.write("quivel-studio recording 1\nconfig 10 10\n")
+        f.write("quivel-studio recording 2\nconfig 10 10\n")
     for path in (bad, os.path.join(q.dir, "missing.rec"), q.dir):
         r = run("--replay", path)
         check(r.returncode == 1, f"--replay {path} exited {r.returncode}, not 1")
