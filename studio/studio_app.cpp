@@ -3,79 +3,41 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <future>
 #include <memory>
-#include <set>
 #include <string>
-#include <system_error>
-#include <vector>
+#include <utility>
 
-#include "app/input.h"
 #include "app/scene.h"
 #include "app/shell.h"
-#include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
-#include "studio/chart_history.h"
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
 #include "studio/numbered_file.h"
 #include "studio/panel_font.h"
 #include "studio/panel_text.h"
 #include "studio/png_picture.h"
+#include "studio/studio.h"
 #include "studio/studio_overlay.h"
-#include "studio/studio_session.h"
-#include "studio/tick_meter.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kFontPixels = 11;
 
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Studio {
-  StudioOptions options;
-  std::unique_ptr<StudioSession> session;
-  std::unique_ptr<ConfigWatch> watch;
+// The studio on quivel's shell: its decisions (Studio) and what it draws.
+// One per process; the loop's hooks get it as their context.
+struct StudioApp {
+  StudioApp(const std::string& configPath, const ConfigReading& start,
+            std::unique_ptr<ConfigWatch> watch)
+      : studio(shellScene, configPath, start, std::move(watch), stderr) {}
+  Studio studio;
   PanelFont font;
   StudioOverlay overlay;
-  ChartHistory history;
-  TickMeter meter;
-  bool panelShown = true;
-  bool pictureWanted = false;
-  // The figures of the ball as it stands, shared by the chart and the panel.
-  // They are measured on a thread of their own while the scene draws the
-  // frame, which only reads the masses and springs too; the overlay takes
-  // them before anything can change the ball again. On a large lattice the
-  // sums cost about as much as the step.
-  SphereFigures figures;
-  std::future<SphereFigures> measuring;
-  bool chartWaiting = false;  // the figures being measured go on the chart
-  long chartedTick = -1;
-  const SoftSphere* chartedBall = nullptr;
-  Clock::time_point frameStart;
 };
 
-Studio studio;
-
-// One reading, one lattice: the verdict is formed on the ball a new lattice
-// then takes.
-void reload() {
-  std::unique_ptr<SoftSphere> ball;
-  const ConfigReading reading = readStudioConfig(studio.options.configPath, &ball);
-  studio.session->offer(reading, std::move(ball));
-}
-
-void toggleRecording() {
-  studio.session->toggleRecording(unsigned(SDL_GetTicks()));
-  studio.history.clear();
+StudioApp& appOf(void* context) {
+  return *static_cast<StudioApp*>(context);
 }
 
 void writePicture() {
@@ -96,139 +58,69 @@ void writePicture() {
   std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
 }
 
-// Every event takes the session's path, the one the replay and the tests
-// take: recorded, quivel's table, the studio's keys.
-bool beforeTable(void*, const InputEvent& event) {
-  const StudioEventResult result = studio.session->handleEvent(event);
-  performInputAction(result.quivel);
-  switch (result.studio) {
-    case StudioAction::TogglePanel:
-      studio.panelShown = !studio.panelShown;
-      std::fprintf(stderr, studio.panelShown ? "panel shown\n" : "panel hidden\n");
-      break;
-    case StudioAction::Reload:
-      reload();
-      break;
-    case StudioAction::Record:
-      toggleRecording();
-      break;
-    case StudioAction::Screenshot:
-      studio.pictureWanted = true;  // read back once the next frame is drawn
-      break;
-    case StudioAction::None:
-      break;
-  }
-  return true;  // the session ran quivel's table
+// Every event takes the studio's path, the one its replay and its tests
+// take: recorded, quivel's table, the studio's keys. What quivel's table asks
+// (quit, full screen) the shell carries out.
+bool takeEvent(void* context, const InputEvent& event) {
+  performInputAction(appOf(context).studio.handleEvent(event, SDL_GetTicks()));
+  return true;
 }
 
-// The studio runs the tick itself, through its time control: the scene's
-// update while running, only the camera's steering while paused.
-void update(void*, int dx, int dy) {
-  const Uint32 now = SDL_GetTicks();
-  if (studio.watch->changed(now)) {
-    reload();
-  }
-  studio.meter.tickAt(now);
-  const Clock::time_point start = Clock::now();
-  studio.session->tick(dx, dy);
-  studio.meter.stepMs = millisecondsSince(start);
-
-  const TimeControl& time = studio.session->time();
-  const SoftSphere* ball = shellScene.sphere.get();
-  if (ball != studio.chartedBall || time.tick() < studio.chartedTick) {
-    studio.history.clear();  // a new ball's chart starts afresh
-  }
-  bool moved = ball != studio.chartedBall || time.tick() != studio.chartedTick;
-  if (moved || time.paused()) {  // paused, a reload may still retune the ball
-    try {
-      studio.measuring = std::async(std::launch::async, measureFigures, std::cref(*ball));
-    } catch (const std::system_error&) {
-      studio.figures = measureFigures(*ball);  // no thread to be had: measure here
-      if (moved) {
-        studio.history.add(studio.figures);
-      }
-      moved = false;
-    }
-    studio.chartWaiting = moved;
-    studio.chartedBall = ball;
-    studio.chartedTick = time.tick();
-  }
-  studio.frameStart = Clock::now();
+// The studio runs the tick through its time control: the scene's update
+// while running, only the camera's steering while paused.
+void update(void* context, int dx, int dy) {
+  appOf(context).studio.tick(SDL_GetTicks(), dx, dy);
 }
 
-void drawOverlay(void*) {
-  if (studio.measuring.valid()) {
-    studio.figures = studio.measuring.get();
-    if (studio.chartWaiting) {
-      studio.history.add(studio.figures);
-    }
+void drawOverlay(void* context) {
+  StudioApp& app = appOf(context);
+  if (app.studio.panelShown()) {
+    const PanelState state = app.studio.panel(SDL_GetTicks());
+    app.overlay.draw(app.font, panelLines(state), app.studio.chart(), state.config.maxLengthFactor,
+                     kWindowWidth, kWindowHeight);
   }
-  if (studio.panelShown) {
-    const TimeControl& time = studio.session->time();
-    PanelState state;
-    state.ticksPerSecond = studio.meter.ticksPerSecond(SDL_GetTicks());
-    state.stepMs = studio.meter.stepMs;
-    state.frameMs = studio.meter.frameMs;
-    state.figures = studio.figures;
-    state.steeredIndex = shellScene.input.steeredIndex;
-    setViews(state, *shellScene.sphere);
-    state.paused = time.paused();
-    state.tick = time.tick();
-    state.verdict = time.verdict();
-    state.configName = studio.options.configPath;
-    state.config = time.config();
-    state.refusal = time.refusal();
-    if (studio.session->recorder().recording()) {
-      state.recording = studio.session->recorder().name();
-    }
-    studio.overlay.draw(studio.font, panelLines(state), studio.history,
-                        time.config().maxLengthFactor, kWindowWidth, kWindowHeight);
-  }
-  studio.meter.frameMs = millisecondsSince(studio.frameStart);
-  if (studio.pictureWanted) {
-    studio.pictureWanted = false;
+  app.studio.frameDone();
+  if (app.studio.takePictureRequest()) {
     writePicture();
   }
 }
 
-// An open recording gets its end line however the program ends.
-void endRecording() {
-  if (studio.session && studio.session->recorder().recording()) {
-    toggleRecording();
-  }
+// An open recording gets its end line however the loop ends.
+void quit(void* context) {
+  appOf(context).studio.quit(SDL_GetTicks());
 }
 
 }  // namespace
 
 void runStudio(const StudioOptions& options) {
-  studio.options = options;
+  const std::string& path = options.configPath;
   // The watch takes the file's time before the reading, so that a change
   // saved while the studio starts is seen at its first look and reloaded.
-  studio.watch = std::make_unique<ConfigWatch>(options.configPath);
+  auto watch = std::make_unique<ConfigWatch>(path);
   std::unique_ptr<SoftSphere> ball;
-  const ConfigReading reading = readStudioConfig(options.configPath, &ball);
+  const ConfigReading reading = readStudioConfig(path, &ball);
   if (!reading.usable) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
     std::exit(1);
   }
-  const std::string caption = "quivel-studio - " + options.configPath;
   // The ball the verdict was formed on: the scene's init builds none and
   // reads no file, so ball, panel and verdict come from one reading.
   shellScene.replaceSphere(std::move(ball));
-  startShell(caption.c_str());
-  std::fprintf(stderr, "%s: %s\n", options.configPath.c_str(), reading.verdict.c_str());
+  startShell(("quivel-studio - " + path).c_str());
+  std::fprintf(stderr, "%s: %s\n", path.c_str(), reading.verdict.c_str());
 
+  // Lives as long as the loop, which ends the process.
+  StudioApp app(path, reading, std::move(watch));
   std::string error;
-  if (!studio.font.load(kFontPixels, error)) {
+  if (!app.font.load(kFontPixels, error)) {
     std::fprintf(stderr, "quivel-studio: the panel has no text: %s\n", error.c_str());
   }
-  studio.session = std::make_unique<StudioSession>(shellScene, reading, stderr);
-  std::atexit(endRecording);
-
   LoopHooks hooks;
-  hooks.beforeTable = beforeTable;
+  hooks.context = &app;
+  hooks.beforeTable = takeEvent;
   hooks.update = update;
   hooks.overlay = drawOverlay;
+  hooks.quit = quit;
   hooks.waitForTick = true;
   runLoop(hooks);
 }

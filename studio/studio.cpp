@@ -1,0 +1,158 @@
+#include "studio/studio.h"
+
+#include <functional>
+#include <system_error>
+#include <utility>
+
+#include "app/scene_state.h"
+#include "sim/soft_sphere.h"
+
+namespace {
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+}  // namespace
+
+Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigReading& start,
+               std::unique_ptr<ConfigWatch> watch, std::FILE* log)
+    : scene_(scene),
+      configPath_(configPath),
+      watch_(std::move(watch)),
+      log_(log),
+      session_(scene, start, log),
+      frameStart_(Clock::now()) {}
+
+// A thread still measuring reads the ball: it ends before the ball can go.
+Studio::~Studio() {
+  if (measuring_.valid()) {
+    measuring_.wait();
+  }
+}
+
+InputAction Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
+  takeFigures();  // R and F9 replace the ball: no thread may still read it
+  const StudioEventResult result = session_.handleEvent(event);
+  switch (result.studio) {
+    case StudioAction::TogglePanel:
+      panelShown_ = !panelShown_;
+      std::fputs(panelShown_ ? "panel shown\n" : "panel hidden\n", log_);
+      break;
+    case StudioAction::Reload:
+      reload();
+      break;
+    case StudioAction::Record:
+      toggleRecording(nowMs);
+      break;
+    case StudioAction::Screenshot:
+      pictureWanted_ = true;  // read back once the next frame is drawn
+      break;
+    case StudioAction::None:
+      break;
+  }
+  return result.quivel;
+}
+
+// One reading, one lattice: the verdict is formed on the ball a new lattice
+// then takes.
+void Studio::reload() {
+  std::unique_ptr<SoftSphere> ball;
+  const ConfigReading reading = readStudioConfig(configPath_, &ball);
+  session_.offer(reading, std::move(ball));
+}
+
+void Studio::toggleRecording(unsigned nowMs) {
+  session_.toggleRecording(nowMs);
+  chart_.clear();
+}
+
+void Studio::tick(unsigned nowMs, int dx, int dy) {
+  takeFigures();  // a tick whose frame was never finished leaves no thread behind
+  if (watch_->changed(nowMs)) {
+    reload();
+  }
+  meter_.tickAt(nowMs);
+  const Clock::time_point start = Clock::now();
+  session_.tick(dx, dy);
+  meter_.stepMs = millisecondsSince(start);
+  measureBall();
+  frameStart_ = Clock::now();
+}
+
+void Studio::measureBall() {
+  const TimeControl& time = session_.time();
+  const SoftSphere* ball = scene_.sphere.get();
+  if (ball != chartedBall_ || time.tick() < chartedTick_) {
+    chart_.clear();  // a new ball's chart starts afresh
+  }
+  bool moved = ball != chartedBall_ || time.tick() != chartedTick_;
+  if (!moved && !time.paused()) {
+    return;
+  }
+  // Paused, a reload may still retune the ball: its figures are measured
+  // again, but go on the chart only when the ball moved.
+  try {
+    measuring_ = std::async(std::launch::async, measureFigures, std::cref(*ball));
+  } catch (const std::system_error&) {
+    figures_ = measureFigures(*ball);  // no thread to be had: measure here
+    if (moved) {
+      chart_.add(figures_);
+    }
+    moved = false;
+  }
+  chartWaiting_ = moved;
+  chartedBall_ = ball;
+  chartedTick_ = time.tick();
+}
+
+void Studio::takeFigures() {
+  if (!measuring_.valid()) {
+    return;
+  }
+  figures_ = measuring_.get();
+  if (chartWaiting_) {
+    chart_.add(figures_);
+    chartWaiting_ = false;
+  }
+}
+
+PanelState Studio::panel(unsigned nowMs) {
+  takeFigures();
+  const TimeControl& time = session_.time();
+  PanelState state;
+  state.ticksPerSecond = meter_.ticksPerSecond(nowMs);
+  state.stepMs = meter_.stepMs;
+  state.frameMs = meter_.frameMs;
+  state.figures = figures_;
+  state.steeredIndex = scene_.input.steeredIndex;
+  setViews(state, *scene_.sphere);
+  state.paused = time.paused();
+  state.tick = time.tick();
+  state.verdict = time.verdict();
+  state.configName = configPath_;
+  state.config = time.config();
+  state.refusal = time.refusal();
+  if (session_.recorder().recording()) {
+    state.recording = session_.recorder().name();
+  }
+  return state;
+}
+
+void Studio::frameDone() {
+  takeFigures();
+  meter_.frameMs = millisecondsSince(frameStart_);
+}
+
+bool Studio::takePictureRequest() {
+  const bool wanted = pictureWanted_;
+  pictureWanted_ = false;
+  return wanted;
+}
+
+void Studio::quit(unsigned nowMs) {
+  if (session_.recorder().recording()) {
+    toggleRecording(nowMs);
+  }
+}

@@ -1,0 +1,96 @@
+// Studio: what the live studio does with each event, tick and frame, with no
+// window: its session (time, reloads, recording), the watch on CONFIG, the
+// pace figures, and the ball's figures for the panel and the chart, measured
+// on a thread of their own while the frame draws. studio_app.cpp hands it
+// the shell's events, clock and mouse motion, draws what panel() says and
+// writes the picture it asks for; tests drive it the same way.
+//
+// The order of a loop's tick: handleEvent for each pending event, tick,
+// the scene's frame, then panel() (which waits for the figures) and
+// frameDone() once the overlay is drawn.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "app/input.h"
+#include "app/input_event.h"
+#include "lab/sphere_figures.h"
+#include "studio/chart_history.h"
+#include "studio/config_reading.h"
+#include "studio/config_watch.h"
+#include "studio/panel_text.h"
+#include "studio/studio_session.h"
+#include "studio/tick_meter.h"
+
+class SceneState;
+
+class Studio {
+ public:
+  // The scene's ball must be the one `start`, the start-up reading of
+  // configPath, handed back; `watch` looks at configPath and took its time
+  // before that reading. The studio's lines go to `log`.
+  Studio(SceneState& scene, const std::string& configPath, const ConfigReading& start,
+         std::unique_ptr<ConfigWatch> watch, std::FILE* log);
+  ~Studio();
+  Studio(const Studio&) = delete;
+  Studio& operator=(const Studio&) = delete;
+
+  // A key or button event: the session's path (recorded, quivel's table,
+  // the studio's keys), then what the studio's keys ask of the studio: H the
+  // panel, F5 a reload, F9 a recording seeded with nowMs (a millisecond
+  // clock), F12 a picture. Gives back what quivel's table asks of the shell
+  // (quit, full screen).
+  InputAction handleEvent(const InputEvent& event, unsigned nowMs);
+
+  // A due tick at nowMs with the mouse motion since the last one (pixels): a
+  // CONFIG changed since the watch's last look is reloaded, the tick runs
+  // through the session, and the figures of the ball it leaves are measured
+  // while the frame draws. The chart starts afresh with a new ball.
+  void tick(unsigned nowMs, int dx, int dy);
+
+  bool panelShown() const { return panelShown_; }
+  // What the panel shows now: waits for the figures the last tick began
+  // (and charts them once); call after the scene's frame is drawn.
+  PanelState panel(unsigned nowMs);
+  const ChartHistory& chart() const { return chart_; }
+  const TimeControl& time() const { return session_.time(); }
+  // The overlay is drawn: the frame's time goes to the next panel.
+  void frameDone();
+  // True once after F12: the frame just drawn is to be written as a picture.
+  bool takePictureRequest();
+  // The program ends: an open recording gets its end line.
+  void quit(unsigned nowMs);
+
+ private:
+  void reload();
+  void toggleRecording(unsigned nowMs);
+  void measureBall();
+  void takeFigures();
+
+  using Clock = std::chrono::steady_clock;
+
+  SceneState& scene_;
+  std::string configPath_;
+  std::unique_ptr<ConfigWatch> watch_;
+  std::FILE* log_;
+  StudioSession session_;
+  ChartHistory chart_;
+  TickMeter meter_;
+  bool panelShown_ = true;
+  bool pictureWanted_ = false;
+  // The figures of the ball as it stands, shared by the chart and the panel.
+  // They are measured on a thread of their own while the scene draws the
+  // frame, which only reads the masses and springs too; panel() takes them
+  // before anything can change the ball again. On a large lattice the sums
+  // cost about as much as the step.
+  SphereFigures figures_;
+  std::future<SphereFigures> measuring_;
+  bool chartWaiting_ = false;  // the figures being measured go on the chart
+  long chartedTick_ = -1;
+  const SoftSphere* chartedBall_ = nullptr;
+  Clock::time_point frameStart_;
+};
