@@ -1,38 +1,62 @@
 #include "studio/studio_options.h"
 
-#include <cstring>
+#include <vector>
+
+#include "lab/command_line.h"
+
+namespace {
+
+bool takesValue(const std::string& option) {
+  return option == "--replay";
+}
+
+// One word of the command line; false with the reason.
+bool applyWord(const CommandWord& word, StudioOptions& options, bool& haveConfig,
+               std::string& error) {
+  if (!word.isOption()) {
+    if (word.value.empty()) {
+      error = "an empty CONFIG";
+      return false;
+    }
+    if (haveConfig) {
+      error = "a second CONFIG: " + word.value;
+      return false;
+    }
+    options.configPath = word.value;
+    haveConfig = true;
+  } else if (word.option == "--help" || word.option == "-h") {
+    options.help = true;
+  } else if (word.option == "--version") {
+    options.version = true;
+  } else if (word.option == "--replay") {
+    if (word.value.empty()) {
+      error = "--replay needs a FILE";
+      return false;
+    }
+    if (!options.replayPath.empty()) {
+      error = "--replay given twice";
+      return false;
+    }
+    options.replayPath = word.value;
+  } else {
+    error = "unknown option " + word.option;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& options,
                         std::string& error) {
+  std::vector<CommandWord> words;
+  if (!splitCommandLine(argc, argv, takesValue, words, error)) {
+    return false;
+  }
   bool haveConfig = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      options.help = true;
-    } else if (std::strcmp(arg, "--version") == 0) {
-      options.version = true;
-    } else if (std::strcmp(arg, "--replay") == 0) {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        error = "--replay needs a FILE";
-        return false;
-      }
-      if (!options.replayPath.empty()) {
-        error = "--replay given twice";
-        return false;
-      }
-      options.replayPath = argv[++i];
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      error = std::string("unknown option ") + arg;
+  for (const CommandWord& word : words) {
+    if (!applyWord(word, options, haveConfig, error)) {
       return false;
-    } else if (arg[0] == '\0') {
-      error = "an empty CONFIG";
-      return false;
-    } else if (haveConfig) {
-      error = std::string("a second CONFIG: ") + arg;
-      return false;
-    } else {
-      options.configPath = arg;
-      haveConfig = true;
     }
   }
   return true;
@@ -45,6 +69,7 @@ const char* studioUsage() {
          "                 every hash matches, 4 at the first tick whose hash differs\n"
          "  --help         this text\n"
          "  --version      the version\n"
+         "An option's value follows it or an equals sign: --replay FILE or --replay=FILE.\n"
          "keys: quivel's keys, and H panel, P pause, O one tick, R reset, F5 reload,\n"
          "      F9 record, F12 picture\n";
 }

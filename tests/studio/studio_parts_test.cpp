@@ -47,16 +47,18 @@ TEST_P(StudioOptionsTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, StudioOptionsTest,
-    ::testing::Values(CommandLine{{}, true, "quivel.cfg", ""},
-                      CommandLine{{"soft.cfg"}, true, "soft.cfg", ""},
-                      CommandLine{{"--replay", "a.rec"}, true, "quivel.cfg", "a.rec"},
-                      CommandLine{{"soft.cfg", "--replay", "a.rec"}, true, "soft.cfg", "a.rec"},
-                      CommandLine{{"-"}, true, "-", ""},  // a file named -, as given
-                      CommandLine{{"--replay"}, false, "", ""},
-                      CommandLine{{"--replay", ""}, false, "", ""},
-                      CommandLine{{"--replay", "a", "--replay", "b"}, false, "", ""},
-                      CommandLine{{"a.cfg", "b.cfg"}, false, "", ""},
-                      CommandLine{{"--fast"}, false, "", ""}, CommandLine{{""}, false, "", ""}));
+    ::testing::Values(
+        CommandLine{{}, true, "quivel.cfg", ""}, CommandLine{{"soft.cfg"}, true, "soft.cfg", ""},
+        CommandLine{{"--replay", "a.rec"}, true, "quivel.cfg", "a.rec"},
+        CommandLine{{"soft.cfg", "--replay", "a.rec"}, true, "soft.cfg", "a.rec"},
+        CommandLine{{"--replay=a.rec", "soft.cfg"}, true, "soft.cfg", "a.rec"},
+        CommandLine{{"--replay=a=b.rec"}, true, "quivel.cfg", "a=b.rec"},
+        CommandLine{{"--replay="}, false, "", ""}, CommandLine{{"--help=yes"}, false, "", ""},
+        CommandLine{{"-"}, true, "-", ""},  // a file named -, as given
+        CommandLine{{"--replay"}, false, "", ""}, CommandLine{{"--replay", ""}, false, "", ""},
+        CommandLine{{"--replay", "a", "--replay", "b"}, false, "", ""},
+        CommandLine{{"a.cfg", "b.cfg"}, false, "", ""}, CommandLine{{"--fast"}, false, "", ""},
+        CommandLine{{""}, false, "", ""}));
 
 TEST(StudioOptions, HelpAndVersion) {
   const char* argv[] = {"quivel-studio", "--help", "--version"};
