@@ -83,6 +83,53 @@ bool writeFiles(const LabOptions& options, const LabReport& report, const PushRu
   return true;
 }
 
+// The configuration from CONFIG, or with its push from a recording; false
+// with the one line why not.
+bool readSource(const LabOptions& options, SphereConfig& config, Recording& recording,
+                std::string& error) {
+  if (!options.inputPath.empty()) {
+    if (!readRecordedPush(options.inputPath, recording, error)) {
+      return false;
+    }
+    config = recording.start.config;
+    return true;
+  }
+  // quivel's own reading: a FIFO, a device or a folder in CONFIG's place is
+  // refused at once, and an integer past the int range with quivel's own
+  // line rather than read as whatever it wraps to.
+  const ConfigFile file = readConfigFile(options.configPath);
+  if (!file.ok()) {
+    error = file.why;
+    return false;
+  }
+  config = file.config;
+  return true;
+}
+
+// The verdict before any step, then the push (scripted, or recorded), how
+// it feels, and what the run did to the verdict. False with the reason
+// when a recorded push parts from the recording.
+bool analyse(const LabOptions& options, const SphereConfig& config, const Recording& recording,
+             SceneState& scene, LabReport& report, PushRun& run, std::string& error) {
+  const LatticeModes modes(*scene.sphere);
+  report.verdict = analyseLattice(config, *scene.sphere, modes);
+  report.script.pushTicks = options.pushTicks;
+  report.script.freeTicks = options.freeTicks;
+  if (!options.inputPath.empty()) {
+    report.recording = options.inputPath;
+    if (!runRecordedPush(scene, modes, recording, run, error)) {
+      error = options.inputPath + ": " + error;
+      return false;
+    }
+  } else {
+    run = runPush(scene, modes, report.script);
+  }
+  const StabilityMargin& m = report.verdict.margin;
+  report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
+  foldRunOutcome(report.verdict, report.feel);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,55 +143,25 @@ int main(int argc, char** argv) {
     std::fputs(labUsage(), stdout);
     return kExitDone;
   }
-  // The configuration comes from CONFIG, or with its push from a recording.
   SphereConfig config;
   Recording recording;
-  const bool recorded = !options.inputPath.empty();
-  const std::string& source = recorded ? options.inputPath : options.configPath;
-  if (recorded) {
-    if (!readRecordedPush(options.inputPath, recording, error)) {
-      return fail(error);
-    }
-    config = recording.start.config;
-  } else {
-    // quivel's own reading: a FIFO, a device or a folder in CONFIG's place
-    // is refused at once, and an integer past the int range with quivel's
-    // own line rather than read as whatever it wraps to.
-    const ConfigFile file = readConfigFile(options.configPath);
-    if (!file.ok()) {
-      return fail(file.why);
-    }
-    config = file.config;
+  if (!readSource(options, config, recording, error)) {
+    return fail(error);
   }
+  LabReport report;
+  report.configPath = options.inputPath.empty() ? options.configPath : options.inputPath;
   const std::string problem = latticeProblem(config.nz, config.nxy);
   std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
   if (!sphere || sphere->buildError) {
-    return fail("cannot build the lattice of " + source + ": " +
+    return fail("cannot build the lattice of " + report.configPath + ": " +
                 (sphere ? std::string(sphere->buildError) : problem));
   }
   SceneState scene;
   scene.replaceSphere(std::move(sphere));
-
-  // The verdict before any step, then the push, how it feels, and what the
-  // run did to the verdict.
-  LabReport report;
-  report.configPath = source;
-  const LatticeModes modes(*scene.sphere);
-  report.verdict = analyseLattice(config, *scene.sphere, modes);
-  report.script.pushTicks = options.pushTicks;
-  report.script.freeTicks = options.freeTicks;
   PushRun run;
-  if (recorded) {
-    report.recording = options.inputPath;
-    if (!runRecordedPush(scene, modes, recording, run, error)) {
-      return fail(options.inputPath + ": " + error);
-    }
-  } else {
-    run = runPush(scene, modes, report.script);
+  if (!analyse(options, config, recording, scene, report, run, error)) {
+    return fail(error);
   }
-  const StabilityMargin& m = report.verdict.margin;
-  report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
-  foldRunOutcome(report.verdict, report.feel);
 
   if (options.json) {
     std::printf("%s\n", reportJson(report).c_str());

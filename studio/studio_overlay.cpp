@@ -111,9 +111,11 @@ std::vector<std::string> wrapLine(const PanelFont& font, const std::string& line
   return pieces;
 }
 
-void StudioOverlay::draw(PanelFont& font, const std::vector<std::string>& lines,
-                         const ChartHistory& history, double maxLengthFactor, int windowWidth,
-                         int windowHeight) {
+namespace {
+
+// The overlay's own OpenGL state over the window's pixels, the rest pushed
+// aside; gives back the 2D texture binding that leaveOverlayState restores.
+GLint enterOverlayState(int windowWidth, int windowHeight) {
   // Mesa's glPopAttrib does not bring back a 2D texture binding changed by
   // a display list's glBindTexture (the glyphs'), so that one is kept by hand.
   GLint boundTexture = 0;
@@ -139,8 +141,22 @@ void StudioOverlay::draw(PanelFont& font, const std::vector<std::string>& lines,
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
   glLineWidth(1.0f);
+  return boundTexture;
+}
 
-  // The text, wrapped to the panel's width.
+void leaveOverlayState(GLint boundTexture) {
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
+  glPopClientAttrib();
+  glPopAttrib();  // the matrix mode, the viewport and every enable come back here
+}
+
+// The panel's lines, each wrapped to the panel's width.
+std::vector<std::string> wrappedLines(const PanelFont& font,
+                                      const std::vector<std::string>& lines) {
   const float textWidth = float(kPanelWidth - 2 * kPadding);
   std::vector<std::string> shown;
   for (const std::string& line : lines) {
@@ -148,6 +164,100 @@ void StudioOverlay::draw(PanelFont& font, const std::vector<std::string>& lines,
       shown.push_back(std::move(piece));
     }
   }
+  return shown;
+}
+
+void drawText(PanelFont& font, const std::vector<std::string>& shown, const PixelBox& panel,
+              float lineHeight) {
+  glColor4f(0.92f, 0.92f, 0.92f, 1.0f);
+  float baseline = float(panel.y + panel.height - kPadding) - lineHeight + 3.0f;
+  for (const std::string& line : shown) {
+    font.draw(line, float(kMargin + kPadding), std::floor(baseline));
+    baseline -= lineHeight;
+  }
+}
+
+// The chart's two strips inside its box, and the ranges they span.
+struct ChartFrame {
+  float x, w, h;                  // both strips
+  float energyY;                  // the energies above
+  float stretchY;                 // the stretch below
+  double low, high;               // log10 energy
+  double stretchLow, stretchTop;  // log10 (stretch - 1)
+  double limit;                   // MLF - 1
+};
+
+ChartFrame chartFrame(const ChartHistory& history, double maxLengthFactor, const PixelBox& chart) {
+  ChartFrame f;
+  f.x = float(kMargin + kPadding);
+  f.w = float(kPanelWidth - 2 * kPadding);
+  f.h = float(kStripHeight);
+  f.energyY = float(chart.y + kStripHeight + kStripGap);
+  f.stretchY = float(chart.y);
+  history.energyDecades(f.low, f.high);
+  f.limit = maxLengthFactor - 1.0;
+  f.stretchLow = -4.0;
+  const double stretchHigh =
+      std::ceil(std::fmax(logOf(history.largestStretch(1.0) - 1.0), logOf(f.limit)) + 0.01);
+  f.stretchTop = std::isfinite(stretchHigh) ? stretchHigh : 1.0;
+  return f;
+}
+
+// The energies above, the stretch below with the MLF line, the newest tick
+// at the right.
+void drawChartLines(const ChartHistory& history, const ChartFrame& f) {
+  glColor3f(0.45f, 0.45f, 0.45f);
+  outline(f.x, f.energyY, f.w, f.h);
+  outline(f.x, f.stretchY, f.w, f.h);
+  glColor3fv(StudioOverlay::kKineticColour);
+  series(
+      history, [](const ChartHistory::Sample& s) { return logOf(s.kinetic); }, f.low, f.high, f.x,
+      f.energyY, f.w, f.h);
+  glColor3fv(StudioOverlay::kElasticColour);
+  series(
+      history, [](const ChartHistory::Sample& s) { return logOf(s.elastic); }, f.low, f.high, f.x,
+      f.energyY, f.w, f.h);
+  if (std::isfinite(logOf(f.limit))) {
+    const float t = float((logOf(f.limit) - f.stretchLow) / (f.stretchTop - f.stretchLow));
+    glColor3fv(StudioOverlay::kLimitColour);
+    glBegin(GL_LINES);
+    glVertex2f(f.x, f.stretchY + t * f.h);
+    glVertex2f(f.x + f.w, f.stretchY + t * f.h);
+    glEnd();
+  }
+  glColor3fv(StudioOverlay::kStretchColour);
+  series(
+      history, [](const ChartHistory::Sample& s) { return logOf(s.maxStretch - 1.0); },
+      f.stretchLow, f.stretchTop, f.x, f.stretchY, f.w, f.h);
+}
+
+// Each caption names its lines in their own colours, then the scale.
+void drawChartCaptions(PanelFont& font, const ChartFrame& f) {
+  const float grey[3] = {0.75f, 0.75f, 0.75f};
+  char scale[48];
+  std::snprintf(scale, sizeof scale, "1e%.0f..1e%.0f", f.low, f.high);
+  caption(font,
+          {{"kinetic ", StudioOverlay::kKineticColour},
+           {"elastic ", StudioOverlay::kElasticColour},
+           {scale, grey}},
+          f.x, f.energyY + f.h + 4.0f);
+  std::snprintf(scale, sizeof scale, "1e%.0f..1e%.0f", f.stretchLow, f.stretchTop);
+  caption(font,
+          {{"stretch-1 ", StudioOverlay::kStretchColour},
+           {"MLF-1 ", StudioOverlay::kLimitColour},
+           {scale, grey}},
+          f.x, f.stretchY + f.h + 4.0f);
+}
+
+}  // namespace
+
+void StudioOverlay::draw(PanelFont& font, const std::vector<std::string>& lines,
+                         const ChartHistory& history, double maxLengthFactor, int windowWidth,
+                         int windowHeight) {
+  const GLint boundTexture = enterOverlayState(windowWidth, windowHeight);
+
+  // The panel's text at the top left, the chart under it.
+  const std::vector<std::string> shown = wrappedLines(font, lines);
   const float lineHeight = font.loaded() ? std::ceil(font.lineHeight()) : 0.0f;
   const int textHeight = int(lineHeight * float(shown.size()));
   const int chartHeight = 2 * (kStripHeight + kStripGap);
@@ -156,70 +266,14 @@ void StudioOverlay::draw(PanelFont& font, const std::vector<std::string>& lines,
   panel_.y = windowHeight - kMargin - panel_.height;
   chart_ =
       PixelBox{kMargin, panel_.y - chartHeight - kPadding, kPanelWidth, chartHeight + kPadding};
+  drawText(font, shown, panel_, lineHeight);
 
-  glColor4f(0.92f, 0.92f, 0.92f, 1.0f);
-  float baseline = float(panel_.y + panel_.height - kPadding) - lineHeight + 3.0f;
-  for (const std::string& line : shown) {
-    font.draw(line, float(kMargin + kPadding), std::floor(baseline));
-    baseline -= lineHeight;
-  }
-
-  // The chart: energies above, stretch below, the newest tick at the right.
-  const float x = float(kMargin + kPadding);
-  const float w = float(kPanelWidth - 2 * kPadding);
-  const float h = float(kStripHeight);
-  const float energyY = float(chart_.y + kStripHeight + kStripGap);
-  const float stretchY = float(chart_.y);
-  double low = 0.0, high = 0.0;
-  history.energyDecades(low, high);
-  const double limit = maxLengthFactor - 1.0;
-  const double stretchLow = -4.0;
-  const double stretchHigh =
-      std::ceil(std::fmax(logOf(history.largestStretch(1.0) - 1.0), logOf(limit)) + 0.01);
-  const double stretchTop = std::isfinite(stretchHigh) ? stretchHigh : 1.0;
-
-  glColor3f(0.45f, 0.45f, 0.45f);
-  outline(x, energyY, w, h);
-  outline(x, stretchY, w, h);
-  glColor3fv(kKineticColour);
-  series(
-      history, [](const ChartHistory::Sample& s) { return logOf(s.kinetic); }, low, high, x,
-      energyY, w, h);
-  glColor3fv(kElasticColour);
-  series(
-      history, [](const ChartHistory::Sample& s) { return logOf(s.elastic); }, low, high, x,
-      energyY, w, h);
-  if (std::isfinite(logOf(limit))) {
-    const float t = float((logOf(limit) - stretchLow) / (stretchTop - stretchLow));
-    glColor3fv(kLimitColour);
-    glBegin(GL_LINES);
-    glVertex2f(x, stretchY + t * h);
-    glVertex2f(x + w, stretchY + t * h);
-    glEnd();
-  }
-  glColor3fv(kStretchColour);
-  series(
-      history, [](const ChartHistory::Sample& s) { return logOf(s.maxStretch - 1.0); }, stretchLow,
-      stretchTop, x, stretchY, w, h);
-
+  const ChartFrame frame = chartFrame(history, maxLengthFactor, chart_);
+  drawChartLines(history, frame);
   if (font.loaded()) {
-    // Each caption names its lines in their own colours, then the scale.
-    const float grey[3] = {0.75f, 0.75f, 0.75f};
-    char scale[48];
-    std::snprintf(scale, sizeof scale, "1e%.0f..1e%.0f", low, high);
-    caption(font, {{"kinetic ", kKineticColour}, {"elastic ", kElasticColour}, {scale, grey}}, x,
-            energyY + h + 4.0f);
-    std::snprintf(scale, sizeof scale, "1e%.0f..1e%.0f", stretchLow, stretchTop);
-    caption(font, {{"stretch-1 ", kStretchColour}, {"MLF-1 ", kLimitColour}, {scale, grey}}, x,
-            stretchY + h + 4.0f);
+    drawChartCaptions(font, frame);
   }
   font.forgetUnused();
 
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glBindTexture(GL_TEXTURE_2D, GLuint(boundTexture));
-  glPopClientAttrib();
-  glPopAttrib();  // the matrix mode, the viewport and every enable come back here
+  leaveOverlayState(boundTexture);
 }
