@@ -6,12 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# ./run.sh --web: the browser build, served to this machine only.
+# ./run.sh --web: the browser build's page, and only its files, served to
+# this machine only. QUIVEL_WEB_PORT names the port, and a taken one is an
+# error; without it the first free port from 8000 is taken.
 if [ "${1:-}" = "--web" ]; then
   scripts/build-web.sh
-  port=${QUIVEL_WEB_PORT:-8000}
-  echo "quivel in the browser: open http://127.0.0.1:$port/ (Ctrl-C stops the server)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web
+  if [ -n "${QUIVEL_WEB_PORT:-}" ]; then
+    exec python3 scripts/serve-web.py build-web --run-sh --port "$QUIVEL_WEB_PORT"
+  fi
+  exec python3 scripts/serve-web.py build-web --run-sh --port 8000 --next-free
 fi
 
 if [ -z "${DISPLAY:-}" ]; then

@@ -24,13 +24,13 @@
 #include "sim/soft_sphere.h"
 #include "sim/sphere_push.h"
 #include "studio/chart_history.h"
-#include "studio/panel_font.h"
+#include "studio/panel_gui.h"
 #include "studio/panel_text.h"
-#include "studio/studio_overlay.h"
+#include "studio/studio_panel.h"
 
 namespace {
 
-PanelFont font;
+PanelGui* gui = nullptr;
 
 // The scene's camera pose, as the scene places it.
 void sceneView() {
@@ -54,7 +54,7 @@ void BM_StudioInstruments(benchmark::State& state) {
     }
     history.add(measureFigures(*sphere));
   }
-  StudioOverlay overlay;
+  StudioPanel overlay;
   PanelState panel;
   panel.verdict = "stable (stiffness ratio 0.846, damping ratio 0.538)";
   panel.configName = "quivel.cfg";
@@ -74,8 +74,9 @@ void BM_StudioInstruments(benchmark::State& state) {
     if (instruments) {
       panel.figures = measureFigures(*sphere);
       setViews(panel, *sphere);
-      overlay.draw(font, panelLines(panel), history, config.maxLengthFactor, kWindowWidth,
-                   kWindowHeight);
+      gui->beginFrame();
+      overlay.draw(panel, history, true, false);
+      gui->endFrame();
     }
     glFinish();
   }
@@ -90,11 +91,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   initGL();
-  std::string error;
-  if (!font.load(12, error)) {
-    std::fprintf(stderr, "quivel_studio_bench: %s\n", error.c_str());
-    return 1;
-  }
+  PanelGui panelGui;
+  gui = &panelGui;
   benchmark::AddCustomContext("gl_renderer",
                               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   std::freopen("/dev/null", "w", stderr);  // the sphere's build line

@@ -6,11 +6,17 @@
 
 namespace {
 
+double squaredLength(const Vector3& v) {
+  return double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z;
+}
+
 void addMasses(const SoftSphere& sphere, SphereFigures& f) {
   for (int i = 0; i < sphere.massCount; ++i) {
     const Mass& m = sphere.masses[i];
-    const Vector3& v = m.velocity;
-    f.kinetic += 0.5 * m.mass * (double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+    const double kinetic = 0.5 * m.mass * squaredLength(m.velocity);
+    f.kinetic += kinetic;
+    const double drag = m.drag;
+    f.dragTook += drag > 0.0 ? kinetic * (1.0 / (drag * drag) - 1.0) : NAN;
     const Vector3& p = m.position;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
       f.finite = false;
@@ -19,22 +25,29 @@ void addMasses(const SoftSphere& sphere, SphereFigures& f) {
 }
 
 void addSprings(const SoftSphere& sphere, SphereFigures& f) {
+  bool stretchKnown = true;
+  bool anyRatio = false;
   for (int i = 0; i < sphere.springCount; ++i) {
-    const Spring& spring = sphere.springs[i];
-    const double length =
-        Vector3::subtract(spring.massB->position, spring.massA->position).length();
-    const double extension = length - spring.restLength;
-    f.elastic += 0.5 * spring.ks * extension * extension;
-    // Once NaN, the stretch is not known, whatever the later springs say.
-    if (spring.restLength > 0.0f && !std::isnan(f.maxStretch)) {
-      const double ratio = length / spring.restLength;
-      if (std::isnan(ratio) || ratio > f.maxStretch) {
-        f.maxStretch = ratio;
-      }
-    }
-    if (spring.overStretched) {
+    const Spring& s = sphere.springs[i];
+    const double length = Vector3::subtract(s.massB->position, s.massA->position).length();
+    const double extension = length - s.restLength;
+    f.elastic += 0.5 * s.ks * extension * extension;
+    if (s.overStretched) {
       ++f.overStretched;
     }
+    if (!stretchKnown || s.restLength <= 0.0f) {
+      continue;  // a spring of no rest length has no ratio
+    }
+    const double ratio = length / s.restLength;
+    if (std::isnan(ratio)) {
+      // Once NaN, the stretch is not known, whatever the later springs say.
+      f.maxStretch = f.minStretch = ratio;
+      stretchKnown = false;
+      continue;
+    }
+    f.maxStretch = anyRatio ? std::fmax(f.maxStretch, ratio) : ratio;
+    f.minStretch = anyRatio ? std::fmin(f.minStretch, ratio) : ratio;
+    anyRatio = true;
   }
 }
 

@@ -11,6 +11,13 @@ quivel_install "${quivel_web_build_packages[@]}"
 # Debian's emcc finds its JavaScript modules (acorn) on NODE_PATH, where a
 # node installed from elsewhere does not look.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUIVEL_WERROR=ON >/dev/null
+# emscripten's toolchain file, as emcmake passes it, without emcmake's echo
+# of the command line on the error stream.
+cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUIVEL_WERROR=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" >/dev/null
 # Only the program and its page: the other programs are not built for the browser.
-cmake --build build-web -j "$(nproc)" --target quivel quivel_page
+# At most four jobs: each emscripten compile and link is a node and a clang
+# process of its own, heavy on memory.
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+cmake --build build-web -j "$jobs" --target quivel quivel_page

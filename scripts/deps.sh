@@ -10,7 +10,7 @@ quivel_packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-apps python3 util-linux strace
   nlohmann-json3-dev libplplot-dev plplot-driver-cairo
-  libftgl-dev fonts-dejavu-core libfontconfig-dev libpng-dev
+  libimgui-dev fonts-dejavu-core libpng-dev
 )
 # Fuzzing needs clang's libFuzzer (and llvm's coverage tools for
 # fuzz.sh --coverage); only scripts/fuzz.sh asks for it.

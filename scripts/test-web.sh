@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Tests quivel's browser build in Debian's chromium (headless, SwiftShader
 # WebGL) through puppeteer-core: builds build-web/ and a copy of its page
-# with a quivel.cfg that cannot make a lattice (build-web/bad-config/),
-# photographs the native build under Xvfb for the comparison, serves
-# build-web/ on 127.0.0.1 at a free port and runs tests/web/web_test.js.
-# Prints "N passed, M failed" last; exits non-zero on any failure.
+# with a quivel.cfg that cannot make a lattice, photographs the native build
+# under Xvfb for the comparison, draws the native rand() for some seeds,
+# serves the page with scripts/serve-web.py on 127.0.0.1 at a free port
+# (the copy at /bad-config/) and runs tests/web/web_test.js. Then it copies
+# the build's table of the page's sizes (build-web/sizes.md) into the web
+# documentation. Prints "N passed, M failed" last; exits non-zero on any
+# failure.
 #
 #   --picture  also writes docs/images/web-vs-native.png: the page's start
 #              and springs views beside the native build's
@@ -39,23 +42,35 @@ finish() {
 }
 trap finish EXIT
 
-# The test build: the same program and page, another data package.
-bad=build-web/bad-config
-rm -rf "$bad"
+# The test build: the same program and page, another data package. What the
+# packager says is kept: the test wants nothing.
+bad=$work/bad-config
 mkdir -p "$bad"
-cp build-web/index.html build-web/quivel.js build-web/quivel.wasm "$bad"
+cp build-web/quivel.js build-web/quivel.wasm "$bad"
 printf 'NZ 0\nNXY 10\n' >"$work/quivel.cfg"
-(cd "$bad" && python3 "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" quivel.data \
-  --preload "$work/quivel.cfg@quivel.cfg" "$root/data/explosion.obj@explosion.obj" \
-  "$root/data/explosion.mtl@explosion.mtl" --js-output=quivel-data.js >/dev/null)
+(cd "$bad" && python3 "$root/app/web/pack_data.py" "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" \
+  quivel.data quivel-data.js "$work/quivel.cfg@quivel.cfg" "$root/data/explosion.obj@explosion.obj" \
+  "$root/data/explosion.mtl@explosion.mtl" >/dev/null 2>"$work/pack.err")
+python3 app/web/make_page.py app/web "$bad"
+
+# The native C library's rand() for the seeds the page's is compared at.
+python3 - >"$work/glibc-rand.json" <<'EOF'
+import ctypes, json
+libc = ctypes.CDLL('libc.so.6')
+values = {}
+for seed in (0, 1, 329, 4321, 2147483648, 4294967295):
+    libc.srand(ctypes.c_uint(seed))
+    values[seed] = [libc.rand() for _ in range(2000)]
+print(json.dumps(values))
+EOF
 
 tests/support/with-xvfb.sh tests/web/native_shots.sh build/app/quivel "$work"
 
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory build-web >"$work/server.log" 2>&1 &
+python3 -u scripts/serve-web.py build-web --port 0 --mount "bad-config=$bad" >"$work/server.log" 2>&1 &
 server=$!
 port=
 for _ in $(seq 100); do
-  port=$(sed -n 's/^Serving HTTP on 127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$work/server.log")
+  port=$(sed -n 's/^serving on \([0-9]*\)$/\1/p' "$work/server.log")
   [ -n "$port" ] && break
   sleep 0.05
 done
@@ -66,7 +81,22 @@ if [ -z "$port" ]; then
 fi
 
 status=0
-node tests/web/web_test.js "http://127.0.0.1:$port" "$work" || status=$?
+node tests/web/web_test.js "http://127.0.0.1:$port" "$work" "$root" || status=$?
+
+# The size table between its two marker lines, as this build made it.
+sizes_doc=docs/web.md
+[ -f "$sizes_doc" ] || sizes_doc=README.md
+python3 - "$sizes_doc" build-web/sizes.md <<'EOF'
+import sys
+doc, table = sys.argv[1:]
+text = open(doc).read()
+begin = '<!-- sizes: scripts/test-web.sh writes this table from build-web/sizes.md -->'
+end = '<!-- end of sizes -->'
+if begin not in text or end not in text:
+    sys.exit(f'test-web.sh: {doc} has no size table markers')
+head, rest = text.split(begin, 1)
+open(doc, 'w').write(head + begin + '\n' + open(table).read() + rest[rest.index(end):])
+EOF
 
 if [ "$picture" = 1 ] && [ "$status" = 0 ]; then
   # The ball's part of each picture at full size, where the differences are.

@@ -3,14 +3,28 @@
 #include <cmath>
 
 void ChartHistory::add(const SphereFigures& f) {
-  samples_[next_] = Sample{f.kinetic, f.elastic, f.maxStretch};
+  samples_[next_] = Sample{f.kinetic, f.elastic, f.maxStretch, f.minStretch};
   next_ = (next_ + 1) % kCapacity;
   if (count_ < kCapacity) {
     ++count_;
   }
+  for (double e : {f.kinetic, f.elastic}) {
+    if (std::isfinite(e) && e > peak_) {
+      peak_ = e;
+    }
+  }
+}
+
+void ChartHistory::clear() {
+  count_ = 0;
+  peak_ = 0.0;
 }
 
 void ChartHistory::energyDecades(double& low, double& high) const {
+  double floor = std::log10(kEnergyFloor);
+  if (peak_ > 0.0) {
+    floor = std::fmax(floor, std::floor(std::log10(peak_) - kFloorDecades));
+  }
   bool any = false;
   double lo = 0.0, hi = 0.0;
   for (int i = 0; i < count_; ++i) {
@@ -24,16 +38,8 @@ void ChartHistory::energyDecades(double& low, double& high) const {
       any = true;
     }
   }
-  if (!any) {
-    low = -6.0;
-    high = 0.0;
-    return;
-  }
-  low = std::floor(lo);
-  high = std::ceil(hi);
-  if (high - low < 1.0) {
-    high = low + 1.0;
-  }
+  low = any ? std::fmax(std::floor(lo), floor) : floor;
+  high = any ? std::fmax(std::ceil(hi), low + 1.0) : low + 1.0;
 }
 
 double ChartHistory::largestStretch(double floor) const {

@@ -1,5 +1,6 @@
 // ChartHistory: the chart's last 400 ticks of kinetic and elastic energy and
-// of the largest stretch, oldest first.
+// of the most stretched and most compressed spring, oldest first, with the
+// largest energy seen since the chart started.
 #pragma once
 
 #include <array>
@@ -9,22 +10,34 @@
 class ChartHistory {
  public:
   static constexpr int kCapacity = 400;
+  // The energy scale never reaches below this many decades under the peak
+  // of the run, nor below kEnergyFloor itself: a ball at rest holds only
+  // round-off (about 1e-13 at the defaults), which then draws flat on the
+  // floor instead of filling the strip with noise. A second's keypad push
+  // gives the default ball energies near 1e-3.
+  static constexpr double kFloorDecades = 9.0;
+  static constexpr double kEnergyFloor = 1e-9;
 
   struct Sample {
     double kinetic = 0.0;
     double elastic = 0.0;
     double maxStretch = 0.0;
+    double minStretch = 0.0;
   };
 
   void add(const SphereFigures& figures);
-  void clear() { count_ = 0; }
+  void clear();
   int size() const { return count_; }
   // i from 0 (the oldest kept) to size() - 1 (the newest).
   const Sample& at(int i) const { return samples_[(next_ + kCapacity - count_ + i) % kCapacity]; }
+  // The largest finite energy (kinetic or elastic) added since the last
+  // clear, kept or not; 0 before any.
+  double peakEnergy() const { return peak_; }
 
-  // The range of log10 energy that the chart spans, over both series and
-  // every finite positive value kept, widened to at least one decade; when
-  // there is none, [-6, 0].
+  // The range of log10 energy that the chart spans, in whole decades: from
+  // the lowest finite positive value kept, raised to the floor, to the
+  // highest, at least one decade. With nothing above the floor, the decade
+  // above the floor.
   void energyDecades(double& low, double& high) const;
   // The largest finite stretch kept, at least `floor`.
   double largestStretch(double floor) const;
@@ -33,4 +46,5 @@ class ChartHistory {
   std::array<Sample, kCapacity> samples_{};
   int next_ = 0;  // where the next sample goes
   int count_ = 0;
+  double peak_ = 0.0;
 };

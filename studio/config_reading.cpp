@@ -9,26 +9,32 @@
 #include "sim/soft_sphere.h"
 
 ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball) {
-  ConfigReading reading;
   const ConfigFile file = readConfigFile(path);
   if (!file.ok()) {
+    ConfigReading reading;
     reading.problem = file.why;
     return reading;
   }
-  reading.config = file.config;
+  return analyseStudioConfig(file.config, path, ball);
+}
+
+ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
+                                  std::unique_ptr<SoftSphere>* ball) {
+  ConfigReading reading;
+  reading.config = config;
   try {
-    std::unique_ptr<SoftSphere> built = buildSphereQuietly(file.config);
+    std::unique_ptr<SoftSphere> built = buildSphereQuietly(config);
     if (built->buildError != nullptr) {
-      reading.problem = "cannot build the lattice of " + path + ": " + built->buildError;
+      reading.problem = "cannot build the lattice of " + name + ": " + built->buildError;
       return reading;
     }
     const LatticeModes modes(*built);
-    reading.verdict = verdictLine(analyseLattice(file.config, *built, modes));
+    reading.verdict = verdictLine(analyseLattice(config, *built, modes));
     if (ball != nullptr) {
       *ball = std::move(built);
     }
   } catch (const std::bad_alloc&) {
-    reading.problem = "not enough memory for the lattice of " + path;
+    reading.problem = "not enough memory for the lattice of " + name;
     return reading;
   }
   reading.usable = true;

@@ -1,5 +1,6 @@
-// ConfigReading: one reading of the studio's CONFIG, with what the lab's
-// analysis says of it, or the one-line reason it cannot be used.
+// ConfigReading: one reading of the studio's CONFIG (or of values changed
+// in its panel), with what the lab's analysis says of it, or the one-line
+// reason it cannot be used.
 #pragma once
 
 #include <memory>
@@ -14,15 +15,23 @@ struct ConfigReading {
   SphereConfig config;  // what the file set; meaningful only when usable
   std::string verdict;  // the lab's verdict line with its two ratios, when usable
   std::string problem;  // why the file cannot be used, when not usable
+  // What brought it, as the log names it: empty for CONFIG, which the log
+  // calls a reload; "KS 0.3 from the panel" for a value changed by hand.
+  std::string origin;
 };
 
 // Reads `path` once, with the reading quivel makes (readConfigFile: a FIFO,
 // a device, a folder, a missing file or an integer past its range is
-// refused at once), builds the lattice it describes once and forms the
-// lab's verdict from that build. An unstable setting is usable: its verdict
-// says what breaks. Never blocks on the file. When `ball` is given and the
-// reading is usable, the ball the verdict was formed on goes there: freshly
-// built from the reading's configuration, never stepped, without its build
-// line.
+// refused at once), then analyses what it read as analyseStudioConfig does.
+// Never blocks on the file.
 ConfigReading readStudioConfig(const std::string& path,
                                std::unique_ptr<SoftSphere>* ball = nullptr);
+
+// The lab's analysis of `config`: builds its lattice once and forms the
+// verdict from that build; usable with its verdict, or the reason the
+// lattice cannot be built (`name` stands for the configuration in it). An
+// unstable setting is usable: its verdict says what breaks. When `ball` is
+// given and the reading is usable, the ball the verdict was formed on goes
+// there: freshly built from `config`, never stepped, without its build line.
+ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
+                                  std::unique_ptr<SoftSphere>* ball = nullptr);

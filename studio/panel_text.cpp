@@ -1,5 +1,6 @@
 #include "studio/panel_text.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -16,6 +17,13 @@ std::string format(const char* pattern, ...) {
   std::vsnprintf(line, sizeof line, pattern, args);
   va_end(args);
   return line;
+}
+
+// A spring's length per rest length: four decimals while that stays short,
+// scientific beyond, so a blown-up ball cannot print a number wider than
+// the panel.
+std::string ratio(double r) {
+  return std::fabs(r) < 1e4 ? format("%.4f", r) : format("%.3e", r);
 }
 
 std::string views(const PanelState& s) {
@@ -46,32 +54,45 @@ void setViews(PanelState& state, const SoftSphere& sphere) {
   state.showBox = sphere.showBox;
 }
 
-std::vector<std::string> panelLines(const PanelState& s) {
+PanelTone verdictTone(const std::string& verdict) {
+  if (verdict.rfind("stable", 0) == 0) {
+    return PanelTone::Good;
+  }
+  return verdict.rfind("unstable", 0) == 0 ? PanelTone::Bad : PanelTone::Plain;
+}
+
+std::vector<PanelLine> panelLines(const PanelState& s) {
   const SphereFigures& f = s.figures;
   const SphereConfig& c = s.config;
-  std::vector<std::string> lines;
-  lines.push_back(format("%s at tick %ld", s.paused ? "PAUSED" : "running", s.tick));
-  lines.push_back(format("%.1f ticks/s", s.ticksPerSecond));
-  lines.push_back(format("step %.2f ms  frame %.2f ms", s.stepMs, s.frameMs));
-  lines.push_back(format("NZ %d x NXY %d", f.nz, f.nxy));
-  lines.push_back(format("%d masses, %d springs", f.massCount, f.springCount));
-  lines.push_back(format("kinetic %.3e", f.kinetic));
-  lines.push_back(format("elastic %.3e", f.elastic));
-  lines.push_back(format("stretch %.4f (MLF %g)", f.maxStretch, double(c.maxLengthFactor)));
-  lines.push_back(format("over-stretched %d", f.overStretched));
-  lines.push_back(format("keypad: %s", s.steeredIndex == 0 ? "sphere" : "camera"));
-  lines.push_back("views: " + views(s));
-  lines.push_back(s.verdict.empty() ? std::string("verdict: none") : s.verdict);
-  lines.push_back(s.configName);
-  lines.push_back(format("NZ %d  NXY %d  FD %g", c.nz, c.nxy, double(c.forceDamp)));
+  using T = PanelTone;
+  std::vector<PanelLine> lines;
+  lines.push_back({format("%s at tick %ld", s.paused ? "PAUSED" : "running", s.tick),
+                   s.paused ? T::Warning : T::Plain});
+  lines.push_back({format("%.1f ticks/s", s.ticksPerSecond)});
+  lines.push_back({format("step %.2f frame %.2f ms", s.stepMs, s.frameMs)});
+  lines.push_back({format("NZ %d x NXY %d", f.nz, f.nxy)});
+  lines.push_back({format("%d masses, %d springs", f.massCount, f.springCount)});
+  lines.push_back({format("kinetic %.3e", f.kinetic)});
+  lines.push_back({format("elastic %.3e", f.elastic)});
+  lines.push_back({format("total   %.3e", f.total())});
+  lines.push_back({format("drag took %.3e", f.dragTook)});
+  lines.push_back({"stretch " + ratio(f.maxStretch) + " (MLF " +
+                   format("%g", double(c.maxLengthFactor)) + ")"});
+  lines.push_back({"compressed " + ratio(f.minStretch)});
+  lines.push_back({format("over-stretched %d", f.overStretched)});
+  lines.push_back({format("keypad: %s", s.steeredIndex == 0 ? "sphere" : "camera")});
+  lines.push_back({"views: " + views(s)});
   lines.push_back(
-      format("KS %g  KD %g  MLF %g", double(c.ks), double(c.kd), double(c.maxLengthFactor)));
-  lines.push_back(format("STMM %d  DRAG %g", c.stretchedToMaxMode, double(c.drag)));
+      {s.verdict.empty() ? std::string("verdict: none") : s.verdict, verdictTone(s.verdict)});
+  lines.push_back({s.configName});
   if (!s.refusal.empty()) {
-    lines.push_back("reload refused: " + s.refusal);
+    lines.push_back({"reload refused: " + s.refusal, T::Bad});
   }
   if (!s.recording.empty()) {
-    lines.push_back("recording " + s.recording);
+    lines.push_back({"recording " + s.recording, T::Recording});
+  }
+  if (s.cursorFree) {
+    lines.push_back({"mouse free: it steers nothing", T::Warning});
   }
   return lines;
 }

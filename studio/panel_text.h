@@ -1,6 +1,7 @@
-// PanelText: the lines of the studio's corner panel, from the figures and
-// the studio's state. Plain text, so that what the panel says is tested
-// without a window.
+// PanelText: the lines of the studio's panel, from the figures and the
+// studio's state, each with the tone it is shown in. Plain text, so that
+// what the panel says is tested without a window; the panel (studio_panel.h)
+// only lays the lines out.
 #pragma once
 
 #include <string>
@@ -25,12 +26,32 @@ struct PanelState {
   std::string verdict;
   std::string configName;
   SphereConfig config;
-  std::string refusal;    // the last refused reload's reason, if any
-  std::string recording;  // the file being recorded, if any
+  std::string refusal;      // the last refused reload's reason, if any
+  std::string recording;    // the file being recorded, if any
+  bool cursorFree = false;  // the mouse works the panel and steers nothing
+};
+
+// How a line is shown: the panel gives each tone its own colour.
+enum class PanelTone {
+  Plain,
+  Good,     // a stable verdict
+  Warning,  // paused; the cursor is free
+  Bad,      // an unstable verdict, a refused reload
+  Recording,
+};
+
+struct PanelLine {
+  std::string text;
+  PanelTone tone = PanelTone::Plain;
+  bool operator==(const PanelLine& o) const { return text == o.text && tone == o.tone; }
 };
 
 // The views flags as a sphere holds them.
 void setViews(PanelState& state, const SoftSphere& sphere);
 
-// One string per panel line, top to bottom; none is empty.
-std::vector<std::string> panelLines(const PanelState& state);
+// One line per entry, top to bottom; none is empty.
+std::vector<PanelLine> panelLines(const PanelState& state);
+
+// The tone of a verdict line: Good for "stable...", Bad for "unstable...",
+// Plain for anything else (no verdict yet).
+PanelTone verdictTone(const std::string& verdict);

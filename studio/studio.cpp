@@ -23,6 +23,7 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
       watch_(std::move(watch)),
       log_(log),
       session_(scene, start, log),
+      cameraStart_(*scene.camera),
       frameStart_(Clock::now()) {}
 
 // A thread still measuring reads the ball: it ends before the ball can go.
@@ -37,8 +38,17 @@ InputAction Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
   const StudioEventResult result = session_.handleEvent(event);
   switch (result.studio) {
     case StudioAction::TogglePanel:
-      panelShown_ = !panelShown_;
-      std::fputs(panelShown_ ? "panel shown\n" : "panel hidden\n", log_);
+      toggleShown(panelShown_, "panel shown\n", "panel hidden\n");
+      break;
+    case StudioAction::ToggleKeyList:
+      toggleShown(keyListShown_, "key list shown\n", "key list hidden\n");
+      break;
+    case StudioAction::FreeCursor:
+      toggleShown(cursorFree_, "mouse free for the panel\n", "mouse steers again\n");
+      break;
+    case StudioAction::CameraHome:
+      *scene_.camera = cameraStart_;
+      std::fputs("camera back at its start\n", log_);
       break;
     case StudioAction::Reload:
       reload();
@@ -55,11 +65,23 @@ InputAction Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
   return result.quivel;
 }
 
+void Studio::toggleShown(bool& shown, const char* on, const char* off) {
+  shown = !shown;
+  std::fputs(shown ? on : off, log_);
+}
+
 // One reading, one lattice: the verdict is formed on the ball a new lattice
 // then takes.
 void Studio::reload() {
   std::unique_ptr<SoftSphere> ball;
   const ConfigReading reading = readStudioConfig(configPath_, &ball);
+  session_.offer(reading, std::move(ball));
+}
+
+void Studio::offerPanelChange(const SphereConfig& config, const std::string& change) {
+  std::unique_ptr<SoftSphere> ball;
+  ConfigReading reading = analyseStudioConfig(config, "the panel's values", &ball);
+  reading.origin = change + " from the panel";
   session_.offer(reading, std::move(ball));
 }
 
@@ -74,6 +96,9 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
     reload();
   }
   meter_.tickAt(nowMs);
+  if (cursorFree_) {
+    dx = dy = 0;  // the mouse works the panel
+  }
   const Clock::time_point start = Clock::now();
   session_.tick(dx, dy);
   meter_.stepMs = millisecondsSince(start);
@@ -132,8 +157,10 @@ PanelState Studio::panel(unsigned nowMs) {
   state.tick = time.tick();
   state.verdict = time.verdict();
   state.configName = configPath_;
-  state.config = time.config();
+  const ConfigReading* coming = time.pendingOffer();
+  state.config = coming != nullptr && coming->usable ? coming->config : time.config();
   state.refusal = time.refusal();
+  state.cursorFree = cursorFree_;
   if (session_.recorder().recording()) {
     state.recording = session_.recorder().name();
   }

@@ -19,6 +19,7 @@
 #include "app/input.h"
 #include "app/input_event.h"
 #include "lab/sphere_figures.h"
+#include "math/camera.h"
 #include "studio/chart_history.h"
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
@@ -31,8 +32,9 @@ class SceneState;
 class Studio {
  public:
   // The scene's ball must be the one `start`, the start-up reading of
-  // configPath, handed back; `watch` looks at configPath and took its time
-  // before that reading. The studio's lines go to `log`.
+  // configPath, handed back, and its camera at its start; `watch` looks at
+  // configPath and took its time before that reading. The studio's lines go
+  // to `log`.
   Studio(SceneState& scene, const std::string& configPath, const ConfigReading& start,
          std::unique_ptr<ConfigWatch> watch, std::FILE* log);
   ~Studio();
@@ -42,19 +44,30 @@ class Studio {
   // A key or button event: the session's path (recorded, quivel's table,
   // the studio's keys), then what the studio's keys ask of the studio: H the
   // panel, F5 a reload, F9 a recording seeded with nowMs (a millisecond
-  // clock), F12 a picture. Gives back what quivel's table asks of the shell
-  // (quit, full screen).
+  // clock), F12 a picture, M the mouse for the panel, K the key list, C the
+  // camera home. Gives back what quivel's table asks of the shell (quit,
+  // full screen).
   InputAction handleEvent(const InputEvent& event, unsigned nowMs);
 
-  // A due tick at nowMs with the mouse motion since the last one (pixels): a
-  // CONFIG changed since the watch's last look is reloaded, the tick runs
-  // through the session, and the figures of the ball it leaves are measured
-  // while the frame draws. The chart starts afresh with a new ball.
+  // Values changed in the panel (`change` names them for the log: "KS 0.3"):
+  // analysed as a reading of CONFIG is, then offered and recorded as a
+  // reload, for the next tick.
+  void offerPanelChange(const SphereConfig& config, const std::string& change);
+
+  // A due tick at nowMs with the mouse motion since the last one (pixels;
+  // none while the mouse works the panel): a CONFIG changed since the
+  // watch's last look is reloaded, the tick runs through the session, and
+  // the figures of the ball it leaves are measured while the frame draws.
+  // The chart starts afresh with a new ball.
   void tick(unsigned nowMs, int dx, int dy);
 
   bool panelShown() const { return panelShown_; }
+  bool keyListShown() const { return keyListShown_; }
+  // M frees the mouse for the panel: it steers nothing until M again.
+  bool cursorFree() const { return cursorFree_; }
   // What the panel shows now: waits for the figures the last tick began
-  // (and charts them once); call after the scene's frame is drawn.
+  // (and charts them once); call after the scene's frame is drawn. Its
+  // configuration is the one the next tick has in force.
   PanelState panel(unsigned nowMs);
   const ChartHistory& chart() const { return chart_; }
   const TimeControl& time() const { return session_.time(); }
@@ -68,6 +81,7 @@ class Studio {
  private:
   void reload();
   void toggleRecording(unsigned nowMs);
+  void toggleShown(bool& shown, const char* on, const char* off);
   void measureBall();
   void takeFigures();
 
@@ -81,7 +95,10 @@ class Studio {
   ChartHistory chart_;
   TickMeter meter_;
   bool panelShown_ = true;
+  bool keyListShown_ = false;
+  bool cursorFree_ = false;
   bool pictureWanted_ = false;
+  Camera cameraStart_;  // where C puts the camera back
   // The figures of the ball as it stands, shared by the chart and the panel.
   // They are measured on a thread of their own while the scene draws the
   // frame, which only reads the masses and springs too; panel() takes them

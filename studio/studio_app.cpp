@@ -11,29 +11,32 @@
 
 #include "app/scene.h"
 #include "app/shell.h"
+#include "recording/key_names.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
+#include "studio/imgui_sdl12.h"
 #include "studio/numbered_file.h"
-#include "studio/panel_font.h"
+#include "studio/panel_gui.h"
 #include "studio/panel_text.h"
 #include "studio/png_picture.h"
 #include "studio/studio.h"
-#include "studio/studio_overlay.h"
+#include "studio/studio_keys.h"
+#include "studio/studio_panel.h"
 
 namespace {
 
-constexpr int kFontPixels = 11;
-
 // The studio on quivel's shell: its decisions (Studio) and what it draws.
-// One per process; the loop's hooks get it as their context.
+// One per process, made once the window stands; the loop's hooks get it as
+// their context.
 struct StudioApp {
   StudioApp(const std::string& configPath, const ConfigReading& start,
             std::unique_ptr<ConfigWatch> watch)
-      : studio(shellScene, configPath, start, std::move(watch), stderr) {}
+      : studio(shellScene, configPath, start, std::move(watch), stderr),
+        gui(std::make_unique<PanelGui>()) {}
   Studio studio;
-  PanelFont font;
-  StudioOverlay overlay;
+  std::unique_ptr<PanelGui> gui;
+  StudioPanel panel;
 };
 
 StudioApp& appOf(void* context) {
@@ -58,11 +61,16 @@ void writePicture() {
   std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
 }
 
-// Every event takes the studio's path, the one its replay and its tests
-// take: recorded, quivel's table, the studio's keys. What quivel's table asks
-// (quit, full screen) the shell carries out.
+// Every event that ImGui leaves takes the studio's path, the one its replay
+// and its tests take: recorded, quivel's table, the studio's keys. What
+// quivel's table asks (quit, full screen) the shell carries out; M's free
+// mouse reaches the panel's glue.
 bool takeEvent(void* context, const InputEvent& event) {
-  performInputAction(appOf(context).studio.handleEvent(event, SDL_GetTicks()));
+  StudioApp& app = appOf(context);
+  performInputAction(app.studio.handleEvent(event, SDL_GetTicks()));
+  if (app.gui->input().cursorFree() != app.studio.cursorFree()) {
+    app.gui->input().setCursorFree(app.studio.cursorFree());
+  }
   return true;
 }
 
@@ -74,10 +82,13 @@ void update(void* context, int dx, int dy) {
 
 void drawOverlay(void* context) {
   StudioApp& app = appOf(context);
-  if (app.studio.panelShown()) {
-    const PanelState state = app.studio.panel(SDL_GetTicks());
-    app.overlay.draw(app.font, panelLines(state), app.studio.chart(), state.config.maxLengthFactor,
-                     kWindowWidth, kWindowHeight);
+  const PanelState state = app.studio.panel(SDL_GetTicks());
+  app.gui->beginFrame();
+  const PanelActions actions =
+      app.panel.draw(state, app.studio.chart(), app.studio.panelShown(), app.studio.keyListShown());
+  app.gui->endFrame();
+  if (actions.offered) {  // brought in at the next tick, and recorded, as a reload is
+    app.studio.offerPanelChange(actions.config, actions.change);
   }
   app.studio.frameDone();
   if (app.studio.takePictureRequest()) {
@@ -85,9 +96,13 @@ void drawOverlay(void* context) {
   }
 }
 
-// An open recording gets its end line however the loop ends.
+// The loop ends: an open recording gets its end line, and the panel lets go
+// of its font texture while the window, which SDL_Quit closes after this,
+// still stands.
 void quit(void* context) {
-  appOf(context).studio.quit(SDL_GetTicks());
+  StudioApp& app = appOf(context);
+  app.studio.quit(SDL_GetTicks());
+  app.gui.reset();
 }
 
 }  // namespace
@@ -107,14 +122,15 @@ void runStudio(const StudioOptions& options) {
   // reads no file, so ball, panel and verdict come from one reading.
   shellScene.replaceSphere(std::move(ball));
   startShell(("quivel-studio - " + path).c_str());
+  std::fprintf(stderr,
+               "quivel-studio: %s lists every key over the scene, %s frees the mouse for "
+               "the panel, %s brings the camera home\n",
+               keyName(kKeyListKey).c_str(), keyName(kFreeCursorKey).c_str(),
+               keyName(kCameraHomeKey).c_str());
   std::fprintf(stderr, "%s: %s\n", path.c_str(), reading.verdict.c_str());
 
   // Lives as long as the loop, which ends the process.
   StudioApp app(path, reading, std::move(watch));
-  std::string error;
-  if (!app.font.load(kFontPixels, error)) {
-    std::fprintf(stderr, "quivel-studio: the panel has no text: %s\n", error.c_str());
-  }
   LoopHooks hooks;
   hooks.context = &app;
   hooks.beforeTable = takeEvent;

@@ -25,6 +25,12 @@ StudioAction applyStudioKeys(const InputEvent& event, TimeControl& time) {
       return StudioAction::Record;
     case Key::F12:
       return StudioAction::Screenshot;
+    case kFreeCursorKey:
+      return StudioAction::FreeCursor;
+    case kKeyListKey:
+      return StudioAction::ToggleKeyList;
+    case kCameraHomeKey:
+      return StudioAction::CameraHome;
     default:
       return StudioAction::None;
   }

@@ -5,7 +5,8 @@
 //   P    pause / resume          O    one tick while paused
 //   R    reset the ball          H    panel and chart on / off
 //   F5   read CONFIG again       F9   start / stop recording
-//   F12  write the window as a PNG
+//   F12  write the window as a PNG   M    free the mouse for the panel / take it back
+//   K    the list of every key        C    the camera back where it started
 //
 // P, O and R act on time at once; the others are asked of the program.
 #pragma once
@@ -16,7 +17,21 @@
 class SceneState;
 class TimeControl;
 
-enum class StudioAction { None, TogglePanel, Reload, Record, Screenshot };
+enum class StudioAction {
+  None,
+  TogglePanel,
+  Reload,
+  Record,
+  Screenshot,
+  FreeCursor,
+  ToggleKeyList,
+  CameraHome,
+};
+
+// The keys of the studio's newer actions, which the panel names.
+constexpr Key kFreeCursorKey = Key::M;
+constexpr Key kKeyListKey = Key::K;
+constexpr Key kCameraHomeKey = Key::C;
 
 // The studio's keys alone: what an event that quivel's table has already
 // seen does to time, or asks of the program.

@@ -71,5 +71,6 @@ const char* studioUsage() {
          "  --version      the version\n"
          "An option's value follows it or an equals sign: --replay FILE or --replay=FILE.\n"
          "keys: quivel's keys, and H panel, P pause, O one tick, R reset, F5 reload,\n"
-         "      F9 record, F12 picture\n";
+         "      F9 record, F12 picture, M free the mouse for the panel, K every key,\n"
+         "      C camera home\n";
 }

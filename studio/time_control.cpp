@@ -60,23 +60,26 @@ void TimeControl::applyOffer() {
   // The reading's own ball goes to a new lattice or nowhere: a retuned ball
   // keeps its motion.
   std::unique_ptr<SoftSphere> built = std::move(offeredBall_);
+  // A file's reading is a reload; a value changed by hand says what it set.
+  const std::string brought = offered_.origin.empty() ? "reload" : offered_.origin;
+  const char* taken = offered_.origin.empty() ? "reloaded" : offered_.origin.c_str();
   if (!offered_.usable) {
     refusal_ = offered_.problem;
-    std::fprintf(log_, "reload refused: %s\n", refusal_.c_str());
+    std::fprintf(log_, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
     return;
   }
   const SphereConfig& next = offered_.config;
   if (next.nz != config_.nz || next.nxy != config_.nxy) {
     if (!rebuild(next, std::move(built))) {
-      std::fprintf(log_, "reload refused: %s\n", refusal_.c_str());
+      std::fprintf(log_, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
       return;
     }
-    std::fprintf(log_, "reloaded, a new ball of NZ %d x NXY %d: %s\n", next.nz, next.nxy,
+    std::fprintf(log_, "%s, a new ball of NZ %d x NXY %d: %s\n", taken, next.nz, next.nxy,
                  offered_.verdict.c_str());
   } else {
     // Same lattice: the ball keeps its motion and takes the new constants.
     scene_.sphere->retune(next);
-    std::fprintf(log_, "reloaded, the ball keeps its motion: %s\n", offered_.verdict.c_str());
+    std::fprintf(log_, "%s, the ball keeps its motion: %s\n", taken, offered_.verdict.c_str());
   }
   config_ = next;
   verdict_ = offered_.verdict;

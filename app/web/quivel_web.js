@@ -2,18 +2,30 @@
 // browser's SDL 1.2 and fixed-function GL emulation lack or get wrong, mended
 // here so that the program sends the same calls as natively.
 //
+//  - the keyboard: keys reach SDL only while the picture has the focus,
+//    never with Ctrl, Alt or Meta held (those are the browser's), and each
+//    press once: a browser repeats a held key's keydown, and every keydown
+//    that reached the key table adds a push that only one keyup takes back.
+//    A held key is released when the picture loses the focus;
 //  - the keypad: with NumLock off a browser reports keypad keys as arrows,
-//    Home, End and so on; they reach SDL as the keypad keys they are;
-//  - the mouse: a click on the canvas takes the pointer lock, and the motion
-//    under the lock is what SDL_GetRelativeMouseState hands out;
-//  - full screen: F1 shows the 800 x 600 canvas scaled to the screen, as a
-//    native full-screen switch keeps the 800 x 600 mode;
+//    Home, End and so on; they reach SDL as the keypad keys they are. The
+//    keys laptops have stand in for it: the arrows for keypad 8 2 4 6, W
+//    and S for keypad 5 and 0;
+//  - F1: full screen is the page's, asked for at the key itself, where the
+//    browser allows it, so a tap shorter than a frame still toggles it;
+//  - the mouse: the motion the page hands over (a drag, or the pointer lock)
+//    is what SDL_GetRelativeMouseState hands out;
 //  - glMaterialfv takes GL_EMISSION;
 //  - positional lights light from where they stand, not from a direction;
 //  - exit() ends the program while its main loop runs;
 //  - display lists compile without drawing.
 //
-// The C stand-ins (gluLookAt, SDL_WaitEvent, SDL's error text) are in
+// What the page calls, on the Module object: pressKey(keyCode, down) for its
+// push buttons, releaseKeys() when quivel stops listening, addMotion(dx, dy) for a drag, setPictureSize(width, height)
+// for the canvas's drawing size (a resize event, which the shell answers as
+// natively), toggleFullScreen() (the page's, called at F1).
+//
+// The C stand-ins (gluLookAt, SDL_WaitEvent, SDL's error text, rand) are in
 // web_gaps.cpp.
 
 mergeInto(LibraryManager.library, {
@@ -22,24 +34,54 @@ mergeInto(LibraryManager.library, {
   $quivelWeb__postset: 'quivelWeb.install();',
   $quivelWeb: {
     sdlKeyListeners: {},  // SDL's keyboard listener of each event type
+    held: {},             // key code -> the keydown SDL was given, until its keyup
     compilingList: false, // between glNewList(GL_COMPILE) and glEndList
-    motionX: 0,           // pointer-lock motion not yet handed out, pixels
+    motionX: 0,           // motion not yet handed out, pixels
     motionY: 0,
 
     install: function() {
+      var canvas = Module['canvas'];
       // SDL listens for keys on Module.keyboardListeningElement; it gets this
-      // relay, which passes every key on after keypadEvent.
+      // relay, which passes keys on as described above.
       Module['keyboardListeningElement'] = {
         addEventListener: function(type, listener) {
           quivelWeb.sdlKeyListeners[type] = listener;
         }
       };
-      ['keydown', 'keyup', 'keypress'].forEach(function(type) {
-        document.addEventListener(type, function(event) {
-          var listener = quivelWeb.sdlKeyListeners[type];
-          if (listener) listener(quivelWeb.keypadEvent(event));
-        });
+      canvas.addEventListener('keydown', function(event) { quivelWeb.keyDown(event); });
+      canvas.addEventListener('keyup', function(event) { quivelWeb.keyUp(event); });
+      canvas.addEventListener('keypress', function(event) {
+        var listener = quivelWeb.sdlKeyListeners['keypress'];
+        if (listener && !quivelWeb.modified(event)) listener(event);
       });
+      canvas.addEventListener('blur', function() { quivelWeb.releaseKeys(); });
+
+      // SDL lets go of the keys it saw pressed when the window loses the
+      // focus or the page is hidden; the relay does that itself, once, so
+      // that no key is let go twice.
+      var receiveEvent = SDL.receiveEvent;
+      SDL.receiveEvent = function(event) {
+        if (event.type !== 'blur' && event.type !== 'visibilitychange') return receiveEvent(event);
+        quivelWeb.releaseKeys();
+        var pressed = SDL.keyboardMap;
+        SDL.keyboardMap = {};
+        receiveEvent(event);
+        SDL.keyboardMap = pressed;
+      };
+
+      Module['pressKey'] = function(keyCode, down) {
+        var event = {type: down ? 'keydown' : 'keyup', keyCode: keyCode, charCode: 0, location: 0,
+                     preventDefault: function() {}};
+        if (down) quivelWeb.press(event); else quivelWeb.release(keyCode);
+      };
+      Module['releaseKeys'] = function() { quivelWeb.releaseKeys(); };
+      Module['addMotion'] = function(dx, dy) {
+        quivelWeb.motionX += dx;
+        quivelWeb.motionY += dy;
+      };
+      Module['setPictureSize'] = function(width, height) {
+        Browser.setCanvasSize(width, height);
+      };
 
       // The emulation has no display lists. The calls that a list compiles
       // must not draw or change anything; nothing in quivel calls a list, so
@@ -56,11 +98,7 @@ mergeInto(LibraryManager.library, {
       _glColor4f = unlessCompiling(_glColor4f);
       _glMaterialfv = unlessCompiling(_glMaterialfv);
 
-      var canvas = Module['canvas'];
-      canvas.addEventListener('click', function() {
-        if (document.pointerLockElement !== canvas) canvas.requestPointerLock();
-      });
-      document.addEventListener('mousemove', function(event) {
+      canvas.addEventListener('mousemove', function(event) {
         if (document.pointerLockElement !== canvas) return;
         quivelWeb.motionX += event.movementX;
         quivelWeb.motionY += event.movementY;
@@ -80,29 +118,59 @@ mergeInto(LibraryManager.library, {
         }
         return context;
       };
+    },
 
-      var preRun = Module['preRun'] || [];
-      if (typeof preRun == 'function') preRun = [preRun];
-      preRun.push(function() {
-        // Browser sets this up after the libraries' set-up code has run.
-        var requestFullscreen = Module['requestFullscreen'];
-        // Neither the lock (a click on the canvas takes it: the browser
-        // refuses one that no click asked for) nor a canvas of the screen's size.
-        Module['requestFullscreen'] = function() {
-          requestFullscreen(false, false);
-        };
-      });
-      Module['preRun'] = preRun;
+    modified: function(event) {
+      return event.ctrlKey || event.altKey || event.metaKey;
+    },
+
+    keyDown: function(event) {
+      if (quivelWeb.modified(event)) return;  // the browser's: Ctrl+C, Alt+Tab, Meta+...
+      var key = quivelWeb.keypadEvent(event);
+      if (quivelWeb.held[key.keyCode]) {
+        event.preventDefault();  // a repeat: quivel has the press already
+        return;
+      }
+      if (key.keyCode === 112 && Module['toggleFullScreen']) Module['toggleFullScreen']();  // F1
+      quivelWeb.press(key);
+    },
+
+    keyUp: function(event) {
+      quivelWeb.release(quivelWeb.keypadEvent(event).keyCode);
+    },
+
+    press: function(key) {
+      var listener = quivelWeb.sdlKeyListeners['keydown'];
+      if (!listener || quivelWeb.held[key.keyCode]) return;
+      quivelWeb.held[key.keyCode] = key;
+      listener(key);
+    },
+
+    release: function(keyCode) {
+      var listener = quivelWeb.sdlKeyListeners['keyup'];
+      var down = quivelWeb.held[keyCode];
+      if (!listener || !down) return;
+      delete quivelWeb.held[keyCode];
+      listener({type: 'keyup', keyCode: keyCode, code: down.code, key: down.key, location: down.location,
+                charCode: 0, preventDefault: function() {}});
+    },
+
+    releaseKeys: function() {
+      Object.keys(quivelWeb.held).forEach(function(code) { quivelWeb.release(Number(code)); });
     },
 
     // A keypad digit as SDL's table knows it (key code 96 + n), whatever
-    // NumLock says; any other key as it came.
+    // NumLock says, and the laptop keys that stand in for the keypad; any
+    // other key as it came.
+    laptopKeys: {ArrowUp: 8, ArrowDown: 2, ArrowLeft: 4, ArrowRight: 6, KeyW: 5, KeyS: 0},
     keypadEvent: function(event) {
-      var digit = /^Numpad([0-9])$/.exec(event.code || '');
-      if (!digit || event.keyCode === 96 + Number(digit[1])) return event;
+      var code = event.code || '';
+      var digit = /^Numpad([0-9])$/.exec(code);
+      var n = digit ? Number(digit[1]) : quivelWeb.laptopKeys[code];
+      if (n === undefined || event.keyCode === 96 + n) return event;
       return {
         type: event.type,
-        keyCode: 96 + Number(digit[1]),
+        keyCode: 96 + n,
         code: event.code,
         key: event.key,
         location: event.location,
@@ -157,6 +225,12 @@ mergeInto(LibraryManager.library, {
     if (x) HEAP32[x >> 2] = motion[0];
     if (y) HEAP32[y >> 2] = motion[1];
     return SDL.buttonState;
+  },
+
+  // F1's full screen is the page's, asked for at the key (quivelWeb.keyDown):
+  // the program's toggle finds it done.
+  SDL_WM_ToggleFullScreen: function(surface) {
+    return 1;
   },
 
   // Each tick ends with one swap: the page hears of it through Module.onTick.

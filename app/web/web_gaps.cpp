@@ -1,15 +1,18 @@
-// The SDL and OpenGL calls that quivel makes and the browser build's SDL 1.2
-// and fixed-function GL emulation do not provide, or provide wrongly. Each
-// stand-in does what quivel relies on the native call to do, so that the
-// callers stay the same in both builds. The display lists, which need the
-// emulation's state, are in quivel_web.js.
+// The SDL, OpenGL and C library calls that quivel makes and the browser
+// build's SDL 1.2, fixed-function GL emulation and C library do not provide,
+// or provide otherwise. Each stand-in does what quivel relies on the native
+// call to do, so that the callers stay the same in both builds. The display
+// lists, which need the emulation's state, are in quivel_web.js.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
+#include <emscripten.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+
+#include "app/web/additive_random.h"
 
 extern "C" {
 
@@ -71,6 +74,21 @@ void SDL_SetError(const char* format, ...) {
 
 const char* SDL_GetError() {
   return errorText;
+}
+
+// The native C library's rand(), so that a seed gives the same stars and the
+// same random choices as natively. Exported for the page's test, which
+// compares the sequence with the native library's.
+namespace {
+AdditiveRandom randomNumbers;
+}
+
+EMSCRIPTEN_KEEPALIVE void srand(unsigned int seed) {
+  randomNumbers.seed(seed);
+}
+
+EMSCRIPTEN_KEEPALIVE int rand() {
+  return randomNumbers.next();
 }
 
 }  // extern "C"

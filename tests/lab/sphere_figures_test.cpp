@@ -102,6 +102,7 @@ TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
   sphere->masses[2].position.x = std::nanf("");
   const SphereFigures f = measureFigures(*sphere);
   EXPECT_TRUE(std::isnan(f.maxStretch));
+  EXPECT_TRUE(std::isnan(f.minStretch));
   EXPECT_FALSE(f.finite);
 }
 
@@ -110,6 +111,55 @@ TEST(Figures, AnInfinitePositionIsNotFinite) {
   const auto sphere = ball(3, 4);
   sphere->masses[5].position.z = INFINITY;
   EXPECT_FALSE(measureFigures(*sphere).finite);
+}
+
+// Shrinking the ball to half about its centre compresses every spring to
+// half its rest length; one mass pulled out stretches only its own springs.
+TEST(Figures, MostCompressedBesideMostStretched) {
+  const auto sphere = ball(5, 6);
+  const Vector3 c = sphere->centre;
+  for (int i = 0; i < sphere->massCount; ++i) {
+    Vector3& p = sphere->masses[i].position;
+    p = Vector3(c.x + 0.5f * (p.x - c.x), c.y + 0.5f * (p.y - c.y), c.z + 0.5f * (p.z - c.z));
+  }
+  SphereFigures f = measureFigures(*sphere);
+  EXPECT_NEAR(f.minStretch, 0.5, 1e-5);
+  EXPECT_NEAR(f.maxStretch, 0.5, 1e-5);
+  const auto fresh = ball(5, 6);
+  fresh->masses[3].position.x += 3.0f;
+  f = measureFigures(*fresh);
+  EXPECT_GT(f.maxStretch, 1.05);
+  EXPECT_LT(f.minStretch, 0.99);  // some springs of that mass are squeezed
+  EXPECT_GT(f.minStretch, 0.0);
+  EXPECT_LE(f.minStretch, f.maxStretch);
+}
+
+// The drag took the difference between the kinetic energy before the
+// step's scaling and after it: measured here by stepping a ball of DRAG 1
+// beside one of DRAG 0.8, from the same velocities.
+TEST(Figures, EnergyTheDragTook) {
+  SphereConfig c;
+  c.nz = 4;
+  c.nxy = 5;
+  c.drag = 0.8f;
+  const auto dragged = makeSphere(c);
+  for (int i = 0; i < dragged->massCount; ++i) {
+    dragged->masses[i].velocity = Vector3(0.1f * float(i % 3), -0.2f, 0.05f * float(i % 5));
+  }
+  const auto free = makeSphere(c);
+  for (int i = 0; i < free->massCount; ++i) {
+    free->masses[i].velocity = dragged->masses[i].velocity;
+    free->masses[i].drag = 1.0f;
+  }
+  dragged->step();
+  free->step();
+  const SphereFigures withDrag = measureFigures(*dragged);
+  const SphereFigures without = measureFigures(*free);
+  EXPECT_GT(withDrag.dragTook, 0.0);
+  EXPECT_NEAR(withDrag.kinetic + withDrag.dragTook, without.kinetic, 1e-5 * without.kinetic);
+  EXPECT_NEAR(withDrag.dragTook, without.kinetic * (1.0 - 0.64), 1e-5 * without.kinetic);
+  EXPECT_EQ(without.dragTook, 0.0);
+  EXPECT_EQ(withDrag.total(), withDrag.kinetic + withDrag.elastic);
 }
 
 }  // namespace

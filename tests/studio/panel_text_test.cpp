@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "studio/chart_history.h"
 #include "studio/panel_text.h"
+
+// Readable failures: the line and its tone.
+void PrintTo(const PanelLine& line, std::ostream* out) {
+  *out << '"' << line.text << "\" tone " << int(line.tone);
+}
 
 namespace {
 
@@ -37,43 +43,70 @@ PanelState pausedState() {
 }
 
 TEST(PanelText, SaysEveryFigure) {
-  const std::vector<std::string> expected = {
-      "PAUSED at tick 1234",
-      "19.6 ticks/s",
-      "step 0.13 ms  frame 3.50 ms",
-      "NZ 10 x NXY 12",
-      "240 masses, 912 springs",
-      "kinetic 1.230e-02",
-      "elastic 4.500e-05",
-      "stretch 1.0235 (MLF 3.5)",
-      "over-stretched 3",
-      "keypad: camera",
-      "views: springs box",
-      "stable: stiffness at 0.41 of its bound, damping at 0.05",
-      "quivel.cfg",
-      "NZ 10  NXY 12  FD 100",
-      "KS 0.15  KD 0.18  MLF 3.5",
-      "STMM 2  DRAG 0.95",
+  PanelState s = pausedState();
+  s.figures.dragTook = 1.25e-4;
+  s.figures.minStretch = 0.98765;
+  using T = PanelTone;
+  const std::vector<PanelLine> expected = {
+      {"PAUSED at tick 1234", T::Warning},
+      {"19.6 ticks/s"},
+      {"step 0.13 frame 3.50 ms"},
+      {"NZ 10 x NXY 12"},
+      {"240 masses, 912 springs"},
+      {"kinetic 1.230e-02"},
+      {"elastic 4.500e-05"},
+      {"total   1.235e-02"},
+      {"drag took 1.250e-04"},
+      {"stretch 1.0235 (MLF 3.5)"},
+      {"compressed 0.9877"},
+      {"over-stretched 3"},
+      {"keypad: camera"},
+      {"views: springs box"},
+      {"stable: stiffness at 0.41 of its bound, damping at 0.05", T::Good},
+      {"quivel.cfg"},
   };
-  EXPECT_EQ(panelLines(pausedState()), expected);
+  EXPECT_EQ(panelLines(s), expected);
 }
 
-TEST(PanelText, ShowsARefusedReloadAndARecording) {
+TEST(PanelText, ShowsARefusedReloadARecordingAndAFreeMouse) {
   PanelState s = pausedState();
   s.paused = false;
+  s.verdict = "unstable: the stiffness bound breaks (stiffness ratio 5.057)";
   s.refusal = "NZ is 0, but a sphere needs at least 1 ring per shell";
   s.recording = "quivel-studio-0002.rec";
+  s.cursorFree = true;
   s.showSprings = s.showBox = false;
-  const std::vector<std::string> lines = panelLines(s);
-  EXPECT_EQ(lines.front(), "running at tick 1234");
-  EXPECT_EQ(lines[10], "views: none");
-  EXPECT_EQ(lines[lines.size() - 2],
-            "reload refused: NZ is 0, but a sphere needs at least 1 ring per shell");
-  EXPECT_EQ(lines.back(), "recording quivel-studio-0002.rec");
+  const std::vector<PanelLine> lines = panelLines(s);
+  ASSERT_EQ(lines.size(), 19u);
+  EXPECT_EQ(lines.front(), (PanelLine{"running at tick 1234", PanelTone::Plain}));
+  EXPECT_EQ(lines[13].text, "views: none");
+  EXPECT_EQ(lines[14].tone, PanelTone::Bad);
+  EXPECT_EQ(lines[16], (PanelLine{"reload refused: NZ is 0, but a sphere needs at least 1 ring "
+                                  "per shell",
+                                  PanelTone::Bad}));
+  EXPECT_EQ(lines[17], (PanelLine{"recording quivel-studio-0002.rec", PanelTone::Recording}));
+  EXPECT_EQ(lines[18].tone, PanelTone::Warning);
+}
+
+// A blown-up ball's ratios stay short enough to read.
+TEST(PanelText, HugeStretchesUseScientificNotation) {
+  PanelState s = pausedState();
+  s.figures.maxStretch = 1.2345678e26;
+  s.figures.minStretch = -3.0e9;
+  const std::vector<PanelLine> lines = panelLines(s);
+  EXPECT_EQ(lines[9].text, "stretch 1.235e+26 (MLF 3.5)");
+  EXPECT_EQ(lines[10].text, "compressed -3.000e+09");
+}
+
+TEST(PanelText, VerdictTones) {
+  EXPECT_EQ(verdictTone("stable (stiffness ratio 0.846, damping ratio 0.538)"), PanelTone::Good);
+  EXPECT_EQ(verdictTone("unstable: FD is 0"), PanelTone::Bad);
+  EXPECT_EQ(verdictTone(""), PanelTone::Plain);
 }
 
 SphereFigures energies(double kinetic, double elastic, double stretch) {
   SphereFigures f;
+  f.minStretch = 1.0;
   f.kinetic = kinetic;
   f.elastic = elastic;
   f.maxStretch = stretch;
@@ -94,8 +127,8 @@ TEST(ChartHistory, EnergyScaleSpansWholeDecadesOfWhatIsKept) {
   ChartHistory h;
   double low = 0.0, high = 0.0;
   h.energyDecades(low, high);
-  EXPECT_EQ(low, -6.0);  // nothing to show yet
-  EXPECT_EQ(high, 0.0);
+  EXPECT_EQ(low, -9.0);  // nothing to show yet: the decade above the floor
+  EXPECT_EQ(high, -8.0);
   h.add(energies(3e-4, 0.0, 1.0));  // zero has no logarithm: left out
   h.add(energies(2e-1, NAN, 1.0));
   h.energyDecades(low, high);
@@ -105,6 +138,42 @@ TEST(ChartHistory, EnergyScaleSpansWholeDecadesOfWhatIsKept) {
   flat.add(energies(1e-3, 1e-3, 1.0));
   flat.energyDecades(low, high);
   EXPECT_EQ(high - low, 1.0);
+}
+
+// At rest the ball holds only round-off: it lies under the floor, and the
+// scale does not follow it down.
+TEST(ChartHistory, RoundOffAtRestDrawsOnTheFloor) {
+  ChartHistory h;
+  for (int t = 0; t < 50; ++t) {
+    h.add(energies(1e-14 * (1 + t % 7), 2e-13 * (1 + t % 3), 1.0));
+  }
+  double low = 0.0, high = 0.0;
+  h.energyDecades(low, high);
+  EXPECT_EQ(low, -9.0);
+  EXPECT_EQ(high, -8.0);
+}
+
+// After a push, the floor stands nine decades under the run's peak, even
+// once the peak has left the 400 ticks kept; a clear forgets the peak.
+TEST(ChartHistory, FloorFollowsTheRunsPeak) {
+  ChartHistory h;
+  h.add(energies(5.0, 1.0, 1.1));
+  for (int t = 0; t < ChartHistory::kCapacity; ++t) {
+    h.add(energies(1e-12, 1e-12, 1.0));
+  }
+  EXPECT_EQ(h.peakEnergy(), 5.0);
+  double low = 0.0, high = 0.0;
+  h.energyDecades(low, high);
+  EXPECT_EQ(low, -9.0);  // floor(log10 5 - 9) = -9, the absolute floor too
+  EXPECT_EQ(high, -8.0);
+  ChartHistory big;
+  big.add(energies(2e4, 1.0, 1.0));
+  big.add(energies(1e-9, 1e-9, 1.0));
+  big.energyDecades(low, high);
+  EXPECT_EQ(low, -5.0);  // floor(4.3 - 9)
+  EXPECT_EQ(high, 5.0);
+  big.clear();
+  EXPECT_EQ(big.peakEnergy(), 0.0);
 }
 
 TEST(ChartHistory, LargestStretchIgnoresNaN) {

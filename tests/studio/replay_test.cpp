@@ -86,8 +86,8 @@ class RecordingTest : public ::testing::Test {
   }
 
   // 2000 ticks: pushes along every axis, a camera flight with turns and a
-  // roll, view switches, a pause with single steps, a reset, and two
-  // reloads (new constants, then a new lattice).
+  // roll, view switches, a pause with single steps, a reset, two reloads
+  // (new constants, then a new lattice) and a value changed in the panel.
   void playScript() {
     press(Key::Keypad2);  // held when the recording starts, released at tick 5
     session->toggleRecording(4242u);
@@ -156,6 +156,15 @@ class RecordingTest : public ::testing::Test {
           softer.ks = 0.1f;
           softer.kd = 0.12f;
           session->offer(usable(softer));
+          break;
+        }
+        case 1000: {
+          // As the panel offers a slider's value: the lab's analysis, then the offer.
+          SphereConfig dragged = session->time().config();
+          dragged.drag = 0.9f;
+          ConfigReading reading = analyseStudioConfig(dragged, "the panel's values");
+          reading.origin = "DRAG 0.9 from the panel";
+          session->offer(reading);
           break;
         }
         case 1200: {

@@ -16,14 +16,17 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "support"))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import e2e
-from drive import check, run_case, xdotool
+from drive import check, run_case, window_geometry, xdotool
 from e2e import Shot, wait_for
 
 WIDTH, HEIGHT = e2e.WIDTH, e2e.HEIGHT
 CAPTION = "quivel-studio - quivel.cfg"
-# The panel and chart stand in the top-left corner; the ball is judged on
-# the rest of the window.
-PANEL_RIGHT, PANEL_BOTTOM = 210, 480
+# The panel's figures and chart stand down the left edge, its controls in
+# the top-right corner; the ball is judged on the rest of the window.
+PANEL_RIGHT, PANEL_BOTTOM = 210, HEIGHT
+CONTROLS_LEFT, CONTROLS_BOTTOM = 590, 270
+# Window pixels of the KS slider, the first of the controls.
+KS_SLIDER = (670, 23)
 
 
 def text_pixels(shot):
@@ -38,16 +41,24 @@ def text_pixels(shot):
 
 
 def masked(path):
-    """The picture at path with the panel's corner painted black, beside it."""
+    """The picture at path with the panel's windows painted black, beside it."""
     out = path[:-4] + "-scene.png"
-    subprocess.run(["convert", path, "-fill", "black", "-draw",
-                    f"rectangle 0,0,{PANEL_RIGHT - 1},{PANEL_BOTTOM - 1}", out], check=True)
+    subprocess.run(["convert", path, "-fill", "black",
+                    "-draw", f"rectangle 0,0,{PANEL_RIGHT - 1},{PANEL_BOTTOM - 1}",
+                    "-draw", f"rectangle {CONTROLS_LEFT},0,{WIDTH - 1},{CONTROLS_BOTTOM - 1}",
+                    out], check=True)
     return Shot(out)
+
+
+def text_pixels_in(shot, left, top, right, bottom):
+    """Light grey text pixels in a block of an unmasked shot."""
+    return sum(1 for y in range(top, bottom, 2) for x in range(left, right, 2)
+               if min(shot.pixel(x, y)) > 170)
 
 
 class Studio(e2e.Quivel):
     """quivel's runner for the studio's window. Its screenshots leave out the
-    panel's corner, whose figures change every tick, so that quivel's waits
+    panel's windows, whose figures change every tick, so that quivel's waits
     for a settled or changed picture judge the scene alone."""
 
     def wait_started(self):
@@ -94,6 +105,8 @@ def case_panel_toggles(q):
     q.wait_ready()
     shown = q.panel_screenshot()
     check(text_pixels(shown) > 300, f"no panel text at start ({text_pixels(shown)} pixels)")
+    controls = text_pixels_in(shown, CONTROLS_LEFT, 0, WIDTH, CONTROLS_BOTTOM)
+    check(controls > 300, f"no controls at start ({controls} pixels)")
     log = q.log()
     check(re.search(r"quivel\.cfg: stable \(stiffness ratio [0-9.]+, damping ratio [0-9.]+\)",
                     log), "the start-up verdict is not in the log:\n" + log)
@@ -102,6 +115,8 @@ def case_panel_toggles(q):
     hidden = wait_for("the panel to leave the screen",
                       lambda: (lambda s: s if text_pixels(s) < 20 else None)(q.panel_screenshot()))
     check(len(hidden.ball_pixels()) > 500, "the ball went with the panel")
+    controls = text_pixels_in(hidden, CONTROLS_LEFT, 0, WIDTH, CONTROLS_BOTTOM)
+    check(controls < 20, f"the controls stayed with the panel hidden ({controls} pixels)")
     xdotool("key", "h")
     wait_log(q, r"panel shown\n", "the panel to show again")
     wait_for("the panel back on screen",
@@ -274,6 +289,109 @@ def case_command_line(q):
           f"a missing CONFIG: status {r.returncode}, {r.stderr!r}")
 
 
+def drag(q, start, dx):
+    """Presses the left button at window pixel start and drags it dx pixels
+    right in small steps, as a hand does, then lets go."""
+    x, y, _, _ = window_geometry(q.caption)
+    xdotool("mousemove", str(x + start[0]), str(y + start[1]))
+    time.sleep(0.3)  # the pointer rests on the control for a frame or more
+    xdotool("mousedown", "1")
+    time.sleep(0.2)
+    for step in range(1, 6):
+        xdotool("mousemove", str(x + start[0] + dx * step // 5), str(y + start[1]))
+        time.sleep(0.1)
+    xdotool("mouseup", "1")
+
+
+def case_tune_slider(q):
+    """M frees the mouse, which then turns nothing; a drag on the KS slider
+    retunes the running ball at the next tick with one log line, recorded as
+    a reload, so the recording replays; M takes the mouse back."""
+    q.wait_ready()
+    xdotool("key", "Tab")  # the mouse turns the camera: any steering shows at once
+    xdotool("key", "m")
+    wait_log(q, r"mouse free for the panel\n", "the mouse to be freed")
+    before = scene_settled(q)
+    for _ in range(10):
+        xdotool("mousemove_relative", "--", "24", "0")
+        time.sleep(0.05)
+    time.sleep(0.5)
+    check(scene_difference(before, q.screenshot()) == 0, "a free mouse turned the camera")
+    xdotool("key", "Tab")
+    xdotool("key", "F9")
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+                    "the recording to start").group(1)
+    push_until_moving(q)
+    drag(q, KS_SLIDER, 40)
+    found = wait_log(q, r"KS ([0-9.]+) from the panel, the ball keeps its motion: "
+                     r"(un)?stable[^\n]*ratio[^\n]*\n", "the slider's change in the log")
+    ks = float(found.group(1))
+    check(ks > 0.15, f"a drag to the right made KS {ks}")
+    check(len(re.findall(r"from the panel", q.log())) == 1, "one drag gave more than one line")
+    wait_for("ticks after the change",
+             lambda: sum(1 for line in open(os.path.join(q.dir, name))
+                         if line.startswith("tick")) > 150)
+    xdotool("key", "F9")
+    wait_log(q, r"recording stopped: " + re.escape(name), "the recording to stop")
+    path = os.path.join(q.dir, name)
+    reloads = [line.split() for line in open(path) if line.startswith("reload ")]
+    check(len(reloads) == 1, f"the change was recorded {len(reloads)} times")
+    check(abs(float(reloads[0][5]) - ks) < 1e-4 * ks, f"recorded KS {reloads[0][5]}, logged {ks}")
+    run = subprocess.run([q.binary, "--replay", path], capture_output=True, text=True,
+                         cwd=q.dir, timeout=120)
+    check(run.returncode == 0, f"the replay did not hold ({run.returncode}): {run.stdout}")
+    xdotool("key", "m")
+    wait_log(q, r"mouse steers again\n", "the mouse to be taken back")
+    xdotool("key", "Tab")
+    turned = scene_settled(q)
+    for _ in range(10):
+        xdotool("mousemove_relative", "--", "24", "0")
+        time.sleep(0.05)
+    wait_for("the taken-back mouse to turn the camera",
+             lambda: scene_difference(turned, q.screenshot()) > 1000)
+
+
+def case_key_list(q):
+    """The line after quivel's banner names K; K lays the list of every key
+    over the scene and takes it away again."""
+    q.wait_ready()
+    log = q.log()
+    banner = log.index("Esc quits\n")
+    check(re.search(r"quivel-studio: K lists every key over the scene", log[banner:]),
+          "no line names the key list's key:\n" + log)
+    before = scene_settled(q)
+    xdotool("key", "k")
+    wait_log(q, r"key list shown\n", "the key list to show")
+
+    def listed():
+        shot = q.panel_screenshot()
+        return shot if text_pixels_in(shot, 220, 100, 580, 500) > 800 else None
+
+    shot = wait_for("the key list over the scene", listed)
+    check(len(masked(shot.path).ball_pixels()) < len(before.ball_pixels()) / 2,
+          "the list does not cover the ball")
+    xdotool("key", "k")
+    wait_log(q, r"key list hidden\n", "the key list to hide")
+    after = scene_settled(q)
+    check(scene_difference(before, after) == 0, "the scene differs once the list has gone")
+
+
+def case_camera_home(q):
+    """C puts a flown camera back where it started: the picture is the
+    start-up picture again."""
+    q.wait_ready()
+    start = scene_settled(q)
+    xdotool("key", "Tab")
+    q.pulse_until("KP_5", "the camera to fly", lambda s: scene_difference(start, s) > 1000)
+    xdotool("mousemove_relative", "--", "36", "0")
+    xdotool("key", "Tab")
+    xdotool("key", "c")
+    wait_log(q, r"camera back at its start\n", "the camera's line")
+    back = scene_settled(q)
+    check(scene_difference(start, back) == 0,
+          f"after C the picture differs from the start in {scene_difference(start, back)} pixels")
+
+
 CASES = {
     "command_line": case_command_line,
     "panel_toggles": case_panel_toggles,
@@ -283,6 +401,9 @@ CASES = {
     "reload": case_reload,
     "picture": case_picture,
     "record_replay": case_record_replay,
+    "tune_slider": case_tune_slider,
+    "key_list": case_key_list,
+    "camera_home": case_camera_home,
 }
 
 

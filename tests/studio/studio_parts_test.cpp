@@ -1,20 +1,29 @@
-// The studio's small parts: its command line, the pace figures and the
-// watch on CONFIG's time.
+// The studio's small parts: its command line, the pace figures, the watch
+// on CONFIG's time, and the help list of keys.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/scene_state.h"
+#include "recording/key_names.h"
+#include "sim/soft_sphere.h"
 #include "studio/config_watch.h"
+#include "studio/key_list.h"
+#include "studio/studio_keys.h"
 #include "studio/studio_options.h"
 #include "studio/tick_meter.h"
+#include "studio/time_control.h"
 
 namespace fs = std::filesystem;
 
@@ -115,6 +124,86 @@ TEST_F(ConfigWatchTest, SeesEachChangeOnceAndLooksOnceASecond) {
   fs::remove(path_);
   EXPECT_TRUE(watch.changed(4000));  // gone is a change too: the reload says why
   EXPECT_FALSE(watch.changed(5000));
+}
+
+// Whether a key does anything, found by pressing it: in quivel's table (a
+// push, a view, Tab's hand-over, quitting or full screen), or among the
+// studio's keys (an action for the program, or a line that time writes to
+// the log: pause, a single step, a reset).
+bool keyActs(Key key) {
+  SphereConfig config;
+  config.nz = 3;
+  config.nxy = 4;
+  SceneState scene;
+  scene.createCamera();
+  scene.replaceSphere(makeSphere(config));
+  InputState& input = scene.input;
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* log = open_memstream(&text, &size);
+  ConfigReading reading;
+  reading.usable = true;
+  reading.config = config;
+  bool acts = false;
+  {
+    TimeControl time(scene, reading, log);
+    time.togglePause();  // O acts only while paused
+    std::fflush(log);
+    const std::size_t before = size;
+    const SoftSphere& s = *scene.sphere;
+    const bool views[5] = {s.showForces, s.showVelocities, s.showSprings, s.showSurface, s.showBox};
+    acts = applyEvent(input, keyEvent(key, true), *scene.sphere) != InputAction::None;
+    acts = acts || input.moveVelocity.x != 0.0f || input.moveVelocity.y != 0.0f ||
+           input.moveVelocity.z != 0.0f;
+    const bool after[5] = {scene.sphere->showForces, scene.sphere->showVelocities,
+                           scene.sphere->showSprings, scene.sphere->showSurface,
+                           scene.sphere->showBox};
+    acts = acts || std::memcmp(views, after, sizeof views) != 0;
+    acts = acts || applyStudioKeys(keyEvent(key, true), time) != StudioAction::None;
+    applyEvent(input, keyEvent(key, false), *scene.sphere);
+    acts = acts || input.steeredIndex != 0;
+    time.runTick(0, 0);
+    std::fflush(log);
+    acts = acts || size != before;
+  }
+  std::fclose(log);
+  std::free(text);
+  return acts;
+}
+
+bool listed(const std::vector<KeyHelp>& part, Key key) {
+  for (const KeyHelp& k : part) {
+    for (Key listedKey : k.keys) {
+      if (listedKey == key) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The help list over the scene names every key that does something, quivel's
+// and the studio's, and no key that does nothing.
+TEST(KeyList, NamesEveryKeyThatActs) {
+  const KeyList& list = studioKeyList();
+  int acting = 0;
+  for (int k = int(Key::Other) + 1; k <= int(Key::Escape); ++k) {
+    const Key key = Key(k);
+    const bool inList = listed(list.quivel, key) || listed(list.studio, key);
+    EXPECT_EQ(keyActs(key), inList) << keyName(key);
+    acting += inList ? 1 : 0;
+  }
+  EXPECT_EQ(acting, 6 + 1 + 5 + 2 + 10);  // keypad, Tab, views, F1 and Esc; the studio's ten
+}
+
+// The studio's newer keys stand clear of quivel's table.
+TEST(KeyList, StudioKeysAreNotQuivels) {
+  const KeyList& list = studioKeyList();
+  for (const KeyHelp& k : list.studio) {
+    for (Key key : k.keys) {
+      EXPECT_FALSE(listed(list.quivel, key)) << keyName(key);
+    }
+  }
 }
 
 }  // namespace

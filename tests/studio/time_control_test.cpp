@@ -251,6 +251,32 @@ TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
             std::string::npos);
 }
 
+// A value changed in the panel comes the reload's way, and its one log line
+// says what it set, taken or refused.
+TEST_F(TimeControlTest, APanelChangeSaysWhatItSet) {
+  SphereConfig stiffer = smallConfig();
+  stiffer.ks = 0.3f;
+  ConfigReading changed = usable(stiffer, "stable (stiffness ratio 0.9, damping ratio 0.4)");
+  changed.origin = "KS 0.3 from the panel";
+  const SoftSphere* running = scene.sphere.get();
+  control->offer(changed);
+  ticks(1);
+  EXPECT_EQ(scene.sphere.get(), running);
+  EXPECT_EQ(scene.sphere->masses[0].drag, smallConfig().drag);
+  EXPECT_EQ(control->config().ks, 0.3f);
+  ConfigReading refused;
+  refused.problem = "cannot build the lattice of the panel's values: NZ is 0";
+  refused.origin = "NZ 0 NXY 7 from the panel";
+  control->offer(refused);
+  ticks(1);
+  EXPECT_EQ(control->config().ks, 0.3f);
+  EXPECT_EQ(logged(),
+            "KS 0.3 from the panel, the ball keeps its motion: stable (stiffness ratio 0.9, "
+            "damping ratio 0.4)\n"
+            "NZ 0 NXY 7 from the panel refused: cannot build the lattice of the panel's values: "
+            "NZ is 0\n");
+}
+
 // A file that cannot be used keeps the running ball and its motion: it goes
 // on exactly as a ball that was never offered anything.
 struct BadReading {

@@ -1,32 +1,39 @@
 // quivel's page in Debian's chromium, headless, with SwiftShader's WebGL:
-// the start-up log, the ball, the keys, the pace, the start time, a bad
-// quivel.cfg, Escape, and the pictures beside the native build's.
+// the start-up log, the ball, the keys, the push buttons and the drag, the
+// pace, the start time, full screen, a lost WebGL context, a restart, a
+// phone's screen, a bad quivel.cfg, Escape, rand(), the pictures beside the
+// native build's, and the server's and the page's words for a newcomer.
 //
-// Usage: node web_test.js BASE_URL SHOTS_DIR
-//   BASE_URL   where build-web/ is served; BASE_URL/bad-config/ holds the
-//              same page with a quivel.cfg that cannot make a lattice
-//   SHOTS_DIR  holds native-start.png and native-springs.png
-//              (native_shots.sh); the page's pictures are written beside them
+// Usage: node web_test.js BASE_URL WORK_DIR ROOT
+//   BASE_URL   where build-web/ is served (scripts/serve-web.py);
+//              BASE_URL/bad-config/ holds the same page with a quivel.cfg
+//              that cannot make a lattice
+//   WORK_DIR   holds native-start.png and native-springs.png
+//              (native_shots.sh), glibc-rand.json (the native rand() for
+//              some seeds) and pack.err (what the data packager said); the
+//              page's pictures are written beside them
+//   ROOT       the checkout, with build-web/ and run.sh
 //
 // Keys go in through the DevTools protocol's Input.dispatchKeyEvent with
 // Windows virtual key codes: the keypad's digits are 96 + n with NumLock on;
 // with NumLock off a keypad key reports the arrow or paging key it doubles
 // as, which the page must still take as the keypad's.
 'use strict';
+const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const pic = require('./picture');
 
-const [baseUrl, shotsDir] = process.argv.slice(2);
+const [baseUrl, shotsDir, root] = process.argv.slice(2);
 const WIDTH = 800, HEIGHT = 600;
 const WAIT = 30000;  // ms: the bound of every wait for the page to react
 
 // Measured gaps between the page and the native build under Xvfb on this
 // machine (outline 0.0017, surface mean 0.82 and p99 2, springs 0.0014 at
 // most), with room for another machine's rounding. What still differs is
-// listed in the README's "In the browser".
+// listed in docs/web.md.
 const TOLERANCE = {
   outlineStray: 0.005,  // share of either ball outline more than 1 px from the other's
   surfaceMean: 2,       // mean largest-channel gap inside the surface, levels of 255
@@ -68,6 +75,8 @@ const KEYS = {
   kp5: {windowsVirtualKeyCode: 101, code: 'Numpad5', key: '5', location: 3},
   kp0: {windowsVirtualKeyCode: 96, code: 'Numpad0', key: '0', location: 3},
   kp2NumLockOff: {windowsVirtualKeyCode: 40, code: 'Numpad2', key: 'ArrowDown', location: 3},
+  arrowLeft: {windowsVirtualKeyCode: 37, code: 'ArrowLeft', key: 'ArrowLeft'},
+  ctrlC: {windowsVirtualKeyCode: 67, code: 'KeyC', key: 'c', modifiers: 2},
   digit3: {windowsVirtualKeyCode: 51, code: 'Digit3', key: '3'},
   digit4: {windowsVirtualKeyCode: 52, code: 'Digit4', key: '4'},
   digit5: {windowsVirtualKeyCode: 53, code: 'Digit5', key: '5'},
@@ -77,18 +86,24 @@ const KEYS = {
 };
 
 class QuivelPage {
-  constructor(page, cdp) {
+  constructor(page, cdp, errors) {
     this.page = page;
     this.cdp = cdp;
-    this.shots = 0;
+    this.errors = errors;  // uncaught errors in the page, as they came
   }
 
-  static async open(browser, url) {
+  // `viewport` (puppeteer's form) is set before the page loads.
+  static async open(browser, url, viewport) {
     const page = await browser.newPage();
-    page.on('pageerror', error => console.log('  page error: ' + error.message));
+    const errors = [];
+    page.on('pageerror', error => {
+      errors.push(error.message);
+      console.log('  page error: ' + error.message);
+    });
+    if (viewport) await page.setViewport(viewport);
     const cdp = await page.createCDPSession();
     await page.goto(url);
-    return new QuivelPage(page, cdp);
+    return new QuivelPage(page, cdp, errors);
   }
 
   state() {
@@ -116,6 +131,33 @@ class QuivelPage {
     await this.key(name, 'keyUp');
   }
 
+  // Holds the mouse's left button down on the element `selector` for `hold` ms.
+  async holdButton(selector, hold) {
+    const box = await (await this.page.$(selector)).boundingBox();
+    await this.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await this.page.mouse.down();
+    await sleep(hold);
+    await this.page.mouse.up();
+  }
+
+  // Puts a finger on the element `selector` for `hold` ms.
+  async touchButton(selector, hold) {
+    const box = await (await this.page.$(selector)).boundingBox();
+    const point = {x: box.x + box.width / 2, y: box.y + box.height / 2};
+    await this.cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [point]});
+    await sleep(hold);
+    await this.cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  }
+
+  canvasBox() {
+    return this.page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const r = canvas.getBoundingClientRect();
+      return {x: r.left, y: r.top, w: r.width, h: r.height, width: canvas.width, height: canvas.height,
+              ratio: devicePixelRatio};
+    });
+  }
+
   // The canvas as the browser composites it.
   async screenshot(save) {
     const canvas = await this.page.$('canvas');
@@ -139,8 +181,14 @@ class QuivelPage {
   // Holds `name` down for `hold` ms, again and again, until a screenshot
   // taken after a release satisfies predicate; returns that screenshot.
   async pulseUntil(name, what, predicate, hold) {
+    return this.repeatUntil(() => this.tap(name, hold), what, predicate);
+  }
+
+  // Runs `action` again and again until a screenshot taken after it
+  // satisfies predicate; returns that screenshot.
+  async repeatUntil(action, what, predicate) {
     return waitFor(what, async () => {
-      await this.tap(name, hold);
+      await action();
       await sleep(100);
       const shot = await this.screenshot();
       return predicate(shot) ? shot : null;
@@ -197,20 +245,56 @@ async function main() {
     // A second browser, with WebGL switched off.
     const plain = await launch(['--disable-3d-apis']);
     try {
-      await check('without WebGL the page says that quivel needs it', async () => {
+      await check('without WebGL the page says that quivel needs it, before quivel starts, with no page error', async () => {
         const q = await QuivelPage.open(plain, baseUrl + '/index.html');
         const said = await waitFor('the page to give up', async () => {
           const {status} = await q.state();
           return /needs WebGL/.test(status) ? status : null;
         });
+        await sleep(500);
+        const started = await q.page.evaluate(() => quivelPage.module !== null);
+        expect(!started, 'a run of quivel started');
+        expect(q.errors.length === 0, 'page errors: ' + q.errors.join('; '));
         return said;
       });
     } finally {
       await plain.close();
     }
+    await newcomerChecks();
   } finally {
     fs.rmSync(profile, {recursive: true, force: true});
   }
+}
+
+// What a newcomer meets outside the page: the server, ./run.sh --web with
+// its port taken, and the build's output.
+async function newcomerChecks() {
+  await check('the server serves the page\'s files and nothing else of the build folder', async () => {
+    const codes = {};
+    for (const name of ['', 'index.html', 'quivel.wasm', 'CMakeCache.txt', 'compile_commands.json', 'sizes.md',
+                        'app/', '../run.sh']) {
+      codes[name || '/'] = (await fetch(baseUrl + '/' + name)).status;
+    }
+    const served = Object.keys(codes).filter(name => codes[name] === 200).join(' ');
+    expect(served === '/ index.html quivel.wasm', 'served: ' + JSON.stringify(codes));
+    return 'served: ' + served;
+  });
+
+  await check('./run.sh --web with its port taken says so in one line, naming QUIVEL_WEB_PORT, status 1', async () => {
+    const port = new URL(baseUrl).port;  // the test's own server holds it
+    const run = childProcess.spawnSync(path.join(root, 'run.sh'), ['--web'], {
+      cwd: root, env: {...process.env, QUIVEL_WEB_PORT: port}, encoding: 'utf8', timeout: 180000,
+    });
+    const said = run.stderr.trim().split('\n');
+    expect(run.status === 1, `status ${run.status}; stderr:\n${run.stderr}`);
+    expect(said.length === 1 && /QUIVEL_WEB_PORT/.test(said[0]) && said[0].includes(port), 'stderr:\n' + run.stderr);
+    return said[0];
+  });
+
+  await check('the data packager gives no false alarm', async () => {
+    const said = fs.readFileSync(path.join(shotsDir, 'pack.err'), 'utf8');
+    expect(said === '', 'it said:\n' + said);
+  });
 }
 
 // A browser starts its GPU process, SwiftShader here, at the first WebGL
@@ -264,6 +348,16 @@ async function runChecks(browser) {
     const {firstFrameMs} = await q.state();
     expect(firstFrameMs !== null && firstFrameMs <= 1500, `first frame after ${firstFrameMs} ms`);
     return `${Math.round(firstFrameMs)} ms; the browser's first WebGL context took ${Math.round(warmUpMs)} ms before`;
+  });
+
+  await check('the loading indicator counted every byte of the script, the wasm and the data', async () => {
+    const {loaded, total, hidden} = await q.page.evaluate(() => ({
+      loaded: quivelPage.loadedBytes, total: quivelPage.totalBytes, hidden: document.getElementById('loading').hidden}));
+    const onDisk = ['quivel.js', 'quivel.wasm', 'quivel-data.js', 'quivel.data']
+        .reduce((sum, name) => sum + fs.statSync(path.join(root, 'build-web', name)).size, 0);
+    expect(loaded === onDisk && total === onDisk, `counted ${loaded} of ${total}; the files hold ${onDisk}`);
+    expect(hidden, 'the indicator still shows after the first frame');
+    return `${loaded} bytes`;
   });
 
   // The start view and the springs view by kind (4: the box for the
@@ -360,6 +454,41 @@ async function runChecks(browser) {
     return `centroid y ${before.y.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), WIDTH).y.toFixed(1)}`;
   });
 
+  await check('the push button "right", held with the mouse, moves the ball right', async () => {
+    const before = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH);
+    const after = await q.repeatUntil(() => q.holdButton('#push-right', 500), 'the ball to move right',
+        s => pic.centroid(pic.ballPixels(s), WIDTH).x - before.x > 4);
+    return `centroid x ${before.x.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), WIDTH).x.toFixed(1)}`;
+  });
+
+  await check('the left arrow (a laptop\'s key for keypad 4) moves the ball left', async () => {
+    const before = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH);
+    const after = await q.pulseUntil('arrowLeft', 'the ball to move left',
+        s => before.x - pic.centroid(pic.ballPixels(s), WIDTH).x > 4, 500);
+    return `centroid x ${before.x.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), WIDTH).x.toFixed(1)}`;
+  });
+
+  await check('keys reach quivel only from the picture; Ctrl+C is left to the browser there and in the log', async () => {
+    await q.page.evaluate(() => {
+      window.keysSeen = [];
+      window.addEventListener('keydown', e => keysSeen.push(`${e.target.id} ${e.key} ${e.defaultPrevented}`));
+      document.getElementById('log').focus();
+    });
+    const springs = async () => pic.springPixels(await q.screenshot()).size;
+    const before = await springs();
+    await q.tap('digit3');
+    await q.tap('ctrlC');
+    await sleep(600);
+    const fromLog = await springs();
+    await q.page.evaluate(() => document.getElementById('canvas').focus());
+    await q.tap('ctrlC');
+    await sleep(300);
+    const seen = await q.page.evaluate(() => keysSeen.slice());
+    expect(fromLog < before + 1000, `key 3 in the log panel showed the springs (${before} -> ${fromLog} spring pixels)`);
+    expect(seen.join(', ') === 'log 3 false, log c false, canvas c false', 'keydowns seen: ' + seen.join(', '));
+    return seen.join(', ');
+  });
+
   await check('Tab, then keypad 5 flies the camera towards the ball, keypad 0 away', async () => {
     const before = await q.screenshot();
     const area = pic.ballPixels(before).size;
@@ -368,28 +497,56 @@ async function runChecks(browser) {
     expect(differing(before, near) > 1000, 'flying changed too little of the picture');
     const nearArea = pic.ballPixels(near).size;
     const far = await q.pulseUntil('kp0', 'the ball to shrink', s => pic.ballPixels(s).size < 0.9 * nearArea, 150);
+    const heading = await q.page.evaluate(() => document.getElementById('steered').textContent);
+    expect(heading === 'Fly the camera', `the controls say "${heading}"`);
     return `ball pixels ${area} -> ${nearArea} -> ${pic.ballPixels(far).size}`;
   });
 
-  await check('F1 shows the 800 x 600 picture in full screen, a second F1 leaves it', async () => {
+  await check('a drag on the picture turns the camera, and takes no pointer lock', async () => {
+    const canvas = await q.canvasBox();
+    const start = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH).x;
+    await q.page.mouse.move(canvas.x + 300, canvas.y + 300);
+    await q.page.mouse.down();
+    let x = 300;
+    const after = await waitFor('the ball to slide left', async () => {
+      x += 16;
+      await q.page.mouse.move(canvas.x + x, canvas.y + 300);
+      await sleep(120);
+      const shot = await q.screenshot();
+      const ball = pic.ballPixels(shot);
+      return ball.size && start - pic.centroid(ball, WIDTH).x > 40 ? shot : null;
+    });
+    await q.page.mouse.up();
+    await sleep(200);
+    const locked = await q.page.evaluate(() => document.pointerLockElement !== null);
+    expect(!locked, 'the drag took the pointer lock');
+    return `centroid x ${start.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), WIDTH).x.toFixed(1)}`;
+  });
+
+  await check('F1 tapped quicker than a frame shows the picture centred in full screen; a second leaves it', async () => {
     const ticks = (await q.state()).ticks;
-    await q.tap('f1', 150);
+    await q.tap('f1', 0);
     await waitFor('full screen', () => q.page.evaluate(() => document.fullscreenElement !== null));
     await waitFor('ticks in full screen', async () => (await q.state()).ticks > ticks + 5);
-    const entered = await q.page.evaluate(() => ({w: Module.canvas.width, h: Module.canvas.height,
-      shown: Module.canvas.getBoundingClientRect().width, screen: screen.width + ' x ' + screen.height}));
-    await q.tap('f1', 150);
+    const screen = await q.page.evaluate(() => ({w: window.innerWidth, h: window.innerHeight}));
+    const c = await waitFor('the canvas to draw at its shown size', async () => {
+      const box = await q.canvasBox();
+      return box.width === Math.round(box.w * box.ratio) && box.w > WIDTH ? box : null;
+    });
+    const figures = `shown ${c.w} x ${c.h} at (${c.x}, ${c.y}) on ${screen.w} x ${screen.h}, drawn ${c.width} x ${c.height}`;
+    expect(Math.abs(c.x - (screen.w - c.w) / 2) <= 1 && Math.abs(c.y - (screen.h - c.h) / 2) <= 1, 'not centred: ' + figures);
+    expect(Math.abs(c.w / c.h - 4 / 3) < 0.01 && (c.w === screen.w || c.h === screen.h), 'not 4:3 or not filling: ' + figures);
+    await q.tap('f1', 0);
     await waitFor('the window again', () => q.page.evaluate(() => !document.fullscreenElement));
-    expect(entered.w === WIDTH && entered.h === HEIGHT, `the canvas was ${entered.w} x ${entered.h} in full screen`);
-    expect(entered.shown > WIDTH, `the canvas was shown ${entered.shown} pixels wide on a ${entered.screen} screen`);
-    return `canvas 800 x 600, shown ${Math.round(entered.shown)} pixels wide`;
+    await waitFor('the canvas at 800 x 600 again', async () => (await q.canvasBox()).width === WIDTH);
+    return figures;
   });
 
   await check('a click takes the pointer, and the mouse turns the camera', async () => {
     const canvas = await (await q.page.$('canvas')).boundingBox();
     await q.page.mouse.move(canvas.x + 400, canvas.y + 300);
     await q.page.mouse.click(canvas.x + 400, canvas.y + 300);
-    await waitFor('the pointer lock', () => q.page.evaluate(() => document.pointerLockElement === Module.canvas));
+    await waitFor('the pointer lock', () => q.page.evaluate(() => document.pointerLockElement === document.getElementById('canvas')));
     const start = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH).x;
     // The camera has the controls (Tab above): moving right turns it right,
     // so the ball slides left.
@@ -403,6 +560,23 @@ async function runChecks(browser) {
       return ball.size && start - pic.centroid(ball, WIDTH).x > 40 ? shot : null;
     });
     return `centroid x ${start.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), WIDTH).x.toFixed(1)}`;
+  });
+
+  await check('the page\'s rand() draws the native C library\'s sequence for the same seed', async () => {
+    const native = JSON.parse(fs.readFileSync(path.join(shotsDir, 'glibc-rand.json'), 'utf8'));
+    const drawn = await q.page.evaluate(native => {
+      const m = quivelPage.module, out = {};
+      for (const seed of Object.keys(native)) {
+        m._srand(Number(seed));
+        out[seed] = native[seed].map(() => m._rand());
+      }
+      return out;
+    }, native);
+    for (const seed of Object.keys(native)) {
+      const at = native[seed].findIndex((value, i) => value !== drawn[seed][i]);
+      expect(at < 0, `seed ${seed}: value ${at} is ${drawn[seed][at]}, natively ${native[seed][at]}`);
+    }
+    return `${Object.keys(native).length} seeds, ${native[Object.keys(native)[0]].length} values each`;
   });
 
   await check('Escape releases the pointer, the next Escape ends the main loop, and the page says so', async () => {
@@ -421,6 +595,42 @@ async function runChecks(browser) {
     expect(later.ticks === ended.ticks, `${later.ticks - ended.ticks} ticks after the end`);
     return later.status;
   });
+
+  await check('after Escape the restart button starts quivel again, without a reload', async () => {
+    await q.page.click('#restart');
+    await waitFor('ticks of the new run', async () => (await q.state()).ticks >= 5);
+    const {log, exitStatus} = await q.state();
+    const shot = await q.screenshot();
+    const run = await q.page.evaluate(() => quivelPage.run);
+    expect(run === 2 && exitStatus === null, `run ${run}, status ${exitStatus}`);
+    expect(/^0\/2 quivel\n1\/2 a\n/.test(log), 'the new run\'s log begins:\n' + log.slice(0, 80));
+    expect(pic.ballPixels(shot).size > 2000, `the new run shows ${pic.ballPixels(shot).size} ball pixels`);
+    return `run ${run}`;
+  });
+
+  await check('a lost WebGL context pauses quivel and says so; its restoring starts quivel again', async () => {
+    await q.page.evaluate(() => {
+      window.loseContext = quivelPage.module.canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+      loseContext.loseContext();
+    });
+    const lost = await waitFor('the page to say so', async () => {
+      const {status} = await q.state();
+      return /context was lost/.test(status) ? status : null;
+    });
+    const ticks = (await q.state()).ticks;
+    await sleep(500);
+    const paused = (await q.state()).ticks;
+    const button = await q.page.evaluate(() => !document.getElementById('restart').hidden);
+    expect(paused === ticks, `${paused - ticks} ticks while the context was lost`);
+    expect(button, 'no restart button while the context is lost');
+    await q.page.evaluate(() => loseContext.restoreContext());
+    await waitFor('the next run\'s ticks', async () =>
+      (await q.page.evaluate(() => quivelPage.run)) === 3 && (await q.state()).ticks >= 5);
+    const shot = await q.screenshot();
+    expect(pic.ballPixels(shot).size > 2000, `after the restore ${pic.ballPixels(shot).size} ball pixels`);
+    expect(q.errors.length === 0, 'page errors: ' + q.errors.join('; '));
+    return lost.replace(/\..*/, '');
+  });
   await q.page.close();
 
   await check('a bad quivel.cfg fails with "App init failed:" on the page', async () => {
@@ -434,6 +644,62 @@ async function runChecks(browser) {
     await bad.page.close();
     return lines[lines.length - 1];
   });
+
+  await phoneChecks(browser);
+
+  await check('index.html opened from disk says that it must be served, and how', async () => {
+    const local = await QuivelPage.open(browser, 'file://' + path.join(root, 'build-web', 'index.html'));
+    await sleep(300);
+    const {status} = await local.state();
+    const started = await local.page.evaluate(() => typeof createQuivel !== 'undefined');
+    await local.page.close();
+    expect(/must be served/.test(status) && /\.\/run\.sh --web/.test(status), `it says "${status}"`);
+    expect(!started && local.errors.length === 0, `quivel.js ran: ${started}; page errors: ${local.errors.join('; ')}`);
+    return status;
+  });
+}
+
+// A phone's screen, 390 x 844 CSS pixels at 3 device pixels each, with touch.
+async function phoneChecks(browser) {
+  const phone = await QuivelPage.open(browser, baseUrl + '/index.html',
+      {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  const width = () => phone.canvasBox().then(c => c.width);
+  try {
+    await check('a 390 x 844 phone screen shows the whole picture, 4:3, at 3 device pixels a pixel', async () => {
+      await waitFor('the first tick', async () => (await phone.state()).ticks >= 1);
+      const c = await waitFor('the canvas to draw at its shown size', async () => {
+        const box = await phone.canvasBox();
+        return box.width === Math.round(box.w * 3) ? box : null;
+      });
+      const page = await phone.page.evaluate(() => ({scroll: document.documentElement.scrollWidth, inner: innerWidth}));
+      const figures = `shown ${c.w.toFixed(1)} x ${c.h.toFixed(1)} at (${c.x}, ${c.y}), drawn ${c.width} x ${c.height}; ` +
+          `page ${page.scroll} wide in a ${page.inner} viewport`;
+      expect(page.inner === 390 && page.scroll <= 390, 'the page is wider than the phone: ' + figures);
+      expect(c.x >= 0 && c.x + c.w <= 390 && c.y >= 0 && c.y + c.h <= 844, 'the picture is cut: ' + figures);
+      expect(Math.abs(c.w / c.h - 4 / 3) < 0.01 && c.height === Math.round(c.h * 3), 'not 4:3: ' + figures);
+      const shot = await phone.screenshot();
+      const ball = pic.ballPixels(shot);
+      const middle = pic.centroid(ball, shot.width);
+      expect(ball.size > 2000 * 1.8 && Math.abs(middle.x - shot.width / 2) < shot.width / 10,
+             `${ball.size} ball pixels around x ${middle.x.toFixed(0)} of ${shot.width}`);
+      return figures;
+    });
+
+    await check('the log of a page without a command line opens with the banner, not "0/0 quivel"', async () => {
+      const {log} = await phone.state();
+      expect(/^quivel 0\.15 /.test(log), 'the log begins:\n' + log.slice(0, 80));
+    });
+
+    await check('a finger held on the push button "up" moves the ball up', async () => {
+      const shotWidth = await width();
+      const before = pic.centroid(pic.ballPixels(await phone.screenshot()), shotWidth);
+      const after = await phone.repeatUntil(() => phone.touchButton('#push-up', 500), 'the ball to rise',
+          s => before.y - pic.centroid(pic.ballPixels(s), shotWidth).y > 8);
+      return `centroid y ${before.y.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), shotWidth).y.toFixed(1)}`;
+    });
+  } finally {
+    await phone.page.close();
+  }
 }
 
 main().catch(error => {

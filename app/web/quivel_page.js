@@ -1,0 +1,415 @@
+// The page around quivel: it fetches the program and its data with one
+// loading indicator, starts a run of quivel on the canvas (and a new one,
+// without a reload, after Escape or a lost WebGL context), fits the canvas
+// to the space it has, and gives the push buttons, the drag and full screen.
+// The keys themselves reach the program through quivel_web.js.
+//
+// quivelPage keeps what a reader (or a test) wants to know: when each
+// tick's frame was handed to the browser in the current run, the first
+// frame of the first run (ms after navigation, as are loadedMs, when every
+// file was in and the wasm compiled, and startedMs, when the first run was
+// handed its Module), how the run ended, the bytes loaded, and the current
+// run's Module.
+'use strict';
+var quivelPage = {
+  tickTimes: [], firstFrameMs: null, exitStatus: null, loadedBytes: 0, totalBytes: 0,
+  loadedMs: null, startedMs: null, run: 0, module: null, contextLost: false
+};
+(function() {
+  // The size of each file this script fetches, as the build made it.
+  var FETCHED = @QUIVEL_FETCHED@;
+  // The picture's own size: a drag is counted in its pixels, as natively.
+  var PICTURE_WIDTH = 800;
+  var SDL_TAB = 9;
+
+  var $ = function(id) { return document.getElementById(id); };
+  var query = location.search.length > 1 ? location.search.slice(1).split('&').map(decodeURIComponent) : [];
+  // ?bare shows quivel alone; the rest of the query is the command line:
+  // index.html?a&--version runs quivel with the arguments "a" and "--version".
+  var bare = query.indexOf('bare') >= 0;
+  var commandLine = query.filter(function(word) { return word !== 'bare'; });
+  if (bare) document.body.classList.add('bare');
+
+  function say(text, ended) {
+    $('status').textContent = text;
+    $('status').className = ended ? 'ended' : '';
+  }
+
+  function grouped(n) {
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ' ');
+  }
+
+  // --- Loading: every file in bytes, against the sizes the build knows. ---
+
+  function showLoading() {
+    var bar = $('loading');
+    bar.max = quivelPage.totalBytes;
+    bar.value = quivelPage.loadedBytes;
+    var done = quivelPage.loadedBytes >= quivelPage.totalBytes;
+    say((done ? 'Starting quivel: ' : 'Loading quivel: ') + grouped(quivelPage.loadedBytes) + ' of ' +
+        grouped(quivelPage.totalBytes) + ' bytes');
+  }
+
+  function fetchBytes(name) {
+    return fetch(name).then(function(response) {
+      if (!response.ok) throw new Error(name + ': ' + response.status + ' ' + response.statusText);
+      var reader = response.body.getReader();
+      var parts = [];
+      var length = 0;
+      function pump() {
+        return reader.read().then(function(chunk) {
+          if (chunk.done) {
+            var bytes = new Uint8Array(length);
+            parts.reduce(function(at, part) { bytes.set(part, at); return at + part.length; }, 0);
+            return bytes;
+          }
+          parts.push(chunk.value);
+          length += chunk.value.length;
+          quivelPage.loadedBytes += chunk.value.length;
+          showLoading();
+          return pump();
+        });
+      }
+      return pump();
+    });
+  }
+
+  // The canvas's WebGL context, asked for before a run starts, with the
+  // attributes that the emulation would ask for (SDL's defaults: a depth
+  // buffer, no alpha, stencil or antialiasing); the emulation then finds it
+  // made. Null where the browser has no WebGL. Asked for any earlier, while
+  // the page is still being read, it costs the first frame some 100 ms more.
+  function makeContext(canvas) {
+    return canvas.getContext('webgl', {antialias: false, alpha: false, depth: true, stencil: false});
+  }
+
+  // --- The program's error stream is its log. ---
+
+  // One byte at a time: a line shows as it grows, as on a terminal
+  // ("Sphere init..." and later "finished"). Without a command line the
+  // argument echo is the one line "0/0 quivel", which tells a reader
+  // nothing; it is left out.
+  var logBytes = [];
+  var logQueued = false;
+  var echoPending = false;
+  function flushLog() {
+    logQueued = false;
+    var text = new TextDecoder().decode(new Uint8Array(logBytes));
+    logBytes = [];
+    if (echoPending) {
+      if (text.indexOf('\n') < 0 && '0/0 quivel\n'.indexOf(text) === 0) return;
+      echoPending = false;
+      if (text.indexOf('0/0 quivel\n') === 0) text = text.slice('0/0 quivel\n'.length);
+    }
+    var log = $('log');
+    log.textContent += text;
+    log.scrollTop = log.scrollHeight;
+  }
+  function logByte(code) {
+    if (code === null) return;
+    logBytes.push(code & 0xff);
+    if (!logQueued) {
+      logQueued = true;
+      Promise.resolve().then(flushLog);
+    }
+  }
+
+  // Ticks per second over the last 10 s, once 10 s of ticks have run.
+  function rate() {
+    var t = quivelPage.tickTimes, n = t.length;
+    if (n < 2 || t[n - 1] - t[0] < 10000) return '';
+    var from = n - 1;
+    while (from > 0 && t[n - 1] - t[from - 1] <= 10000) from--;
+    return '; ' + ((n - 1 - from) / 10).toFixed(1) + ' ticks per second over the last 10 s';
+  }
+
+  // --- A run of quivel. ---
+
+  var files = null;       // name -> bytes, kept for the next run
+  var compiled = null;    // quivel.wasm as a WebAssembly.Module
+  var dataScript = null;  // quivel-data.js, run once per run against its Module
+  var sized = false;      // the canvas follows its box once start-up has drawn
+
+  // The first run takes the page's canvas; a later run a new one, as the
+  // old one's context may be lost for good.
+  function runCanvas() {
+    var old = $('canvas');
+    if (quivelPage.run === 1) return old;
+    var canvas = old.cloneNode(false);
+    canvas.width = 800;
+    canvas.height = 600;
+    old.parentNode.replaceChild(canvas, old);
+    watchCanvas(canvas);
+    return canvas;
+  }
+
+  function watchCanvas(canvas) {
+    // A run left behind by a restart may still hear of its old canvas.
+    canvas.addEventListener('webglcontextlost', function(event) {
+      event.preventDefault();  // without this the browser never restores the context
+      if (canvas === $('canvas')) contextLost();
+    });
+    canvas.addEventListener('webglcontextrestored', function() {
+      if (canvas === $('canvas')) startRun('The WebGL context came back: quivel restarted.');
+    });
+    watchDrag(canvas);
+  }
+
+  function startRun(note) {
+    // A run still going ends at its next frame: the main loop's pause ends
+    // the program, quietly, as its page no longer listens.
+    var previous = quivelPage.module;
+    if (previous && quivelPage.exitStatus === null && previous.pauseMainLoop) previous.pauseMainLoop();
+    quivelPage.run++;
+    quivelPage.tickTimes = [];
+    quivelPage.exitStatus = null;
+    quivelPage.contextLost = false;
+    sized = false;
+    $('restart').hidden = true;
+    $('log').textContent = '';
+    echoPending = commandLine.length === 0;
+    var canvas = runCanvas();
+    if (!makeContext(canvas)) {
+      say('quivel needs WebGL, which this browser does not offer.', true);
+      $('loading').hidden = true;
+      return;
+    }
+    var module = {
+      canvas: canvas,
+      arguments: commandLine.slice(),
+      thisProgram: 'quivel',
+      stderr: logByte,
+      // The runtime's own notes (the GL emulation's warnings among them) are
+      // not quivel's log: they go to the browser's console.
+      print: function(text) { console.log(text); },
+      printErr: function(text) { console.warn(text); },
+      // The wasm was compiled once, as soon as it came; each run makes its
+      // own instance of it.
+      instantiateWasm: function(imports, receive) {
+        WebAssembly.instantiate(compiled, imports).then(function(instance) { receive(instance, compiled); })
+            .catch(function(error) { stopped('quivel could not start: ' + error.message); });
+        return {};
+      },
+      // The data package takes its bytes from here, not from the network.
+      getPreloadedPackage: function() { return files['quivel.data'].slice().buffer; },
+      toggleFullScreen: toggleFullScreen,
+      // A frame runs only for the current run and a context that is not
+      // lost: the loss's event comes as a task of its own, after any frame
+      // already due, and the emulation's GL calls fail on a lost context.
+      // (Pausing the main loop instead would end the program.)
+      preMainLoop: function() {
+        if (quivelPage.module !== module) return false;
+        if (module.ctx && module.ctx.isContextLost()) contextLost();
+        return !quivelPage.contextLost;
+      },
+      onTick: function() { onTick(module, note); },
+      onExit: function(code) { if (quivelPage.module === module) ended(code); },
+      onAbort: function(what) { if (quivelPage.module === module) stopped('quivel stopped: ' + what); },
+      setStatus: function() {}
+    };
+    quivelPage.module = module;
+    if (quivelPage.startedMs === null) quivelPage.startedMs = performance.now();
+    dataScript(module);
+    createQuivel(module);
+    canvas.focus();
+  }
+
+  function onTick(module, note) {
+    if (quivelPage.module !== module) return;
+    var now = performance.now();
+    quivelPage.tickTimes.push(now);
+    var n = quivelPage.tickTimes.length;
+    if (n === 1) {
+      if (quivelPage.firstFrameMs === null) quivelPage.firstFrameMs = now;
+      $('loading').hidden = true;
+      sized = true;
+      fitCanvas();
+    }
+    showSteered();
+    if (n % 20 === 1) say((note && n < 100 ? note + ' ' : '') + 'Running: ' + n + ' ticks' + rate());
+  }
+
+  function ended(code) {
+    quivelPage.exitStatus = code;
+    say('quivel ended with status ' + code + (code === 0 ? '.' : ': see the log below.'), true);
+    $('restart').hidden = false;
+  }
+
+  function stopped(text) {
+    say(text, true);
+    $('restart').hidden = false;
+  }
+
+  // The emulation's GL state cannot be made again on a restored context:
+  // the run stops where it is, and a new one starts once the browser gives
+  // the context back, or at the restart button.
+  function contextLost() {
+    var module = quivelPage.module;
+    if (quivelPage.exitStatus !== null || !module || quivelPage.contextLost) return;
+    quivelPage.contextLost = true;
+    module.releaseKeys();
+    stopped('The picture\'s WebGL context was lost: quivel is paused at tick ' + quivelPage.tickTimes.length +
+            '. It restarts when the browser gives the context back, or with the button.');
+  }
+
+  // --- The canvas's drawing size: its box's size in device pixels. ---
+
+  function fitCanvas() {
+    var module = quivelPage.module;
+    if (!sized || !module || !module.setPictureSize || quivelPage.exitStatus !== null) return;
+    var box = $('frame').getBoundingClientRect();
+    var ratio = window.devicePixelRatio || 1;
+    var width = Math.max(1, Math.round(box.width * ratio));
+    var height = Math.max(1, Math.round(box.height * ratio));
+    var canvas = module.canvas;
+    if (canvas.width !== width || canvas.height !== height) module.setPictureSize(width, height);
+  }
+
+  function watchSize() {
+    new ResizeObserver(fitCanvas).observe($('frame'));
+    // A zoom or another screen changes the ratio without changing the box.
+    (function watchRatio() {
+      matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener('change', function() {
+        fitCanvas();
+        watchRatio();
+      }, {once: true});
+    })();
+  }
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if ($('picture').requestFullscreen) {
+      $('picture').requestFullscreen().catch(function(error) { console.warn('full screen: ' + error.message); });
+    }
+  }
+
+  // --- Pushing and turning without a keypad. ---
+
+  // Each push button holds its keypad key down for as long as it is held,
+  // with the mouse, a finger or the keyboard (Space, Enter).
+  function watchPushButton(button) {
+    var keyCode = Number(button.dataset.key);
+    var press = function(down) {
+      button.classList.toggle('held', down);
+      if (quivelPage.module && quivelPage.module.pressKey) quivelPage.module.pressKey(keyCode, down);
+    };
+    button.addEventListener('mousedown', function(event) { event.preventDefault(); });  // the picture keeps the focus
+    button.addEventListener('pointerdown', function(event) {
+      button.setPointerCapture(event.pointerId);
+      press(true);
+    });
+    ['pointerup', 'pointercancel', 'lostpointercapture'].forEach(function(type) {
+      button.addEventListener(type, function() { press(false); });
+    });
+    button.addEventListener('keydown', function(event) {
+      if ((event.key === ' ' || event.key === 'Enter') && !event.repeat) press(true);
+    });
+    button.addEventListener('keyup', function(event) {
+      if (event.key === ' ' || event.key === 'Enter') press(false);
+    });
+    button.addEventListener('blur', function() { press(false); });
+    button.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+  }
+
+  // Tab, as the key: control passes on the release. The heading follows at
+  // the next tick (showSteered).
+  function steer() {
+    var module = quivelPage.module;
+    if (!module || !module.pressKey) return;
+    module.pressKey(SDL_TAB, true);
+    module.pressKey(SDL_TAB, false);
+  }
+
+  function showSteered() {
+    var module = quivelPage.module;
+    if (!module || !module._quivel_web_steered || quivelPage.exitStatus !== null) return;
+    var camera = module._quivel_web_steered() === 1;
+    if (camera === showSteered.camera) return;
+    showSteered.camera = camera;
+    $('steered').textContent = camera ? 'Fly the camera' : 'Push the ball';
+    $('steer').textContent = camera ? 'Steer the ball (Tab)' : 'Steer the camera (Tab)';
+  }
+
+  // A drag on the picture, with the mouse or a finger, turns what is
+  // steered as the mouse does natively: its motion, in the picture's own
+  // pixels, goes to SDL's relative motion. A mouse click that did not drag
+  // takes the pointer instead, as before.
+  function watchDrag(canvas) {
+    var drag = null;
+    canvas.addEventListener('pointerdown', function(event) {
+      canvas.focus();
+      if (document.pointerLockElement === canvas) return;
+      canvas.setPointerCapture(event.pointerId);
+      drag = {id: event.pointerId, x: event.clientX, y: event.clientY, moved: 0, mouse: event.pointerType === 'mouse'};
+    });
+    canvas.addEventListener('pointermove', function(event) {
+      if (!drag || event.pointerId !== drag.id || document.pointerLockElement === canvas) return;
+      var scale = PICTURE_WIDTH / Math.max(1, canvas.getBoundingClientRect().width);
+      var dx = event.clientX - drag.x, dy = event.clientY - drag.y;
+      drag.x = event.clientX;
+      drag.y = event.clientY;
+      drag.moved += Math.abs(dx) + Math.abs(dy);
+      if (quivelPage.module && quivelPage.module.addMotion) quivelPage.module.addMotion(dx * scale, dy * scale);
+    });
+    canvas.addEventListener('pointerup', function(event) {
+      if (!drag || event.pointerId !== drag.id) return;
+      var click = drag.mouse && drag.moved < 4 && event.button === 0;
+      drag = null;
+      if (click && quivelPage.exitStatus === null) canvas.requestPointerLock();
+    });
+    canvas.addEventListener('pointercancel', function() { drag = null; });
+  }
+
+  // --- Start. ---
+
+  function load() {
+    quivelPage.totalBytes = Object.keys(FETCHED).reduce(function(sum, name) { return sum + FETCHED[name]; }, 0);
+    showLoading();
+    var names = Object.keys(FETCHED);
+    var fetching = Promise.all(names.map(function(name) {
+      var bytes = fetchBytes(name);
+      return name !== 'quivel.wasm' ? bytes : bytes.then(function(wasm) {
+        return WebAssembly.compile(wasm).then(function(module) { compiled = module; return wasm; });
+      });
+    }));
+    watchCanvas($('canvas'));
+    fetching.then(function(all) {
+      quivelPage.loadedMs = performance.now();
+      files = {};
+      names.forEach(function(name, i) { files[name] = all[i]; });
+      var text = new TextDecoder().decode(files['quivel-data.js']);
+      dataScript = new Function('Module', text);
+      var script = document.createElement('script');
+      script.src = URL.createObjectURL(new Blob([files['quivel.js']], {type: 'text/javascript'}));
+      script.onload = function() { startRun(''); };
+      document.body.appendChild(script);
+    }).catch(function(error) {
+      stopped('quivel could not be loaded: ' + error.message);
+      $('restart').hidden = true;
+    });
+  }
+
+  document.querySelectorAll('#pad button').forEach(watchPushButton);
+  // A click on these leaves the focus, and so the keys, with the picture.
+  ['steer', 'full-screen'].forEach(function(id) {
+    $(id).addEventListener('mousedown', function(event) { event.preventDefault(); });
+  });
+  $('steer').addEventListener('click', steer);
+  $('full-screen').addEventListener('click', toggleFullScreen);
+  $('restart').addEventListener('click', function() { startRun('quivel restarted.'); });
+  // A fault that escapes the program stops it; the page says so instead of
+  // going on showing "Running".
+  window.addEventListener('error', function(event) {
+    if (quivelPage.module && quivelPage.exitStatus === null) stopped('quivel stopped: ' + event.message);
+  });
+
+  if (location.protocol === 'file:') {
+    say('This page must be served, not opened from a file: run ./run.sh --web in the quivel folder and open ' +
+        'the address it prints (http://127.0.0.1:8000/ unless that port is taken).', true);
+    $('loading').hidden = true;
+    return;
+  }
+  watchSize();
+  load();
+})();

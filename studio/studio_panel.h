@@ -1,0 +1,79 @@
+// StudioPanel: what the studio shows over the scene, in Dear ImGui. Figures
+// and state go in, the user's changes come out; it calls no SDL and knows
+// nothing of the session.
+//
+//  - top left: the panel's lines (panel_text.h) on a dark backing, each in
+//    the colour of its tone;
+//  - bottom left: the chart of the last 400 ticks: kinetic and elastic
+//    energy on a log scale with a floor, and the most stretched and most
+//    compressed spring (stretch - 1, 1 - compression) against MLF - 1;
+//  - top right: sliders for KS, KD, DRAG, FD and MLF, a choice of STMM,
+//    NZ and NXY with an Apply that rebuilds, and the studio's newer keys;
+//  - in the middle, when asked for: the list of every key.
+//
+// A slider offers its value when it is let go (or, typed after Ctrl+click,
+// when Enter ends the field), STMM when it is chosen, NZ and NXY at Apply:
+// one change, one offer. While the user holds no control, each one follows
+// the configuration it is given.
+//
+// Draw between PanelGui::beginFrame and endFrame.
+#pragma once
+
+#include <string>
+
+#include "app/config.h"
+#include "studio/panel_text.h"
+
+class ChartHistory;
+
+// A rectangle in window pixels, y from the bottom as OpenGL counts it.
+struct PixelBox {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct PanelActions {
+  bool offered = false;  // config is to be brought in as a reload brings a file's
+  SphereConfig config;   // the configuration shown, with the change made
+  std::string change;    // what changed, for the log: "KS 0.3", "NZ 12 NXY 10"
+};
+
+class StudioPanel {
+ public:
+  // state.config is the configuration that the next tick has in force. The
+  // figures, chart and controls show when panelShown, the key list when
+  // keyListShown.
+  PanelActions draw(const PanelState& state, const ChartHistory& history, bool panelShown,
+                    bool keyListShown);
+
+  // Where the last draw put its windows; empty for those it did not draw.
+  const PixelBox& figuresBox() const { return figures_; }
+  const PixelBox& chartBox() const { return chart_; }
+  const PixelBox& tuningBox() const { return tuning_; }
+  const PixelBox& keyListBox() const { return keyList_; }
+
+  // The colours of the chart's lines, for whoever checks the pixels.
+  static constexpr float kKineticColour[3] = {1.0f, 0.85f, 0.2f};
+  static constexpr float kElasticColour[3] = {0.3f, 0.8f, 1.0f};
+  static constexpr float kStretchColour[3] = {0.4f, 1.0f, 0.4f};
+  static constexpr float kCompressionColour[3] = {0.85f, 0.5f, 1.0f};
+  static constexpr float kLimitColour[3] = {1.0f, 0.25f, 0.25f};
+  // The colour of each tone's lines.
+  static const float* toneColour(PanelTone tone);
+
+ private:
+  enum class Field { None, Ks, Kd, Drag, ForceDamp, MaxLength };
+
+  void drawFigures(const PanelState& state, float chartTop);
+  void drawChart(const ChartHistory& history, double maxLengthFactor);
+  PanelActions drawTuning(const PanelState& state);
+  bool sliderField(const char* label, Field field, float& value, float low, float high,
+                   const char* format, bool logarithmic);
+  bool latticeFields(SphereConfig& config);
+  void drawKeyList();
+
+  Field editing_ = Field::None;  // the slider the user holds
+  float editValue_ = 0.0f;
+  bool latticeEdited_ = false;  // NZ or NXY changed and not yet applied
+  int nz_ = 0, nxy_ = 0;
+  PixelBox figures_, chart_, tuning_, keyList_;
+};
