@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,50 @@ TEST_F(StudioTest, QuivelsKeysAskTheShellThroughTheStudio) {
   EXPECT_EQ(key(Key::F1), InputAction::ToggleFullScreen);
   key(Key::Digit3);
   EXPECT_TRUE(scene.sphere->showSprings);
+}
+
+// M frees the mouse for the panel: the ticks then take no motion, and the
+// camera stays where it is; C brings it back where it started; K shows the
+// key list. Each says so in the log.
+TEST_F(StudioTest, TheMouseForThePanelTheCameraHomeAndTheKeyList) {
+  start();
+  const Camera home = *scene.camera;
+  tap(Key::Tab);  // the camera is steered
+  tap(Key::M);
+  EXPECT_TRUE(studio->cursorFree());
+  EXPECT_TRUE(tickAndDraw(40, 20).cursorFree);
+  EXPECT_EQ(std::memcmp(scene.camera->elements, home.elements, sizeof home.elements), 0);
+  tap(Key::M);
+  tickAndDraw(40, 20);
+  EXPECT_NE(std::memcmp(scene.camera->elements, home.elements, sizeof home.elements), 0);
+  tap(Key::C);
+  EXPECT_EQ(std::memcmp(scene.camera->elements, home.elements, sizeof home.elements), 0);
+  EXPECT_FALSE(studio->keyListShown());
+  tap(Key::K);
+  EXPECT_TRUE(studio->keyListShown());
+  EXPECT_NE(logged().find("mouse free for the panel\nmouse steers again\ncamera back at its "
+                          "start\nkey list shown\n"),
+            std::string::npos)
+      << logged();
+}
+
+// A value changed in the panel is offered as a reload is: the panel shows
+// it at once as the configuration the next tick brings, and that tick
+// takes it, on the one ball its analysis built when the lattice changes.
+TEST_F(StudioTest, APanelChangeIsOfferedAsAReload) {
+  start();
+  tickAndDraw();
+  SphereConfig finer = studio->time().config();
+  finer.nz = 8;
+  studio->offerPanelChange(finer, "NZ 8 NXY 7");
+  EXPECT_EQ(studio->panel(now_).config.nz, 8);
+  EXPECT_EQ(scene.sphere->nz, 6);
+  tickAndDraw();
+  EXPECT_EQ(scene.sphere->nz, 8);
+  EXPECT_EQ(studio->time().config().nz, 8);
+  EXPECT_NE(logged().find("NZ 8 NXY 7 from the panel, a new ball of NZ 8 x NXY 7: "),
+            std::string::npos)
+      << logged();
 }
 
 std::string readFile(const std::string& path) {
