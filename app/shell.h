@@ -10,15 +10,14 @@
 // quivel runs runShell. A second program that shows the same scene reuses
 // the parts: its own command line, then startShell with its caption, then
 // runLoop (or runLoopPass from a main loop of its own) with LoopHooks that add
-// its keys, its overlay and its pausing.
+// its keys, its own tick, its overlay and its end.
 #pragma once
 
 #include <SDL.h>
 
+#include "app/input.h"  // InputAction, InputState
 #include "app/input_event.h"
 #include "app/window.h"
-
-#include "app/input.h"
 
 class Scene;
 class SoftSphere;
