@@ -32,6 +32,15 @@ def wait_for(what, predicate):
     return drive.wait_for(what, predicate, WAIT)
 
 
+def untraced_checks():
+    """The environment for a traced program: LeakSanitizer cannot work under
+    ptrace, so a sanitizer build checks its leaks in the other tests."""
+    env = dict(os.environ)
+    options = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (options + ":" if options else "") + "detect_leaks=0"
+    return env
+
+
 def strace(trace, *inject):
     """strace's command line: every open of CONFIG, in every thread, into trace."""
     return ["strace", "-f", "-qq", "-o", trace, "-P", CONFIG, "-e", "trace=open,openat",
@@ -51,7 +60,8 @@ class Traced(drive.Quivel):
     def __init__(self, binary, data_dir, inject=(), caption=drive.CAPTION):
         self.trace_name = "opens.trace"
         super().__init__("strace", data_dir, prefix="quivel-opens-", wait=WAIT, caption=caption,
-                         args=[*strace(self.trace_name, *inject)[1:], binary])
+                         args=[*strace(self.trace_name, *inject)[1:], binary],
+                         env=untraced_checks())
 
     @property
     def trace(self):
@@ -137,7 +147,7 @@ def case_lab(binary, data_dir):
             shutil.copy(os.path.join(data_dir, name), work)
         trace = os.path.join(work, "opens.trace")
         run = subprocess.run([*strace(trace), binary, CONFIG], cwd=work, capture_output=True,
-                             text=True, timeout=WAIT)
+                             text=True, timeout=WAIT, env=untraced_checks())
         check(run.returncode == 0, f"quivel-lab exited {run.returncode}: {run.stderr}")
         check(opens(trace) == 1, f"quivel-lab opened {CONFIG} {opens(trace)} times")
     except drive.Failure as failure:
