@@ -28,6 +28,7 @@
 //    unknown words or values that are no number.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -52,6 +53,8 @@ struct ConfigFile {
     kCannotOpen,  // missing, or no regular file (a folder, a FIFO, a device)
     kCannotRead,  // a read failed half-way
     kBadValue,    // an integer past the int range
+    kTooLarge,    // longer than the rules' maxBytes
+    kBadText,     // a line the rules' textProblem does not understand
   };
   Fault fault = Fault::kNone;
   // The file's settings. With kBadValue, what the fields hold, the refused
@@ -62,11 +65,22 @@ struct ConfigFile {
   bool ok() const { return fault == Fault::kNone; }
 };
 
+// What a program asks of the file beyond what readConfig takes. quivel and
+// quivel-lab ask nothing more; quivel-studio, which retunes a running ball
+// from the file, bounds its size and checks every line first. With either
+// rule the text is read whole, at most maxBytes + 1 bytes of it, and
+// readConfig reads it from memory.
+struct ConfigRules {
+  std::size_t maxBytes = 0;  // 0: no bound
+  // Empty when the whole text is understood, else one line why not.
+  std::string (*textProblem)(const std::string& text) = nullptr;
+};
+
 // The one reading of a configuration file, which quivel (through
 // loadConfig), quivel-lab and quivel-studio all make: opens `path` once
 // (refusing at once, never waiting on, what is no regular file), reads every
-// setting with readConfig and closes it. Writes nothing.
-ConfigFile readConfigFile(const std::string& path);
+// setting with readConfig under `rules` and closes it. Writes nothing.
+ConfigFile readConfigFile(const std::string& path, const ConfigRules& rules = ConfigRules());
 
 // quivel's reading of its configuration at start-up: "Reading PATH...", then
 // readConfigFile, and the configuration block on the standard error stream.

@@ -50,6 +50,22 @@ BENCHMARK(BM_LabLargestModeValue)
     ->Arg(316)
     ->Unit(benchmark::kMillisecond);
 
+// Long and thin lattices, NZ x NXY, and the million masses of 707 x 707:
+// the analysis's bound is 5 s of one core for up to a million masses.
+void BM_LabLargestModeOfShape(benchmark::State& state) {
+  auto sphere = buildSphereQuietly(SphereConfig{int(state.range(0)), int(state.range(1))});
+  const LatticeModes modes(*sphere);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(modes.largestModeValue());
+  }
+  state.counters["masses"] = sphere->massCount;
+}
+BENCHMARK(BM_LabLargestModeOfShape)
+    ->Args({20, 10000})
+    ->Args({1, 200000})
+    ->Args({707, 707})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_LabAnalyseConfig(benchmark::State& state) {
   SphereConfig config;
   config.nz = config.nxy = int(state.range(0));

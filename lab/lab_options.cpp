@@ -25,12 +25,16 @@ bool parseCount(const char* name, const char* text, int& out, std::string& error
 // The options that take a value, as "--name VALUE" or "--name=VALUE".
 bool takesValue(const std::string& arg) {
   return arg == "--push-ticks" || arg == "--ticks" || arg == "--plot" || arg == "--csv" ||
-         arg == "--input";
+         arg == "--input" || mapOptionTakesValue(arg);
 }
 
 // One option, its value split off already, or CONFIG; false with the reason.
 bool applyOption(const std::string& arg, const std::string& value, LabOptions& options,
                  bool& haveConfig, std::string& error) {
+  const MapWord mapWord = applyMapOption(arg, value, options.map, error);
+  if (mapWord != MapWord::kNotMine) {
+    return mapWord == MapWord::kTaken;
+  }
   if (arg == "--push-ticks" || arg == "--ticks") {
     return parseCount(arg.c_str(), value.c_str(),
                       arg == "--ticks" ? options.freeTicks : options.pushTicks, error);
@@ -81,6 +85,9 @@ bool parseLabOptions(int argc, const char* const* argv, LabOptions& options, std
             "\"";
     return false;
   }
+  if (!checkMapOptions(options, haveConfig, error)) {
+    return false;
+  }
   if (long(options.pushTicks) + options.freeTicks > kMaxLabTicks) {
     error = "--push-ticks and --ticks together may ask for at most " +
             std::to_string(kMaxLabTicks) + " ticks";
@@ -101,7 +108,16 @@ const char* labUsage() {
          "  --csv FILE      write the series, one tick a row\n"
          "  --input FILE    analyse the push recorded in FILE (quivel-studio, F9) with its\n"
          "                  configuration, in place of the scripted push and CONFIG\n"
+         "A map of many settings, each cell a whole verdict and its figures:\n"
+         "  --map AXIS [AXIS]  AXIS is KEY=FROM:TO:N, KEY one of KS, KD, DRAG, FD, MLF:\n"
+         "                  N values from FROM to TO; one axis gives a line, two a grid\n"
+         "  -j N            threads (default: every core this process may use)\n"
+         "  --csv FILE      one row per cell;  --json: one object;  --plot FILE: the map\n"
+         "  --shard I/N     only every N-th cell from cell I (with --csv), for --merge\n"
+         "  --resume FILE   keep the cells of FILE, a CSV an interrupted run left, and\n"
+         "                  compute the rest (into FILE unless --csv names another)\n"
+         "  quivel-lab --merge FILE... [--csv FILE] [--json] [--plot FILE] joins shards\n"
          "An option's value follows it or an equals sign: --ticks 50 or --ticks=50.\n"
          "Exit status: 0 done, 1 CONFIG or lattice unusable, 2 bad command line,\n"
-         "3 unstable with --strict.\n";
+         "3 unstable with --strict; a map stopped by SIGINT or SIGTERM: 130 or 143.\n";
 }

@@ -3,9 +3,12 @@
 //
 //   quivel-lab [--push-ticks N] [--ticks N] [--json] [--strict]
 //              [--plot FILE.png] [--csv FILE] [--input FILE.rec | CONFIG]
+//   and a map of many settings (lab/map_options.h)
 #pragma once
 
 #include <string>
+
+#include "lab/map_options.h"
 
 struct LabOptions {
   std::string configPath = "quivel.cfg";  // read through quivel's own reader
@@ -17,6 +20,7 @@ struct LabOptions {
   bool help = false;
   std::string plotPath;  // empty: no plot
   std::string csvPath;   // empty: no series
+  MapOptions map;        // --map and --merge
 };
 
 // The longest run a command line may ask for, push and free ticks together:

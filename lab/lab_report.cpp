@@ -85,7 +85,14 @@ void writePlainReport(std::FILE* out, const LabReport& r) {
                v.massCount, m.mass, v.springCount);
   std::fprintf(out, "springs: ks %g, kd %g (KS %g and KD %g softened by %g), DRAG %g\n", m.ks, m.kd,
                c.ks, c.kd, m.softening, m.drag);
-  std::fprintf(out, "largest mode: c_max %.4f, %s\n", m.cMax, rootsText(v.largestMode).c_str());
+  if (m.cMaxIsBound) {
+    std::fprintf(out,
+                 "largest mode: c_max at most %.4f (a bound: it lies in %.4f to %.4f; the "
+                 "figures below are bounds from its top), %s\n",
+                 m.cMax, m.cMaxLow, m.cMax, rootsText(v.largestMode).c_str());
+  } else {
+    std::fprintf(out, "largest mode: c_max %.4f, %s\n", m.cMax, rootsText(v.largestMode).c_str());
+  }
   std::fprintf(out, "stiffness bound: c*ks/m %.4f < (1 - DRAG) + DRAG*c*kd/m %.4f: ratio %.3f\n",
                m.stiffnessLeft, m.stiffnessBound, m.stiffnessRatio);
   std::fprintf(out, "damping bound: c*kd/m %.4f < 1 + (1 + c*ks/(2m))/DRAG %.4f: ratio %.3f\n",
@@ -140,6 +147,8 @@ nlohmann::json stabilityJson(const StabilityVerdict& v) {
   json largest = rootsJson(v.largestMode);
   largest["c"] = number(m.cMax);
   return {{"c_max", m.cMax},
+          {"c_max_is_bound", m.cMaxIsBound},
+          {"c_max_low", m.cMaxIsBound ? json(m.cMaxLow) : json(m.cMax)},
           {"largest_mode", largest},
           {"stiffness",
            boundJson(m.stiffnessLeft, m.stiffnessBound, m.stiffnessRatio, m.stiffnessHolds)},

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 
+#include "lab/cyclic_modes.h"
 #include "lab/tridiagonal.h"
 #include "sim/soft_sphere.h"
 
@@ -35,7 +37,10 @@ LatticeModes::LatticeModes(const SoftSphere& sphere) {
     uniformMass_ = uniformMass_ && m == mass_[0];
   }
   buildLinks(sphere);
+  cyclic_ = std::make_unique<CyclicModes>(sphere);
 }
+
+LatticeModes::~LatticeModes() = default;
 
 void LatticeModes::buildLinks(const SoftSphere& sphere) {
   // Two threads share a product, each writing the forces on its own half of
@@ -131,17 +136,24 @@ double applyLinks(const Link* begin, const Link* end, const double* __restrict x
 constexpr std::size_t kThreadedLinks = 100000;
 
 // work(0) here and work(1) on a second thread when `parallel`, otherwise
-// one after the other.
+// one after the other; also one after the other when no thread can be had
+// (a process or thread limit reached), which costs time and nothing else.
 template <class Work>
 void onBothHalves(bool parallel, const Work& work) {
-  if (!parallel) {
-    work(0);
-    work(1);
-    return;
+  std::thread worker;
+  if (parallel) {
+    try {
+      worker = std::thread([&] { work(1); });
+    } catch (const std::system_error&) {
+      parallel = false;
+    }
   }
-  std::thread worker([&] { work(1); });
   work(0);
-  worker.join();
+  if (parallel) {
+    worker.join();
+  } else {
+    work(1);
+  }
 }
 
 }  // namespace
@@ -288,8 +300,9 @@ class Lanczos {
 
 }  // namespace
 
-double LatticeModes::largestModeValue() const {
+double LatticeModes::lanczosValue(bool& converged) const {
   const std::size_t dof = rest_.size();
+  converged = true;
   if (links_.empty() || dof == 0) {
     return 0.0;
   }
@@ -319,19 +332,55 @@ double LatticeModes::largestModeValue() const {
 
   // c_max to about a millionth: the bounds' ratios are given to a thousandth.
   Lanczos lanczos(dof, 3 * (dof / 6));
-  const std::size_t maxSteps = std::min<std::size_t>(dof, 5000);
-  bool converged = false;
+  const std::size_t budget = std::size_t(kLanczosWork / double(links_.size()));
+  const std::size_t maxSteps = std::min<std::size_t>({dof, 5000, std::max<std::size_t>(budget, 8)});
+  converged = false;
   double top = 0.0;
   for (std::size_t step = 1; step <= maxSteps; ++step) {
     const bool more = lanczos.step(parallel, product);
     if (!more || step == maxSteps || step % 4 == 0) {
       top = lanczos.largest(1e-6, converged);
-      if (!more || converged) {
+      converged = converged || !more;
+      if (converged) {
         break;
       }
     }
   }
   return top * pointMass_;
+}
+
+ModeValue LatticeModes::largestMode() const {
+  ModeValue mode;
+  mode.value = mode.low = mode.high = lanczosValue(mode.converged);
+  if (mode.converged) {
+    return mode;
+  }
+  // A Ritz value is a lower bound; the top of the interval comes from the
+  // turn symmetry, or else from Gershgorin's theorem on 3 x 3 blocks: no
+  // block row of K holds more than twice its springs.
+  if (cyclic_->valid()) {
+    // The Ritz value, moved by the rounding, lies below the placed
+    // lattice's c_max; a little above it is a guess at its top.
+    const double lanczos = mode.low;  // c: with equal masses, K's own eigenvalue
+    const double rounding0 = cyclic_->roundingBound();
+    const double placed = cyclic_->largestValue(1e-9, lanczos - rounding0 - 1e-9 * lanczos,
+                                                (lanczos + rounding0) * (1.0 + 1e-3));
+    const double rounding = rounding0 + 1e-9 * placed;
+    mode.low = std::max(mode.low, placed - rounding);
+    mode.high = placed + rounding;
+  } else {
+    std::vector<int> springs(mass_.size(), 0);
+    for (const Link& link : links_) {
+      ++springs[std::size_t(link.a)];
+      ++springs[std::size_t(link.b)];
+    }
+    // M^-1/2 scales K's eigenvalues by at most 1 / the lightest mass.
+    mode.high = 2.0 * *std::max_element(springs.begin(), springs.end()) * pointMass_ /
+                *std::min_element(mass_.begin(), mass_.end());
+  }
+  mode.converged = mode.high - mode.low <= 1e-6 * mode.high;
+  mode.value = mode.high;
+  return mode;
 }
 
 namespace {

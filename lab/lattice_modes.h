@@ -18,14 +18,26 @@
 // K itself, independent of the resolution's mass per point.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+class CyclicModes;
 class SoftSphere;
+
+// c_max as found: exactly (to about a millionth), or an interval that holds
+// it when no iteration within the time bound could pin it down.
+struct ModeValue {
+  double value = 0.0;  // c_max; when not converged, the interval's top
+  double low = 0.0;    // c_max lies in [low, high]
+  double high = 0.0;
+  bool converged = false;  // value is c_max to about a millionth
+};
 
 class LatticeModes {
  public:
   // Reads the rest geometry; call on a sphere that has not stepped yet.
   explicit LatticeModes(const SoftSphere& sphere);
+  ~LatticeModes();
 
   int massCount() const { return int(mass_.size()); }
   double pointMass() const { return pointMass_; }  // m of c = m * mu: mass 0's mass
@@ -36,12 +48,22 @@ class LatticeModes {
   double applyStiffness(const std::vector<double>& x, std::vector<double>& y,
                         double scale = 1.0) const;
 
-  // c_max: m times the largest eigenvalue of M^-1 K, by a Lanczos iteration
-  // on the symmetric M^-1/2 K M^-1/2 (same eigenvalues), to about a
-  // millionth of itself: exact on small lattices, under 0.2 s at
-  // NZ = NXY = 100. Converges from below: a Ritz value never exceeds the
-  // true one. Keeps three vectors of the lattice's size.
-  double largestModeValue() const;
+  // c_max: m times the largest eigenvalue of M^-1 K, in time that grows with
+  // the lattice's size alone, long and thin lattices included (some 2 s of
+  // one core for a million masses, the build aside). First a Lanczos
+  // iteration on the symmetric M^-1/2 K M^-1/2 (same eigenvalues), for at
+  // most kLanczosWork spring visits, to about a millionth of itself: it
+  // converges from below, a Ritz value never exceeding the true one, and
+  // pins c_max down on every lattice up to about NZ = NXY = 100. Where it
+  // does not, the lattice's turn symmetry (cyclic_modes.h) gives c_max of
+  // the lattice as placed, and the built lattice's float rounding bounds
+  // how far its own c_max can lie from that: the interval returned.
+  ModeValue largestMode() const;
+  double largestModeValue() const { return largestMode().value; }
+
+  // What one call of largestMode may spend on the Lanczos iteration: steps
+  // times springs.
+  static constexpr double kLanczosWork = 6e7;
 
   // x^T K x (unit stiffness) and x^T M x of a displacement field.
   double stiffnessEnergy(const std::vector<double>& x) const;
@@ -65,6 +87,9 @@ class LatticeModes {
   // lower half of the masses, half 1 on the upper half (buildLinks); returns
   // that half's share of x^T K x.
   double applyHalf(int half, const double* x, double* y, double scale) const;
+  // The Lanczos iteration within its work; `converged` says whether it
+  // pinned the value down.
+  double lanczosValue(bool& converged) const;
   bool threaded() const;  // large enough for the product to take two threads
 
   struct Link {
@@ -80,5 +105,6 @@ class LatticeModes {
   std::vector<double> rest_;      // rest positions, 3 per mass
   double centre_[3] = {0, 0, 0};  // rest centre of mass
   double pointMass_ = 1.0;
-  bool uniformMass_ = true;  // every point mass equal: K / m needs no scaling
+  std::unique_ptr<CyclicModes> cyclic_;  // the turn symmetry, for what Lanczos cannot pin down
+  bool uniformMass_ = true;              // every point mass equal: K / m needs no scaling
 };

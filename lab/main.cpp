@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -18,12 +19,12 @@
 #include "lab/lab_options.h"
 #include "lab/lab_report.h"
 #include "lab/lattice_modes.h"
+#include "lab/map_command.h"
 #include "lab/push_run.h"
 #include "lab/recorded_push.h"
 #include "lab/run_plot.h"
 #include "lab/series_csv.h"
 #include "lab/stability_verdict.h"
-#include "recording/recording.h"
 #include "sim/soft_sphere.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
@@ -71,7 +72,8 @@ bool writeFiles(const LabOptions& options, const LabReport& report, const PushRu
   }
   if (!options.plotPath.empty()) {
     PlotLabels labels;
-    labels.title = "quivel-lab " + options.configPath;
+    // The file analysed: CONFIG, or the recording that brought its own.
+    labels.title = "quivel-lab " + report.configPath;
     labels.verdict = "verdict: " + verdictLine(report.verdict);
     labels.maxLengthFactor = report.verdict.config.maxLengthFactor;
     labels.settled = report.feel.settled;
@@ -83,15 +85,15 @@ bool writeFiles(const LabOptions& options, const LabReport& report, const PushRu
   return true;
 }
 
-// The configuration from CONFIG, or with its push from a recording; false
-// with the one line why not.
-bool readSource(const LabOptions& options, SphereConfig& config, Recording& recording,
+// The configuration from CONFIG, or with its push from a recording (opened
+// and its start read); false with the one line why not.
+bool readSource(const LabOptions& options, SphereConfig& config, RecordedPush& recording,
                 std::string& error) {
   if (!options.inputPath.empty()) {
-    if (!readRecordedPush(options.inputPath, recording, error)) {
+    if (!recording.open(options.inputPath, error)) {
       return false;
     }
-    config = recording.start.config;
+    config = recording.start().config;
     return true;
   }
   // quivel's own reading: a FIFO, a device or a folder in CONFIG's place is
@@ -109,16 +111,15 @@ bool readSource(const LabOptions& options, SphereConfig& config, Recording& reco
 // The verdict before any step, then the push (scripted, or recorded), how
 // it feels, and what the run did to the verdict. False with the reason
 // when a recorded push parts from the recording.
-bool analyse(const LabOptions& options, const SphereConfig& config, const Recording& recording,
-             SceneState& scene, LabReport& report, PushRun& run, std::string& error) {
+bool runAnalysis(const LabOptions& options, const SphereConfig& config, RecordedPush& recording,
+                 SceneState& scene, LabReport& report, PushRun& run, std::string& error) {
   const LatticeModes modes(*scene.sphere);
   report.verdict = analyseLattice(config, *scene.sphere, modes);
   report.script.pushTicks = options.pushTicks;
   report.script.freeTicks = options.freeTicks;
   if (!options.inputPath.empty()) {
     report.recording = options.inputPath;
-    if (!runRecordedPush(scene, modes, recording, run, error)) {
-      error = options.inputPath + ": " + error;
+    if (!recording.run(scene, modes, run, error)) {
       return false;
     }
   } else {
@@ -128,6 +129,44 @@ bool analyse(const LabOptions& options, const SphereConfig& config, const Record
   report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
   foldRunOutcome(report.verdict, report.feel);
   return true;
+}
+
+// Everything after the command line; the exit status.
+int analyse(const LabOptions& options) {
+  SphereConfig config;
+  RecordedPush recording;
+  std::string error;
+  if (!readSource(options, config, recording, error)) {
+    return fail(error);
+  }
+  if (options.map.map) {
+    return runMapCommand(options, config);
+  }
+  LabReport report;
+  report.configPath = options.inputPath.empty() ? options.configPath : options.inputPath;
+  const std::string problem = latticeProblem(config.nz, config.nxy);
+  std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
+  if (!sphere || sphere->buildError) {
+    return fail("cannot build the lattice of " + report.configPath + ": " +
+                (sphere ? std::string(sphere->buildError) : problem));
+  }
+  SceneState scene;
+  scene.replaceSphere(std::move(sphere));
+  PushRun run;
+  if (!runAnalysis(options, config, recording, scene, report, run, error)) {
+    return fail(error);
+  }
+
+  if (options.json) {
+    std::printf("%s\n", reportJson(report).c_str());
+  } else {
+    writePlainReport(stdout, report);
+  }
+  std::fflush(stdout);
+  if (!writeFiles(options, report, run, error)) {
+    return fail(error);
+  }
+  return options.strict && !report.verdict.stable() ? kExitUnstable : kExitDone;
 }
 
 }  // namespace
@@ -143,34 +182,12 @@ int main(int argc, char** argv) {
     std::fputs(labUsage(), stdout);
     return kExitDone;
   }
-  SphereConfig config;
-  Recording recording;
-  if (!readSource(options, config, recording, error)) {
-    return fail(error);
+  // Memory that the configuration or the recording asks for is checked
+  // where it is asked for; whatever else runs out ends here, in one line.
+  try {
+    return options.map.merge ? runMergeCommand(options) : analyse(options);
+  } catch (const std::bad_alloc&) {
+    const std::string& source = options.inputPath.empty() ? options.configPath : options.inputPath;
+    return fail("not enough memory for the analysis of " + source);
   }
-  LabReport report;
-  report.configPath = options.inputPath.empty() ? options.configPath : options.inputPath;
-  const std::string problem = latticeProblem(config.nz, config.nxy);
-  std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
-  if (!sphere || sphere->buildError) {
-    return fail("cannot build the lattice of " + report.configPath + ": " +
-                (sphere ? std::string(sphere->buildError) : problem));
-  }
-  SceneState scene;
-  scene.replaceSphere(std::move(sphere));
-  PushRun run;
-  if (!analyse(options, config, recording, scene, report, run, error)) {
-    return fail(error);
-  }
-
-  if (options.json) {
-    std::printf("%s\n", reportJson(report).c_str());
-  } else {
-    writePlainReport(stdout, report);
-  }
-  std::fflush(stdout);
-  if (!writeFiles(options, report, run, error)) {
-    return fail(error);
-  }
-  return options.strict && !report.verdict.stable() ? kExitUnstable : kExitDone;
 }

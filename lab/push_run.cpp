@@ -31,7 +31,8 @@ TickSample sampleSphere(const SoftSphere& sphere, const LatticeModes& modes) {
   return s;
 }
 
-PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& script) {
+PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& script,
+                const std::function<bool()>& keepGoing) {
   PushRun run;
   const int total = script.pushTicks + script.freeTicks;
   run.ticks.reserve(std::size_t(total > 0 ? total : 0));
@@ -41,6 +42,9 @@ PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& 
   input.moveVelocity = Vector3(0.0f, script.pushTicks > 0 ? script.push : 0.0f, 0.0f);
   const SoftSphere& sphere = *scene.sphere;
   for (int tick = 1; tick <= total; ++tick) {
+    if (keepGoing && !keepGoing()) {
+      break;
+    }
     const Vector3 p = sphere.position();
     const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
     scene.update(0, 0);  // no mouse motion

@@ -11,6 +11,7 @@
 // + 1.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "sim/sphere_push.h"  // kPushStep
@@ -46,8 +47,11 @@ struct PushRun {
 };
 
 // Runs the script on the scene's freshly built sphere, controlled, with the
-// input state at rest. modes must describe that sphere.
-PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& script);
+// input state at rest. modes must describe that sphere. keepGoing, when
+// given, is asked before every tick; false ends the run there, with the
+// ticks so far (a map's cancel).
+PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& script,
+                const std::function<bool()>& keepGoing = {});
 
 // The state quantities of a sample, from a sphere as it stands; runPush fills
 // tick and pushed.

@@ -2,35 +2,59 @@
 // program's own step in place of the scripted one, so quivel-lab measures a
 // push made by hand.
 //
-// Each recorded tick is a tick of the scene: the key and button events that
-// came before it go through quivel's key table, then the sphere steps and
-// the controlled object is steered with the tick's mouse motion. The run
-// starts from the recording's start: a fresh ball of its configuration,
-// rand() seeded with its seed, the keypad and roll state and the controlled
-// object as they stood. Where the recording holds a hash of the ball, the
-// run's ball must match it bit for bit, so what is measured is the push the
-// studio showed.
+// Each recorded tick is a tick of the scene (SceneState::update): the key and
+// button events that came before it go through quivel's key table, then the
+// sphere steps and the controlled object is steered with the tick's mouse
+// motion. The run starts from the recording's start (applySceneStart): a
+// fresh ball of its configuration, rand() seeded with its seed, the keypad
+// and roll state, the camera and the controlled object as they stood. After every tick the run's
+// ball must match the recorded hash bit for bit, so what is measured is the push the studio showed.
 //
-// The studio's own control of time has no place in a push the lab measures:
-// a recording that pauses, steps one tick, resets, or reloads is refused.
+// The file is read as a stream while the ball runs, so memory grows with
+// the run's samples alone, and at most kMaxRecordedPushTicks ticks are measured. The
+// studio's own control of time has no place in a push the lab measures: a
+// recording that pauses, steps one tick, resets, or reloads is refused.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "lab/push_run.h"
+#include "recording/recording.h"
 
-struct Recording;
 class LatticeModes;
 class SceneState;
 
-// Reads FILE as a recording (recording/recording.h). False with a one-line
-// reason when it cannot be opened, is no recording, or uses the studio's
-// keys of time (P, O, R), a reload, or starts paused.
-bool readRecordedPush(const std::string& path, Recording& recording, std::string& error);
+// The most ticks of a recording measured: as many as the longest scripted
+// run (lab_options.h), some 80 MB of samples.
+constexpr long kMaxRecordedPushTicks = 1000000;
 
-// Runs the recording on the scene's ball, freshly built from its
-// configuration, from the recording's start, and samples every tick as
-// runPush does. False with the first tick whose hash differs when the ball
-// parts from the recorded one.
-bool runRecordedPush(SceneState& scene, const LatticeModes& modes, const Recording& recording,
-                     PushRun& run, std::string& error);
+class RecordedPush {
+ public:
+  RecordedPush() = default;
+  ~RecordedPush();
+  RecordedPush(const RecordedPush&) = delete;
+  RecordedPush& operator=(const RecordedPush&) = delete;
+
+  // Opens FILE and reads its start. False with a one-line reason when it
+  // cannot be opened, its start is no recording's or cannot build a ball,
+  // or it starts paused.
+  bool open(const std::string& path, std::string& error);
+  const RecordingStart& start() const { return start_; }
+
+  // Runs the rest of the recording on the scene's ball, freshly built from
+  // its configuration, and samples every tick as runPush does. False with the
+  // reason at the first line that is no recording's, uses the studio's keys
+  // of time (P, O, R) or a reload, passes kMaxRecordedPushTicks, or whose tick's hash
+  // differs from the run's ball.
+  bool run(SceneState& scene, const LatticeModes& modes, PushRun& run, std::string& error);
+
+ private:
+  std::string path_;
+  std::FILE* in_ = nullptr;
+  std::unique_ptr<RecordingReader> reader_;
+  RecordingStart start_;
+  std::uint64_t startHash_ = 0;
+};

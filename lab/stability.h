@@ -31,12 +31,14 @@
 #include <string>
 
 struct StabilityMargin {
-  double cMax = 0.0;       // largest mode value of the lattice
-  double mass = 0.0;       // m: mass of one point
-  double ks = 0.0;         // spring stiffness after softening
-  double kd = 0.0;         // spring damping after softening
-  double drag = 0.0;       // DRAG
-  double softening = 1.0;  // spring value over configured value (KS, KD)
+  double cMax = 0.0;         // largest mode value of the lattice, or a bound above it
+  bool cMaxIsBound = false;  // cMax is the top of [cMaxLow, cMax], not a converged value:
+  double cMaxLow = 0.0;      // then every figure below is a bound too, the ratios from above
+  double mass = 0.0;         // m: mass of one point
+  double ks = 0.0;           // spring stiffness after softening
+  double kd = 0.0;           // spring damping after softening
+  double drag = 0.0;         // DRAG
+  double softening = 1.0;    // spring value over configured value (KS, KD)
 
   double stiffnessLeft = 0.0, stiffnessBound = 0.0, stiffnessRatio = 0.0;
   double dampingLeft = 0.0, dampingBound = 0.0, dampingRatio = 0.0;

@@ -111,13 +111,22 @@ const char* StabilityVerdict::reasonKey() const {
 
 StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,
                                 const LatticeModes& modes) {
+  return analyseLattice(config, sphere, modes.largestMode(), modes.pointMass());
+}
+
+StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,
+                                const ModeValue& mode, double pointMass) {
   StabilityVerdict v;
   v.config = config;
   v.massCount = sphere.massCount;
   v.springCount = sphere.springCount;
   const Spring& spring = sphere.springs[0];
-  v.margin = stabilityMargin(modes.largestModeValue(), modes.pointMass(), spring.ks, spring.kd,
-                             config.drag, sphere.springSoftening());
+  // Both bounds grow with c, so a setting judged at the top of c_max's
+  // interval holds wherever in it c_max lies.
+  v.margin = stabilityMargin(mode.value, pointMass, spring.ks, spring.kd, config.drag,
+                             sphere.springSoftening());
+  v.margin.cMaxIsBound = !mode.converged;
+  v.margin.cMaxLow = mode.low;
   v.largestMode = modeRoots(v.margin.stiffnessLeft, v.margin.dampingLeft, config.drag);
 
   v.reason = settingFault(config, v.why);
@@ -202,8 +211,11 @@ std::string verdictLine(const StabilityVerdict& v) {
   if (!v.usable()) {
     return "unusable: cannot build the lattice: " + v.buildError;
   }
-  const std::string ratios = "(stiffness ratio " + format("%.3f", v.margin.stiffnessRatio) +
-                             ", damping ratio " + format("%.3f", v.margin.dampingRatio) + ")";
+  // From the top of c_max's interval when it is one: bounds from above.
+  const char* bound = v.margin.cMaxIsBound ? "at most " : "";
+  const std::string ratios = "(stiffness ratio " + std::string(bound) +
+                             format("%.3f", v.margin.stiffnessRatio) + ", damping ratio " + bound +
+                             format("%.3f", v.margin.dampingRatio) + ")";
   if (v.stable()) {
     return "stable " + ratios;
   }

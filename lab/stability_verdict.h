@@ -26,6 +26,7 @@
 #include "sim/sphere_config.h"
 
 class LatticeModes;
+struct ModeValue;
 class SoftSphere;
 struct FeelMetrics;
 
@@ -83,6 +84,12 @@ std::unique_ptr<SoftSphere> buildSphereQuietly(const SphereConfig& config);
 // its modes; for a caller that goes on to run it.
 StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,
                                 const LatticeModes& modes);
+
+// The same with the lattice's c_max (LatticeModes::largestMode) and point
+// mass already known: a map of many settings on one lattice finds them once.
+// The verdict is the one analyseLattice gives for the same values.
+StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,
+                                const ModeValue& mode, double pointMass);
 
 // A stable verdict turns unstable when the run's positions turned non-finite
 // or any spring passed MLF; an unstable one keeps its first reason.

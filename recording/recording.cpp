@@ -2,50 +2,83 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "recording/key_names.h"
+#include "sim/soft_sphere.h"  // latticeProblem
 
 namespace {
 
-constexpr char kFirstLine[] = "quivel-studio recording 2";
+constexpr char kFirstLine[] = "quivel-studio recording 3";
 
-void writeConfig(std::FILE* out, const SphereConfig& c) {
-  std::fprintf(out, "%d %d %.9g %.9g %.9g %.9g %d %.9g", c.nz, c.nxy, double(c.forceDamp),
-               double(c.ks), double(c.kd), double(c.maxLengthFactor), c.stretchedToMaxMode,
-               double(c.drag));
+void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& out, const char* format, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n > 0) {
+    out.append(buffer, std::size_t(n) < sizeof buffer ? std::size_t(n) : sizeof buffer - 1);
+  }
 }
 
-// The words of one line, read one at a time; every number must fill its
-// word completely.
+void appendConfig(std::string& out, const SphereConfig& c) {
+  appendf(out, "%d %d %.9g %.9g %.9g %.9g %d %.9g", c.nz, c.nxy, double(c.forceDamp), double(c.ks),
+          double(c.kd), double(c.maxLengthFactor), c.stretchedToMaxMode, double(c.drag));
+}
+
+// The words of one line, read one at a time. A number must fill its word
+// whole: no sign of its own kind, no trailing text, no value past its type.
 class Words {
  public:
-  explicit Words(const std::string& line) : line_(line) {}
+  explicit Words(const std::string& line) : at_(line.data()), end_(line.data() + line.size()) {}
 
   bool word(std::string& w) {
-    skipSpaces();
-    if (at_ >= line_.size()) {
+    const char* begin = nullptr;
+    std::size_t size = 0;
+    if (!next(begin, size)) {
       return false;
     }
-    const std::size_t end = line_.find(' ', at_);
-    w = line_.substr(at_, end == std::string::npos ? std::string::npos : end - at_);
-    at_ = end == std::string::npos ? line_.size() : end;
+    w.assign(begin, size);
     return true;
   }
+  bool is(const char* expected) {
+    const char* begin = nullptr;
+    std::size_t size = 0;
+    return next(begin, size) && size == std::strlen(expected) &&
+           std::memcmp(begin, expected, size) == 0;
+  }
+  // An optional minus and 1 to 18 digits: no plus, no spaces, no overflow.
   bool integer(long& value) {
-    std::string w;
-    if (!word(w)) {
+    const char* p = nullptr;
+    std::size_t size = 0;
+    if (!next(p, size)) {
       return false;
     }
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(w.c_str(), &end, 10);
-    return errno == 0 && *end == '\0';
+    const bool negative = *p == '-';
+    const char* digits = p + (negative ? 1 : 0);
+    const std::size_t count = size - (negative ? 1 : 0);
+    if (count == 0 || count > 18) {
+      return false;
+    }
+    long v = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (digits[i] < '0' || digits[i] > '9') {
+        return false;
+      }
+      v = v * 10 + (digits[i] - '0');
+    }
+    value = negative ? -v : v;
+    return true;
   }
   bool integer(int& value) {
     long v = 0;
-    if (!integer(v) || v < INT32_MIN || v > INT32_MAX) {
+    if (!integer(v) || v < INT_MIN || v > INT_MAX) {
       return false;
     }
     value = int(v);
@@ -59,23 +92,44 @@ class Words {
     value = v == 1;
     return true;
   }
+  // What "%.9g" writes: a decimal number, or nan, inf and their negatives
+  // for a value that really held them. A decimal past the float range is no
+  // such value and is refused.
   bool real(float& value) {
-    std::string w;
-    if (!word(w)) {
+    const char* p = nullptr;
+    std::size_t size = 0;
+    if (!next(p, size) || size >= 48) {
+      return false;
+    }
+    char text[48];
+    std::memcpy(text, p, size);
+    text[size] = '\0';
+    const char* unsigned_ = text[0] == '-' ? text + 1 : text;
+    if (std::strcmp(unsigned_, "nan") == 0 || std::strcmp(unsigned_, "inf") == 0) {
+      value = std::strtof(text, nullptr);
+      return true;
+    }
+    if (std::strspn(text, "0123456789+-.eE") != size) {
       return false;
     }
     char* end = nullptr;
-    value = std::strtof(w.c_str(), &end);
-    return !w.empty() && *end == '\0';
+    errno = 0;
+    value = std::strtof(text, &end);
+    return end == text + size && std::isfinite(value);
   }
   bool hex(std::uint64_t& value) {
-    std::string w;
-    if (!word(w) || w.empty() || w.size() > 16) {
+    const char* p = nullptr;
+    std::size_t size = 0;
+    if (!next(p, size) || size > 16 || std::strspn(p, "0123456789abcdefABCDEF") < size) {
       return false;
     }
-    char* end = nullptr;
-    value = std::strtoull(w.c_str(), &end, 16);
-    return *end == '\0';
+    value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = p[i];
+      const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+      value = value << 4 | std::uint64_t(digit);
+    }
+    return true;
   }
   bool config(SphereConfig& c) {
     return integer(c.nz) && integer(c.nxy) && real(c.forceDamp) && real(c.ks) && real(c.kd) &&
@@ -83,199 +137,298 @@ class Words {
   }
   std::string rest() {
     skipSpaces();
-    std::string r = line_.substr(at_);
-    at_ = line_.size();
+    std::string r(at_, end_);
+    at_ = end_;
     return r;
   }
   bool done() {
     skipSpaces();
-    return at_ >= line_.size();
+    return at_ == end_;
   }
 
  private:
+  bool next(const char*& begin, std::size_t& size) {
+    skipSpaces();
+    if (at_ == end_) {
+      return false;
+    }
+    begin = at_;
+    while (at_ != end_ && *at_ != ' ') {
+      ++at_;
+    }
+    size = std::size_t(at_ - begin);
+    return true;
+  }
   void skipSpaces() {
-    while (at_ < line_.size() && line_[at_] == ' ') {
+    while (at_ != end_ && *at_ == ' ') {
       ++at_;
     }
   }
 
-  const std::string& line_;
-  std::size_t at_ = 0;
+  const char* at_;
+  const char* end_;
 };
 
-bool readLine(std::FILE* in, std::string& line) {
-  line.clear();
-  int c;
-  while ((c = std::fgetc(in)) != EOF && c != '\n') {
-    line.push_back(char(c));
+// The reason a configuration cannot build a ball, or empty.
+std::string buildProblem(const SphereConfig& c, const char* whose) {
+  const std::string problem = latticeProblem(c.nz, c.nxy);
+  return problem.empty() ? ""
+                         : std::string(whose) + " configuration cannot build a ball: " + problem;
+}
+
+// "down|up NAME" of a key or button line, after its tick.
+bool readEvent(Words& w, bool key, RecordingItem& item) {
+  std::string direction, name;
+  if (!w.word(direction) || (direction != "down" && direction != "up") || !w.word(name)) {
+    return false;
   }
-  return c != EOF || !line.empty();
+  const bool down = direction == "down";
+  item.kind = RecordingItem::Kind::Event;
+  if (key) {
+    Key k = Key::Other;
+    if (!keyFromName(name, k)) {
+      return false;
+    }
+    item.event = keyEvent(k, down);
+    return true;
+  }
+  MouseButton b = MouseButton::Other;
+  if (!buttonFromName(name, b)) {
+    return false;
+  }
+  item.event = buttonEvent(b, down);
+  return true;
 }
 
 }  // namespace
 
-void writeRecordingStart(std::FILE* out, const RecordingStart& s, std::uint64_t startHash) {
-  std::fprintf(out, "%s\nconfig ", kFirstLine);
-  writeConfig(out, s.config);
-  std::fprintf(out, "\nseed %u\npaused %d\nsteered %d\nvelocity %.9g %.9g %.9g\nroll %d\ncamera",
-               s.seed, s.paused ? 1 : 0, s.steeredIndex, double(s.velocity[0]),
-               double(s.velocity[1]), double(s.velocity[2]), s.rollMode ? 1 : 0);
+void appendRecordingStart(std::string& out, const RecordingStart& s, std::uint64_t startHash) {
+  out += kFirstLine;
+  out += "\nconfig ";
+  appendConfig(out, s.config);
+  appendf(out, "\nseed %u\npaused %d\nsteered %d\nvelocity %.9g %.9g %.9g\nroll %d\ncamera", s.seed,
+          s.paused ? 1 : 0, s.steeredIndex, double(s.velocity[0]), double(s.velocity[1]),
+          double(s.velocity[2]), s.rollMode ? 1 : 0);
   for (float e : s.camera) {
-    std::fprintf(out, " %.9g", double(e));
+    appendf(out, " %.9g", double(e));
   }
-  std::fprintf(out, "\nhash 0 %016" PRIx64 "\n", startHash);
+  appendf(out, "\nhash 0 %016" PRIx64 "\n", startHash);
 }
 
-void writeRecordingItem(std::FILE* out, const RecordingItem& item) {
+void appendRecordingItem(std::string& out, const RecordingItem& item) {
   using Kind = RecordingItem::Kind;
   switch (item.kind) {
     case Kind::Event: {
       const InputEvent& e = item.event;
       const bool down =
           e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::ButtonDown;
-      std::fprintf(out, "%s %ld %s %s\n", e.isKey() ? "key" : "button", item.tick,
-                   down ? "down" : "up",
-                   e.isKey() ? keyName(e.key).c_str() : buttonName(e.button).c_str());
+      appendf(out, "%s %ld %s %s\n", e.isKey() ? "key" : "button", item.tick, down ? "down" : "up",
+              e.isKey() ? keyName(e.key).c_str() : buttonName(e.button).c_str());
       break;
     }
     case Kind::Reload:
-      std::fprintf(out, "reload %ld ", item.tick);
-      writeConfig(out, item.config);
-      std::fprintf(out, " %s\n", item.verdict.c_str());
+      appendf(out, "reload %ld ", item.tick);
+      appendConfig(out, item.config);
+      out += ' ';
+      out += item.verdict;
+      out += '\n';
       break;
     case Kind::Tick:
-      std::fprintf(out, "tick %ld %d %d\n", item.tick, item.dx, item.dy);
-      break;
-    case Kind::Hash:
-      std::fprintf(out, "hash %ld %016" PRIx64 "\n", item.tick, item.hash);
+      appendf(out, "tick %ld %d %d %016" PRIx64 "\n", item.tick, item.dx, item.dy, item.hash);
       break;
   }
 }
 
-void writeRecordingEnd(std::FILE* out, long ticks) {
-  std::fprintf(out, "end %ld\n", ticks);
+void appendRecordingEnd(std::string& out, long ticks, long hashes, bool cutShort) {
+  appendf(out, "end %ld %ld%s\n", ticks, hashes, cutShort ? " cut short" : "");
 }
 
-bool parseRecording(std::FILE* in, Recording& recording, std::string& error) {
-  using Kind = RecordingItem::Kind;
-  recording = Recording();
-  RecordingStart& s = recording.start;
-  std::string line;
-  long number = 0;
-  auto fail = [&](const char* what) {
-    error = "line " + std::to_string(number) + ": " + what;
+bool RecordingReader::fail(const std::string& what, std::string& error) const {
+  error = "line " + std::to_string(line_) + ": " + what;
+  return false;
+}
+
+// One line into text_, in bounded memory; false at the end of the file with
+// an empty error, or with the reason the line is refused.
+bool RecordingReader::readLine(std::string& error) {
+  error.clear();
+  text_.clear();
+  ++line_;
+  int c;
+  while ((c = getc_unlocked(in_)) != EOF && c != '\n') {
+    if (c == '\0') {
+      return fail("a NUL byte: this is no text, so no quivel-studio recording", error);
+    }
+    if (text_.size() >= kMaxRecordingLine) {
+      return fail("longer than " + std::to_string(kMaxRecordingLine) +
+                      " characters: no quivel-studio recording",
+                  error);
+    }
+    text_.push_back(char(c));
+  }
+  if (c == EOF) {
+    if (std::ferror(in_)) {
+      return fail(std::string("cannot be read: ") + std::strerror(errno), error);
+    }
+    if (!text_.empty()) {
+      return fail("cut off in the middle: the recording is truncated", error);
+    }
     return false;
-  };
-  // The start, line by line in its fixed order.
-  const char* const startWords[] = {"",         "config", "seed",   "paused", "steered",
-                                    "velocity", "roll",   "camera", "hash"};
-  for (const char* expected : startWords) {
-    ++number;
-    if (!readLine(in, line)) {
-      return fail("the recording ends before its start is complete");
-    }
-    if (number == 1) {
-      if (line != kFirstLine) {
-        return fail("not a quivel-studio recording");
-      }
-      continue;
-    }
-    Words w(line);
-    std::string head;
-    if (!w.word(head) || head != expected) {
-      error = "line " + std::to_string(number) + ": expected " + expected;
-      return false;
-    }
-    bool ok = true;
-    if (head == "config") {
+  }
+  if (!text_.empty() && text_.back() == '\r') {
+    text_.pop_back();  // CRLF
+  }
+  return true;
+}
+
+bool RecordingReader::startLine(int index, RecordingStart& s, std::uint64_t& startHash,
+                                std::string& error) {
+  static const char* const kHeads[] = {"config",   "seed", "paused", "steered",
+                                       "velocity", "roll", "camera", "hash"};
+  const char* head = kHeads[index];
+  Words w(text_);
+  if (!w.is(head)) {
+    return fail(std::string("expected ") + head, error);
+  }
+  bool ok = true;
+  long number = 0;
+  switch (index) {
+    case 0:
       ok = w.config(s.config);
-    } else if (head == "seed") {
-      long seed = 0;
-      ok = w.integer(seed) && seed >= 0 && seed <= long(UINT32_MAX);
-      s.seed = unsigned(seed);
-    } else if (head == "paused") {
+      break;
+    case 1:
+      ok = w.integer(number) && number >= 0 && number <= long(UINT32_MAX);
+      s.seed = unsigned(number);
+      break;
+    case 2:
       ok = w.flag(s.paused);
-    } else if (head == "steered") {
+      break;
+    case 3:
       ok = w.integer(s.steeredIndex) && (s.steeredIndex == 0 || s.steeredIndex == 1);
-    } else if (head == "velocity") {
+      break;
+    case 4:
       ok = w.real(s.velocity[0]) && w.real(s.velocity[1]) && w.real(s.velocity[2]);
-    } else if (head == "roll") {
+      break;
+    case 5:
       ok = w.flag(s.rollMode);
-    } else if (head == "camera") {
+      break;
+    case 6:
       for (float& e : s.camera) {
         ok = ok && w.real(e);
       }
-    } else if (head == "hash") {
-      long tick = -1;
-      ok = w.integer(tick) && tick == 0 && w.hex(recording.startHash);
-    }
-    if (!ok || !w.done()) {
-      error = "line " + std::to_string(number) + ": a malformed " + head + " line";
-      return false;
-    }
-  }
-
-  // The ticks, in order, up to the end line.
-  long last = 0;  // the last tick that ran
-  for (;;) {
-    ++number;
-    if (!readLine(in, line)) {
-      return fail("the recording has no end line");
-    }
-    Words w(line);
-    std::string head;
-    if (!w.word(head)) {
-      return fail("an empty line");
-    }
-    RecordingItem item;
-    bool ok = w.integer(item.tick);
-    if (head == "end") {
-      if (!ok || !w.done() || item.tick != last) {
-        return fail("the end line does not name the last tick");
-      }
-      recording.ticks = last;
       break;
+    default:
+      ok = w.integer(number) && number == 0 && w.hex(startHash);
+      break;
+  }
+  if (!ok || !w.done()) {
+    return fail(std::string("a malformed ") + head + " line", error);
+  }
+  const std::string problem = index == 0 ? buildProblem(s.config, "its") : "";
+  return problem.empty() || fail(problem, error);
+}
+
+bool RecordingReader::readStart(RecordingStart& start, std::uint64_t& startHash,
+                                std::string& error) {
+  start = RecordingStart();
+  if (!readLine(error)) {
+    return error.empty() ? fail("an empty file: no quivel-studio recording", error) : false;
+  }
+  if (text_ != kFirstLine) {
+    return fail("not a quivel-studio recording", error);
+  }
+  for (int index = 0; index < 8; ++index) {
+    if (!readLine(error)) {
+      return error.empty() ? fail("the recording ends before its start is complete", error) : false;
     }
-    if (head == "key" || head == "button") {
-      std::string direction, name;
-      ok = ok && w.word(direction) && (direction == "down" || direction == "up") && w.word(name);
-      const bool down = direction == "down";
-      item.kind = Kind::Event;
-      if (head == "key") {
-        Key key = Key::Other;
-        ok = ok && keyFromName(name, key);
-        item.event = keyEvent(key, down);
-      } else {
-        MouseButton button = MouseButton::Other;
-        ok = ok && buttonFromName(name, button);
-        item.event = buttonEvent(button, down);
-      }
-      ok = ok && item.tick == last + 1;
-    } else if (head == "reload") {
-      item.kind = Kind::Reload;
-      ok = ok && item.tick == last + 1 && w.config(item.config);
-      item.verdict = w.rest();
-    } else if (head == "tick") {
-      item.kind = Kind::Tick;
-      ok = ok && item.tick == last + 1 && w.integer(item.dx) && w.integer(item.dy);
-      if (ok) {
-        last = item.tick;
-      }
-    } else if (head == "hash") {
-      item.kind = Kind::Hash;
-      ok = ok && item.tick == last && w.hex(item.hash);
-    } else {
-      return fail("an unknown line");
-    }
-    if (!ok || !w.done()) {
-      error = "line " + std::to_string(number) + ": a malformed or misplaced " + head + " line";
+    if (!startLine(index, start, startHash, error)) {
       return false;
     }
-    recording.items.push_back(item);
-  }
-  ++number;
-  if (readLine(in, line)) {
-    return fail("text after the end line");
   }
   return true;
+}
+
+// "end TICKS HASHES [cut short]", and nothing after it.
+bool RecordingReader::endLine(std::string& error) {
+  Words w(text_);
+  long ticks = -1, hashes = -1;
+  w.is("end");
+  if (!w.integer(ticks) || !w.integer(hashes)) {
+    return fail("a malformed end line", error);
+  }
+  if (!w.done()) {
+    cutShort_ = w.is("cut") && w.is("short") && w.done();
+    if (!cutShort_) {
+      return fail("a malformed end line", error);
+    }
+  }
+  if (ticks != last_) {
+    return fail("the end line names tick " + std::to_string(ticks) + ", but the last is " +
+                    std::to_string(last_),
+                error);
+  }
+  if (hashes != last_ + 1) {
+    return fail("incomplete: the end line counts " + std::to_string(hashes) +
+                    " hashes, but the file holds " + std::to_string(last_ + 1),
+                error);
+  }
+  if (readLine(error) || !error.empty()) {
+    return error.empty() ? fail("text after the end line", error) : false;
+  }
+  ended_ = true;
+  return false;
+}
+
+bool RecordingReader::next(RecordingItem& item, std::string& error) {
+  if (!readLine(error)) {
+    return error.empty() ? fail("the recording ends without its end line: it is truncated", error)
+                         : false;
+  }
+  Words w(text_);
+  std::string head;
+  if (!w.word(head)) {
+    return fail("an empty line", error);
+  }
+  if (head == "end") {
+    return endLine(error);
+  }
+  item = RecordingItem();
+  bool ok = w.integer(item.tick) && item.tick == last_ + 1;
+  if (head == "key" || head == "button") {
+    ok = ok && readEvent(w, head == "key", item);
+  } else if (head == "reload") {
+    item.kind = RecordingItem::Kind::Reload;
+    ok = ok && w.config(item.config);
+    item.verdict = w.rest();
+    const std::string problem = ok ? buildProblem(item.config, "the reloaded") : "";
+    if (!problem.empty()) {
+      return fail(problem, error);
+    }
+  } else if (head == "tick") {
+    item.kind = RecordingItem::Kind::Tick;
+    ok = ok && w.integer(item.dx) && w.integer(item.dy) && w.hex(item.hash);
+  } else {
+    return fail("an unknown line", error);
+  }
+  if (!ok || !w.done()) {
+    return fail("a malformed or misplaced " + head + " line", error);
+  }
+  if (item.kind == RecordingItem::Kind::Tick) {
+    last_ = item.tick;
+  }
+  return true;
+}
+
+bool parseRecording(std::FILE* in, Recording& recording, std::string& error) {
+  recording = Recording();
+  RecordingReader reader(in);
+  if (!reader.readStart(recording.start, recording.startHash, error)) {
+    return false;
+  }
+  for (RecordingItem item; reader.next(item, error);) {
+    recording.items.push_back(item);
+  }
+  recording.ticks = reader.ticks();
+  recording.cutShort = reader.cutShort();
+  return reader.ended();
 }

@@ -18,6 +18,9 @@ quivel_fuzz_packages=(clang libclang-rt-14-dev libfuzzer-14-dev llvm)
 # scripts/test-sdl12-compat.sh runs the tests again on sdl12-compat, the
 # SDL 1.2 over SDL 2 that installs beside the classic library.
 quivel_sdl12_compat_packages=(libsdl1.2-compat)
+# scripts/test-map-slurm.sh starts a one-node Slurm cluster of its own to run
+# scripts/map-slurm.sh on; nothing else needs Slurm.
+quivel_slurm_packages=(slurmctld slurmd slurm-client munge python3)
 # Only scripts/memcheck.sh asks for valgrind.
 quivel_memcheck_packages=(valgrind)
 

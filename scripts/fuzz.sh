@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the readers (clang++, ASan + UBSan) in
-# build-fuzz/ and runs each for a number of seconds.
+# Builds the libFuzzer targets of the readers and of the studio's recordings
+# (clang++, ASan + UBSan) in build-fuzz/ and runs each for a number of
+# seconds.
 #
 #   scripts/fuzz.sh [-j] [SECONDS] [TARGET...]
 #   scripts/fuzz.sh --coverage
 #
-# SECONDS defaults to 60; TARGET is any of fuzz_config, fuzz_obj, fuzz_mtl
-# (all three by default); -j runs the targets at the same time. Each target
+# SECONDS defaults to 60; TARGET is any of fuzz_config, fuzz_obj, fuzz_mtl,
+# fuzz_recording (all four by default); -j runs the targets at the same time. Each target
 # starts from its seed corpus in tests/fuzz/corpus/<target> and keeps what it
 # finds in build-fuzz/corpus/<target>, so a later run goes on from there. A
 # crash, leak, sanitizer report, time-out or memory blow-up is written to
@@ -19,14 +20,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-all_targets=(fuzz_config fuzz_obj fuzz_mtl)
+all_targets=(fuzz_config fuzz_obj fuzz_mtl fuzz_recording)
 
 usage() {
   cat <<'USAGE'
 usage: scripts/fuzz.sh [-j] [SECONDS] [TARGET...]
        scripts/fuzz.sh --coverage
 Builds the readers' libFuzzer targets in build-fuzz/ and runs each TARGET
-(fuzz_config, fuzz_obj, fuzz_mtl; all by default) for SECONDS (default 60),
+(fuzz_config, fuzz_obj, fuzz_mtl, fuzz_recording; all by default) for SECONDS (default 60),
 one after the other, or all at once with -j; prints a progress line every
 10 s. --coverage reports the readers' coverage by what the runs kept.
 USAGE
@@ -57,16 +58,17 @@ if [ "${1:-}" = "--coverage" ]; then
   cov=$root/build-fuzz/coverage
   cmake -S tests/fuzz -B "$cov" -DQUIVEL_FUZZ_COVERAGE=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-  cmake --build "$cov" -j "$(nproc)" --target fuzz_config fuzz_obj fuzz_mtl >/dev/null
+  cmake --build "$cov" -j "$(nproc)" --target "${all_targets[@]}" >/dev/null
   rm -f "$cov"/*.profraw
-  for t in fuzz_config fuzz_obj fuzz_mtl; do
+  for t in "${all_targets[@]}"; do
     mkdir -p "$root/build-fuzz/corpus/$t"
     LLVM_PROFILE_FILE="$cov/$t.profraw" "$cov/$t" "tests/fuzz/corpus/$t" \
       "$root/build-fuzz/corpus/$t" 2>/dev/null
   done
   llvm-profdata merge -o "$cov/readers.profdata" "$cov"/*.profraw
   llvm-cov report "$cov/fuzz_config" -object "$cov/fuzz_obj" -object "$cov/fuzz_mtl" \
-    -instr-profile="$cov/readers.profdata" app/config.cpp world/model.cpp
+    -object "$cov/fuzz_recording" -instr-profile="$cov/readers.profdata" app/config.cpp \
+    world/model.cpp recording/recording.cpp
   exit 0
 fi
 

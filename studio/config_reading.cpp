@@ -7,9 +7,13 @@
 #include "lab/lattice_modes.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "studio/config_text_check.h"
 
 ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball) {
-  const ConfigFile file = readConfigFile(path);
+  ConfigRules rules;
+  rules.maxBytes = kMaxConfigBytes;
+  rules.textProblem = configTextProblem;
+  const ConfigFile file = readConfigFile(path, rules);
   if (!file.ok()) {
     ConfigReading reading;
     reading.problem = file.why;

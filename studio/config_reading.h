@@ -3,6 +3,7 @@
 // reason it cannot be used.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -20,10 +21,14 @@ struct ConfigReading {
   std::string origin;
 };
 
+// The largest CONFIG read: a real one is under a KiB.
+constexpr std::size_t kMaxConfigBytes = 1 << 20;
+
 // Reads `path` once, with the reading quivel makes (readConfigFile: a FIFO,
 // a device, a folder, a missing file or an integer past its range is
-// refused at once), then analyses what it read as analyseStudioConfig does.
-// Never blocks on the file.
+// refused at once), under the studio's rules: at most kMaxConfigBytes, and
+// every line understood (config_text_check.h). Then analyses what it read as
+// analyseStudioConfig does. Never blocks on the file.
 ConfigReading readStudioConfig(const std::string& path,
                                std::unique_ptr<SoftSphere>* ball = nullptr);
 

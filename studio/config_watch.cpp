@@ -16,8 +16,13 @@ ConfigWatch::Stamp ConfigWatch::look() const {
   // stat never opens the file, so a FIFO in CONFIG's place cannot make it wait.
   if (::stat(path_.c_str(), &info) == 0) {
     s.exists = true;
-    s.seconds = info.st_mtim.tv_sec;
-    s.nanoseconds = info.st_mtim.tv_nsec;
+    s.modified[0] = info.st_mtim.tv_sec;
+    s.modified[1] = info.st_mtim.tv_nsec;
+    s.changed[0] = info.st_ctim.tv_sec;
+    s.changed[1] = info.st_ctim.tv_nsec;
+    s.size = info.st_size;
+    s.device = info.st_dev;
+    s.inode = info.st_ino;
   }
   return s;
 }

@@ -32,6 +32,7 @@ const KeyList& studioKeyList() {
            "free the mouse for the panel / take it back"},
           {{kKeyListKey}, keyName(kKeyListKey), "this list on / off"},
           {{kCameraHomeKey}, keyName(kCameraHomeKey), "the camera back where it started"},
+          {{kMapKey}, keyName(kMapKey), "map of KS and KD around the setting on / off"},
       },
   };
   return list;

@@ -8,6 +8,7 @@
 #include <SDL.h>  // on platforms that need it, SDL renames main to its own entry
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "app/shell.h"
@@ -31,23 +32,26 @@ int replay(const std::string& path) {
     std::fprintf(stderr, "quivel-studio: cannot open %s: %s\n", path.c_str(), reason.c_str());
     return kExitUnusable;
   }
-  Recording recording;
-  std::string error;
-  const bool parsed = parseRecording(in, recording, error);
+  ReplayOutcome outcome;
+  try {
+    outcome = replayRecording(in, stderr);
+  } catch (const std::bad_alloc&) {
+    outcome.error = "not enough memory to replay it";
+  }
   std::fclose(in);
-  if (!parsed) {
-    std::fprintf(stderr, "quivel-studio: %s is no recording: %s\n", path.c_str(), error.c_str());
+  if (!outcome.error.empty()) {
+    std::fprintf(stderr, "quivel-studio: %s: %s\n", path.c_str(), outcome.error.c_str());
     return kExitUnusable;
   }
-  const ReplayOutcome outcome = replayRecording(recording, stderr);
   if (!outcome.matched) {
-    std::printf("replay of %s: the hash differs at tick %ld\n", path.c_str(),
+    std::printf("replay of %s: the state first differs at tick %ld\n", path.c_str(),
                 outcome.differingTick);
     return kExitDiffers;
   }
-  std::printf("replay of %s: %s%d %s matched over %ld ticks\n", path.c_str(),
+  std::printf("replay of %s: %s%ld %s matched over %ld ticks%s\n", path.c_str(),
               outcome.hashesCompared == 1 ? "" : "all ", outcome.hashesCompared,
-              outcome.hashesCompared == 1 ? "hash" : "hashes", outcome.ticks);
+              outcome.hashesCompared == 1 ? "hash" : "hashes", outcome.ticks,
+              outcome.cutShort ? " (the recording was cut short)" : "");
   return kExitDone;
 }
 

@@ -1,5 +1,7 @@
 #include "studio/replay.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -7,6 +9,7 @@
 #include "recording/recording.h"
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"
+#include "sim/soft_sphere.h"
 #include "studio/studio_session.h"
 
 namespace {
@@ -21,56 +24,95 @@ ConfigReading recordedReading(const RecordingItem& item) {
   return reading;
 }
 
-}  // namespace
-
-ReplayOutcome replayRecording(const Recording& recording, std::FILE* log) {
+// The items after the start, up to the end line or the first difference,
+// through the session's own event, reload and tick path.
+void playItems(RecordingReader& reader, SceneState& scene, StudioSession& session,
+               ReplayOutcome& outcome) {
   using Kind = RecordingItem::Kind;
-  ReplayOutcome outcome;
-  // The recording's own ball, built without the build line, which belongs
-  // to start-up.
-  std::unique_ptr<SoftSphere> ball = makeSphere(recording.start.config);
-  if (!ball || ball->buildError != nullptr) {
-    outcome.differingTick = 0;  // the recorded ball cannot be had
-    return outcome;
-  }
-  SceneState scene;
-  scene.replaceSphere(std::move(ball));
-  applySceneStart(recording.start, scene);
-  ConfigReading start;
-  start.usable = true;
-  start.config = recording.start.config;
-  StudioSession session(scene, start, log);
-  if (recording.start.paused) {
-    session.time().togglePause();
-  }
-
-  auto matches = [&](long tick, std::uint64_t expected) {
-    ++outcome.hashesCompared;
-    const bool same = hashSphereState(*scene.sphere) == expected;
-    if (!same) {
-      outcome.differingTick = tick;
-    }
-    return same;
-  };
-  if (!matches(0, recording.startHash)) {
-    return outcome;
-  }
-  for (const RecordingItem& item : recording.items) {
+  for (RecordingItem item; reader.next(item, outcome.error);) {
     if (item.kind == Kind::Tick) {
       session.tick(item.dx, item.dy);
+      if (!session.time().refusal().empty()) {
+        outcome.error = "tick " + std::to_string(item.tick) +
+                        ": the recorded reload cannot be built here: " + session.time().refusal();
+        return;
+      }
       outcome.ticks = item.tick;
-    } else if (item.kind == Kind::Hash) {
-      if (!matches(item.tick, item.hash)) {
-        return outcome;
+      ++outcome.hashesCompared;
+      if (hashSphereState(*scene.sphere) != item.hash) {
+        outcome.differingTick = item.tick;
+        return;
       }
     } else if (item.kind == Kind::Reload) {
       session.offer(recordedReading(item));
     } else {
-      // Quit, full screen, the panel, F5, F9 and F12 ask things of the live
-      // program only: a replay leaves what they ask.
+      // Quit, full screen, the panel, F5, F9 and F12 ask things of the
+      // live program only: a replay leaves what they ask.
       session.handleEvent(item.event);
     }
   }
-  outcome.matched = true;
+  outcome.cutShort = reader.cutShort();
+}
+
+// The whole file read once without running it, so that a file that is no
+// recording (a line missing, a malformed line) is refused for what it is,
+// whatever its hashes would say first. False with the reason.
+bool checkWhole(std::FILE* in, std::string& error) {
+  RecordingReader reader(in);
+  RecordingStart start;
+  std::uint64_t startHash = 0;
+  if (!reader.readStart(start, startHash, error)) {
+    return false;
+  }
+  for (RecordingItem item; reader.next(item, error);) {
+  }
+  if (!reader.ended()) {
+    return false;
+  }
+  if (std::fseek(in, 0, SEEK_SET) != 0) {
+    error = std::string("cannot read it twice: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ReplayOutcome replayRecording(std::FILE* in, std::FILE* log) {
+  ReplayOutcome outcome;
+  if (!checkWhole(in, outcome.error)) {
+    return outcome;
+  }
+  RecordingReader reader(in);
+  RecordingStart start;
+  std::uint64_t startHash = 0;
+  if (!reader.readStart(start, startHash, outcome.error)) {
+    return outcome;
+  }
+  // The recording's own ball, built without the build line, which belongs
+  // to start-up.
+  std::unique_ptr<SoftSphere> ball = makeSphere(start.config);
+  if (!ball || ball->buildError != nullptr) {
+    outcome.error = std::string("its configuration cannot build a ball: ") +
+                    (ball ? ball->buildError : "no memory for the sphere");
+    return outcome;
+  }
+  SceneState scene;
+  scene.replaceSphere(std::move(ball));
+  applySceneStart(start, scene);
+  ConfigReading reading;
+  reading.usable = true;
+  reading.config = start.config;
+  StudioSession session(scene, reading, log);
+  if (start.paused) {
+    session.time().togglePause();
+  }
+  ++outcome.hashesCompared;
+  if (hashSphereState(*scene.sphere) != startHash) {
+    outcome.differingTick = 0;
+  } else {
+    playItems(reader, scene, session, outcome);
+  }
+  outcome.matched = outcome.differingTick < 0 && outcome.error.empty();
   return outcome;
 }

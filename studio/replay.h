@@ -1,20 +1,28 @@
 // Replay: plays a recording back on a ball of its own, with no window and
-// no keyboard, and compares the ball's hash wherever the recording has one.
+// no keyboard, and compares the ball's hash after every tick with the one
+// recorded, so that the first tick whose state differs is named exactly.
 #pragma once
 
 #include <cstdio>
-
-struct Recording;
+#include <string>
 
 struct ReplayOutcome {
   bool matched = false;
-  long differingTick = -1;  // the first tick whose hash differs; -1 when all matched
+  std::string error;        // why the file cannot be replayed; empty when it was
+  long differingTick = -1;  // the first tick whose state differs; -1 when none did
   long ticks = 0;           // ticks played
-  int hashesCompared = 0;
+  long hashesCompared = 0;
+  bool cutShort = false;  // the recording says it stopped before its session did
 };
 
-// Builds the recorded start (a fresh ball, rand() seeded, input, time and
-// camera as recorded), then applies each event before its tick and runs
-// each tick through the studio's own event and tick path. Stops at the
-// first differing hash. The studio's lines (paused, reset, ...) go to log.
-ReplayOutcome replayRecording(const Recording& recording, std::FILE* log);
+// Reads the recording from `in` as a stream, in memory that does not grow
+// with its length: once through to check that it is a whole recording, then
+// again to play it, so `in` must be a file that can be read from its start
+// again. Builds the recorded start (a fresh ball, rand() seeded,
+// input, time and camera as recorded), then applies each event before its
+// tick and runs each tick through the studio's own event and tick path.
+// Stops at the first differing hash, or with `error` at the first line that
+// is no recording's, or when a recorded ball cannot be built. The studio's
+// lines (paused, reset, ...) go to log. Throws std::bad_alloc when memory
+// runs out mid-way.
+ReplayOutcome replayRecording(std::FILE* in, std::FILE* log);

@@ -1,35 +1,113 @@
 #include "studio/session_recorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "recording/state_hash.h"
 
+namespace {
+
+// Written at least this often, in ticks, and whenever this much text is
+// waiting, however few ticks it spans.
+constexpr long kCommitTicks = 100;
+constexpr std::size_t kCommitBytes = 64 * 1024;
+
+// Room the start needs at most: its lines and a provisional end line.
+constexpr off_t kStartRoom = 4096;
+
+// All of `text` at `offset`; false with errno set when any of it cannot be
+// written.
+bool writeAt(int fd, const std::string& text, off_t offset) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, offset + off_t(done));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      if (n == 0) {
+        errno = ENOSPC;
+      }
+      return false;
+    }
+    done += std::size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 SessionRecorder::~SessionRecorder() {
-  if (out_ != nullptr) {
+  if (recording()) {
     std::string ignored;
     end(ignored);
+  } else if (file_ != nullptr) {
+    abandon();
   }
 }
 
-void SessionRecorder::begin(std::FILE* out, const std::string& name, const RecordingStart& start,
-                            std::uint64_t startHash) {
-  out_ = out;
-  name_ = name;
+bool SessionRecorder::open(NumberedFile& file, std::string& error) {
+  file_ = file.file;
+  file.file = nullptr;
+  fd_ = fileno(file_);
+  name_ = file.name;
+  started_ = false;
+  failure_.clear();
+  // Reserved before the ball is reset for the start, so that a full disk
+  // refuses the recording and leaves the ball alone.
+  const int reserved = ::posix_fallocate(fd_, 0, kStartRoom);
+  if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+    error = "cannot write " + name_ + ": " + std::strerror(reserved);
+    abandon();
+    return false;
+  }
+  return true;
+}
+
+void SessionRecorder::abandon() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    ::unlink(name_.c_str());
+  }
+  file_ = nullptr;
+  fd_ = -1;
+  started_ = false;
+}
+
+bool SessionRecorder::begin(const RecordingStart& start, std::uint64_t startHash,
+                            std::string& error) {
   ticks_ = 0;
-  writeRecordingStart(out_, start, startHash);
+  committedTicks_ = 0;
+  written_ = 0;
+  endLine_.clear();
+  pending_.clear();
+  appendRecordingStart(pending_, start, startHash);
+  started_ = true;
+  if (!commit(false)) {
+    error = failure_;
+    failure_.clear();
+    return false;
+  }
+  return true;
 }
 
 void SessionRecorder::event(const InputEvent& e) {
-  if (out_ == nullptr) {
+  if (!recording()) {
     return;
   }
   RecordingItem item;
   item.tick = ticks_ + 1;
   item.event = e;
   item.kind = RecordingItem::Kind::Event;
-  writeRecordingItem(out_, item);
+  appendRecordingItem(pending_, item);
 }
 
 void SessionRecorder::reload(const ConfigReading& reading) {
-  if (out_ == nullptr || !reading.usable) {
+  if (!recording() || !reading.usable) {
     return;  // a refused reading changes nothing that a replay must redo
   }
   RecordingItem item;
@@ -37,34 +115,80 @@ void SessionRecorder::reload(const ConfigReading& reading) {
   item.tick = ticks_ + 1;
   item.config = reading.config;
   item.verdict = reading.verdict;
-  writeRecordingItem(out_, item);
+  appendRecordingItem(pending_, item);
 }
 
-void SessionRecorder::tickRan(int dx, int dy, const SoftSphere& sphere) {
-  if (out_ == nullptr) {
-    return;
+bool SessionRecorder::tickRan(int dx, int dy, const SoftSphere& sphere) {
+  if (!recording()) {
+    return true;
   }
   RecordingItem item;
   item.kind = RecordingItem::Kind::Tick;
   item.tick = ++ticks_;
   item.dx = dx;
   item.dy = dy;
-  writeRecordingItem(out_, item);
-  if (ticks_ % kHashInterval == 0) {
-    item.kind = RecordingItem::Kind::Hash;
-    item.hash = hashSphereState(sphere);
-    writeRecordingItem(out_, item);
-    std::fflush(out_);
+  item.hash = hashSphereState(sphere);
+  appendRecordingItem(pending_, item);
+  if (ticks_ % kCommitTicks == 0 || pending_.size() >= kCommitBytes) {
+    return commit(false);
   }
+  return true;
+}
+
+// Writes what is pending and an end line after it: the final one, or one
+// that says "cut short" for the next write to go over. On a failed write the
+// file keeps what it held, with its provisional end line put back where its
+// space already is, and the recording stops.
+bool SessionRecorder::commit(bool last) {
+  std::string end;
+  appendRecordingEnd(end, ticks_, ticks_ + 1, !last);
+  const std::string text = pending_ + end;
+  const bool written =
+      writeAt(fd_, text, written_) && ::ftruncate(fd_, written_ + off_t(text.size())) == 0;
+  if (!written) {
+    stop(std::strerror(errno));
+    return false;
+  }
+  written_ += off_t(pending_.size());
+  pending_.clear();
+  endLine_ = end;
+  committedTicks_ = ticks_;
+  return true;
+}
+
+void SessionRecorder::stop(const std::string& reason) {
+  failure_ = name_ + ": " + reason;
+  const bool restored = !endLine_.empty() && writeAt(fd_, endLine_, written_) &&
+                        ::ftruncate(fd_, written_ + off_t(endLine_.size())) == 0;
+  if (restored && committedTicks_ > 0) {
+    failure_ += "; it keeps ticks 1 to " + std::to_string(committedTicks_) + ", cut short";
+    std::fclose(file_);
+    file_ = nullptr;
+    fd_ = -1;
+    started_ = false;
+  } else {
+    failure_ += committedTicks_ > 0 && !restored ? "; the file could not be mended, removed"
+                                                 : "; no tick was written, the file is removed";
+    abandon();
+  }
+  pending_.clear();
 }
 
 bool SessionRecorder::end(std::string& error) {
-  writeRecordingEnd(out_, ticks_);
-  const bool written = std::ferror(out_) == 0;
-  const bool closed = std::fclose(out_) == 0;
-  out_ = nullptr;
-  if (!written || !closed) {
-    error = "cannot write " + name_;
+  if (!recording()) {
+    error = failure_;
+    return false;
+  }
+  if (!commit(true)) {
+    error = failure_;
+    return false;
+  }
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  fd_ = -1;
+  started_ = false;
+  if (!closed) {
+    error = "cannot write " + name_ + ": " + std::strerror(errno);
     return false;
   }
   return true;

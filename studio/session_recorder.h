@@ -1,15 +1,25 @@
 // SessionRecorder: writes a running session as a recording (recording.h),
-// item by item as it happens, flushed at every hash so a crash loses at
-// most the last 100 ticks.
+// item by item as it happens.
+//
+// The file on disk is a whole recording at every moment: the items are
+// gathered in memory and written every 100 ticks, each time followed by an
+// end line that says "cut short". The next write goes over that end line,
+// whose space the file already holds, so when a write fails (the disk is
+// full) the recording stops at once: the provisional end line is put back
+// and the file is a valid recording of every tick up to the last write. A
+// killed program loses at most the last 100 ticks the same way. A file that
+// holds no tick is removed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "app/input_event.h"
-#include "studio/config_reading.h"
 #include "recording/recording.h"
+#include "studio/config_reading.h"
+#include "studio/numbered_file.h"
 
 class SoftSphere;
 
@@ -20,26 +30,45 @@ class SessionRecorder {
   SessionRecorder(const SessionRecorder&) = delete;
   SessionRecorder& operator=(const SessionRecorder&) = delete;
 
-  bool recording() const { return out_ != nullptr; }
+  bool recording() const { return fd_ >= 0 && started_; }
   const std::string& name() const { return name_; }
   long ticks() const { return ticks_; }
+  // Why the last recording stopped by itself; empty if it did not.
+  const std::string& failure() const { return failure_; }
 
-  // Takes `out` (which it closes) and writes the start; the state it
-  // describes must already stand.
-  void begin(std::FILE* out, const std::string& name, const RecordingStart& start,
-             std::uint64_t startHash);
+  // Takes the new file (closing it in the end) and makes sure the disk has
+  // room for the start; false with the reason, the file removed, when not.
+  // Call before the state the start describes is set up.
+  bool open(NumberedFile& file, std::string& error);
+  // Gives up an opened file that never started; removes it.
+  void abandon();
+  // Writes the start, which must describe the state that stands; false with
+  // the reason when it cannot be written (the file is removed).
+  bool begin(const RecordingStart& start, std::uint64_t startHash, std::string& error);
   // A key or button event, before the tick it comes before runs.
   void event(const InputEvent& event);
   // A configuration that takes effect at the next tick.
   void reload(const ConfigReading& reading);
   // The tick that just ran, with its mouse motion, and the ball after it.
-  void tickRan(int dx, int dy, const SoftSphere& sphere);
+  // False when this tick's write failed: the recording has stopped, and
+  // failure() says why.
+  bool tickRan(int dx, int dy, const SoftSphere& sphere);
   // Writes the end and closes the file; false with the reason when the
-  // file could not be written whole.
+  // file could not be written whole (it then ends where its last write did).
   bool end(std::string& error);
 
  private:
-  std::FILE* out_ = nullptr;
+  bool commit(bool last);
+  void stop(const std::string& reason);
+
+  int fd_ = -1;
+  std::FILE* file_ = nullptr;  // owns fd_
+  bool started_ = false;
   std::string name_;
   long ticks_ = 0;
+  long committedTicks_ = 0;  // the ticks the file holds
+  std::string pending_;      // items not yet written
+  off_t written_ = 0;        // where they go: the provisional end line's offset
+  std::string endLine_;      // the provisional end line in the file
+  std::string failure_;
 };

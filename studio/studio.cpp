@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/scene_state.h"
+#include "lab/map_run.h"
 #include "sim/soft_sphere.h"
 
 namespace {
@@ -23,6 +24,7 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
       watch_(std::move(watch)),
       log_(log),
       session_(scene, start, log),
+      settingMap_(availableCores() - 1),
       cameraStart_(*scene.camera),
       frameStart_(Clock::now()) {}
 
@@ -50,6 +52,10 @@ InputAction Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
       *scene_.camera = cameraStart_;
       std::fputs("camera back at its start\n", log_);
       break;
+    case StudioAction::ToggleMap:
+      settingMap_.setShown(!settingMap_.shown());
+      std::fputs(settingMap_.shown() ? "map shown\n" : "map hidden\n", log_);
+      break;
     case StudioAction::Reload:
       reload();
       break;
@@ -71,18 +77,25 @@ void Studio::toggleShown(bool& shown, const char* on, const char* off) {
 }
 
 // One reading, one lattice: the verdict is formed on the ball a new lattice
-// then takes.
+// then takes. Read and judged off the frame's thread; the job owns what it
+// uses.
 void Studio::reload() {
-  std::unique_ptr<SoftSphere> ball;
-  const ConfigReading reading = readStudioConfig(configPath_, &ball);
-  session_.offer(reading, std::move(ball));
+  const std::string path = configPath_;
+  reloads_.request([path] {
+    ReloadResult result;
+    result.reading = readStudioConfig(path, &result.ball);
+    return result;
+  });
 }
 
 void Studio::offerPanelChange(const SphereConfig& config, const std::string& change) {
-  std::unique_ptr<SoftSphere> ball;
-  ConfigReading reading = analyseStudioConfig(config, "the panel's values", &ball);
-  reading.origin = change + " from the panel";
-  session_.offer(reading, std::move(ball));
+  const std::string origin = change + " from the panel";
+  reloads_.request([config, origin] {
+    ReloadResult result;
+    result.reading = analyseStudioConfig(config, "the panel's values", &result.ball);
+    result.reading.origin = origin;
+    return result;
+  });
 }
 
 void Studio::toggleRecording(unsigned nowMs) {
@@ -92,6 +105,13 @@ void Studio::toggleRecording(unsigned nowMs) {
 
 void Studio::tick(unsigned nowMs, int dx, int dy) {
   takeFigures();  // a tick whose frame was never finished leaves no thread behind
+  ConfigReading reading;
+  std::unique_ptr<SoftSphere> ball;
+  if (reloads_.take(reading, &ball)) {
+    session_.offer(reading, std::move(ball));  // takes effect at this tick
+  }
+  // A change seen now is read and judged meanwhile, and brought in at the
+  // first tick after that.
   if (watch_->changed(nowMs)) {
     reload();
   }
@@ -161,10 +181,25 @@ PanelState Studio::panel(unsigned nowMs) {
   state.config = coming != nullptr && coming->usable ? coming->config : time.config();
   state.refusal = time.refusal();
   state.cursorFree = cursorFree_;
-  if (session_.recorder().recording()) {
-    state.recording = session_.recorder().name();
+  const SessionRecorder& recorder = session_.recorder();
+  if (recorder.recording()) {
+    state.recording = recorder.name();
+  } else if (!recorder.failure().empty()) {
+    state.recording = "failed: " + recorder.failure();
   }
+  settingMap_.follow(state.config);
+  reportMap();
   return state;
+}
+
+void Studio::reportMap() {
+  const MapJob* map = settingMap_.job();
+  if (map && map->finished() && mapReported_ != settingMap_.mapsStarted()) {
+    mapReported_ = settingMap_.mapsStarted();
+    const MapProgress p = map->progress();
+    std::fprintf(log_, "map done: %d cells in %.1f s, %d where the push and the bounds differ\n",
+                 p.done, p.seconds, map->cells().disagreements());
+  }
 }
 
 void Studio::frameDone() {
@@ -179,6 +214,7 @@ bool Studio::takePictureRequest() {
 }
 
 void Studio::quit(unsigned nowMs) {
+  settingMap_.setShown(false);  // its workers stop before exit tears down what they use
   if (session_.recorder().recording()) {
     toggleRecording(nowMs);
   }

@@ -1,7 +1,9 @@
 // Studio: what the live studio does with each event, tick and frame, with no
-// window: its session (time, reloads, recording), the watch on CONFIG, the
-// pace figures, and the ball's figures for the panel and the chart, measured
-// on a thread of their own while the frame draws. studio_app.cpp hands it
+// window: its session (time, reloads, recording), the watch on CONFIG and
+// the reloads it reads and judges off the frame's thread (ReloadWorker), the
+// pace figures, the ball's figures for the panel and the chart, measured on
+// a thread of their own while the frame draws, and the map of its setting
+// (SettingMap). studio_app.cpp hands it
 // the shell's events, clock and mouse motion, draws what panel() says and
 // writes the picture it asks for; tests drive it the same way.
 //
@@ -24,6 +26,8 @@
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
 #include "studio/panel_text.h"
+#include "studio/reload_worker.h"
+#include "studio/setting_map.h"
 #include "studio/studio_session.h"
 #include "studio/tick_meter.h"
 
@@ -51,14 +55,17 @@ class Studio {
 
   // Values changed in the panel (`change` names them for the log: "KS 0.3"):
   // analysed as a reading of CONFIG is, then offered and recorded as a
-  // reload, for the next tick.
+  // reload at the first tick after the analysis is done.
   void offerPanelChange(const SphereConfig& config, const std::string& change);
+  // A reading of CONFIG or the panel's values is under way, not yet ready.
+  bool reloading() const { return reloads_.working(); }
 
   // A due tick at nowMs with the mouse motion since the last one (pixels;
-  // none while the mouse works the panel): a CONFIG changed since the
-  // watch's last look is reloaded, the tick runs through the session, and
-  // the figures of the ball it leaves are measured while the frame draws.
-  // The chart starts afresh with a new ball.
+  // none while the mouse works the panel): a reading that is ready is
+  // offered, a CONFIG changed since the watch's last look is sent to be read
+  // (off this thread, for a later tick), the tick runs through the session,
+  // and the figures of the ball it leaves are measured while the frame
+  // draws. The chart starts afresh with a new ball.
   void tick(unsigned nowMs, int dx, int dy);
 
   bool panelShown() const { return panelShown_; }
@@ -70,12 +77,14 @@ class Studio {
   // configuration is the one the next tick has in force.
   PanelState panel(unsigned nowMs);
   const ChartHistory& chart() const { return chart_; }
+  const SettingMap& settingMap() const { return settingMap_; }
   const TimeControl& time() const { return session_.time(); }
   // The overlay is drawn: the frame's time goes to the next panel.
   void frameDone();
   // True once after F12: the frame just drawn is to be written as a picture.
   bool takePictureRequest();
-  // The program ends: an open recording gets its end line.
+  // The program ends: the map's workers stop, and an open recording gets its
+  // end line.
   void quit(unsigned nowMs);
 
  private:
@@ -84,6 +93,7 @@ class Studio {
   void toggleShown(bool& shown, const char* on, const char* off);
   void measureBall();
   void takeFigures();
+  void reportMap();
 
   using Clock = std::chrono::steady_clock;
 
@@ -92,6 +102,11 @@ class Studio {
   std::unique_ptr<ConfigWatch> watch_;
   std::FILE* log_;
   StudioSession session_;
+  ReloadWorker reloads_;  // reads and judges CONFIG off the frame's thread
+  // The map of KS and KD around the setting (G), on every core but the one
+  // that ticks and draws.
+  SettingMap settingMap_;
+  int mapReported_ = 0;  // the maps whose end the log has told
   ChartHistory chart_;
   TickMeter meter_;
   bool panelShown_ = true;

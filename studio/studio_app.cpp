@@ -86,8 +86,11 @@ void drawOverlay(void* context) {
   app.gui->beginFrame();
   const PanelActions actions =
       app.panel.draw(state, app.studio.chart(), app.studio.panelShown(), app.studio.keyListShown());
+  if (app.studio.settingMap().shown()) {
+    app.panel.drawMap(app.studio.settingMap());
+  }
   app.gui->endFrame();
-  if (actions.offered) {  // brought in at the next tick, and recorded, as a reload is
+  if (actions.offered) {  // judged off this thread, then brought in and recorded as a reload is
     app.studio.offerPanelChange(actions.config, actions.change);
   }
   app.studio.frameDone();

@@ -31,6 +31,8 @@ StudioAction applyStudioKeys(const InputEvent& event, TimeControl& time) {
       return StudioAction::ToggleKeyList;
     case kCameraHomeKey:
       return StudioAction::CameraHome;
+    case kMapKey:
+      return StudioAction::ToggleMap;
     default:
       return StudioAction::None;
   }

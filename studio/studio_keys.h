@@ -7,6 +7,7 @@
 //   F5   read CONFIG again       F9   start / stop recording
 //   F12  write the window as a PNG   M    free the mouse for the panel / take it back
 //   K    the list of every key        C    the camera back where it started
+//   G    the map of KS and KD around the setting on / off
 //
 // P, O and R act on time at once; the others are asked of the program.
 #pragma once
@@ -26,12 +27,14 @@ enum class StudioAction {
   FreeCursor,
   ToggleKeyList,
   CameraHome,
+  ToggleMap,
 };
 
 // The keys of the studio's newer actions, which the panel names.
 constexpr Key kFreeCursorKey = Key::M;
 constexpr Key kKeyListKey = Key::K;
 constexpr Key kCameraHomeKey = Key::C;
+constexpr Key kMapKey = Key::G;
 
 // The studio's keys alone: what an event that quivel's table has already
 // seen does to time, or asks of the program.

@@ -66,7 +66,7 @@ const char* studioUsage() {
   return "usage: quivel-studio [--replay FILE] [CONFIG]\n"
          "  CONFIG         the ball's configuration (default: quivel.cfg)\n"
          "  --replay FILE  play a recording back without a window or keyboard; exit 0 when\n"
-         "                 every hash matches, 4 at the first tick whose hash differs\n"
+         "                 every tick's hash matches, 4 naming the first tick whose state differs\n"
          "  --help         this text\n"
          "  --version      the version\n"
          "An option's value follows it or an equals sign: --replay FILE or --replay=FILE.\n"

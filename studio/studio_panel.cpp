@@ -147,6 +147,7 @@ void drawKeyHints(bool cursorFree) {
   }
   ImGui::Text("%s every key  %s camera home", keyName(kKeyListKey).c_str(),
               keyName(kCameraHomeKey).c_str());
+  ImGui::Text("%s map of KS and KD", keyName(kMapKey).c_str());
 }
 
 }  // namespace
@@ -174,7 +175,7 @@ const float* StudioPanel::toneColour(PanelTone tone) {
 
 PanelActions StudioPanel::draw(const PanelState& state, const ChartHistory& history,
                                bool panelShown, bool keyListShown) {
-  figures_ = chart_ = tuning_ = keyList_ = PixelBox{};
+  figures_ = chart_ = tuning_ = keyList_ = map_ = mapPlot_ = PixelBox{};
   PanelActions actions;
   if (panelShown) {
     drawChart(history, state.config.maxLengthFactor);

@@ -9,7 +9,9 @@
 //    compressed spring (stretch - 1, 1 - compression) against MLF - 1;
 //  - top right: sliders for KS, KD, DRAG, FD and MLF, a choice of STMM,
 //    NZ and NXY with an Apply that rebuilds, and the studio's newer keys;
-//  - in the middle, when asked for: the list of every key.
+//  - in the middle, when asked for: the list of every key;
+//  - at the bottom of the middle, when asked for: the map of KS and KD
+//    around the setting (setting_map.h), drawn by drawMap.
 //
 // A slider offers its value when it is let go (or, typed after Ctrl+click,
 // when Enter ends the field), STMM when it is chosen, NZ and NXY at Apply:
@@ -25,6 +27,7 @@
 #include "studio/panel_text.h"
 
 class ChartHistory;
+class SettingMap;
 
 // A rectangle in window pixels, y from the bottom as OpenGL counts it.
 struct PixelBox {
@@ -45,11 +48,21 @@ class StudioPanel {
   PanelActions draw(const PanelState& state, const ChartHistory& history, bool panelShown,
                     bool keyListShown);
 
+  // The map's window, after draw in the same frame: the cells finished so
+  // far in their outcome's colours (lab/map_shade.h), not yet finished ones
+  // dark, the two bounds as lines, crosses where the push run and the
+  // analysis disagree, and the map's setting ringed (studio_panel_map.cpp).
+  void drawMap(const SettingMap& map);
+
   // Where the last draw put its windows; empty for those it did not draw.
   const PixelBox& figuresBox() const { return figures_; }
   const PixelBox& chartBox() const { return chart_; }
   const PixelBox& tuningBox() const { return tuning_; }
   const PixelBox& keyListBox() const { return keyList_; }
+  const PixelBox& mapBox() const { return map_; }
+  // Where drawMap put the cells' plot, and the pixel of a KS and KD in it
+  // (x right, y up from the window's bottom, as PixelBox counts).
+  const PixelBox& mapPlotBox() const { return mapPlot_; }
 
   // The colours of the chart's lines, for whoever checks the pixels.
   static constexpr float kKineticColour[3] = {1.0f, 0.85f, 0.2f};
@@ -75,5 +88,5 @@ class StudioPanel {
   float editValue_ = 0.0f;
   bool latticeEdited_ = false;  // NZ or NXY changed and not yet applied
   int nz_ = 0, nxy_ = 0;
-  PixelBox figures_, chart_, tuning_, keyList_;
+  PixelBox figures_, chart_, tuning_, keyList_, map_, mapPlot_;
 };

@@ -26,7 +26,9 @@ void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphe
 
 void StudioSession::tick(int dx, int dy) {
   time_.runTick(dx, dy);
-  recorder_.tickRan(dx, dy, *scene_.sphere);
+  if (!recorder_.tickRan(dx, dy, *scene_.sphere)) {
+    std::fprintf(log_, "recording failed: %s\n", recorder_.failure().c_str());
+  }
 }
 
 void StudioSession::toggleRecording(unsigned seed) {
@@ -42,13 +44,13 @@ void StudioSession::toggleRecording(unsigned seed) {
   }
   // The file first, so that a refusal leaves the ball as it was.
   NumberedFile file = createNumberedFile("quivel-studio", "rec", "w");
-  if (file.file == nullptr) {
-    std::fprintf(log_, "recording refused: %s\n", file.error.c_str());
+  std::string error = file.error;
+  if (file.file == nullptr || !recorder_.open(file, error)) {
+    std::fprintf(log_, "recording refused: %s\n", error.c_str());
     return;
   }
   if (!time_.reset(true)) {
-    std::fclose(file.file);
-    std::remove(file.name.c_str());
+    recorder_.abandon();
     std::fprintf(log_, "recording refused: no fresh ball to start from\n");
     return;
   }
@@ -58,9 +60,12 @@ void StudioSession::toggleRecording(unsigned seed) {
   start.seed = seed;
   start.paused = time_.paused();
   captureSceneStart(scene_, start);
-  recorder_.begin(file.file, file.name, start, hashSphereState(*scene_.sphere));
+  if (!recorder_.begin(start, hashSphereState(*scene_.sphere), error)) {
+    std::fprintf(log_, "recording refused: %s\n", error.c_str());
+    return;
+  }
   if (const ConfigReading* pending = time_.pendingOffer()) {
     recorder_.reload(*pending);
   }
-  std::fprintf(log_, "recording started: %s\n", file.name.c_str());
+  std::fprintf(log_, "recording started: %s\n", recorder_.name().c_str());
 }

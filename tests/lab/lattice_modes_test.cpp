@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "lab/cyclic_modes.h"
 #include "sim/soft_sphere.h"
 
 namespace {
@@ -105,7 +106,21 @@ TEST_P(LabLargestModeTest, LanczosMatchesDenseEigenSolve) {
   const double expected = denseModeValue(*sphere);
   EXPECT_GT(expected, 0.0);
   EXPECT_NEAR(modes.largestModeValue(), expected, 1e-6 * expected);
+  EXPECT_TRUE(modes.largestMode().converged);
   EXPECT_FLOAT_EQ(float(modes.pointMass()), sphere->masses[0].mass);
+}
+
+// The turn symmetry's blocks on their own, against the same dense solve: K's
+// eigenvalues are the blocks' together, and the built lattice's rounding
+// moves them no further than the bound says.
+TEST_P(LabLargestModeTest, TurnSymmetryMatchesDenseEigenSolve) {
+  const auto sphere = buildSphere(GetParam().nz, GetParam().nxy);
+  const CyclicModes cyclic(*sphere);
+  ASSERT_TRUE(cyclic.valid());
+  const double expected = denseModeValue(*sphere);
+  const double value = cyclic.largestValue();  // equal masses: K's own eigenvalue
+  EXPECT_NEAR(value, expected, 1e-6 * expected);
+  EXPECT_LE(std::fabs(value - expected), cyclic.roundingBound() + 1e-9 * expected);
 }
 
 // Small lattices, the degenerate ones among them: NXY = 2 joins pairs twice,
@@ -113,7 +128,29 @@ TEST_P(LabLargestModeTest, LanczosMatchesDenseEigenSolve) {
 INSTANTIATE_TEST_SUITE_P(Lattices, LabLargestModeTest,
                          ::testing::Values(LatticeSize{3, 4}, LatticeSize{4, 6}, LatticeSize{1, 5},
                                            LatticeSize{2, 2}, LatticeSize{3, 1}, LatticeSize{5, 8},
-                                           LatticeSize{7, 10}));
+                                           LatticeSize{7, 10}, LatticeSize{6, 7}));
+
+// Lattices where the iteration alone cannot pin c_max down in its work:
+// long rings, many rings, one ring. The interval must hold the value the
+// turn symmetry gives, be as narrow as the rounding allows, and sit where
+// the iteration's Ritz value (a lower bound) says.
+TEST(LabLatticeModesTest, LongAndThinLatticesGiveAnIntervalThatHoldsCMax) {
+  for (const LatticeSize size : {LatticeSize{20, 10000}, LatticeSize{1, 200000},
+                                 LatticeSize{200, 200}, LatticeSize{20000, 2}}) {
+    SCOPED_TRACE(std::to_string(size.nz) + " x " + std::to_string(size.nxy));
+    const auto sphere = buildSphere(size.nz, size.nxy);
+    const LatticeModes modes(*sphere);
+    const CyclicModes cyclic(*sphere);
+    const ModeValue mode = modes.largestMode();
+    const double placed = cyclic.largestValue();
+    EXPECT_FALSE(mode.converged);
+    EXPECT_LE(mode.low, placed);
+    EXPECT_GE(mode.high, placed);
+    EXPECT_LE(mode.high - mode.low, 2.0 * cyclic.roundingBound() + 1e-8 * placed);
+    EXPECT_EQ(mode.value, mode.high);
+    EXPECT_GT(mode.low, 0.9 * placed);
+  }
+}
 
 // The product on a lattice large enough for two threads, against K x formed
 // spring by spring straight from the sphere: each half of y must hold every

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -105,5 +106,64 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"NoRings", "NZ 0\n", false, "NZ is 0"},
                       Refused{"PastIntRange", "NXY 4294967306\n", false, "4294967306"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return info.param.name; });
+
+// Text quivel would read as mostly defaults, which a reload must not put on
+// a running ball: refused with the line at fault.
+struct NotUnderstood {
+  const char* name;
+  std::string text;
+  const char* problem;  // what the reason holds after "PATH: "
+};
+
+std::string randomBytes(std::size_t count) {
+  std::string bytes(count, '\0');
+  unsigned lcg = 12345;
+  for (char& b : bytes) {
+    lcg = lcg * 1103515245u + 12345u;
+    b = char(lcg >> 16);
+  }
+  return bytes;
+}
+
+const NotUnderstood kNotUnderstood[] = {
+    {"UnknownKey", "NZ 8\nks 0.2\n", "line 2: \"ks\" is no key"},
+    {"ValueNoNumber", "KS abc\n", "line 1: KS abc: not a number"},
+    {"FractionForAWholeNumber", "NZ 7.9\n", "line 1: NZ 7.9: not a whole number"},
+    {"KeyWithoutValue", "KS\n0.2\n", "line 1: KS has no value on its line"},
+    {"TextAfterTheValue", "FD 20 gentler\n", "line 1: text after FD's value"},
+    {"Empty", "", "an empty file: it sets nothing"},
+    {"CommentsOnly", "# nothing\n\n", "no line sets a value"},
+    {"RandomBytes", randomBytes(3000), "not a text file"},
+    {"NulInAValue", std::string("KS 0.9\0xyz\n", 11), "line 1: a NUL byte"},
+    {"CommentPastTheSkip", "# " + std::string(130, 'c') + " KS 9\n", "line 1: a comment longer"},
+    {"TooLarge", "KS 0.15\n" + std::string(1 << 20, '\n'), "is too large: more than 1048576"},
+};
+
+class NotUnderstoodTest : public ConfigReadingTest,
+                          public ::testing::WithParamInterface<NotUnderstood> {};
+
+TEST_P(NotUnderstoodTest, IsRefusedWithItsLine) {
+  const ConfigReading r = readStudioConfig(write(GetParam().text));
+  EXPECT_FALSE(r.usable);
+  EXPECT_NE(r.problem.find(GetParam().problem), std::string::npos) << r.problem;
+  EXPECT_EQ(r.problem.find('\n'), std::string::npos) << "one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NotUnderstoodTest, ::testing::ValuesIn(kNotUnderstood),
+                         [](const ::testing::TestParamInfo<NotUnderstood>& info) {
+                           return info.param.name;
+                         });
+
+// What quivel ships, comments, CRLF, trailing comments and all, is understood.
+TEST_F(ConfigReadingTest, TheShippedFileAndItsFormsAreUnderstood) {
+  std::ifstream shipped(QUIVEL_DATA_DIR "/quivel.cfg");
+  const std::string text((std::istreambuf_iterator<char>(shipped)),
+                         std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  for (const std::string& t : {text, std::string("KSPRING 0.2 # stiffer\r\nNZ\t8\r\n\r\n")}) {
+    const ConfigReading r = readStudioConfig(write(t));
+    EXPECT_TRUE(r.usable) << r.problem;
+  }
+}
 
 }  // namespace

@@ -149,7 +149,8 @@ TEST_F(LabInputTest, RefusesARecordingThatControlsTime) {
 TEST_F(LabInputTest, RefusesABallThatPartsFromTheRecording) {
   record();
   std::string text = readFile("quivel-studio-0000.rec");
-  const std::size_t at = text.find("hash 200 ") + 9;
+  // The last digit of the hash after tick 200.
+  const std::size_t at = text.find('\n', text.find("\ntick 200 ") + 1) - 1;
   text[at] = text[at] == 'f' ? 'e' : 'f';
   std::ofstream("changed.rec") << text;
   EXPECT_EQ(lab("--input changed.rec"), 1);
@@ -164,7 +165,17 @@ TEST_F(LabInputTest, BadCommandLinesAndFiles) {
   EXPECT_EQ(lab("--input missing.rec"), 1);
   std::ofstream("not.rec") << "NZ 5\n";
   EXPECT_EQ(lab("--input not.rec"), 1);
-  EXPECT_NE(readFile("err.txt").find("not.rec is no recording: line 1"), std::string::npos)
+  EXPECT_NE(readFile("err.txt").find("not.rec is no recording the lab can use: line 1"),
+            std::string::npos)
+      << readFile("err.txt");
+  // 3 GB of zeros, sparse: refused at the first byte.
+  std::FILE* zeros = std::fopen("zeros.rec", "w");
+  ASSERT_EQ(ftruncate(fileno(zeros), 3LL << 30), 0);
+  std::fclose(zeros);
+  EXPECT_EQ(lab("--input zeros.rec"), 1);
+  EXPECT_NE(
+      readFile("err.txt").find("zeros.rec is no recording the lab can use: line 1: a NUL byte"),
+      std::string::npos)
       << readFile("err.txt");
 }
 

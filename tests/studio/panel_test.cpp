@@ -11,17 +11,21 @@
 #include <imgui.h>
 #include <png.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "lab/map_shade.h"
 #include "studio/chart_history.h"
 #include "studio/imgui_sdl12.h"
 #include "studio/panel_gui.h"
 #include "studio/png_picture.h"
+#include "studio/setting_map.h"
 #include "studio/studio_panel.h"
 #include "tests/support/gl_context.h"
 
@@ -311,6 +315,60 @@ TEST_F(PanelTest, DrawsInItsWindowsOnlyWithColoursByState) {
   EXPECT_EQ(unstable.good, 0);
   EXPECT_GT(unstable.bad, 100);
   EXPECT_GT(unstable.recording, 50);
+}
+
+// The map of KS and KD, once its cells are in: between the panel's columns,
+// its cells in their outcomes' colours on both sides of the bounds, and the
+// setting ringed in white in the middle cell.
+TEST_F(PanelTest, MapShowsTheCellsAroundTheSettingBetweenTheColumns) {
+  PushScript script;
+  script.freeTicks = 100;
+  SettingMap map(2, script);
+  map.setShown(true);
+  state.config = SphereConfig();
+  map.follow(state.config);
+  ASSERT_NE(map.job(), nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!map.job()->finished() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(map.job()->cells().complete());
+  for (int i = 0; i < 2; ++i) {
+    gui->beginFrame();
+    panel.draw(state, history, true, false);
+    panel.drawMap(map);
+    gui->endFrame();
+  }
+  const PixelBox box = panel.mapBox(), plot = panel.mapPlotBox();
+  EXPECT_GE(box.x, 210);
+  EXPECT_LE(box.x + box.width, kWindowWidth - 210);
+  EXPECT_LT(box.y, 20);  // at the bottom
+  ASSERT_EQ(plot.width, plot.height);
+  EXPECT_GE(plot.x, box.x);
+  EXPECT_LE(plot.x + plot.width, box.x + box.width);
+  const std::vector<unsigned char> shown =
+      quivel_test::readPixelsRgb(plot.x, plot.y, plot.width, plot.height);
+  int stable = 0, grows = 0;
+  const float fast[3] = {199 / 255.0f, 233 / 255.0f, 180 / 255.0f};
+  const float slow[3] = {35 / 255.0f, 132 / 255.0f, 67 / 255.0f};
+  const float red[3] = {165 / 255.0f, 15 / 255.0f, 21 / 255.0f};
+  const float yellow[3] = {254 / 255.0f, 217 / 255.0f, 118 / 255.0f};
+  for (std::size_t i = 0; i < shown.size(); i += 3) {
+    stable += near(&shown[i], fast, 60) || near(&shown[i], slow, 60);
+    grows += near(&shown[i], red, 60) || near(&shown[i], yellow, 60);
+  }
+  const int area = plot.width * plot.height;
+  EXPECT_GT(stable, area / 5);
+  EXPECT_GT(grows, area / 5);
+  const std::size_t middle = 3 * (std::size_t(plot.height / 2) * plot.width + plot.width / 2);
+  EXPECT_GT(int(shown[middle]) + shown[middle + 1] + shown[middle + 2], 3 * 240);
+
+  map.setShown(false);  // hidden: one line, no cells
+  gui->beginFrame();
+  panel.draw(state, history, true, false);
+  panel.drawMap(map);
+  gui->endFrame();
+  EXPECT_EQ(panel.mapPlotBox().width, 0);
 }
 
 TEST_F(PanelTest, KeyListStandsInTheMiddleOverTheScene) {

@@ -58,6 +58,15 @@ bool parseText(const std::string& text, Recording& recording, std::string& error
   return ok;
 }
 
+ReplayOutcome replayText(const std::string& text) {
+  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  const ReplayOutcome outcome = replayRecording(in, sink);
+  std::fclose(sink);
+  std::fclose(in);
+  return outcome;
+}
+
 // A session in a scratch working directory, where the recording lands.
 class RecordingTest : public ::testing::Test {
  protected:
@@ -220,12 +229,11 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
   EXPECT_EQ(recording.start.config.stretchedToMaxMode, 1);
 
   std::srand(99);  // whatever rand() stood at, the replay seeds its own
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  const ReplayOutcome outcome = replayRecording(recording, sink);
-  std::fclose(sink);
-  EXPECT_TRUE(outcome.matched) << "first difference at tick " << outcome.differingTick;
+  const ReplayOutcome outcome = replayText(text);
+  EXPECT_TRUE(outcome.matched) << "first difference at tick " << outcome.differingTick << " "
+                               << outcome.error;
   EXPECT_EQ(outcome.ticks, 2000);
-  EXPECT_EQ(outcome.hashesCompared, 21);  // the start and every 100 ticks
+  EXPECT_EQ(outcome.hashesCompared, 2001);  // the start and every tick
 }
 
 TEST_F(RecordingTest, TheNextRecordingTakesTheNextNumber) {
@@ -266,19 +274,26 @@ std::string insertAt(const std::string& text, const std::string& before, const s
   return at == std::string::npos ? text : text.substr(0, at) + line + text.substr(at);
 }
 
+std::string removeLine(const std::string& text, const std::string& line) {
+  const std::size_t at = text.find(line);
+  return at == std::string::npos ? text : text.substr(0, at) + text.substr(at + line.size());
+}
+
 const Change kChanges[] = {
-    // A push of one tick lands at the step of tick 1236; the hash after
-    // tick 1300 is the first to see it.
+    // A push of one tick: the steering of tick 1234 already moves the pose,
+    // which the hash holds.
     {"ExtraPush",
      [](const std::string& t) {
        return insertAt(insertAt(t, "tick 1235 ", "key 1235 up KP8\n"), "tick 1234 ",
                        "key 1234 down KP8\n");
      },
-     1300},
+     1234},
+    // Keypad 8 released before tick 30 stays held: tick 30 steers once more.
+    {"DeletedKeyUp", [](const std::string& t) { return removeLine(t, "key 30 up KP8\n"); }, 30},
     {"ChangedHash",
      [](const std::string& t) {
        std::string changed = t;
-       const std::size_t at = changed.find("hash 500 ") + 9;
+       const std::size_t at = changed.find('\n', changed.find("\ntick 500 ") + 1) - 1;
        changed[at] = changed[at] == '0' ? '1' : '0';
        return changed;
      },
@@ -297,13 +312,11 @@ class ChangedRecordingTest : public RecordingTest, public ::testing::WithParamIn
 
 TEST_P(ChangedRecordingTest, ReplayNamesTheFirstDifferingTick) {
   playScript();
-  const std::string text = GetParam().apply(readFile("quivel-studio-0000.rec"));
-  Recording recording;
-  std::string error;
-  ASSERT_TRUE(parseText(text, recording, error)) << error;
-  std::FILE* sink = std::fopen("/dev/null", "w");
-  const ReplayOutcome outcome = replayRecording(recording, sink);
-  std::fclose(sink);
+  const std::string original = readFile("quivel-studio-0000.rec");
+  const std::string text = GetParam().apply(original);
+  ASSERT_NE(text, original);
+  const ReplayOutcome outcome = replayText(text);
+  EXPECT_EQ(outcome.error, "");
   EXPECT_FALSE(outcome.matched);
   if (GetParam().differingTick >= 0) {
     EXPECT_EQ(outcome.differingTick, GetParam().differingTick);

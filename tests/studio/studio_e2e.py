@@ -8,13 +8,16 @@ Usage: studio_e2e.py CASE QUIVEL_STUDIO DATA_DIR
 """
 import os
 import re
+import signal
 import subprocess
 import sys
+import threading
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "support"))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
+import drive
 import e2e
 from drive import check, run_case, window_geometry, xdotool
 from e2e import Shot, wait_for
@@ -59,7 +62,12 @@ def text_pixels_in(shot, left, top, right, bottom):
 class Studio(e2e.Quivel):
     """quivel's runner for the studio's window. Its screenshots leave out the
     panel's windows, whose figures change every tick, so that quivel's waits
-    for a settled or changed picture judge the scene alone."""
+    for a settled or changed picture judge the scene alone. `launch` takes
+    drive.Quivel's own settings (run_as, nproc, env, ...)."""
+
+    def __init__(self, binary, data_dir, **launch):
+        drive.Quivel.__init__(self, binary, data_dir, launch.pop("files", None),
+                              prefix="quivel-studio-e2e-", wait=e2e.WAIT, **launch)
 
     def wait_started(self):
         """Until the log shows the studio's verdict on CONFIG, its last line
@@ -229,10 +237,10 @@ def case_record_replay(q):
     xdotool("key", "Tab")
     xdotool("key", "3")
     push_until_moving(q, "KP_4")
-    # Long enough for at least two hashes.
+    # Long enough for two of the recorder's writes, a hundred ticks each.
     wait_for("200 recorded ticks",
              lambda: sum(1 for line in open(os.path.join(q.dir, name)) if line.startswith("tick"))
-             >= 220)
+             >= 200)
     xdotool("key", "F9")
     wait_log(q, r"recording stopped: " + re.escape(name) + r", \d+ ticks\n",
              "the recording to stop")
@@ -243,8 +251,8 @@ def case_record_replay(q):
           f"{run.stderr}")
     check(re.match(r"replay of .*: all \d+ hashes matched over \d+ ticks\n$", run.stdout),
           "replay report: " + run.stdout)
-    # Stiffer springs than the session had: the wobble parts ways at once, and
-    # the first hash after the start (tick 100) must say so.
+    # Stiffer springs than the session had: the wobble parts ways with the
+    # first push, and the replay must say where.
     lines = open(path).read().split("\n")
     words = lines[1].split()
     check(words[0] == "config", "the second line is not the configuration: " + lines[1])
@@ -256,8 +264,116 @@ def case_record_replay(q):
     run = subprocess.run([q.binary, "--replay", changed], capture_output=True, text=True,
                          cwd=q.dir, timeout=120)
     check(run.returncode == 4, f"a changed recording replayed with status {run.returncode}")
-    check(re.match(r"replay of .*: the hash differs at tick 100\n$", run.stdout),
+    check(re.match(r"replay of .*: the state first differs at tick \d+\n$", run.stdout),
           "changed replay report: " + run.stdout)
+    # Keypad 8's release deleted: the key stays held, so the steering of that
+    # very tick moves the ball's pose, and the replay names that tick.
+    text = open(path).read()
+    up = re.search(r"^key (\d+) up KP8\n", text, re.M)
+    check(up is not None, "the recording holds no release of keypad 8")
+    with open(changed, "w") as f:
+        f.write(text[:up.start()] + text[up.end():])
+    run = subprocess.run([q.binary, "--replay", changed], capture_output=True, text=True,
+                         cwd=q.dir, timeout=120)
+    check(run.returncode == 4 and run.stdout.endswith(
+        f": the state first differs at tick {up.group(1)}\n"),
+          f"a deleted key-up ({run.returncode}): {run.stdout}")
+
+
+def case_growing_config(q):
+    """A writer appends to CONFIG at 40 MiB/s, faster than the studio could
+    ever read it: the watch's reload is refused as too large, the studio
+    keeps ticking and answers keys throughout, and SIGTERM in the middle of
+    it all ends the studio within a second."""
+    q.wait_ready()
+    path = os.path.join(q.dir, "quivel.cfg")
+    stop = threading.Event()
+    written = [0]
+
+    def writer():
+        block = (b"#" + b"x" * 1022 + b"\n") * 1024  # 1 MiB of comment lines
+        deadline = time.time() + 20
+        with open(path, "ab") as f:
+            while not stop.is_set() and time.time() < deadline and written[0] < 400 << 20:
+                started = time.time()
+                f.write(block)
+                f.flush()
+                written[0] += len(block)
+                time.sleep(max(0.0, 1 / 40 - (time.time() - started)))
+
+    thread = threading.Thread(target=writer)
+    thread.start()
+    try:
+        wait_log(q, r"reload refused: quivel\.cfg is too large: more than 1048576 bytes",
+                 "the growing file to be refused")
+        for key, line in (("p", r"paused at tick (\d+)\n"), ("F5", None),
+                          ("p", r"resumed at tick (\d+)\n")):
+            before = q.log()
+            xdotool("key", key)
+            if line:
+                e2e.wait_for(f"{key} answered while the file grows",
+                             lambda: re.search(line, q.log()[len(before):]), bound=3.0)
+        ticks = [int(t) for t in re.findall(r"(?:paused|resumed) at tick (\d+)\n", q.log())]
+        check(len(ticks) == 2, f"pause and resume lines: {ticks}")
+        sent = time.time()
+        q.process.send_signal(signal.SIGTERM)
+        status = q.wait_exit(bound=10)
+        took = time.time() - sent
+    finally:
+        stop.set()
+        thread.join()
+    check(status == 0 and took < 1.0, f"SIGTERM: status {status} after {took:.2f} s")
+    check(written[0] >= 2 << 20, f"the writer wrote only {written[0]} bytes")
+
+
+def case_thread_limit(q):
+    """As an unprivileged user allowed six processes and threads in all, a
+    reload to NZ = NXY = 400 (whose analysis would take a second thread) is
+    taken, and the recording open meanwhile ends whole."""
+    q.wait_ready()
+    os.chmod(q.dir, 0o777)  # where the unprivileged user writes the recording
+    xdotool("key", "F9")
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+                    "the recording to start").group(1)
+    with open(os.path.join(q.dir, "quivel.cfg"), "w") as f:
+        f.write("NZ 400\nNXY 400\n")
+    wait_log(q, r"reloaded, a new ball of NZ 400 x NXY 400: stable", "the large reload")
+    check(q.process.poll() is None, "the studio ended")
+    xdotool("key", "Escape")
+    check(q.wait_exit() == 0, "Escape did not end the studio with status 0")
+    last = open(os.path.join(q.dir, name)).read().rstrip("\n").split("\n")[-1]
+    check(re.match(r"end \d+ \d+$", last), "the recording's last line: " + last)
+
+
+def case_full_disk(q):
+    """The working directory is a 1 MiB tmpfs, filled but for 12 KiB before
+    F9: the recording stops at its first failed write with one line giving
+    the reason, while the studio runs on, and the file left is a recording
+    of the ticks it holds that replays, cut short."""
+    q.wait_ready()
+    for name in os.listdir(q.dir):
+        if name.startswith("shot"):
+            os.remove(os.path.join(q.dir, name))
+    stats = os.statvfs(q.dir)
+    free = stats.f_bavail * stats.f_frsize
+    with open(os.path.join(q.dir, "filler"), "wb") as f:
+        f.write(b"x" * max(0, free - (12 << 10)))
+    xdotool("key", "F9")
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+                    "the recording to start").group(1)
+    failed = wait_log(q, r"recording failed: " + re.escape(name) +
+                      r": No space left on device; it keeps ticks 1 to (\d+), cut short\n",
+                      "the full disk to stop the recording")
+    check(q.process.poll() is None, "the studio ended with the disk")
+    check(q.log().count("recording failed") == 1, "more than one failure line:\n" + q.log())
+    os.remove(os.path.join(q.dir, "filler"))
+    run = subprocess.run([q.binary, "--replay", os.path.join(q.dir, name)], capture_output=True,
+                         text=True, cwd=q.dir, timeout=120)
+    check(run.returncode == 0 and run.stdout.endswith(
+        f"matched over {failed.group(1)} ticks (the recording was cut short)\n"),
+          f"the replay of what was left ({run.returncode}): {run.stdout}{run.stderr}")
+    xdotool("key", "Escape")
+    check(q.wait_exit() == 0, "Escape did not end the studio with status 0")
 
 
 def case_command_line(q):
@@ -278,12 +394,36 @@ def case_command_line(q):
         check("usage: quivel-studio" in r.stderr, f"{args} printed no usage")
     bad = os.path.join(q.dir, "bad.rec")
     with open(bad, "w") as f:
-        f.write("quivel-studio recording 2\nconfig 10 10\n")
+        f.write("quivel-studio recording 3\nconfig 10 10\n")
     for path in (bad, os.path.join(q.dir, "missing.rec"), q.dir):
         r = run("--replay", path)
         check(r.returncode == 1, f"--replay {path} exited {r.returncode}, not 1")
         check(r.stderr.count("\n") == 1 and r.stdout == "",
               f"--replay {path} did not give one line: {r.stderr!r}")
+    # A recording whose start cannot build a ball, whatever its hashes say,
+    # and one whose hash count says lines are missing.
+    start = ("quivel-studio recording 3\nconfig {} 10 100 0.15 0.18 4 2 0.95\nseed 7\n"
+             "paused 0\nsteered 0\nvelocity 0 0 0\nroll 0\n"
+             "camera 1 0 0 0 0 1 0 0 0 0 -1 0 20 35 75 1\nhash 0 0\n")
+    for nz, text, reason in (
+            ("0", "end 0 1\n", "line 2: its configuration cannot build a ball: NZ is 0"),
+            ("-5", "end 0 1\n", "line 2: its configuration cannot build a ball: NZ is -5"),
+            ("10", "end 0 2\n", "line 10: incomplete: the end line counts 2 hashes")):
+        path = os.path.join(q.dir, "edited.rec")
+        with open(path, "w") as f:
+            f.write(start.format(nz) + text)
+        r = run("--replay", path)
+        check(r.returncode == 1 and r.stdout == "" and r.stderr.count("\n") == 1
+              and reason in r.stderr, f"NZ {nz}: status {r.returncode}, {r.stderr!r}")
+    # A 3 GB sparse file of zeros is refused at its first byte.
+    zeros = os.path.join(q.dir, "zeros.rec")
+    with open(zeros, "wb") as f:
+        f.truncate(3 << 30)
+    r = run("--replay", zeros)
+    check(r.returncode == 1 and r.stderr.endswith(": line 1: a NUL byte: this is no text, so no "
+                                                  "quivel-studio recording\n"),
+          f"3 GB of zeros: status {r.returncode}, {r.stderr!r}")
+    os.remove(zeros)
     r = run(os.path.join(q.dir, "missing.cfg"))
     check(r.returncode == 1 and "missing.cfg" in r.stderr,
           f"a missing CONFIG: status {r.returncode}, {r.stderr!r}")
@@ -392,6 +532,78 @@ def case_camera_home(q):
           f"after C the picture differs from the start in {scene_difference(start, back)} pixels")
 
 
+# The map's cells stand in a square at the bottom, between the panel's
+# columns, under the map window's first line; the ball stays above it.
+MAP_BLOCK = (250, 315, 550, 590)
+
+
+def map_picture(shot):
+    """The map's cells in a panel shot: counts of green (holds), yellow to red
+    (grows) and dark (not yet computed) pixels, and the centre of the white
+    ring among the cells; None for the ring when there is none."""
+    left, top, right, bottom = MAP_BLOCK
+    green = red = dark = 0
+    cells = []
+    for y in range(top, bottom, 2):
+        for x in range(left, right, 2):
+            r, g, b = shot.pixel(x, y)
+            if g > r + 15 and g > b + 15:
+                green += 1
+                cells.append((x, y))
+            elif r > g + 15 and r > b + 40:
+                red += 1
+                cells.append((x, y))
+            elif max(abs(v - 45) for v in (r, g, b)) <= 3:
+                dark += 1
+    ring = None
+    if cells:
+        x0, x1 = min(x for x, _ in cells), max(x for x, _ in cells)
+        y0, y1 = min(y for _, y in cells), max(y for _, y in cells)
+        white = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if min(shot.pixel(x, y)) > 245]
+        if white:
+            ring = (sum(x for x, _ in white) / len(white), sum(y for _, y in white) / len(white))
+    return green, red, dark, ring
+
+
+def case_map(q):
+    """G shows the map of KS and KD around the setting: it fills in while the
+    ball goes on ticking, holds green cells and red ones, and rings the
+    setting in its middle; a KS set on the slider, still inside the map,
+    moves the ring along KS alone; G hides it again."""
+    q.wait_ready()
+    before = scene_settled(q)
+    xdotool("key", "g")
+    wait_log(q, r"map shown\n", "the map to show")
+
+    def filled():
+        green, red, dark, ring = map_picture(q.panel_screenshot())
+        return (green, red, ring) if dark == 0 and green > 2000 and red > 2000 and ring else None
+
+    green, red, ring = wait_for("the map's cells", filled)
+    wait_log(q, r"map done: 225 cells in [0-9.]+ s, \d+ where", "the map's end in the log")
+    xdotool("key", "m")
+    wait_log(q, r"mouse free for the panel\n", "the mouse to be freed")
+    drag(q, KS_SLIDER, 3)
+    found = wait_log(q, r"KS ([0-9.]+) from the panel", "the slider's change in the log")
+    ks = float(found.group(1))
+    check(0.0375 < ks < 0.2625 and abs(ks - 0.15) > 0.01,
+          f"the slider set KS {ks}: not another KS inside the map")
+    direction = 1 if ks > 0.15 else -1
+
+    def moved():
+        _, _, _, now = map_picture(q.panel_screenshot())
+        return now if now and direction * (now[0] - ring[0]) > 5 else None
+
+    now = wait_for("the ring to follow KS", moved)
+    check(abs(now[1] - ring[1]) < 3, f"a change of KS moved the ring up or down: {ring} to {now}")
+    xdotool("key", "m")
+    wait_log(q, r"mouse steers again\n", "the mouse to be taken back")
+    xdotool("key", "g")
+    wait_log(q, r"map hidden\n", "the map to hide")
+    after = scene_settled(q)
+    check(scene_difference(before, after) == 0, "the scene differs once the map has gone")
+
+
 CASES = {
     "command_line": case_command_line,
     "panel_toggles": case_panel_toggles,
@@ -404,6 +616,18 @@ CASES = {
     "tune_slider": case_tune_slider,
     "key_list": case_key_list,
     "camera_home": case_camera_home,
+    "growing_config": case_growing_config,
+    "thread_limit": case_thread_limit,
+    "full_disk": case_full_disk,
+    "map": case_map,
+}
+
+# Cases that start the studio in their own way. Mesa's software renderer
+# would take a thread a core; two leave the limit's room to the studio.
+LAUNCH = {
+    "thread_limit": dict(run_as="nobody", nproc=6,
+                         env=dict(os.environ, LP_NUM_THREADS="2")),
+    "full_disk": dict(tmpfs="1m"),
 }
 
 
@@ -413,7 +637,11 @@ def main():
               file=sys.stderr)
         return 2
     binary = os.path.abspath(sys.argv[2])
-    q = Studio(binary, sys.argv[3])
+    launch = LAUNCH.get(sys.argv[1], {})
+    if ("run_as" in launch or "tmpfs" in launch) and os.geteuid() != 0:
+        print(f"skip {sys.argv[1]}: needs root to run as another user or to mount")
+        return 0
+    q = Studio(binary, sys.argv[3], **launch)
     q.caption = CAPTION  # where the screenshots find the window
     q.binary = binary
     return run_case(sys.argv[1], CASES[sys.argv[1]], q, "quivel-studio")

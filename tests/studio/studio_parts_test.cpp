@@ -126,6 +126,59 @@ TEST_F(ConfigWatchTest, SeesEachChangeOnceAndLooksOnceASecond) {
   EXPECT_FALSE(watch.changed(5000));
 }
 
+// Changes that keep the modification time, as `touch -r`, `cp -p`, tar and
+// rsync -t leave it: each must still be seen once.
+struct TimeKeepingChange {
+  const char* name;
+  void (*apply)(const std::string& path);
+};
+
+// The modification time `path` has, put back after `change`.
+void keepingTime(const std::string& path, void (*change)(const std::string&)) {
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  change(path);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+const TimeKeepingChange kTimeKeepingChanges[] = {
+    {"RenamedOver",  // touch -r quivel.cfg new.cfg; mv new.cfg quivel.cfg
+     [](const std::string& path) {
+       const std::string other = path + ".new";
+       std::ofstream(other) << "NZ 12\n";
+       struct stat old;
+       ASSERT_EQ(::stat(path.c_str(), &old), 0);
+       const struct timespec times[2] = {old.st_atim, old.st_mtim};
+       ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+       fs::rename(other, path);
+     }},
+    {"SameSizeInPlace",
+     [](const std::string& path) {
+       keepingTime(path, [](const std::string& p) { std::ofstream(p) << "NZ 12\n"; });
+     }},
+    {"OtherSizeInPlace",
+     [](const std::string& path) {
+       keepingTime(path, [](const std::string& p) { std::ofstream(p) << "NZ 10\nKS 0.2\n"; });
+     }},
+};
+
+class ConfigWatchKeptTimeTest : public ConfigWatchTest,
+                                public ::testing::WithParamInterface<TimeKeepingChange> {};
+
+TEST_P(ConfigWatchKeptTimeTest, IsSeenOnce) {
+  ConfigWatch watch(path_);
+  EXPECT_FALSE(watch.changed(1000));
+  GetParam().apply(path_);
+  EXPECT_TRUE(watch.changed(2000));
+  EXPECT_FALSE(watch.changed(3000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ConfigWatchKeptTimeTest, ::testing::ValuesIn(kTimeKeepingChanges),
+                         [](const ::testing::TestParamInfo<TimeKeepingChange>& info) {
+                           return info.param.name;
+                         });
+
 // Whether a key does anything, found by pressing it: in quivel's table (a
 // push, a view, Tab's hand-over, quitting or full screen), or among the
 // studio's keys (an action for the program, or a line that time writes to
@@ -193,7 +246,7 @@ TEST(KeyList, NamesEveryKeyThatActs) {
     EXPECT_EQ(keyActs(key), inList) << keyName(key);
     acting += inList ? 1 : 0;
   }
-  EXPECT_EQ(acting, 6 + 1 + 5 + 2 + 10);  // keypad, Tab, views, F1 and Esc; the studio's ten
+  EXPECT_EQ(acting, 6 + 1 + 5 + 2 + 11);  // keypad, Tab, views, F1 and Esc; the studio's eleven
 }
 
 // The studio's newer keys stand clear of quivel's table.

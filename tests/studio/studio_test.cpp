@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "app/scene_state.h"
@@ -80,6 +82,13 @@ class StudioTest : public ::testing::Test {
     return state;
   }
   InputAction key(Key k, bool down = true) { return studio->handleEvent(keyEvent(k, down), now_); }
+  // Until the reading of CONFIG or of the panel's values asked for is done:
+  // the next tick brings it in.
+  void waitForReloads() {
+    while (studio->reloading()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   void tap(Key k) {
     key(k, true);
     key(k, false);
@@ -103,14 +112,18 @@ class StudioTest : public ::testing::Test {
 };
 
 // The panel, the ball and the verdict come from the one start-up reading;
-// a CONFIG saved after that reading is reloaded at the first tick, because
-// the watch took the file's time before it. At no point do panel and ball
-// name different lattices.
-TEST_F(StudioTest, AConfigSavedWhileStartingIsReloadedAtTheFirstTick) {
+// a CONFIG saved after that reading is seen at the watch's first look,
+// because the watch took the file's time before it, and brought in once it
+// is read. At no point do panel and ball name different lattices.
+TEST_F(StudioTest, AConfigSavedWhileStartingIsReloadedAtTheFirstLook) {
   start([this] { changeToFiveRings(); });
   EXPECT_EQ(scene.sphere->nz, 6);
   EXPECT_EQ(studio->time().config().nz, 6);
-  const PanelState state = tickAndDraw();
+  PanelState state = tickAndDraw();  // the first look
+  EXPECT_EQ(state.config.nz, 6);
+  EXPECT_EQ(state.figures.nz, 6);
+  waitForReloads();
+  state = tickAndDraw();
   EXPECT_EQ(scene.sphere->nz, 5);
   EXPECT_EQ(state.config.nz, 5);
   EXPECT_EQ(state.figures.nz, 5);
@@ -128,13 +141,17 @@ TEST_F(StudioTest, AnEditIsReloadedAtTheWatchsNextLook) {
     tickAndDraw();  // 510 ms: no look yet
   }
   EXPECT_EQ(scene.sphere->nz, 6);
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 10; ++i) {
+    tickAndDraw();
+  }
+  // The look came at the tenth of those ticks, 1020 ms after the first.
+  EXPECT_EQ(scene.sphere->nz, 6);
+  waitForReloads();
+  for (int i = 0; i < 2; ++i) {
     tickAndDraw();
   }
   EXPECT_EQ(scene.sphere->nz, 5);
-  // The look came at the tenth of those ticks, 1020 ms after the first; the
-  // new ball has run that tick and two more.
-  EXPECT_EQ(studio->time().tick(), 3);
+  EXPECT_EQ(studio->time().tick(), 2);  // the new ball has run the two ticks since
   const std::string log = logged();
   EXPECT_EQ(log.find("reloaded, "), log.rfind("reloaded, ")) << "one edit, one reload";
 }
@@ -148,6 +165,7 @@ TEST_F(StudioTest, F5ReloadsTheFile) {
   std::ofstream("quivel.cfg") << "NZ 4\nNXY 7\nFD 4\n";
   EXPECT_EQ(key(Key::F5), InputAction::None);
   EXPECT_EQ(scene.sphere->nz, 6);
+  waitForReloads();
   tickAndDraw();
   EXPECT_EQ(scene.sphere->nz, 4);
   EXPECT_EQ(studio->time().tick(), 1);
@@ -237,17 +255,17 @@ TEST_F(StudioTest, TheMouseForThePanelTheCameraHomeAndTheKeyList) {
       << logged();
 }
 
-// A value changed in the panel is offered as a reload is: the panel shows
-// it at once as the configuration the next tick brings, and that tick
-// takes it, on the one ball its analysis built when the lattice changes.
+// A value changed in the panel is offered as a reload is: judged off the
+// frame's thread, then taken at the first tick after that, on the one ball
+// its analysis built when the lattice changes.
 TEST_F(StudioTest, APanelChangeIsOfferedAsAReload) {
   start();
   tickAndDraw();
   SphereConfig finer = studio->time().config();
   finer.nz = 8;
   studio->offerPanelChange(finer, "NZ 8 NXY 7");
-  EXPECT_EQ(studio->panel(now_).config.nz, 8);
   EXPECT_EQ(scene.sphere->nz, 6);
+  waitForReloads();
   tickAndDraw();
   EXPECT_EQ(scene.sphere->nz, 8);
   EXPECT_EQ(studio->time().config().nz, 8);
@@ -275,7 +293,7 @@ TEST_F(StudioTest, F9RecordsAndQuittingEndsTheRecording) {
   studio->quit(now_);
   const std::string text = readFile("quivel-studio-0000.rec");
   EXPECT_NE(text.find("\nseed 4242\n"), std::string::npos) << text;
-  EXPECT_EQ(text.substr(text.size() - 6), "end 3\n") << text;
+  EXPECT_EQ(text.substr(text.size() - 8), "end 3 4\n") << text;  // 3 ticks, 4 hashes
   EXPECT_NE(logged().find("recording stopped: quivel-studio-0000.rec, 3 ticks\n"),
             std::string::npos);
 }

@@ -83,15 +83,23 @@ class Quivel:
     that holds copies of data_dir, with `files` (name: text, bytes, MISSING or
     DIRECTORY) written over them. Its standard error goes to a log file;
     `limit`, if given, caps its address space in bytes; `run_as`, if given,
-    names the user it runs as. close() ends it and removes the directory.
+    names the user it runs as, and `nproc` then caps that user's processes
+    and threads; `tmpfs`, if given (a size such as "1m"), makes the working
+    directory a tmpfs of that size (root only), so that its disk can fill. close() ends it and removes the directory.
     A subclass may place kinds of file of its own in _place_special."""
 
     def __init__(self, binary, data_dir, files=None, args=(), env=None, limit=None,
-                 prefix="quivel-", wait=90.0, run_as=None, caption=CAPTION):
+                 prefix="quivel-", wait=90.0, run_as=None, caption=CAPTION, nproc=None,
+                 tmpfs=None):
         self.wait = wait  # seconds: the default bound of every wait
         self.caption = caption
         self.binary, self.data_dir, self.args = binary, data_dir, tuple(args)
         self.dir = tempfile.mkdtemp(prefix=prefix)
+        self.mounted = False
+        if tmpfs is not None:
+            subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={tmpfs}", "tmpfs", self.dir],
+                           check=True)
+            self.mounted = True
         for name in os.listdir(data_dir):
             shutil.copy(os.path.join(data_dir, name), self.dir)
         for name, content in (files or {}).items():
@@ -104,6 +112,8 @@ class Quivel:
                 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
         command = [binary, *args]
+        if nproc is not None:
+            command = ["prlimit", f"--nproc={nproc}", "--", *command]
         if run_as is not None:
             os.chmod(self.dir, 0o755)  # the other user must reach the files
             command = ["setpriv", f"--reuid={run_as}", "--regid=nogroup", "--clear-groups",
@@ -162,4 +172,6 @@ class Quivel:
             self.process.kill()
             self.process.wait()
         self.log_file.close()
+        if self.mounted:
+            subprocess.run(["umount", self.dir], check=False)
         shutil.rmtree(self.dir, ignore_errors=True)

@@ -1,0 +1,159 @@
+#include "lab/map_grid.h"
+
+#include <sstream>
+
+#include "lab/shortest_number.h"
+
+namespace {
+
+constexpr const char* kIdentityStart = "quivel-lab map: axes ";
+
+// The configuration's eight values, in quivel.cfg's log order.
+std::string configText(const SphereConfig& c) {
+  return "NZ " + std::to_string(c.nz) + " NXY " + std::to_string(c.nxy) + " FD " +
+         shortestFloat(c.forceDamp) + " KS " + shortestFloat(c.ks) + " KD " + shortestFloat(c.kd) +
+         " MLF " + shortestFloat(c.maxLengthFactor) + " STMM " +
+         std::to_string(c.stretchedToMaxMode) + " DRAG " + shortestFloat(c.drag);
+}
+
+bool parseConfigText(const std::string& text, SphereConfig& c) {
+  std::istringstream in(text);
+  std::string key, value;
+  const char* const order[] = {"NZ", "NXY", "FD", "KS", "KD", "MLF", "STMM", "DRAG"};
+  for (const char* expected : order) {
+    if (!(in >> key >> value) || key != expected) {
+      return false;
+    }
+    const bool ok = key == "NZ"     ? readInt(value, c.nz)
+                    : key == "NXY"  ? readInt(value, c.nxy)
+                    : key == "STMM" ? readInt(value, c.stretchedToMaxMode)
+                    : key == "FD"   ? readFloat(value, c.forceDamp)
+                    : key == "KS"   ? readFloat(value, c.ks)
+                    : key == "KD"   ? readFloat(value, c.kd)
+                    : key == "MLF"  ? readFloat(value, c.maxLengthFactor)
+                                    : readFloat(value, c.drag);
+    if (!ok) {
+      return false;
+    }
+  }
+  return !(in >> key);
+}
+
+// "name N" with a count of ticks.
+bool parseCount(const std::string& part, const char* name, int& out) {
+  const std::string prefix = std::string(name) + " ";
+  return part.compare(0, prefix.size(), prefix) == 0 && readInt(part.substr(prefix.size()), out) &&
+         out >= 0;
+}
+
+}  // namespace
+
+int MapGrid::along(int axis) const {
+  return axis < int(axes.size()) ? axes[axis].count : 1;
+}
+
+int MapGrid::cellCount() const {
+  return along(0) * along(1);
+}
+
+int MapGrid::position(int cell, int axis) const {
+  return axis == 0 ? cell / along(1) : cell % along(1);
+}
+
+SphereConfig MapGrid::cellConfig(int cell) const {
+  SphereConfig config = base;
+  for (int a = 0; a < int(axes.size()); ++a) {
+    axes[a].apply(position(cell, a), config);
+  }
+  return config;
+}
+
+std::string MapGrid::identity() const {
+  std::string line = kIdentityStart;
+  for (std::size_t a = 0; a < axes.size(); ++a) {
+    line += (a > 0 ? " " : "") + axes[a].text();
+  }
+  return line + "; config " + configText(base) + "; push-ticks " +
+         std::to_string(script.pushTicks) + "; ticks " + std::to_string(script.freeTicks);
+}
+
+std::string mapIdentityLine(const MapGrid& grid, const MapShard& shard) {
+  std::string line = grid.identity();
+  if (!shard.whole()) {
+    line += "; shard " + std::to_string(shard.index) + "/" + std::to_string(shard.count);
+  }
+  return line;
+}
+
+bool parseMapShard(const std::string& text, MapShard& shard, std::string& error) {
+  const std::size_t slash = text.find('/');
+  MapShard s;
+  if (slash == std::string::npos || !readInt(text.substr(0, slash), s.index) ||
+      !readInt(text.substr(slash + 1), s.count) || s.count < 1 || s.index < 1 ||
+      s.index > s.count) {
+    error = "a shard is I/N with 1 <= I <= N, not \"" + text + "\"";
+    return false;
+  }
+  shard = s;
+  return true;
+}
+
+std::string mapGridProblem(const std::vector<MapAxis>& axes) {
+  if (axes.empty() || axes.size() > 2) {
+    return "a map has one axis or two";
+  }
+  if (axes.size() == 2 && axes[0].key == axes[1].key) {
+    return std::string("the two axes are both ") + axes[0].name();
+  }
+  const long cells = long(axes[0].count) * (axes.size() == 2 ? axes[1].count : 1);
+  if (cells > kMaxMapCells) {
+    return "a map has at most " + std::to_string(kMaxMapCells) + " cells, not " +
+           std::to_string(cells);
+  }
+  return "";
+}
+
+bool parseMapIdentityLine(const std::string& line, MapGrid& grid, MapShard& shard,
+                          std::string& error) {
+  error = "not the identity line of a quivel-lab map";
+  const std::string start = kIdentityStart;
+  if (line.compare(0, start.size(), start) != 0) {
+    return false;
+  }
+  std::vector<std::string> parts;
+  std::string rest = line.substr(start.size());
+  for (std::size_t semi; (semi = rest.find("; ")) != std::string::npos; rest.erase(0, semi + 2)) {
+    parts.push_back(rest.substr(0, semi));
+  }
+  parts.push_back(rest);
+  if (parts.size() != 4 && parts.size() != 5) {
+    return false;
+  }
+  MapGrid g;
+  std::istringstream axes(parts[0]);
+  std::string word, problem;
+  while (axes >> word) {
+    MapAxis axis;
+    if (!parseMapAxis(word, axis, problem)) {
+      return false;
+    }
+    g.axes.push_back(axis);
+  }
+  MapShard s;
+  if (!mapGridProblem(g.axes).empty() || parts[1].compare(0, 7, "config ") != 0 ||
+      !parseConfigText(parts[1].substr(7), g.base) ||
+      !parseCount(parts[2], "push-ticks", g.script.pushTicks) ||
+      !parseCount(parts[3], "ticks", g.script.freeTicks) ||
+      (parts.size() == 5 &&
+       (parts[4].compare(0, 6, "shard ") != 0 || !parseMapShard(parts[4].substr(6), s, problem)))) {
+    return false;
+  }
+  // Only the canonical text is a map's: anything else was not written here.
+  if (mapIdentityLine(g, s) != line) {
+    return false;
+  }
+  grid = g;
+  shard = s;
+  error.clear();
+  return true;
+}

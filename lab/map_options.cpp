@@ -1,0 +1,96 @@
+#include "lab/map_options.h"
+
+#include "lab/lab_options.h"
+#include "lab/shortest_number.h"
+
+bool mapOptionTakesValue(const std::string& arg) {
+  return arg == "--map" || arg == "-j" || arg == "--jobs" || arg == "--shard" || arg == "--resume";
+}
+
+namespace {
+
+bool addAxis(const std::string& text, MapOptions& map, std::string& error) {
+  MapAxis axis;
+  if (!parseMapAxis(text, axis, error)) {
+    return false;
+  }
+  if (map.axes.size() == 2) {
+    error = "a map has at most two axes, not also " + text;
+    return false;
+  }
+  map.axes.push_back(axis);
+  return true;
+}
+
+}  // namespace
+
+MapWord applyMapOption(const std::string& arg, const std::string& value, MapOptions& map,
+                       std::string& error) {
+  bool ok = true;
+  if (arg == "--map") {
+    map.map = true;
+    ok = addAxis(value, map, error);
+  } else if (arg == "-j" || arg == "--jobs") {
+    ok = readInt(value, map.jobs) && map.jobs >= 1 && map.jobs <= 4096;
+    if (!ok) {
+      error = arg + " wants a number of threads from 1 to 4096, not \"" + value + "\"";
+    }
+  } else if (arg == "--shard") {
+    ok = parseMapShard(value, map.shard, error);
+    map.sharded = true;
+  } else if (arg == "--resume") {
+    ok = !value.empty();
+    map.resumePath = value;
+    if (!ok) {
+      error = "--resume needs a file name";
+    }
+  } else if (arg == "--merge") {
+    map.merge = true;
+  } else if (!arg.empty() && arg[0] != '-' && map.merge) {
+    map.mergePaths.push_back(arg);
+  } else if (looksLikeMapAxis(arg)) {
+    ok = addAxis(arg, map, error);
+  } else {
+    return MapWord::kNotMine;
+  }
+  return ok ? MapWord::kTaken : MapWord::kBad;
+}
+
+bool checkMapOptions(const LabOptions& o, bool haveConfig, std::string& error) {
+  const MapOptions& m = o.map;
+  const bool mapOnly = m.jobs > 0 || m.sharded || !m.resumePath.empty();
+  if (m.merge) {
+    if (m.map || mapOnly || haveConfig || !o.inputPath.empty() || o.strict ||
+        o.pushTicks != LabOptions().pushTicks || o.freeTicks != LabOptions().freeTicks) {
+      error = "--merge takes shards' CSV files and --csv, --json and --plot, nothing else";
+      return false;
+    }
+    if (m.mergePaths.empty()) {
+      error = "--merge needs the shards' CSV files";
+      return false;
+    }
+    return true;
+  }
+  if (!m.map) {
+    if (mapOnly || !m.axes.empty()) {
+      error = "-j, --shard, --resume and an axis belong to --map";
+      return false;
+    }
+    return true;
+  }
+  const std::string problem = mapGridProblem(m.axes);
+  if (!problem.empty()) {
+    error = problem;
+    return false;
+  }
+  if (!o.inputPath.empty() || o.strict) {
+    error = "--map takes its settings from CONFIG and answers for every cell: not with " +
+            std::string(o.strict ? "--strict" : "--input");
+    return false;
+  }
+  if (m.sharded && (o.json || !o.plotPath.empty() || (o.csvPath.empty() && m.resumePath.empty()))) {
+    error = "a shard writes its cells with --csv, and --merge draws the map";
+    return false;
+  }
+  return true;
+}

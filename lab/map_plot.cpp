@@ -1,0 +1,485 @@
+#include "lab/map_plot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <plplot/plstream.h>
+
+#include "lab/map_shade.h"
+#include "lab/mode_roots.h"
+#include "lab/stability.h"
+
+namespace {
+
+// Colour map 0 slots; kCell is rewritten for every cell's own shade.
+enum Colour {
+  kBackground = 0,
+  kInk,
+  kGrid,
+  kStiffness,
+  kDamping,
+  kLimit,
+  kHalo,
+  kStableFast,
+  kStableSlow,
+  kStableNever,
+  kGrowSlow,
+  kGrowFast,
+  kRunBreaks,
+  kSettingBreaks,
+  kCell,
+  kColourCount
+};
+
+constexpr Rgb kPalette[kColourCount] = {{255, 255, 255},
+                                        {30, 30, 30},
+                                        {215, 215, 215},
+                                        {20, 60, 200},
+                                        {0, 150, 170},
+                                        {90, 90, 90},
+                                        {255, 255, 255},
+                                        mapPalette::kStableFast,
+                                        mapPalette::kStableSlow,
+                                        mapPalette::kStillMoving,
+                                        mapPalette::kGrowSlow,
+                                        mapPalette::kGrowFast,
+                                        mapPalette::kRunBreaks,
+                                        mapPalette::kSettingBreaks,
+                                        {0, 0, 0}};
+
+// The window: each axis's cells from edge to edge, one cell wide each.
+struct Span {
+  double low = 0.0, high = 1.0, half = 0.5;  // half a cell
+};
+
+Span spanOf(const MapAxis& a) {
+  Span s;
+  s.half = a.count > 1 ? 0.5 * (double(a.to) - a.from) / (a.count - 1)
+                       : 0.05 * std::max(1e-3, std::fabs(double(a.from)));
+  s.low = a.from - s.half;
+  s.high = a.to + s.half;
+  return s;
+}
+
+void setColour(plstream& pls, const Rgb& c) {
+  pls.scol0(kCell, c.r, c.g, c.b);
+  pls.col0(kCell);
+}
+
+void fillRect(plstream& pls, double x0, double x1, double y0, double y1) {
+  PLFLT x[4] = {x0, x1, x1, x0}, y[4] = {y0, y0, y1, y1};
+  pls.fill(4, x, y);
+}
+
+// A cross a little smaller than the cell, white under black, so that it
+// shows on the palest and the darkest cells.
+void crossCell(plstream& pls, double x, double y, double hx, double hy) {
+  const double ax = 0.6 * hx, ay = 0.6 * hy;
+  for (int pass = 0; pass < 2; ++pass) {
+    pls.col0(pass == 0 ? kHalo : kInk);
+    pls.width(pass == 0 ? 3.5 : 1.5);
+    pls.join(x - ax, y - ay, x + ax, y + ay);
+    pls.join(x - ax, y + ay, x + ax, y - ay);
+  }
+  pls.width(1.0);
+}
+
+// The stiffness and damping ratios of a setting, as the verdict forms them.
+StabilityMargin marginAt(const MapLattice& lattice, const SphereConfig& c) {
+  const double s = lattice.softening;
+  return stabilityMargin(lattice.cMax, lattice.pointMass, c.ks * s, c.kd * s, c.drag, s);
+}
+
+// Where a setting breaks whatever KS and KD are: the limits in view.
+std::vector<double> limitsOf(const MapAxis& a, const Span& s) {
+  std::vector<double> at;
+  const auto add = [&](double v) {
+    if (v > std::min(s.low, s.high) && v < std::max(s.low, s.high)) {
+      at.push_back(v);
+    }
+  };
+  switch (a.key) {
+    case MapKey::kKs:
+    case MapKey::kKd:
+    case MapKey::kFd:
+      add(0.0);
+      break;
+    case MapKey::kDrag:
+      add(0.0);
+      add(1.0);
+      break;
+    case MapKey::kMlf:
+      add(1.0);
+      break;
+  }
+  return at;
+}
+
+}  // namespace
+
+namespace {
+
+// What both kinds of map share while drawing.
+struct MapView {
+  const MapTable& table;
+  const MapLattice& lattice;
+  MapShades shades;
+  Span x, y;  // y: the second axis, or the factor per tick on a line
+  bool line = false;
+  bool limitsInView = false;
+};
+
+std::string fixed(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+// Every cell as its rectangle; on a line, a column the plot's full height.
+void drawCells(plstream& pls, const MapView& v) {
+  const MapGrid& g = v.table.grid;
+  for (const MapCell& c : v.table.cells) {
+    if (!c.done()) {
+      continue;
+    }
+    const double x = g.axes[0].value(g.position(c.index, 0));
+    setColour(pls, cellColour(c, v.shades));
+    if (v.line) {
+      fillRect(pls, x - v.x.half, x + v.x.half, v.y.low, v.y.high);
+    } else {
+      const double y = g.axes[1].value(g.position(c.index, 1));
+      fillRect(pls, x - v.x.half, x + v.x.half, y - v.y.half, y + v.y.half);
+    }
+  }
+}
+
+// Samples of the bounds' ratios over a range, kept inside 0 < DRAG < 1,
+// where they mean something.
+std::vector<double> samplesOf(const MapAxis& a, const Span& s, int n) {
+  double low = s.low, high = s.high;
+  if (a.key == MapKey::kDrag) {
+    low = std::max(std::min(low, high), 1e-4);
+    high = std::min(std::max(s.low, s.high), 1.0 - 1e-4);
+  }
+  std::vector<double> at;
+  if (!(low < high) && !(high < low)) {
+    return at;
+  }
+  for (int i = 0; i < n; ++i) {
+    at.push_back(low + (high - low) * i / (n - 1));
+  }
+  return at;
+}
+
+// The two bounds where their ratio crosses 1, as contours over the grid.
+void drawBoundContours(plstream& pls, const MapView& v) {
+  const MapGrid& g = v.table.grid;
+  std::vector<double> xs = samplesOf(g.axes[0], v.x, 181), ys = samplesOf(g.axes[1], v.y, 181);
+  if (xs.size() < 2 || ys.size() < 2) {
+    return;
+  }
+  const int nx = int(xs.size()), ny = int(ys.size());
+  std::vector<std::vector<PLFLT>> ratio[2];
+  for (auto& r : ratio) {
+    r.assign(nx, std::vector<PLFLT>(ny));
+  }
+  for (int i = 0; i < nx; ++i) {
+    for (int j = 0; j < ny; ++j) {
+      SphereConfig probe = g.base;
+      g.axes[0].setValue(float(xs[i]), probe);
+      g.axes[1].setValue(float(ys[j]), probe);
+      const StabilityMargin m = marginAt(v.lattice, probe);
+      ratio[0][i][j] = m.stiffnessRatio;
+      ratio[1][i][j] = m.dampingRatio;
+    }
+  }
+  PLcGrid grid;
+  grid.xg = xs.data();
+  grid.yg = ys.data();
+  grid.nx = nx;
+  grid.ny = ny;
+  const PLFLT level = 1.0;
+  for (int k = 0; k < 2; ++k) {
+    std::vector<const PLFLT*> rows(nx);
+    for (int i = 0; i < nx; ++i) {
+      rows[i] = ratio[k][i].data();
+    }
+    pls.col0(k == 0 ? kStiffness : kDamping);
+    pls.width(3.0);
+    pls.lsty(k == 0 ? 1 : 3);
+    pls.cont(rows.data(), nx, ny, 1, nx, 1, ny, &level, 1, plcallback::tr1, &grid);
+  }
+  pls.lsty(1);
+  pls.width(1.0);
+}
+
+// The settings that break the ball whatever KS and KD are, dashed.
+void drawLimits(plstream& pls, const MapView& v) {
+  const MapGrid& g = v.table.grid;
+  pls.col0(kLimit);
+  pls.width(2.0);
+  pls.lsty(2);
+  for (double x : limitsOf(g.axes[0], v.x)) {
+    pls.join(x, v.y.low, x, v.y.high);
+  }
+  if (!v.line) {
+    for (double y : limitsOf(g.axes[1], v.y)) {
+      pls.join(v.x.low, y, v.x.high, y);
+    }
+  }
+  pls.lsty(1);
+  pls.width(1.0);
+}
+
+// The factor per tick of the lattice's stiffest mode at a setting.
+double largestModeFactor(const MapLattice& lattice, const SphereConfig& c) {
+  const StabilityMargin m = marginAt(lattice, c);
+  return modeRoots(m.stiffnessLeft, m.dampingLeft, c.drag).decayPerTick;
+}
+
+// A line: the factor's curve over the cells, 1 dashed, and where each
+// bound's ratio crosses 1 a vertical line.
+void drawLineCurves(plstream& pls, const MapView& v) {
+  const MapGrid& g = v.table.grid;
+  const std::vector<double> xs = samplesOf(g.axes[0], v.x, 401);
+  std::vector<PLFLT> fx, fy;
+  double previous[2] = {0.0, 0.0};
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    SphereConfig c = g.base;
+    g.axes[0].setValue(float(xs[i]), c);
+    const StabilityMargin m = marginAt(v.lattice, c);
+    const double ratios[2] = {m.stiffnessRatio - 1.0, m.dampingRatio - 1.0};
+    for (int k = 0; k < 2; ++k) {
+      if (i > 0 && (previous[k] < 0.0) != (ratios[k] < 0.0)) {
+        const double t = previous[k] / (previous[k] - ratios[k]);
+        const double x = xs[i - 1] + t * (xs[i] - xs[i - 1]);
+        pls.col0(k == 0 ? kStiffness : kDamping);
+        pls.width(3.0);
+        pls.lsty(k == 0 ? 1 : 3);
+        pls.join(x, v.y.low, x, v.y.high);
+      }
+      previous[k] = ratios[k];
+    }
+    fx.push_back(xs[i]);
+    fy.push_back(std::max(v.y.low, std::min(v.y.high, largestModeFactor(v.lattice, c))));
+  }
+  pls.lsty(2);
+  pls.width(1.0);
+  pls.col0(kInk);
+  pls.join(v.x.low, 1.0, v.x.high, 1.0);
+  pls.lsty(1);
+  pls.width(2.5);
+  pls.line(int(fx.size()), fx.data(), fy.data());
+  pls.width(1.0);
+}
+
+// CONFIG's own setting: a white disc with a dark ring, where it is in view.
+void drawConfigPoint(plstream& pls, const MapView& v) {
+  const MapGrid& g = v.table.grid;
+  const double x = g.axes[0].valueIn(g.base);
+  const double y = v.line
+                       ? std::max(v.y.low, std::min(v.y.high, largestModeFactor(v.lattice, g.base)))
+                       : double(g.axes[1].valueIn(g.base));
+  const auto inside = [](double p, const Span& s) {
+    return p >= std::min(s.low, s.high) && p <= std::max(s.low, s.high);
+  };
+  if (!inside(x, v.x) || !inside(y, v.y)) {
+    return;
+  }
+  // 9 pixels across on the page, whatever the axes' scales.
+  const double rx = std::fabs(v.x.high - v.x.low) * 9.0 / 715.0;
+  const double ry = std::fabs(v.y.high - v.y.low) * 9.0 / 684.0;
+  pls.col0(kHalo);
+  pls.arc(x, y, rx, ry, 0.0, 360.0, 0.0, true);
+  pls.col0(kInk);
+  pls.width(3.0);
+  pls.arc(x, y, rx, ry, 0.0, 360.0, 0.0, false);
+  pls.arc(x, y, 0.3 * rx, 0.3 * ry, 0.0, 360.0, 0.0, true);
+  pls.width(1.0);
+}
+
+void drawDisagreements(plstream& pls, const MapView& v) {
+  const MapGrid& g = v.table.grid;
+  // On a line the cross is as tall on the page as the column is wide.
+  const double lineHalf =
+      v.x.half * std::fabs((v.y.high - v.y.low) / (v.x.high - v.x.low)) * (715.0 / 684.0);
+  for (const MapCell& c : v.table.cells) {
+    if (c.done() && c.disagrees()) {
+      const double x = g.axes[0].value(g.position(c.index, 0));
+      const double y =
+          v.line ? 0.5 * (v.y.low + v.y.high) : g.axes[1].value(g.position(c.index, 1));
+      crossCell(pls, x, y, v.x.half, v.line ? lineHalf : v.y.half);
+    }
+  }
+}
+
+// One legend entry: a coloured box, a line or a symbol.
+struct Entry {
+  PLINT opt;
+  PLINT colour;
+  PLINT style;  // line style
+  const char* symbol;
+  std::string text;
+};
+
+std::vector<Entry> legendEntries(const MapView& v) {
+  const MapShades& s = v.shades;
+  std::vector<Entry> e;
+  if (s.has(CellKind::kStable)) {
+    e.push_back({PL_LEGEND_COLOR_BOX, kStableFast, 1, "",
+                 "stable: at rest by tick " + std::to_string(s.settleLow)});
+    e.push_back({PL_LEGEND_COLOR_BOX, kStableSlow, 1, "",
+                 "stable: at rest by tick " + std::to_string(s.settleHigh)});
+  }
+  if (s.has(CellKind::kStillMoving)) {
+    e.push_back({PL_LEGEND_COLOR_BOX, kStableNever, 1, "", "stable: still moving at the end"});
+  }
+  if (s.has(CellKind::kGrows)) {
+    e.push_back({PL_LEGEND_COLOR_BOX, kGrowSlow, 1, "",
+                 "past a bound: \xc3\x97"
+                 "1.00 a tick"});
+    e.push_back({PL_LEGEND_COLOR_BOX, kGrowFast, 1, "",
+                 "past a bound: \xc3\x97" + fixed("%.3g", s.growthHigh) + " a tick"});
+  }
+  if (s.has(CellKind::kRunBreaks)) {
+    e.push_back({PL_LEGEND_COLOR_BOX, kRunBreaks, 1, "", "bounds hold, the push breaks it"});
+  }
+  if (s.has(CellKind::kSettingBreaks)) {
+    e.push_back({PL_LEGEND_COLOR_BOX, kSettingBreaks, 1, "", "a setting breaks it (DRAG, ...)"});
+  }
+  e.push_back({PL_LEGEND_LINE, kStiffness, 1, "", "stiffness bound"});
+  e.push_back({PL_LEGEND_LINE, kDamping, 3, "", "damping bound"});
+  if (v.limitsInView) {
+    e.push_back({PL_LEGEND_LINE, kLimit, 2, "", "a setting no KS or KD mends"});
+  }
+  e.push_back({PL_LEGEND_SYMBOL, kInk, 1, "\xc3\x97",
+               "run and analysis disagree (" + std::to_string(v.table.disagreements()) + ")"});
+  e.push_back({PL_LEGEND_SYMBOL, kInk, 1, "\xe2\x97\x89", "CONFIG's setting"});
+  return e;
+}
+
+void drawLegend(plstream& pls, const MapView& v) {
+  const std::vector<Entry> entries = legendEntries(v);
+  const int n = int(entries.size());
+  std::vector<PLINT> opts, colours, styles, patterns(n, 0), textColours(n, kInk);
+  std::vector<PLFLT> widths(n, 3.0), boxScales(n, 0.9), boxWidths(n, 1.0), symbolScales(n, 1.2);
+  std::vector<PLINT> symbolNumbers(n, 1);
+  std::vector<const char*> texts, symbols;
+  for (const Entry& e : entries) {
+    opts.push_back(e.opt);
+    colours.push_back(e.colour);
+    styles.push_back(e.style);
+    texts.push_back(e.text.c_str());
+    symbols.push_back(e.symbol);
+  }
+  PLFLT width = 0, height = 0;
+  pls.vpor(0.0, 1.0, 0.0, 1.0);
+  pls.wind(0.0, 1.0, 0.0, 1.0);
+  pls.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
+             PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE, 0.64, 0.14, 0.04, kBackground,
+             kInk, 1, 0, 0, n, opts.data(), 0.8, 0.75, 2.2, 0.0, textColours.data(), texts.data(),
+             colours.data(), patterns.data(), boxScales.data(), boxWidths.data(), colours.data(),
+             styles.data(), widths.data(), colours.data(), symbolScales.data(),
+             symbolNumbers.data(), symbols.data());
+}
+
+// The title: the map, CONFIG's values, and what the cells say.
+void drawTitle(plstream& pls, const MapView& v) {
+  const MapTable& t = v.table;
+  const SphereConfig& c = t.grid.base;
+  std::string axes;
+  for (const MapAxis& a : t.grid.axes) {
+    axes += " " + a.text();
+  }
+  char config[200];
+  std::snprintf(config, sizeof config,
+                "CONFIG: NZ %d, NXY %d, FD %g, KS %g, KD %g, MLF %g, STMM %d, DRAG %g", c.nz, c.nxy,
+                c.forceDamp, c.ks, c.kd, c.maxLengthFactor, c.stretchedToMaxMode, c.drag);
+  const int done = t.cellsDone(), stable = t.stableCount();
+  const std::string counts = std::to_string(done) + " cells: " + std::to_string(stable) +
+                             " stable, " + std::to_string(done - stable) + " unstable; push " +
+                             std::to_string(t.grid.script.pushTicks) + " ticks, then " +
+                             std::to_string(t.grid.script.freeTicks) + "; c_max " +
+                             fixed("%.4f", v.lattice.cMax);
+  pls.col0(kInk);
+  pls.schr(0, 1.0);
+  pls.mtex("t", 5.2, 0.0, 0.0, ("quivel-lab --map" + axes).c_str());
+  pls.schr(0, 0.85);
+  pls.mtex("t", 3.4, 0.0, 0.0, config);
+  pls.mtex("t", 1.8, 0.0, 0.0, counts.c_str());
+}
+
+void drawAxes(plstream& pls, const MapView& v) {
+  const MapGrid& g = v.table.grid;
+  pls.col0(kInk);
+  pls.schr(0, 0.9);
+  pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
+  pls.mtex("b", 3.2, 0.5, 0.5, g.axes[0].name());
+  pls.mtex("l", 3.6, 0.5, 0.5,
+           v.line ? "largest mode's factor per tick (above 1: grows)" : g.axes[1].name());
+}
+
+// The vertical range of a line: the factor over the cells, with 1 in view.
+Span lineRange(const MapTable& t) {
+  double low = 1.0, high = 1.0;
+  for (const MapCell& c : t.cells) {
+    if (c.done() && std::isfinite(c.largestModePerTick)) {
+      low = std::min(low, c.largestModePerTick);
+      high = std::max(high, c.largestModePerTick);
+    }
+  }
+  const double pad = 0.06 * std::max(high - low, 1e-3);
+  Span s;
+  s.low = low - pad;
+  s.high = high + pad;
+  return s;
+}
+
+}  // namespace
+
+bool plotMap(const std::string& path, const MapTable& table, const MapLattice& lattice,
+             std::string& error) {
+  // PLplot ends the process when its device cannot open the file, so the
+  // file is tried first.
+  std::FILE* probe = std::fopen(path.c_str(), "wb");
+  if (!probe) {
+    error = "cannot write plot " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(probe);
+  const MapGrid& g = table.grid;
+  MapView v{table, lattice, mapShades(table), spanOf(g.axes[0]), Span(), g.axes.size() == 1};
+  v.y = v.line ? lineRange(table) : spanOf(g.axes[1]);
+  v.limitsInView =
+      !limitsOf(g.axes[0], v.x).empty() || (!v.line && !limitsOf(g.axes[1], v.y).empty());
+
+  plstream pls;
+  pls.sdev("pngcairo");
+  pls.sfnam(path.c_str());
+  pls.spage(0, 0, 1300, 900, 0, 0);
+  pls.scmap0n(kColourCount);
+  for (int k = 0; k < kColourCount; ++k) {
+    pls.scol0(k, kPalette[k].r, kPalette[k].g, kPalette[k].b);
+  }
+  pls.init();
+  pls.adv(0);
+  pls.vpor(0.07, 0.62, 0.10, 0.86);
+  pls.wind(v.x.low, v.x.high, v.y.low, v.y.high);
+  drawCells(pls, v);
+  if (v.line) {
+    drawLineCurves(pls, v);
+  } else {
+    drawBoundContours(pls, v);
+  }
+  drawLimits(pls, v);
+  drawDisagreements(pls, v);
+  drawConfigPoint(pls, v);
+  drawAxes(pls, v);
+  drawTitle(pls, v);
+  drawLegend(pls, v);
+  return true;
+}

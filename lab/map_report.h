@@ -1,0 +1,20 @@
+// The map's two printed forms: plain lines for people and one JSON object
+// for scripts. Both depend on the cells alone, so one run, a resumed run and
+// merged shards print the same.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "lab/map_lattice.h"
+#include "lab/map_table.h"
+
+// Four lines: the map, CONFIG's values, the lattice, the verdicts and the
+// disagreements.
+void writeMapSummary(std::FILE* out, const MapTable& table, const MapLattice& lattice);
+
+// One JSON object without a trailing newline: the identity, the axes, the
+// configuration, the lattice, the counts and one object per row, with the
+// CSV's columns as keys; non-finite numbers and an unsettled settle_tick are
+// null.
+std::string mapJson(const MapTable& table, const MapLattice& lattice);

@@ -1,0 +1,113 @@
+#include "studio/config_text_check.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The reader skips at most this much of a line after its first word.
+constexpr std::size_t kSkippedRest = 127;
+
+struct KeyForm {
+  const char* prefix;
+  bool whole;  // read as "%d"
+};
+constexpr KeyForm kKeys[] = {{"DRAG", false}, {"FD", false}, {"KS", false}, {"KD", false},
+                             {"MLF", false},  {"NZ", true},  {"NXY", true}, {"STMM", true}};
+
+const KeyForm* keyOf(const std::string& word) {
+  for (const KeyForm& k : kKeys) {
+    if (word.compare(0, std::strlen(k.prefix), k.prefix) == 0) {
+      return &k;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (true) {
+    at = line.find_first_not_of(" \t\r\v\f", at);
+    if (at == std::string::npos) {
+      return words;
+    }
+    const std::size_t end = line.find_first_of(" \t\r\v\f", at);
+    words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end;
+  }
+}
+
+bool fills(const std::string& word, bool whole) {
+  char* end = nullptr;
+  errno = 0;
+  if (whole) {
+    const long v = std::strtol(word.c_str(), &end, 10);
+    return *end == '\0' && errno == 0 && v >= -2147483648L && v <= 2147483647L &&
+           word.find_first_of("+ ") == std::string::npos;
+  }
+  std::strtof(word.c_str(), &end);
+  return *end == '\0' && !word.empty();
+}
+
+// Why one line is not understood; empty when it is. `settings` counts the
+// lines that set a value.
+std::string lineProblem(const std::string& line, int& settings) {
+  for (unsigned char c : line) {
+    if (c == '\0' || (c < 0x20 && c != '\t' && c != '\r')) {
+      return c == '\0' ? "a NUL byte: this is not a text file" : "a control byte: not a text file";
+    }
+  }
+  const std::vector<std::string> words = wordsOf(line);
+  if (words.empty()) {
+    return "";
+  }
+  const std::size_t rest = line.size() - (line.find(words[0]) + words[0].size());
+  if (words[0][0] == '#') {
+    return rest <= kSkippedRest ? ""
+                                : "a comment longer than the 127 characters the reader skips: "
+                                  "the rest would be read as settings";
+  }
+  const KeyForm* key = keyOf(words[0]);
+  if (key == nullptr) {
+    return "\"" + words[0].substr(0, 40) +
+           "\" is no key (DRAG, FD, KD, KS, MLF, NXY, NZ, STMM; a comment starts with #)";
+  }
+  if (words.size() < 2) {
+    return std::string(key->prefix) + " has no value on its line";
+  }
+  if (!fills(words[1], key->whole)) {
+    return std::string(key->prefix) + " " + words[1].substr(0, 40) + ": not " +
+           (key->whole ? "a whole number" : "a number");
+  }
+  if (words.size() > 2 && words[2][0] != '#') {
+    return "text after " + std::string(key->prefix) + "'s value (a comment starts with #)";
+  }
+  ++settings;
+  return "";
+}
+
+}  // namespace
+
+std::string configTextProblem(const std::string& text) {
+  int settings = 0;
+  int number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    ++number;
+    const std::string problem = lineProblem(text.substr(at, end - at), settings);
+    if (!problem.empty()) {
+      return "line " + std::to_string(number) + ": " + problem;
+    }
+    at = end + 1;
+  }
+  if (settings == 0) {
+    return text.empty() ? "an empty file: it sets nothing" : "no line sets a value";
+  }
+  return "";
+}

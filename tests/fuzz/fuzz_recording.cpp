@@ -1,0 +1,58 @@
+// Fuzz target: the recording reader (recording/recording.h), as --replay and
+// quivel-lab --input stream a file, and the writers on what it accepted.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "recording/recording.h"
+#include "tests/fuzz/fuzz_stream.h"
+
+namespace {
+
+// The text the writers make of a recording.
+std::string written(const Recording& r) {
+  std::string text;
+  appendRecordingStart(text, r.start, r.startHash);
+  for (const RecordingItem& item : r.items) {
+    appendRecordingItem(text, item);
+  }
+  appendRecordingEnd(text, r.ticks, r.ticks + 1, r.cutShort);
+  return text;
+}
+
+bool parsed(const std::string& text, Recording& r, std::string& error) {
+  FuzzStream in(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  return parseRecording(in.get(), r, error);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzStream in(data, size);
+  Recording recording;
+  std::string error;
+  const bool ok = parseRecording(in.get(), recording, error);
+
+  // A refusal is one line that names its line.
+  FUZZ_CHECK(ok == error.empty());
+  FUZZ_CHECK(error.find('\n') == std::string::npos);
+  FUZZ_CHECK(ok || error.rfind("line ", 0) == 0);
+  if (!ok) {
+    return 0;
+  }
+  // What is accepted is in order, and every tick is there once.
+  long tick = 0;
+  for (const RecordingItem& item : recording.items) {
+    FUZZ_CHECK(item.tick == tick + 1);
+    if (item.kind == RecordingItem::Kind::Tick) {
+      ++tick;
+    }
+  }
+  FUZZ_CHECK(tick == recording.ticks);
+  // The writers give text the reader takes back as the same recording.
+  const std::string text = written(recording);
+  Recording again;
+  FUZZ_CHECK(parsed(text, again, error));
+  FUZZ_CHECK(written(again) == text);
+  return 0;
+}

@@ -1,0 +1,302 @@
+// quivel-lab --map and --merge, the built binary: its cells against the
+// stability rule and against single quivel-lab runs, the same files for any
+// -j and for merged shards, a SIGINT and --resume, and the refusals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lab/lab_options.h"
+
+namespace {
+
+const std::string kLab = QUIVEL_LAB_BINARY;
+const std::string kShippedConfig = std::string(QUIVEL_DATA_DIR) + "/quivel.cfg";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::vector<std::string> fields(const std::string& row) {
+  std::vector<std::string> out;
+  std::istringstream in(row + ",");
+  for (std::string f; std::getline(in, f, ',');) {
+    out.push_back(f);
+  }
+  return out;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class MapBinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quivel-lab-map-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+
+  std::string writeConfig(const std::string& name, const std::string& text) {
+    std::ofstream(path(name)) << text;
+    return path(name);
+  }
+
+  // The command line as a shell reads it, stdout and stderr kept.
+  std::string command(const std::string& args, const std::string& prefix = "") const {
+    return prefix + "exec '" + kLab + "' " + args + " >'" + dir + "/out' 2>'" + dir + "/err'";
+  }
+
+  // After an optional prefix such as a ulimit.
+  Outcome run(const std::string& args, const std::string& prefix = "") {
+    const int raw = std::system(command(args, prefix).c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = readFile(dir + "/out");
+    o.err = readFile(dir + "/err");
+    return o;
+  }
+
+  std::string dir;
+};
+
+// The rule's bounds for KD at DRAG 0.95 on the shipped lattice, in the
+// configuration's units (c_max 8.0368 is the same after softening).
+constexpr double kCMax = 8.0368;
+double lowestKd(double ks) {
+  return (ks - (1.0 - 0.95) / kCMax) / 0.95;
+}
+double highestKd(double ks) {
+  return (1.0 + (1.0 + kCMax * ks / 2.0) / 0.95) / kCMax;
+}
+
+TEST_F(MapBinaryTest, CellsFollowTheRuleAndEqualSingleRuns) {
+  const Outcome map = run("--map KS=0.1:0.2:3 KD=0.05:0.45:5 --ticks 300 -j 2 --csv '" +
+                          path("map.csv") + "' '" + kShippedConfig + "'");
+  ASSERT_EQ(map.status, 0) << map.err;
+  const std::vector<std::string> rows = lines(readFile(path("map.csv")));
+  ASSERT_EQ(rows.size(), 2u + 15u);
+  EXPECT_EQ(rows[1],
+            "ks,kd,verdict,reason,run,largest_mode_per_tick,settle_tick,swings,max_stretch,"
+            "stiffness_ratio,damping_ratio");
+  for (std::size_t r = 2; r < rows.size(); ++r) {
+    SCOPED_TRACE(rows[r]);
+    const std::vector<std::string> f = fields(rows[r]);
+    ASSERT_EQ(f.size(), 11u);
+    const double ks = std::stod(f[0]), kd = std::stod(f[1]);
+    const char* ruled = kd <= lowestKd(ks) ? "stiffness" : kd >= highestKd(ks) ? "damping" : "";
+    EXPECT_EQ(f[3], ruled);
+    EXPECT_EQ(f[2], *ruled ? "unstable" : "stable");
+
+    // The same setting as one quivel-lab run.
+    const std::string cfg =
+        writeConfig("cell.cfg", "KS " + f[0] + "\nKD " + f[1] + "\nDRAG 0.95\n");
+    const Outcome single = run("--json --ticks 300 '" + cfg + "'");
+    ASSERT_EQ(single.status, 0);
+    const nlohmann::json j = nlohmann::json::parse(single.out);
+    const nlohmann::json& s = j["stability"];
+    const nlohmann::json& feel = j["feel"];
+    EXPECT_EQ(f[2] == "stable", s["stable"].get<bool>());
+    EXPECT_EQ(f[3], s["broken"].is_null() ? "" : s["broken"].get<std::string>());
+    const bool finite = feel["finite"].get<bool>();
+    const bool torn = feel["over_stretched_spring_ticks"].get<long>() > 0;
+    EXPECT_EQ(f[4], !finite ? "non_finite" : torn ? "over_stretched" : "holds");
+    EXPECT_EQ(std::stod(f[5]), s["largest_mode"]["size_per_tick"].get<double>());
+    EXPECT_EQ(f[6], feel["settle_tick"].is_null() ? "" : feel["settle_tick"].dump());
+    EXPECT_EQ(f[7], feel["swings"].dump());
+    if (!feel["max_stretch"].is_null()) {
+      EXPECT_EQ(std::stod(f[8]), feel["max_stretch"].get<double>());
+    }
+    EXPECT_EQ(std::stod(f[9]), s["stiffness"]["ratio"].get<double>());
+    EXPECT_EQ(std::stod(f[10]), s["damping"]["ratio"].get<double>());
+  }
+}
+
+TEST_F(MapBinaryTest, SameFilesForAnyThreadCountAndForMergedShards) {
+  const std::string map = "--map KS=0.1:0.22:4 KD=0.05:0.5:4 --ticks 200 '" + kShippedConfig + "'";
+  const auto files = [&](const std::string& name) {
+    return " --csv '" + path(name + ".csv") + "' --plot '" + path(name + ".png") + "' --json";
+  };
+  const Outcome one = run(map + " -j 1" + files("one"));
+  ASSERT_EQ(one.status, 0) << one.err;
+  const Outcome four = run(map + " -j 4" + files("four"));
+  ASSERT_EQ(four.status, 0) << four.err;
+  std::string shards;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string csv = path("shard" + std::to_string(i) + ".csv");
+    ASSERT_EQ(run(map + " --shard " + std::to_string(i) + "/3 --csv '" + csv + "'").status, 0);
+    shards += " '" + csv + "'";
+  }
+  const Outcome merged = run("--merge" + shards + files("merged"));
+  ASSERT_EQ(merged.status, 0) << merged.err;
+
+  const std::string csv = readFile(path("one.csv")), png = readFile(path("one.png"));
+  EXPECT_EQ(lines(csv).size(), 2u + 16u);
+  EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+  EXPECT_EQ(nlohmann::json::parse(one.out)["rows"].size(), 16u);
+  for (const char* name : {"four", "merged"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(readFile(path(std::string(name) + ".csv")), csv);
+    EXPECT_EQ(readFile(path(std::string(name) + ".png")), png);
+  }
+  EXPECT_EQ(four.out, one.out);
+  EXPECT_EQ(merged.out, one.out);
+}
+
+TEST_F(MapBinaryTest, WithoutThreadsTheCallingThreadComputesTheSameMap) {
+#ifdef QUIVEL_LAB_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the limit";
+#endif
+  const std::string map = "--map KS=0.1:0.2:6 --ticks 100 '" + kShippedConfig + "'";
+  ASSERT_EQ(run(map + " -j 1 --csv '" + path("one.csv") + "'").status, 0);
+  // A thread's stack is as large as the stack limit: with 1 GB stacks in
+  // 900 MB of address space no worker can be started.
+  const Outcome o =
+      run(map + " -j 4 --csv '" + path("none.csv") + "'", "ulimit -s 1048576; ulimit -v 900000; ");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("0 of 4 threads could be started: the calling thread computed every cell"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(readFile(path("none.csv")), readFile(path("one.csv")));
+}
+
+TEST_F(MapBinaryTest, ShardsOfAnotherMapAreNotMerged) {
+  const std::string map = "--map KS=0.1:0.2:3 --ticks 100 '" + kShippedConfig + "'";
+  ASSERT_EQ(run(map + " --shard 1/2 --csv '" + path("a.csv") + "'").status, 0);
+  ASSERT_EQ(run(map + " --push-ticks 10 --shard 2/2 --csv '" + path("b.csv") + "'").status, 0);
+  const Outcome o =
+      run("--merge '" + path("a.csv") + "' '" + path("b.csv") + "' --csv '" + path("m.csv") + "'");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("b.csv is a shard of another map"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("push-ticks 10"), std::string::npos) << o.err;
+  EXPECT_FALSE(std::ifstream(path("m.csv")).good());
+}
+
+// Starts the command in the background; its process id.
+pid_t spawn(const std::string& cmd) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST_F(MapBinaryTest, SigintOrSigtermLeavesTheFinishedCellsAndResumeFinishesTheMap) {
+  // 1000 short cells on one thread, some 2 s of work, stopped 0.3 s after
+  // the cells start: by Ctrl-C, or by a batch system's SIGTERM at its time
+  // limit.
+  const std::string map = "--map KS=0.05:0.4:40 KD=0.05:0.5:25 --ticks 50 '" + kShippedConfig + "'";
+  const Outcome whole = run(map + " -j 2 --csv '" + path("whole.csv") + "' --json");
+  ASSERT_EQ(whole.status, 0);
+  const struct { int signal, status; } stops[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.signal);
+    std::remove(path("part.csv").c_str());
+    std::remove(path("err").c_str());
+    const pid_t pid = spawn(command(map + " -j 1 --csv '" + path("part.csv") + "'"));
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(path("err")).find("cells to compute") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, stop.signal);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), stop.status);
+    EXPECT_NE(readFile(path("err")).find("--resume"), std::string::npos);
+    const std::size_t kept = lines(readFile(path("part.csv"))).size() - 2;
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 1000u);
+
+    const Outcome resumed = run(map + " -j 2 --resume '" + path("part.csv") + "' --json");
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find(std::to_string(1000 - kept) + " of 1000 cells to compute"),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_EQ(readFile(path("part.csv")), readFile(path("whole.csv")));
+    EXPECT_EQ(resumed.out, whole.out);
+  }
+
+  // Resuming with a file of another map is refused, and the file stays.
+  const Outcome other = run("--map KS=0.05:0.4:40 KD=0.05:0.5:25 --ticks 51 '" + kShippedConfig +
+                            "' --resume '" + path("part.csv") + "'");
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("holds another map"), std::string::npos) << other.err;
+  EXPECT_EQ(readFile(path("part.csv")), readFile(path("whole.csv")));
+}
+
+struct BadLine {
+  std::vector<const char*> argv;
+  const char* reason;
+};
+
+TEST(MapOptionsTest, BadMapCommandLinesAreRefusedWithAReason) {
+  const BadLine cases[] = {
+      {{"quivel-lab", "--map"}, "--map needs a value"},
+      {{"quivel-lab", "--map", "KS=0.1:0.2:3", "KS=0.1:0.3:3"}, "both KS"},
+      {{"quivel-lab", "--map", "KS=0.1:0.2:3", "KD=0:1:3", "FD=1:2:3"}, "at most two axes"},
+      {{"quivel-lab", "--map", "NZ=1:2:3"}, "KEY one of KS, KD, DRAG, FD, MLF"},
+      {{"quivel-lab", "--map", "KS=0:1:1001", "KD=0:1:1001"}, "at most 1000000 cells"},
+      {{"quivel-lab", "--map", "KS=0.1:0.2:3", "--shard", "3/2", "--csv", "a"}, "1 <= I <= N"},
+      {{"quivel-lab", "--map", "KS=0.1:0.2:3", "--shard", "1/2"}, "with --csv"},
+      {{"quivel-lab", "--map", "KS=0.1:0.2:3", "--shard=1/2", "--csv=a", "--plot=p"}, "--merge"},
+      {{"quivel-lab", "--map", "KS=0.1:0.2:3", "--strict"}, "not with --strict"},
+      {{"quivel-lab", "--map", "KS=0.1:0.2:3", "-j", "0"}, "-j wants a number"},
+      {{"quivel-lab", "-j", "2"}, "belong to --map"},
+      {{"quivel-lab", "KS=0.1:0.2:3"}, "belong to --map"},
+      {{"quivel-lab", "--merge"}, "needs the shards' CSV files"},
+      {{"quivel-lab", "--merge", "a.csv", "--ticks", "5"}, "nothing else"},
+  };
+  for (const BadLine& c : cases) {
+    LabOptions options;
+    std::string error;
+    EXPECT_FALSE(parseLabOptions(int(c.argv.size()), c.argv.data(), options, error)) << c.reason;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  LabOptions options;
+  std::string error;
+  const char* good[] = {
+      "quivel-lab", "--map=KS=0.1:0.2:3", "my.cfg", "DRAG=0.9:0.99:4", "-j", "3", "--shard",
+      "2/4",        "--csv=s.csv"};
+  ASSERT_TRUE(parseLabOptions(9, good, options, error)) << error;
+  EXPECT_EQ(options.configPath, "my.cfg");
+  ASSERT_EQ(options.map.axes.size(), 2u);
+  EXPECT_EQ(options.map.axes[1].key, MapKey::kDrag);
+  EXPECT_EQ(options.map.jobs, 3);
+  EXPECT_EQ(options.map.shard.index, 2);
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+// The map's library: axes and identity lines read back as written, a cell
+// computed on a reused ball equals a fresh quivel-lab run of its setting,
+// any number of threads gives the same cells, and files of another map or
+// an incomplete set of shards are refused.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/scene_state.h"
+#include "lab/cell_runner.h"
+#include "lab/feel.h"
+#include "lab/lattice_modes.h"
+#include "lab/map_axis.h"
+#include "lab/map_cell.h"
+#include "lab/map_grid.h"
+#include "lab/map_job.h"
+#include "lab/map_lattice.h"
+#include "lab/map_run.h"
+#include "lab/map_table.h"
+#include "lab/push_run.h"
+#include "lab/stability_verdict.h"
+#include "sim/soft_sphere.h"
+
+namespace {
+
+MapAxis axis(const std::string& text) {
+  MapAxis a;
+  std::string error;
+  EXPECT_TRUE(parseMapAxis(text, a, error)) << error;
+  return a;
+}
+
+TEST(MapAxisTest, EndsAreExactAndRoundStepsStayRound) {
+  const MapAxis a = axis("KD=0.05:0.5:46");
+  EXPECT_EQ(a.value(0), 0.05f);
+  EXPECT_EQ(a.value(45), 0.5f);
+  EXPECT_EQ(a.value(1), 0.06f);
+  EXPECT_EQ(a.value(13), 0.18f);  // the shipped KD is a cell of this axis
+  EXPECT_EQ(a.text(), "KD=0.05:0.5:46");
+  const MapAxis down = axis("DRAG=0.99:0.9:10");
+  EXPECT_EQ(down.value(9), 0.9f);
+  EXPECT_GT(down.value(1), down.value(2));
+  SphereConfig c;
+  axis("FD=250:250:1").apply(0, c);
+  EXPECT_EQ(c.forceDamp, 250.0f);
+}
+
+TEST(MapAxisTest, BadAxesAreRefusedWithAReason) {
+  const char* const bad[] = {
+      "KS",           "NZ=1:2:3",     "KS=0.1:0.2",   "KS=a:0.2:3",    "KS=0.1:0.2:0",
+      "KS=0.1:0.2:1", "KS=0.1:0.1:3", "KS=0.1:nan:3", "KS=0.1:0.2:3x", "KS=1:1.0000001:50",
+      "KS=0:1:100001"};
+  for (const char* text : bad) {
+    MapAxis a;
+    std::string error;
+    EXPECT_FALSE(parseMapAxis(text, a, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+MapGrid smallGrid(int freeTicks) {
+  MapGrid g;
+  g.axes = {axis("KS=0.1:0.2:3"), axis("KD=0.05:0.45:3")};
+  g.script.freeTicks = freeTicks;
+  return g;
+}
+
+TEST(MapGridTest, IdentityLineReadsBackAndOnlyItsOwnTextDoes) {
+  MapGrid g = smallGrid(300);
+  g.base.ks = 0.17f;
+  g.base.stretchedToMaxMode = 3;
+  const MapShard shard{2, 5};
+  const std::string line = mapIdentityLine(g, shard);
+  MapGrid back;
+  MapShard backShard;
+  std::string error;
+  ASSERT_TRUE(parseMapIdentityLine(line, back, backShard, error)) << error;
+  EXPECT_EQ(mapIdentityLine(back, backShard), line);
+  EXPECT_EQ(back.base.ks, 0.17f);
+  EXPECT_EQ(back.base.stretchedToMaxMode, 3);
+  EXPECT_EQ(back.script.freeTicks, 300);
+  EXPECT_EQ(backShard.index, 2);
+  EXPECT_EQ(backShard.count, 5);
+  // The same map written another way is not taken for it.
+  std::string spaced = line;
+  spaced.replace(spaced.find("KS 0.17"), 7, "KS 0.170");
+  EXPECT_FALSE(parseMapIdentityLine(spaced, back, backShard, error));
+  EXPECT_FALSE(parseMapIdentityLine(line + "; shard 1/1", back, backShard, error));
+}
+
+TEST(MapGridTest, ShardsCoverEveryCellOnce) {
+  MapTable t;
+  const MapGrid g = smallGrid(10);
+  std::vector<int> seen(std::size_t(g.cellCount()), 0);
+  for (int i = 1; i <= 4; ++i) {
+    t.reset(g, MapShard{i, 4});
+    for (int cell : t.cellsToDo()) {
+      ++seen[cell];
+    }
+    EXPECT_EQ(int(t.cellsToDo().size()), t.cellsHeld());
+  }
+  for (int n : seen) {
+    EXPECT_EQ(n, 1);
+  }
+}
+
+// What quivel-lab's main computes for one setting, on a ball of its own.
+MapCell singleRun(const SphereConfig& config, const PushScript& script) {
+  std::srand(1);  // a fresh process's random sequence
+  SceneState scene;
+  scene.replaceSphere(buildSphereQuietly(config));
+  const LatticeModes modes(*scene.sphere);
+  StabilityVerdict verdict = analyseLattice(config, *scene.sphere, modes);
+  const PushRun run = runPush(scene, modes, script);
+  const StabilityMargin& m = verdict.margin;
+  const FeelMetrics feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
+  foldRunOutcome(verdict, feel);
+  return mapCellOf(0, verdict, feel);
+}
+
+struct CellCase {
+  const char* name;
+  float ks, kd, drag, fd, mlf;
+  int stmm;
+  const char* reason;
+  RunOutcome run;
+};
+
+// Every kind of cell, in an order where each follows one that left its ball
+// moving, torn or full of NaNs.
+const CellCase kCellCases[] = {
+    {"TooStiffTearsApart", 0.19f, 0.18f, 0.95f, 100, 4, 2, "stiffness", RunOutcome::kNotFinite},
+    {"ShippedAfterATornBall", 0.15f, 0.18f, 0.95f, 100, 4, 2, "", RunOutcome::kHolds},
+    {"OverDamped", 0.15f, 0.5f, 0.95f, 100, 4, 2, "damping", RunOutcome::kNotFinite},
+    {"PushPassesMlf", 0.15f, 0.18f, 0.95f, 100, 1.02f, 2, "run_over_stretched",
+     RunOutcome::kOverStretched},
+    {"HardPushGoesNonFinite", 0.15f, 0.18f, 0.95f, 0.001f, 4, 2, "run_not_finite",
+     RunOutcome::kNotFinite},
+    {"DragOne", 0.15f, 0.18f, 1.0f, 100, 4, 2, "drag", RunOutcome::kHolds},
+    {"RandomChoiceOverStretched", 0.15f, 0.18f, 0.95f, 100, 1.02f, 3, "run_over_stretched",
+     RunOutcome::kOverStretched},
+    {"SofterAtLowDrag", 0.1f, 0.12f, 0.8f, 100, 4, 2, "", RunOutcome::kHolds},
+};
+
+TEST(CellRunnerTest, ReusedBallGivesTheSingleRunsAnswerForEveryKindOfCell) {
+  PushScript script;
+  script.freeTicks = 600;
+  MapGrid grid;
+  grid.script = script;
+  MapLattice lattice;
+  std::string error;
+  ASSERT_TRUE(buildMapLattice(grid.base, lattice, error)) << error;
+  CellRunner runner(grid.base);
+  ASSERT_TRUE(runner.built());
+  for (const CellCase& c : kCellCases) {
+    SCOPED_TRACE(c.name);
+    SphereConfig config;
+    config.ks = c.ks;
+    config.kd = c.kd;
+    config.drag = c.drag;
+    config.forceDamp = c.fd;
+    config.maxLengthFactor = c.mlf;
+    config.stretchedToMaxMode = c.stmm;
+    const MapCell expected = singleRun(config, script);
+    std::srand(1);
+    MapCell cell;
+    ASSERT_TRUE(runner.run(0, config, lattice, script, {}, cell));
+    EXPECT_EQ(cell.reason, c.reason);
+    EXPECT_EQ(cell.run, c.run);
+    // The row carries every figure in its exact text.
+    grid.axes = {axis("KS=" + std::to_string(c.ks) + ":" + std::to_string(c.ks) + ":1")};
+    EXPECT_EQ(mapCsvRow(grid, cell), mapCsvRow(grid, expected));
+  }
+}
+
+// A 4 x 5 grid across both bounds, with short runs.
+struct SmallMap : ::testing::Test {
+  void SetUp() override {
+    grid.axes = {axis("KS=0.1:0.22:4"), axis("KD=0.05:0.5:5")};
+    grid.script.freeTicks = 300;
+    std::string error;
+    ASSERT_TRUE(buildMapLattice(grid.base, lattice, error)) << error;
+    for (int i = 0; i < grid.cellCount(); ++i) {
+      all.push_back(i);
+    }
+  }
+  MapRunResult run(int jobs, const std::atomic<bool>* cancel = nullptr) {
+    MapRunSettings s;
+    s.jobs = jobs;
+    s.cancel = cancel;
+    return runMapCells(grid, lattice, all, s);
+  }
+  MapGrid grid;
+  MapLattice lattice;
+  std::vector<int> all;
+};
+
+TEST_F(SmallMap, AnyNumberOfThreadsGivesTheSameCells) {
+  const MapRunResult one = run(1), four = run(4);
+  ASSERT_FALSE(one.cancelled);
+  ASSERT_FALSE(four.cancelled);
+  EXPECT_EQ(one.threads, 1);
+  EXPECT_EQ(four.threads, 4);
+  int stable = 0;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    EXPECT_EQ(mapCsvRow(grid, one.cells[k]), mapCsvRow(grid, four.cells[k]));
+    EXPECT_EQ(one.cells[k].index, all[k]);
+    stable += one.cells[k].stable;
+  }
+  EXPECT_GT(stable, 0);
+  EXPECT_LT(stable, int(all.size()));
+}
+
+TEST_F(SmallMap, CancelStopsEveryWorkerAndKeepsOnlyFinishedCells) {
+  std::atomic<bool> cancel{false};
+  MapRunSettings s;
+  s.jobs = 3;
+  s.cancel = &cancel;
+  s.progressSeconds = 0.01;
+  int reports = 0;
+  // Cancelled from the first progress report, as a signal would.
+  s.progress = [&](const MapProgress&) {
+    ++reports;
+    cancel.store(true);
+  };
+  grid.script.freeTicks = 20000;  // long cells: the cancel lands inside them
+  const MapRunResult r = runMapCells(grid, lattice, all, s);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_GE(reports, 1);
+  EXPECT_LT(r.last.done, int(all.size()));
+  int kept = 0;
+  for (const MapCell& c : r.cells) {
+    kept += c.done();
+  }
+  EXPECT_EQ(kept, r.last.done);
+}
+
+TEST_F(SmallMap, BackgroundJobFillsInTheSameCellsAndStopsWhenDropped) {
+  const MapRunResult direct = run(1);
+  MapJob job(grid, 2);
+  while (!job.finished()) {
+    const MapTable partial = job.cells();  // what a program draws meanwhile
+    EXPECT_LE(partial.cellsDone(), grid.cellCount());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(job.error().empty());
+  EXPECT_NEAR(job.bounds().cMax, 8.0368, 1e-4);
+  // The rule's KD range at the shipped KS: (KS - 0.006) / 0.95 to 0.25 + 0.53 KS.
+  const ValueRange kd = job.bounds().stableKd(0.15, 0.95);
+  EXPECT_NEAR(kd.low, (0.15 - 0.05 / 8.0368) / 0.95, 1e-4);
+  EXPECT_NEAR(kd.high, (1.0 + (1.0 + 8.0368 * 0.15 / 2.0) / 0.95) / 8.0368, 1e-4);
+  const MapTable done = job.cells();
+  ASSERT_TRUE(done.complete());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    EXPECT_EQ(mapCsvRow(grid, done.cells[k]), mapCsvRow(grid, direct.cells[k]));
+  }
+  EXPECT_EQ(job.progress().done, grid.cellCount());
+
+  // A job of long cells, dropped at once: cancelled, not waited out.
+  grid.script.freeTicks = 100000;
+  { MapJob dropped(grid, 2); }
+  MapJob cancelled(grid, 1);
+  cancelled.cancel();
+  while (!cancelled.finished()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LT(cancelled.cells().cellsDone(), grid.cellCount());
+}
+
+// Shards written to files, read back and merged.
+class MapFiles : public SmallMap {
+ protected:
+  void SetUp() override {
+    SmallMap::SetUp();
+    char pattern[] = "/tmp/quivel-map-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  // Shard i/n of grid written to a file; its path.
+  std::string shardFile(const MapGrid& g, int i, int n, bool complete = true) {
+    MapTable t;
+    t.reset(g, MapShard{i, n});
+    std::vector<int> todo = t.cellsToDo();
+    if (!complete) {
+      todo.pop_back();
+    }
+    MapRunSettings s;
+    s.jobs = 2;
+    const MapRunResult r = runMapCells(g, lattice, todo, s);
+    for (const MapCell& c : r.cells) {
+      t.cells[c.index] = c;
+    }
+    const std::string path = dir + "/shard-" + std::to_string(i) + "-" + std::to_string(n) +
+                             (complete ? "" : "-part") + ".csv";
+    std::string error;
+    EXPECT_TRUE(writeMapCsv(path, t, error)) << error;
+    return path;
+  }
+
+  bool merge(const std::vector<std::string>& paths, MapTable& whole, std::string& error) {
+    std::vector<MapTable> shards(paths.size());
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+      if (!readMapCsv(paths[k], shards[k], error)) {
+        return false;
+      }
+    }
+    return mergeMapTables(shards, paths, whole, error);
+  }
+
+  std::string dir;
+};
+
+TEST_F(MapFiles, MergedShardsAreTheWholeMap) {
+  const MapRunResult one = run(2);
+  MapTable whole;
+  std::string error;
+  ASSERT_TRUE(
+      merge({shardFile(grid, 2, 3), shardFile(grid, 3, 3), shardFile(grid, 1, 3)}, whole, error))
+      << error;
+  ASSERT_TRUE(whole.complete());
+  EXPECT_TRUE(whole.shard.whole());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    EXPECT_EQ(mapCsvRow(grid, whole.cells[k]), mapCsvRow(grid, one.cells[k]));
+  }
+}
+
+TEST_F(MapFiles, ShardsThatAreNotOneWholeMapAreRefused) {
+  MapGrid other = grid;
+  other.script.freeTicks = 301;
+  const std::string s1 = shardFile(grid, 1, 2), s2 = shardFile(grid, 2, 2);
+  const struct {
+    const char* name;
+    std::vector<std::string> paths;
+    const char* says;
+  } cases[] = {
+      {"AnotherMap", {s1, shardFile(other, 2, 2)}, "another map"},
+      {"SameShardTwice", {s1, s1}, "both shard 1/2"},
+      {"MissingShard", {s2}, "shard 1/2 is missing"},
+      {"OtherShardCount", {s1, shardFile(grid, 2, 3)}, "of 3"},
+      {"IncompleteShard", {s1, shardFile(grid, 2, 2, false)}, "--resume it first"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapTable whole;
+    std::string error;
+    EXPECT_FALSE(merge(c.paths, whole, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST_F(MapFiles, FilesThatNoMapWroteAreRefused) {
+  const std::string good = shardFile(grid, 1, 1);
+  std::FILE* in = std::fopen(good.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  std::string text;
+  for (int ch; (ch = std::fgetc(in)) != EOF;) {
+    text += char(ch);
+  }
+  std::fclose(in);
+  const std::size_t thirdRow = text.find('\n', text.find('\n', text.find('\n') + 1) + 1);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"NoIdentity", text.substr(text.find('\n') + 1)},
+      {"RowOfAnotherAxisValue", [&] {
+         std::string t = text;
+         t.replace(t.find("\n0.1,") + 1, 4, "0.11");
+         return t;
+       }()},
+      {"RowTwice", text + text.substr(text.find('\n', text.find('\n') + 1) + 1,
+                                      thirdRow - text.find('\n', text.find('\n') + 1))},
+      {"FigureChanged", [&] {
+         std::string t = text;
+         t.replace(t.find(",holds,"), 7, ",non_finite,");
+         t.replace(t.find(",stable,"), 8, ",unstable,");
+         return t;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/bad.csv";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    std::fputs(c.text.c_str(), out);
+    std::fclose(out);
+    MapTable t;
+    std::string error;
+    EXPECT_FALSE(readMapCsv(path, t, error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+}
+
+}  // namespace
