@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/heap_policy.h"
 #include "app/input.h"
 #include "app/quit_signals.h"
 #include "app/scene.h"
@@ -135,6 +136,7 @@ void echoArguments(int count, char** vector) {
 }
 
 void startShell(const char* caption) {
+  keepFrameHeap();  // before the renderer starts freeing a frame's worth of memory per frame
   shell.fieldOfView = 45.0f;
   holdQuitSignals();
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {

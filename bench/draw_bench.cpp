@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/heap_policy.h"
 #include "app/shell.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
@@ -310,6 +311,7 @@ void BM_StarFieldBuild(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  keepFrameHeap();  // as the programs' start-up does: frames time the renderer, not the heap
   if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow()) {
     std::fprintf(stderr, "quivel_draw_bench: no OpenGL window: %s\n", SDL_GetError());
     return 1;

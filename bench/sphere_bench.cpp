@@ -4,7 +4,9 @@
 // stays flat while the work scales linearly.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include "sim/soft_sphere.h"
 #include "sim/sphere_push.h"
@@ -37,17 +39,65 @@ void BM_SphereBuild(benchmark::State& state) {
   setSpringCounter(state, springCount);
 }
 
-// A keypad key held for 50 ticks, then its opposite: every step pushes, and
-// the ball wobbles about its start instead of drifting away.
+// A keypad push on every tick, up on one tick and down on the next, sized to
+// the lattice: a whole key press at k = 10 and 10 / k of one beyond, where
+// the rings lie that much closer together. A key held for tens of ticks, as a
+// user holds it, tears the lattice from k = 32 on within a few hundred ticks
+// (at k = 316 over 5000 springs are over-stretched by tick 50 and every mass
+// is NaN by tick 600), and a benchmark of that would time the over-stretch
+// path and NaN arithmetic instead of the step.
+float pushAt(int k, long tick) {
+  const float size = k <= 10 ? kPushStep : kPushStep * 10.0f / float(k);
+  return tick % 2 == 0 ? size : -size;
+}
+
+// Empty when the ball is fit to have been timed: every mass finite, no spring
+// over-stretched in the last step, and the box within twice the outer radius
+// of where the ball was built. Otherwise what is wrong with it.
+std::string damage(const SoftSphere& sphere) {
+  for (int i = 0; i < sphere.massCount; ++i) {
+    const Mass& m = sphere.masses[i];
+    const float sum = m.position.x + m.position.y + m.position.z + m.velocity.x + m.velocity.y +
+                      m.velocity.z + m.force.x + m.force.y + m.force.z;
+    if (!std::isfinite(sum)) {
+      return "mass " + std::to_string(i) + " is no longer finite";
+    }
+  }
+  int torn = 0;
+  for (int i = 0; i < sphere.springCount; ++i) {
+    torn += sphere.springs[i].overStretched ? 1 : 0;
+  }
+  if (torn > 0) {
+    return std::to_string(torn) + " springs are over-stretched";
+  }
+  constexpr float kReach = 2.0f * 10.0f;  // twice the outer shell's radius
+  for (const Vector3& c : sphere.boxCorners) {
+    if (std::fabs(c.x - sphere.centre.x) > kReach || std::fabs(c.y - sphere.centre.y) > kReach ||
+        std::fabs(c.z - sphere.centre.z) > kReach) {
+      return "the ball has flown apart";
+    }
+  }
+  return "";
+}
+
 template <void (*Step)(SoftSphere&)>
 void stepBenchmark(benchmark::State& state) {
-  auto sphere = squareSphere(int(state.range(0)));
+  const int k = int(state.range(0));
+  auto sphere = squareSphere(k);
   long tick = 0;
   for (auto _ : state) {
-    sphere->move(0.0f, (tick++ / 50) % 2 == 0 ? kPushStep : -kPushStep, 0.0f);
+    sphere->move(0.0f, pushAt(k, tick++), 0.0f);
     Step(*sphere);
     benchmark::DoNotOptimize(sphere->boxCorners);
   }
+  // A figure from a torn or non-finite ball times something else: fail.
+  const std::string wrong = damage(*sphere);
+  if (!wrong.empty()) {
+    state.SkipWithError(
+        ("the ball did not survive " + std::to_string(tick) + " ticks: " + wrong).c_str());
+    return;
+  }
+  state.counters["ticks"] = double(tick);
   setSpringCounter(state, sphere->springCount);
   // What a step must move through memory when the lattice is far larger
   // than the cache: every spring read and written back in the spring pass,
@@ -79,13 +129,16 @@ void BM_SphereStepReference(benchmark::State& state) {
   stepBenchmark<stepPlain>(state);
 }
 
-BENCHMARK(BM_SphereBuild)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SphereStep)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SphereStepReference)
-    ->Arg(10)
-    ->Arg(32)
-    ->Arg(100)
-    ->Arg(316)
-    ->Unit(benchmark::kMicrosecond);
+// Square lattices from the shipped size to well past the real-time range.
+void squareSizes(benchmark::internal::Benchmark* b) {
+  for (int k : {10, 32, 100, 316, 1000}) {
+    b->Arg(k);
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_SphereBuild)->Apply(squareSizes);
+BENCHMARK(BM_SphereStep)->Apply(squareSizes);
+BENCHMARK(BM_SphereStepReference)->Apply(squareSizes);
 
 }  // namespace

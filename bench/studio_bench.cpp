@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "app/heap_policy.h"
 #include "app/shell.h"
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
@@ -86,6 +87,7 @@ void BM_StudioInstruments(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  keepFrameHeap();  // as the programs' start-up does: frames time the renderer, not the heap
   if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow()) {
     std::fprintf(stderr, "quivel_studio_bench: no OpenGL window: %s\n", SDL_GetError());
     return 1;

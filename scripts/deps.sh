@@ -21,6 +21,8 @@ quivel_sdl12_compat_packages=(libsdl1.2-compat)
 # scripts/test-map-slurm.sh starts a one-node Slurm cluster of its own to run
 # scripts/map-slurm.sh on; nothing else needs Slurm.
 quivel_slurm_packages=(slurmctld slurmd slurm-client munge python3)
+# Only scripts/function-size.sh asks for clang-tidy.
+quivel_lint_packages=(clang-tidy)
 # Only scripts/memcheck.sh asks for valgrind.
 quivel_memcheck_packages=(valgrind)
 

@@ -7,6 +7,8 @@
 #   scripts/function-size.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/deps.sh
+quivel_install "${quivel_lint_packages[@]}"
 build=${1:-build}
 tidy=$(command -v clang-tidy || command -v clang-tidy-14) || {
   echo "function-size: clang-tidy is not installed (Debian's clang-tidy)" >&2

@@ -76,15 +76,144 @@ QUIVEL_AVX2 inline void transpose8(__m256 r[8]) {
   r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
 }
 
+// Eight springs in lanes, from gatherBatch to scatterBatch. Lane j is spring j.
+struct SpringBatch {
+  __m256 rows[8];  // per spring: delta (3), relative velocity (3), 2 spare
+  __m256 dx, dy, dz, rx, ry, rz;
+  __m256 restLength, maxLength, ks, kd;
+  __m256d lengthLo, lengthHi;  // the length in double, springs 0-3 and 4-7
+  __m256 lengthF;
+  __m256 f[4];  // (0, fx, fy, fz): springs j and j + 4 in the two halves of f[j]
+};
+
+#define QUIVEL_AVX2_INLINE QUIVEL_AVX2 inline __attribute__((always_inline))
+
+// Gather: per spring, massB's position and velocity less massA's, the delta
+// and the relative velocity in one subtraction, then one column per
+// component (Spring::applyForce: delta = massB->position - massA->position,
+// and relativeVelocity = massB->velocity - massA->velocity, which no cut has
+// changed for a spring that is not over-stretched); and the four constants.
+QUIVEL_AVX2_INLINE void gatherBatch(const Spring* s, SpringBatch& b) {
+  __m256 d[8];
+  __m128 q[8];
+  for (int j = 0; j < 8; ++j) {
+    b.rows[j] = _mm256_sub_ps(_mm256_loadu_ps(&s[j].massB->position.x),   // position, velocity,
+                              _mm256_loadu_ps(&s[j].massA->position.x));  // 2 spare
+    d[j] = b.rows[j];
+    q[j] = _mm_loadu_ps(&s[j].restLength);  // restLength, maxLength, ks, kd
+  }
+  transpose8(d);
+  b.dx = d[0], b.dy = d[1], b.dz = d[2];
+  b.rx = d[3], b.ry = d[4], b.rz = d[5];
+  __m256 p[4];
+  for (int j = 0; j < 4; ++j) {
+    p[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(q[j]), q[j + 4], 1);
+  }
+  // Lanes 0-3 hold springs 0-3 and lanes 4-7 springs 4-7 once the 4 x 4
+  // blocks are transposed.
+  const __m256 u0 = _mm256_unpacklo_ps(p[0], p[1]);
+  const __m256 u1 = _mm256_unpacklo_ps(p[2], p[3]);
+  const __m256 u2 = _mm256_unpackhi_ps(p[0], p[1]);
+  const __m256 u3 = _mm256_unpackhi_ps(p[2], p[3]);
+  b.restLength = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(1, 0, 1, 0));
+  b.maxLength = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(3, 2, 3, 2));
+  b.ks = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(1, 0, 1, 0));
+  b.kd = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// sqrt((x^2 + y^2) + z^2) on four lanes in double (Vector3::length).
+QUIVEL_AVX2_INLINE __m256d lengthOf(__m256d x, __m256d y, __m256d z) {
+  return _mm256_sqrt_pd(
+      _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
+}
+
+// extension * ks + dot(direction, relativeVelocity) * kd on four lanes in
+// double, the dot product as Vector3::dot orders it: (uz rz + uy ry) + ux rx.
+QUIVEL_AVX2_INLINE __m256d magnitudeOf(const __m256d u[3], const __m256d r[3], __m256d extension,
+                                       __m256d ks, __m256d kd) {
+  const __m256d along =
+      _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(u[2], r[2]), _mm256_mul_pd(u[1], r[1])),
+                    _mm256_mul_pd(u[0], r[0]));
+  return _mm256_add_pd(_mm256_mul_pd(extension, ks), _mm256_mul_pd(along, kd));
+}
+
+// Compute, first half: the lengths, and how many springs of the batch come
+// before its first over-stretched one (8 when none is).
+QUIVEL_AVX2_INLINE int measureBatch(SpringBatch& b) {
+  b.lengthLo = lengthOf(lowHalf(b.dx), lowHalf(b.dy), lowHalf(b.dz));
+  b.lengthHi = lengthOf(highHalf(b.dx), highHalf(b.dy), highHalf(b.dz));
+  b.lengthF = toFloats(b.lengthLo, b.lengthHi);
+  const int torn = _mm256_movemask_ps(_mm256_cmp_ps(b.lengthF, b.maxLength, _CMP_GT_OQ));
+  return torn == 0 ? 8 : __builtin_ctz(unsigned(torn));
+}
+
+// Compute, second half: every lane's force, back in one row per spring.
+QUIVEL_AVX2_INLINE void formForces(SpringBatch& b) {
+  const __m256 zero = _mm256_setzero_ps();
+  // lengthF > maxLength was the over-stretch test; the extension,
+  // float(length - restLength), is formed with the double length.
+  const __m256 extension = toFloats(_mm256_sub_pd(b.lengthLo, lowHalf(b.restLength)),
+                                    _mm256_sub_pd(b.lengthHi, highHalf(b.restLength)));
+  // direction = delta / lengthF, zero where the ends meet (NaN lengths
+  // divide, as in Spring::applyForce).
+  const __m256 meet = _mm256_cmp_ps(b.lengthF, zero, _CMP_EQ_OQ);
+  const __m256 ux = _mm256_blendv_ps(_mm256_div_ps(b.dx, b.lengthF), zero, meet);
+  const __m256 uy = _mm256_blendv_ps(_mm256_div_ps(b.dy, b.lengthF), zero, meet);
+  const __m256 uz = _mm256_blendv_ps(_mm256_div_ps(b.dz, b.lengthF), zero, meet);
+  const __m256d uLo[3] = {lowHalf(ux), lowHalf(uy), lowHalf(uz)};
+  const __m256d rLo[3] = {lowHalf(b.rx), lowHalf(b.ry), lowHalf(b.rz)};
+  const __m256d uHi[3] = {highHalf(ux), highHalf(uy), highHalf(uz)};
+  const __m256d rHi[3] = {highHalf(b.rx), highHalf(b.ry), highHalf(b.rz)};
+  const __m256 magnitude =
+      toFloats(magnitudeOf(uLo, rLo, lowHalf(extension), lowHalf(b.ks), lowHalf(b.kd)),
+               magnitudeOf(uHi, rHi, highHalf(extension), highHalf(b.ks), highHalf(b.kd)));
+  // force = direction * magnitude, as rows (0, fx, fy, fz).
+  const __m256 fx = _mm256_mul_ps(magnitude, ux);
+  const __m256 fy = _mm256_mul_ps(magnitude, uy);
+  const __m256 fz = _mm256_mul_ps(magnitude, uz);
+  const __m256 t0 = _mm256_unpacklo_ps(zero, fx);
+  const __m256 t1 = _mm256_unpackhi_ps(zero, fx);
+  const __m256 t2 = _mm256_unpacklo_ps(fy, fz);
+  const __m256 t3 = _mm256_unpackhi_ps(fy, fz);
+  b.f[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+  b.f[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+  b.f[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  b.f[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Scatter: Spring::applyForce's last lines for springs [0, count) of the
+// batch, spring by spring in slot order: the spring keeps force and
+// relativeVelocity, not over-stretched, massA's force gains the force and
+// massB's loses it. (0, fx, fy, fz) against a mass's (mass, force): adding -0
+// and subtracting +0 leave the mass field as it was, bit for bit, and the
+// 16-byte store stays clear of the position and velocity that later batches
+// load.
+QUIVEL_AVX2_INLINE void scatterBatch(Spring* s, const SpringBatch& b, int count) {
+  // x + (-0) and x - (+0) are x, bit for bit, for every x.
+  const __m128 minusZeroLane0 = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, int(0x80000000)));
+  for (int j = 0; j < count; ++j) {
+    Spring& spring = s[j];
+    const __m128 force =
+        j < 4 ? _mm256_castps256_ps128(b.f[j]) : _mm256_extractf128_ps(b.f[j - 4], 1);
+    const __m128 relative = _mm256_castps256_ps128(b.rows[j]);  // dx, dy, dz, rx
+    _mm_storeu_ps(&spring.force.x,
+                  _mm_blend_ps(_mm_permute_ps(force, _MM_SHUFFLE(0, 3, 2, 1)), relative, 8));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&spring.relativeVelocity.y),
+                  _mm256_extractf128_ps(b.rows[j], 1));  // ry, rz
+    spring.overStretched = false;
+    float* ma = &spring.massA->mass;
+    _mm_storeu_ps(ma, _mm_add_ps(_mm_loadu_ps(ma), _mm_or_ps(force, minusZeroLane0)));
+    float* mb = &spring.massB->mass;
+    _mm_storeu_ps(mb, _mm_sub_ps(_mm_loadu_ps(mb), force));
+  }
+}
+
 // Springs [first, last) in slot order, eight at a time where none of the
 // eight is over-stretched. A batch with an over-stretched spring keeps the
 // forces of the springs before it and runs the rest in order, so the
 // velocity cut reaches every spring after it; later batches read the
 // velocities afresh.
 QUIVEL_AVX2 void springsInBatches(Spring* springs, int first, int last) {
-  const __m256 zero = _mm256_setzero_ps();
-  // x + (-0) and x - (+0) are x, bit for bit, for every x.
-  const __m128 minusZeroLane0 = _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, int(0x80000000)));
   int i = first;
   for (; i + 8 <= last; i += 8) {
     Spring* s = springs + i;
@@ -95,119 +224,12 @@ QUIVEL_AVX2 void springsInBatches(Spring* springs, int first, int last) {
         _mm_prefetch(reinterpret_cast<const char*>(s + 64) + line, _MM_HINT_T0);
       }
     }
-    // Per spring, massB's position and velocity less massA's: the delta and
-    // the relative velocity in one subtraction, then one column per component
-    // (Spring::applyForce: delta = massB->position - massA->position, and
-    // relativeVelocity = massB->velocity - massA->velocity, which no cut has
-    // changed for a spring that is not over-stretched).
-    __m256 rows[8], d[8];
-    __m128 q[8];
-    for (int j = 0; j < 8; ++j) {
-      rows[j] = _mm256_sub_ps(_mm256_loadu_ps(&s[j].massB->position.x),   // position, velocity,
-                              _mm256_loadu_ps(&s[j].massA->position.x));  // 2 spare
-      d[j] = rows[j];
-      q[j] = _mm_loadu_ps(&s[j].restLength);  // restLength, maxLength, ks, kd
-    }
-    transpose8(d);
-    __m256 p[4];
-    for (int j = 0; j < 4; ++j) {
-      p[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(q[j]), q[j + 4], 1);
-    }
-    // Lanes 0-3 hold springs 0-3 and lanes 4-7 springs 4-7 once the 4 x 4
-    // blocks are transposed.
-    const __m256 u0 = _mm256_unpacklo_ps(p[0], p[1]);
-    const __m256 u1 = _mm256_unpacklo_ps(p[2], p[3]);
-    const __m256 u2 = _mm256_unpackhi_ps(p[0], p[1]);
-    const __m256 u3 = _mm256_unpackhi_ps(p[2], p[3]);
-    const __m256 restLength = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 maxLength = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 ks = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 kd = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(3, 2, 3, 2));
-
-    const __m256 dx = d[0], dy = d[1], dz = d[2];
-    // The length, sqrt((dx^2 + dy^2) + dz^2) in double (delta.length()).
-    __m256d lengthLo, lengthHi;
-    {
-      const __m256d x = lowHalf(dx), y = lowHalf(dy), z = lowHalf(dz);
-      lengthLo = _mm256_sqrt_pd(_mm256_add_pd(
-          _mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
-    }
-    {
-      const __m256d x = highHalf(dx), y = highHalf(dy), z = highHalf(dz);
-      lengthHi = _mm256_sqrt_pd(_mm256_add_pd(
-          _mm256_add_pd(_mm256_mul_pd(x, x), _mm256_mul_pd(y, y)), _mm256_mul_pd(z, z)));
-    }
-    const __m256 lengthF = toFloats(lengthLo, lengthHi);
-    const int torn = _mm256_movemask_ps(_mm256_cmp_ps(lengthF, maxLength, _CMP_GT_OQ));
-    const int count = torn == 0 ? 8 : __builtin_ctz(unsigned(torn));  // springs kept from the batch
-    if (count == 0) {
-      applyInOrder(springs, i, i + 8);
-      continue;
-    }
-    // lengthF > maxLength was the over-stretch test; the extension,
-    // float(length - restLength), is formed with the double length.
-    const __m256 extension = toFloats(_mm256_sub_pd(lengthLo, lowHalf(restLength)),
-                                      _mm256_sub_pd(lengthHi, highHalf(restLength)));
-    // direction = delta / lengthF, zero where the ends meet (NaN lengths
-    // divide, as in Spring::applyForce).
-    const __m256 meet = _mm256_cmp_ps(lengthF, zero, _CMP_EQ_OQ);
-    const __m256 ux = _mm256_blendv_ps(_mm256_div_ps(dx, lengthF), zero, meet);
-    const __m256 uy = _mm256_blendv_ps(_mm256_div_ps(dy, lengthF), zero, meet);
-    const __m256 uz = _mm256_blendv_ps(_mm256_div_ps(dz, lengthF), zero, meet);
-    const __m256 rx = d[3], ry = d[4], rz = d[5];
-    // magnitude = extension * ks + dot(direction, relativeVelocity) * kd in
-    // double, the dot product as Vector3::dot orders it: (uz rz + uy ry) + ux rx.
-    __m256d magnitudeLo, magnitudeHi;
-    {
-      const __m256d along = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(lowHalf(uz), lowHalf(rz)),
-                                                        _mm256_mul_pd(lowHalf(uy), lowHalf(ry))),
-                                          _mm256_mul_pd(lowHalf(ux), lowHalf(rx)));
-      magnitudeLo = _mm256_add_pd(_mm256_mul_pd(lowHalf(extension), lowHalf(ks)),
-                                  _mm256_mul_pd(along, lowHalf(kd)));
-    }
-    {
-      const __m256d along = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(highHalf(uz), highHalf(rz)),
-                                                        _mm256_mul_pd(highHalf(uy), highHalf(ry))),
-                                          _mm256_mul_pd(highHalf(ux), highHalf(rx)));
-      magnitudeHi = _mm256_add_pd(_mm256_mul_pd(highHalf(extension), highHalf(ks)),
-                                  _mm256_mul_pd(along, highHalf(kd)));
-    }
-    const __m256 magnitude = toFloats(magnitudeLo, magnitudeHi);
-
-    // force = direction * magnitude; back to one row per spring,
-    // (0, fx, fy, fz): springs j and j + 4 in the two halves of f[j].
-    const __m256 fx = _mm256_mul_ps(magnitude, ux);
-    const __m256 fy = _mm256_mul_ps(magnitude, uy);
-    const __m256 fz = _mm256_mul_ps(magnitude, uz);
-    const __m256 t0 = _mm256_unpacklo_ps(zero, fx);
-    const __m256 t1 = _mm256_unpackhi_ps(zero, fx);
-    const __m256 t2 = _mm256_unpacklo_ps(fy, fz);
-    const __m256 t3 = _mm256_unpackhi_ps(fy, fz);
-    const __m256 f[4] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
-                         _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
-                         _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)),
-                         _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2))};
-    for (int j = 0; j < count; ++j) {
-      Spring& spring = s[j];
-      // Spring::applyForce's last lines, spring by spring in slot order: the
-      // spring keeps force and relativeVelocity, not over-stretched, massA's
-      // force gains the force and massB's loses it.
-      // (0, fx, fy, fz) against a mass's (mass, force): adding -0 and
-      // subtracting +0 leave the mass field as it was, bit for bit, and the
-      // 16-byte store stays clear of the position and velocity that later
-      // batches load.
-      const __m128 force =
-          j < 4 ? _mm256_castps256_ps128(f[j]) : _mm256_extractf128_ps(f[j - 4], 1);
-      const __m128 relative = _mm256_castps256_ps128(rows[j]);  // dx, dy, dz, rx
-      _mm_storeu_ps(&spring.force.x,
-                    _mm_blend_ps(_mm_permute_ps(force, _MM_SHUFFLE(0, 3, 2, 1)), relative, 8));
-      _mm_storel_pi(reinterpret_cast<__m64*>(&spring.relativeVelocity.y),
-                    _mm256_extractf128_ps(rows[j], 1));  // ry, rz
-      spring.overStretched = false;
-      float* ma = &spring.massA->mass;
-      _mm_storeu_ps(ma, _mm_add_ps(_mm_loadu_ps(ma), _mm_or_ps(force, minusZeroLane0)));
-      float* mb = &spring.massB->mass;
-      _mm_storeu_ps(mb, _mm_sub_ps(_mm_loadu_ps(mb), force));
+    SpringBatch b;
+    gatherBatch(s, b);
+    const int count = measureBatch(b);  // springs kept from the batch
+    if (count > 0) {
+      formForces(b);
+      scatterBatch(s, b, count);
     }
     if (count < 8) {
       applyInOrder(springs, i + count, i + 8);
