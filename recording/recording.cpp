@@ -54,7 +54,9 @@ class Words {
            std::memcmp(begin, expected, size) == 0;
   }
   // An optional minus and 1 to 18 digits: no plus, no spaces, no overflow.
-  bool integer(long& value) {
+  // In 64 bits wherever it runs: a seed reaches 2^32 - 1, past a 32-bit
+  // long (the page's).
+  bool integer(long long& value) {
     const char* p = nullptr;
     std::size_t size = 0;
     if (!next(p, size)) {
@@ -66,7 +68,7 @@ class Words {
     if (count == 0 || count > 18) {
       return false;
     }
-    long v = 0;
+    long long v = 0;
     for (std::size_t i = 0; i < count; ++i) {
       if (digits[i] < '0' || digits[i] > '9') {
         return false;
@@ -76,8 +78,16 @@ class Words {
     value = negative ? -v : v;
     return true;
   }
+  bool integer(long& value) {
+    long long v = 0;
+    if (!integer(v) || v < LONG_MIN || v > LONG_MAX) {
+      return false;
+    }
+    value = long(v);
+    return true;
+  }
   bool integer(int& value) {
-    long v = 0;
+    long long v = 0;
     if (!integer(v) || v < INT_MIN || v > INT_MAX) {
       return false;
     }
@@ -291,13 +301,13 @@ bool RecordingReader::startLine(int index, RecordingStart& s, std::uint64_t& sta
     return fail(std::string("expected ") + head, error);
   }
   bool ok = true;
-  long number = 0;
+  long long number = 0;
   switch (index) {
     case 0:
       ok = w.config(s.config);
       break;
     case 1:
-      ok = w.integer(number) && number >= 0 && number <= long(UINT32_MAX);
+      ok = w.integer(number) && number >= 0 && number <= static_cast<long long>(UINT32_MAX);
       s.seed = unsigned(number);
       break;
     case 2:

@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Builds quivel for the browser in build-web/: index.html, quivel.js,
-# quivel.wasm and the data package (quivel-data.js, quivel.data). Installs
-# Debian's emscripten first if it is missing. Serve the folder over HTTP to
-# run it: ./run.sh --web does both.
+# Builds quivel for the browser in build-web/: the page (index.html,
+# quivel-page.js, studio-page.js and uPlot), quivel-studio.js and
+# quivel-studio.wasm (the studio for the page), quivel.js and quivel.wasm
+# (quivel alone, for index.html?bare) and the data package (quivel-data.js,
+# quivel.data). Installs Debian's emscripten first if it is missing, and
+# uPlot from npm (the version app/web/package.json pins) into
+# build-web/npm. Serve the folder over HTTP to run it: ./run.sh --web does
+# both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 quivel_install "${quivel_web_build_packages[@]}"
+command -v npm >/dev/null 2>&1 || quivel_install npm
+
+# uPlot, as pinned; no lockfile is written.
+mkdir -p build-web/npm
+cp app/web/package.json build-web/npm/package.json
+wanted=$(node -p "require('./app/web/package.json').dependencies.uplot")
+have=$(node -p "try { require('./build-web/npm/node_modules/uplot/package.json').version } catch (e) { '' }")
+if [ "$have" != "$wanted" ]; then
+  (cd build-web/npm && npm install --no-package-lock --no-audit --no-fund --loglevel=error >/dev/null)
+fi
 
 # Debian's emcc finds its JavaScript modules (acorn) on NODE_PATH, where a
 # node installed from elsewhere does not look.
@@ -20,4 +34,4 @@ cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUIVEL_WERROR=ON \
 # process of its own, heavy on memory.
 jobs=$(nproc)
 [ "$jobs" -gt 4 ] && jobs=4
-cmake --build build-web -j "$jobs" --target quivel quivel_page
+cmake --build build-web -j "$jobs" --target quivel quivel-studio quivel_page

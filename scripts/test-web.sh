@@ -2,7 +2,8 @@
 # Tests quivel's browser build in Debian's chromium (headless, SwiftShader
 # WebGL) through puppeteer-core: builds build-web/ and a copy of its page
 # with a quivel.cfg that cannot make a lattice, photographs the native build
-# under Xvfb for the comparison, draws the native rand() for some seeds,
+# under Xvfb for the comparison, makes a recording with the native studio
+# for the page to replay, draws the native rand() for some seeds,
 # serves the page with scripts/serve-web.py on 127.0.0.1 at a free port
 # (the copy at /bad-config/) and runs tests/web/web_test.js. Then it copies
 # the build's table of the page's sizes (build-web/sizes.md) into the web
@@ -24,7 +25,7 @@ command -v npm >/dev/null 2>&1 || quivel_install npm
 
 scripts/build-web.sh >/dev/null
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)" --target quivel >/dev/null
+cmake --build build -j "$(nproc)" --target quivel quivel-studio >/dev/null
 
 # puppeteer-core only: it drives the chromium that Debian installed and
 # downloads no browser. No lockfile is written.
@@ -46,12 +47,12 @@ trap finish EXIT
 # packager says is kept: the test wants nothing.
 bad=$work/bad-config
 mkdir -p "$bad"
-cp build-web/quivel.js build-web/quivel.wasm "$bad"
+cp build-web/quivel.js build-web/quivel.wasm build-web/quivel-studio.js build-web/quivel-studio.wasm "$bad"
 printf 'NZ 0\nNXY 10\n' >"$work/quivel.cfg"
 (cd "$bad" && python3 "$root/app/web/pack_data.py" "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" \
   quivel.data quivel-data.js "$work/quivel.cfg@quivel.cfg" "$root/data/explosion.obj@explosion.obj" \
   "$root/data/explosion.mtl@explosion.mtl" >/dev/null 2>"$work/pack.err")
-python3 app/web/make_page.py app/web "$bad"
+python3 app/web/make_page.py app/web build-web/npm/node_modules/uplot/dist "$bad"
 
 # The native C library's rand() for the seeds the page's is compared at.
 python3 - >"$work/glibc-rand.json" <<'EOF'
@@ -65,6 +66,7 @@ print(json.dumps(values))
 EOF
 
 tests/support/with-xvfb.sh tests/web/native_shots.sh build/app/quivel "$work"
+tests/support/with-xvfb.sh tests/web/native_recording.sh build/studio/quivel-studio "$work"
 
 python3 -u scripts/serve-web.py build-web --port 0 --mount "bad-config=$bad" >"$work/server.log" 2>&1 &
 server=$!

@@ -52,3 +52,14 @@ double ChartHistory::largestStretch(double floor) const {
   }
   return largest;
 }
+
+void ChartHistory::stretchDecades(double maxLengthFactor, double& low, double& high,
+                                  double& limit) const {
+  const auto logOf = [](double v) { return v > 0.0 ? std::log10(v) : NAN; };
+  limit = logOf(maxLengthFactor - 1.0);
+  low = -4.0;
+  high = std::ceil(std::fmax(logOf(largestStretch(1.0) - 1.0), limit) + 0.01);
+  if (!std::isfinite(high)) {
+    high = 1.0;
+  }
+}

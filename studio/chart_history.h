@@ -41,6 +41,11 @@ class ChartHistory {
   void energyDecades(double& low, double& high) const;
   // The largest finite stretch kept, at least `floor`.
   double largestStretch(double floor) const;
+  // The stretch strip's range of log10 (stretch - 1) and (1 - compression),
+  // in whole decades: from 1e-4 to the decade above the largest stretch
+  // kept or MLF - 1, whichever is higher; `limit` is log10 (MLF - 1), NaN
+  // when MLF is 1 or less (no line to draw).
+  void stretchDecades(double maxLengthFactor, double& low, double& high, double& limit) const;
 
  private:
   std::array<Sample, kCapacity> samples_{};

@@ -12,47 +12,24 @@
 #include <string>
 
 #include "app/shell.h"
-#include "recording/recording.h"
 #include "studio/replay.h"
 #include "studio/studio_app.h"
 #include "studio/studio_options.h"
-#include "world/text_file.h"
 
 namespace {
 
 constexpr int kExitDone = 0;
-constexpr int kExitUnusable = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitDiffers = 4;
 
 int replay(const std::string& path) {
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
-    std::fprintf(stderr, "quivel-studio: cannot open %s: %s\n", path.c_str(), reason.c_str());
-    return kExitUnusable;
+  const ReplayAnswer answer = replayFile(path, path);
+  if (!answer.problem.empty()) {
+    std::fprintf(stderr, "%s\n", answer.problem.c_str());
   }
-  ReplayOutcome outcome;
-  try {
-    outcome = replayRecording(in, stderr);
-  } catch (const std::bad_alloc&) {
-    outcome.error = "not enough memory to replay it";
+  if (!answer.answer.empty()) {
+    std::printf("%s\n", answer.answer.c_str());
   }
-  std::fclose(in);
-  if (!outcome.error.empty()) {
-    std::fprintf(stderr, "quivel-studio: %s: %s\n", path.c_str(), outcome.error.c_str());
-    return kExitUnusable;
-  }
-  if (!outcome.matched) {
-    std::printf("replay of %s: the state first differs at tick %ld\n", path.c_str(),
-                outcome.differingTick);
-    return kExitDiffers;
-  }
-  std::printf("replay of %s: %s%ld %s matched over %ld ticks%s\n", path.c_str(),
-              outcome.hashesCompared == 1 ? "" : "all ", outcome.hashesCompared,
-              outcome.hashesCompared == 1 ? "hash" : "hashes", outcome.ticks,
-              outcome.cutShort ? " (the recording was cut short)" : "");
-  return kExitDone;
+  return answer.status;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "sim/soft_sphere.h"
+#include "studio/panel_tuning.h"
+#include "studio/studio_session.h"
 
 namespace {
 
@@ -52,6 +54,21 @@ void setViews(PanelState& state, const SoftSphere& sphere) {
   state.showSprings = sphere.showSprings;
   state.showSurface = sphere.showSurface;
   state.showBox = sphere.showBox;
+}
+
+void setSessionState(PanelState& state, const StudioSession& session) {
+  const TimeControl& time = session.time();
+  state.paused = time.paused();
+  state.tick = time.tick();
+  state.verdict = time.verdict();
+  state.config = shownConfig(time);
+  state.refusal = time.refusal();
+  const SessionRecorder& recorder = session.recorder();
+  if (recorder.recording()) {
+    state.recording = recorder.name();
+  } else if (!recorder.failure().empty()) {
+    state.recording = "failed: " + recorder.failure();
+  }
 }
 
 PanelTone verdictTone(const std::string& verdict) {

@@ -11,6 +11,7 @@
 #include "lab/sphere_figures.h"
 
 class SoftSphere;
+class StudioSession;
 
 struct PanelState {
   double ticksPerSecond = 0.0;  // over the last second
@@ -48,6 +49,11 @@ struct PanelLine {
 
 // The views flags as a sphere holds them.
 void setViews(PanelState& state, const SoftSphere& sphere);
+
+// What the session says: running or paused at its tick, the verdict, the
+// configuration the controls show, a refused reload, the recording (or why
+// the last one stopped by itself).
+void setSessionState(PanelState& state, const StudioSession& session);
 
 // One line per entry, top to bottom; none is empty.
 std::vector<PanelLine> panelLines(const PanelState& state);

@@ -13,7 +13,7 @@ struct ReloadWorker::Shared {
   bool waiting = false;
 };
 
-ReloadWorker::ReloadWorker() : shared_(std::make_shared<Shared>()) {}
+ReloadWorker::ReloadWorker(bool threads) : shared_(std::make_shared<Shared>()), threads_(threads) {}
 
 ReloadWorker::~ReloadWorker() = default;
 
@@ -45,6 +45,10 @@ void ReloadWorker::start(Job job) {
     shared->ready = true;
     shared->running = false;
   };
+  if (!threads_) {
+    work();
+    return;
+  }
   try {
     std::thread(work).detach();
   } catch (const std::system_error&) {

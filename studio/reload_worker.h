@@ -37,7 +37,9 @@ class ReloadWorker {
  public:
   using Job = std::function<ReloadResult()>;
 
-  ReloadWorker();
+  // Without threads (a program that has none, where asking for one would
+  // end it), every job runs on the caller's thread.
+  explicit ReloadWorker(bool threads = true);
   ~ReloadWorker();
   ReloadWorker(const ReloadWorker&) = delete;
   ReloadWorker& operator=(const ReloadWorker&) = delete;
@@ -55,4 +57,5 @@ class ReloadWorker {
   void start(Job job);
 
   std::shared_ptr<Shared> shared_;
+  bool threads_;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "app/scene_state.h"
@@ -11,6 +12,7 @@
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "studio/studio_session.h"
+#include "world/text_file.h"
 
 namespace {
 
@@ -115,4 +117,49 @@ ReplayOutcome replayRecording(std::FILE* in, std::FILE* log) {
   }
   outcome.matched = outcome.differingTick < 0 && outcome.error.empty();
   return outcome;
+}
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitUnusable = 1;
+constexpr int kExitDiffers = 4;
+
+}  // namespace
+
+ReplayAnswer replayFile(const std::string& path, const std::string& name) {
+  ReplayAnswer result;
+  std::string reason;
+  std::FILE* in = openTextFile(path.c_str(), &reason);
+  if (in == nullptr) {
+    result.status = kExitUnusable;
+    result.problem = "quivel-studio: cannot open " + name + ": " + reason;
+    return result;
+  }
+  ReplayOutcome outcome;
+  try {
+    outcome = replayRecording(in, stderr);
+  } catch (const std::bad_alloc&) {
+    outcome.error = "not enough memory to replay it";
+  }
+  std::fclose(in);
+  if (!outcome.error.empty()) {
+    result.status = kExitUnusable;
+    result.problem = "quivel-studio: " + name + ": " + outcome.error;
+    return result;
+  }
+  char line[512];
+  if (!outcome.matched) {
+    std::snprintf(line, sizeof line, "replay of %s: the state first differs at tick %ld",
+                  name.c_str(), outcome.differingTick);
+    result.status = kExitDiffers;
+  } else {
+    std::snprintf(line, sizeof line, "replay of %s: %s%ld %s matched over %ld ticks%s",
+                  name.c_str(), outcome.hashesCompared == 1 ? "" : "all ", outcome.hashesCompared,
+                  outcome.hashesCompared == 1 ? "hash" : "hashes", outcome.ticks,
+                  outcome.cutShort ? " (the recording was cut short)" : "");
+    result.status = kExitDone;
+  }
+  result.answer = line;
+  return result;
 }

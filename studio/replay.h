@@ -26,3 +26,16 @@ struct ReplayOutcome {
 // lines (paused, reset, ...) go to log. Throws std::bad_alloc when memory
 // runs out mid-way.
 ReplayOutcome replayRecording(std::FILE* in, std::FILE* log);
+
+// What `quivel-studio --replay` answers for the recording at `path`, named
+// `name` in its lines: the exit status (0 all hashes matched, 1 the file
+// cannot be replayed, 4 the state differs), the answer for the standard
+// output (empty when the file could not be replayed) and the reason for the
+// error stream (empty when it could).
+struct ReplayAnswer {
+  int status = 0;
+  std::string answer;
+  std::string problem;
+};
+
+ReplayAnswer replayFile(const std::string& path, const std::string& name);

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/scene_state.h"
-#include "lab/map_run.h"
 #include "sim/soft_sphere.h"
 
 namespace {
@@ -18,13 +17,14 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigReading& start,
-               std::unique_ptr<ConfigWatch> watch, std::FILE* log)
+               std::unique_ptr<ConfigWatch> watch, std::FILE* log, const StudioFace& face)
     : scene_(scene),
       configPath_(configPath),
       watch_(std::move(watch)),
       log_(log),
+      face_(face),
       session_(scene, start, log),
-      settingMap_(availableCores() - 1),
+      reloads_(face.threads),
       cameraStart_(*scene.camera),
       frameStart_(Clock::now()) {}
 
@@ -35,7 +35,7 @@ Studio::~Studio() {
   }
 }
 
-InputAction Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
+StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
   takeFigures();  // R and F9 replace the ball: no thread may still read it
   const StudioEventResult result = session_.handleEvent(event);
   switch (result.studio) {
@@ -43,19 +43,20 @@ InputAction Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
       toggleShown(panelShown_, "panel shown\n", "panel hidden\n");
       break;
     case StudioAction::ToggleKeyList:
-      toggleShown(keyListShown_, "key list shown\n", "key list hidden\n");
+      if (face_.keyList) {
+        toggleShown(keyListShown_, "key list shown\n", "key list hidden\n");
+      }
       break;
     case StudioAction::FreeCursor:
-      toggleShown(cursorFree_, "mouse free for the panel\n", "mouse steers again\n");
+      if (face_.freeCursor) {
+        toggleShown(cursorFree_, "mouse free for the panel\n", "mouse steers again\n");
+      }
       break;
     case StudioAction::CameraHome:
       *scene_.camera = cameraStart_;
       std::fputs("camera back at its start\n", log_);
       break;
-    case StudioAction::ToggleMap:
-      settingMap_.setShown(!settingMap_.shown());
-      std::fputs(settingMap_.shown() ? "map shown\n" : "map hidden\n", log_);
-      break;
+    case StudioAction::ToggleMap:  // the face's own
     case StudioAction::Reload:
       reload();
       break;
@@ -68,7 +69,7 @@ InputAction Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
     case StudioAction::None:
       break;
   }
-  return result.quivel;
+  return result;
 }
 
 void Studio::toggleShown(bool& shown, const char* on, const char* off) {
@@ -88,12 +89,10 @@ void Studio::reload() {
   });
 }
 
-void Studio::offerPanelChange(const SphereConfig& config, const std::string& change) {
-  const std::string origin = change + " from the panel";
-  reloads_.request([config, origin] {
+void Studio::offerPanelChange(const PanelActions& change) {
+  reloads_.request([change] {
     ReloadResult result;
-    result.reading = analyseStudioConfig(config, "the panel's values", &result.ball);
-    result.reading.origin = origin;
+    result.reading = panelReading(change, &result.ball);
     return result;
   });
 }
@@ -112,7 +111,7 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
   }
   // A change seen now is read and judged meanwhile, and brought in at the
   // first tick after that.
-  if (watch_->changed(nowMs)) {
+  if (watch_ && watch_->changed(nowMs)) {
     reload();
   }
   meter_.tickAt(nowMs);
@@ -122,7 +121,9 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
   const Clock::time_point start = Clock::now();
   session_.tick(dx, dy);
   meter_.stepMs = millisecondsSince(start);
+  const Clock::time_point measured = Clock::now();
   measureBall();
+  measureMs_ = millisecondsSince(measured);
   frameStart_ = Clock::now();
 }
 
@@ -138,10 +139,16 @@ void Studio::measureBall() {
   }
   // Paused, a reload may still retune the ball: its figures are measured
   // again, but go on the chart only when the ball moved.
-  try {
-    measuring_ = std::async(std::launch::async, measureFigures, std::cref(*ball));
-  } catch (const std::system_error&) {
-    figures_ = measureFigures(*ball);  // no thread to be had: measure here
+  bool measured = !face_.threads;
+  if (!measured) {
+    try {
+      measuring_ = std::async(std::launch::async, measureFigures, std::cref(*ball));
+    } catch (const std::system_error&) {
+      measured = true;  // no thread to be had
+    }
+  }
+  if (measured) {  // here, on the frame's thread
+    figures_ = measureFigures(*ball);
     if (moved) {
       chart_.add(figures_);
     }
@@ -165,7 +172,6 @@ void Studio::takeFigures() {
 
 PanelState Studio::panel(unsigned nowMs) {
   takeFigures();
-  const TimeControl& time = session_.time();
   PanelState state;
   state.ticksPerSecond = meter_.ticksPerSecond(nowMs);
   state.stepMs = meter_.stepMs;
@@ -173,33 +179,10 @@ PanelState Studio::panel(unsigned nowMs) {
   state.figures = figures_;
   state.steeredIndex = scene_.input.steeredIndex;
   setViews(state, *scene_.sphere);
-  state.paused = time.paused();
-  state.tick = time.tick();
-  state.verdict = time.verdict();
+  setSessionState(state, session_);
   state.configName = configPath_;
-  const ConfigReading* coming = time.pendingOffer();
-  state.config = coming != nullptr && coming->usable ? coming->config : time.config();
-  state.refusal = time.refusal();
   state.cursorFree = cursorFree_;
-  const SessionRecorder& recorder = session_.recorder();
-  if (recorder.recording()) {
-    state.recording = recorder.name();
-  } else if (!recorder.failure().empty()) {
-    state.recording = "failed: " + recorder.failure();
-  }
-  settingMap_.follow(state.config);
-  reportMap();
   return state;
-}
-
-void Studio::reportMap() {
-  const MapJob* map = settingMap_.job();
-  if (map && map->finished() && mapReported_ != settingMap_.mapsStarted()) {
-    mapReported_ = settingMap_.mapsStarted();
-    const MapProgress p = map->progress();
-    std::fprintf(log_, "map done: %d cells in %.1f s, %d where the push and the bounds differ\n",
-                 p.done, p.seconds, map->cells().disagreements());
-  }
 }
 
 void Studio::frameDone() {
@@ -214,7 +197,6 @@ bool Studio::takePictureRequest() {
 }
 
 void Studio::quit(unsigned nowMs) {
-  settingMap_.setShown(false);  // its workers stop before exit tears down what they use
   if (session_.recorder().recording()) {
     toggleRecording(nowMs);
   }

@@ -2,8 +2,7 @@
 // window: its session (time, reloads, recording), the watch on CONFIG and
 // the reloads it reads and judges off the frame's thread (ReloadWorker), the
 // pace figures, the ball's figures for the panel and the chart, measured on
-// a thread of their own while the frame draws, and the map of its setting
-// (SettingMap). studio_app.cpp hands it
+// a thread of their own while the frame draws. studio_app.cpp hands it
 // the shell's events, clock and mouse motion, draws what panel() says and
 // writes the picture it asks for; tests drive it the same way.
 //
@@ -26,21 +25,34 @@
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
 #include "studio/panel_text.h"
+#include "studio/panel_tuning.h"
 #include "studio/reload_worker.h"
-#include "studio/setting_map.h"
 #include "studio/studio_session.h"
 #include "studio/tick_meter.h"
 
 class SceneState;
 
+// What a face of the studio offers beyond the scene and the session. The
+// native window has all of it; the page has no cursor to free (its controls
+// take the mouse as they are), lists the keys itself, and has no threads:
+// there the figures are measured and reloads read on the frame's thread.
+// G's map, whose cells need threads, is the native face's own
+// (studio_app.cpp, setting_map.h).
+struct StudioFace {
+  bool freeCursor = true;  // M
+  bool keyList = true;     // K
+  bool threads = true;     // the figures and reloads off the frame's thread
+};
+
 class Studio {
  public:
   // The scene's ball must be the one `start`, the start-up reading of
   // configPath, handed back, and its camera at its start; `watch` looks at
-  // configPath and took its time before that reading. The studio's lines go
-  // to `log`.
+  // configPath and took its time before that reading (null: nothing watches
+  // CONFIG, and only reload() reads it again). The studio's lines go to
+  // `log`.
   Studio(SceneState& scene, const std::string& configPath, const ConfigReading& start,
-         std::unique_ptr<ConfigWatch> watch, std::FILE* log);
+         std::unique_ptr<ConfigWatch> watch, std::FILE* log, const StudioFace& face = StudioFace());
   ~Studio();
   Studio(const Studio&) = delete;
   Studio& operator=(const Studio&) = delete;
@@ -48,15 +60,17 @@ class Studio {
   // A key or button event: the session's path (recorded, quivel's table,
   // the studio's keys), then what the studio's keys ask of the studio: H the
   // panel, F5 a reload, F9 a recording seeded with nowMs (a millisecond
-  // clock), F12 a picture, M the mouse for the panel, K the key list, C the
-  // camera home. Gives back what quivel's table asks of the shell (quit,
-  // full screen).
-  InputAction handleEvent(const InputEvent& event, unsigned nowMs);
+  // clock), F12 a picture, M the mouse for the panel, K the key list (M and
+  // K where the face has them), C the camera home. Gives back what quivel's
+  // table asks of the shell (quit, full screen) and the studio's action, for
+  // a face to carry out what is its own (G's map).
+  StudioEventResult handleEvent(const InputEvent& event, unsigned nowMs);
 
-  // Values changed in the panel (`change` names them for the log: "KS 0.3"):
-  // analysed as a reading of CONFIG is, then offered and recorded as a
-  // reload at the first tick after the analysis is done.
-  void offerPanelChange(const SphereConfig& config, const std::string& change);
+  // CONFIG read again (as F5 asks), or values changed in the panel
+  // (panel_tuning.h): read or analysed off the frame's thread, then offered
+  // and recorded as a reload at the first tick after that.
+  void reload();
+  void offerPanelChange(const PanelActions& change);
   // A reading of CONFIG or the panel's values is under way, not yet ready.
   bool reloading() const { return reloads_.working(); }
 
@@ -77,23 +91,23 @@ class Studio {
   // configuration is the one the next tick has in force.
   PanelState panel(unsigned nowMs);
   const ChartHistory& chart() const { return chart_; }
-  const SettingMap& settingMap() const { return settingMap_; }
   const TimeControl& time() const { return session_.time(); }
+  const StudioSession& session() const { return session_; }
+  // How long the last tick took to measure the figures where they are
+  // measured on its own thread (no thread to be had), in ms; else about 0.
+  double measureMs() const { return measureMs_; }
   // The overlay is drawn: the frame's time goes to the next panel.
   void frameDone();
   // True once after F12: the frame just drawn is to be written as a picture.
   bool takePictureRequest();
-  // The program ends: the map's workers stop, and an open recording gets its
-  // end line.
+  // The program ends: an open recording gets its end line.
   void quit(unsigned nowMs);
 
  private:
-  void reload();
   void toggleRecording(unsigned nowMs);
   void toggleShown(bool& shown, const char* on, const char* off);
   void measureBall();
   void takeFigures();
-  void reportMap();
 
   using Clock = std::chrono::steady_clock;
 
@@ -101,12 +115,9 @@ class Studio {
   std::string configPath_;
   std::unique_ptr<ConfigWatch> watch_;
   std::FILE* log_;
+  StudioFace face_;
   StudioSession session_;
   ReloadWorker reloads_;  // reads and judges CONFIG off the frame's thread
-  // The map of KS and KD around the setting (G), on every core but the one
-  // that ticks and draws.
-  SettingMap settingMap_;
-  int mapReported_ = 0;  // the maps whose end the log has told
   ChartHistory chart_;
   TickMeter meter_;
   bool panelShown_ = true;
@@ -125,4 +136,5 @@ class Studio {
   long chartedTick_ = -1;
   const SoftSphere* chartedBall_ = nullptr;
   Clock::time_point frameStart_;
+  double measureMs_ = 0.0;
 };

@@ -11,6 +11,7 @@
 
 #include "app/scene.h"
 #include "app/shell.h"
+#include "lab/map_run.h"
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
@@ -20,6 +21,7 @@
 #include "studio/panel_gui.h"
 #include "studio/panel_text.h"
 #include "studio/png_picture.h"
+#include "studio/setting_map.h"
 #include "studio/studio.h"
 #include "studio/studio_keys.h"
 #include "studio/studio_panel.h"
@@ -34,7 +36,11 @@ struct StudioApp {
             std::unique_ptr<ConfigWatch> watch)
       : studio(shellScene, configPath, start, std::move(watch), stderr),
         gui(std::make_unique<PanelGui>()) {}
-  Studio studio;
+  Studio studio;  // the whole of the studio: the native window has every part
+  // The map of KS and KD around the setting (G), on every core but the one
+  // that ticks and draws.
+  SettingMap settingMap{availableCores() - 1};
+  int mapReported = 0;  // the maps whose end the log has told
   std::unique_ptr<PanelGui> gui;
   StudioPanel panel;
 };
@@ -67,7 +73,12 @@ void writePicture() {
 // mouse reaches the panel's glue.
 bool takeEvent(void* context, const InputEvent& event) {
   StudioApp& app = appOf(context);
-  performInputAction(app.studio.handleEvent(event, SDL_GetTicks()));
+  const StudioEventResult result = app.studio.handleEvent(event, SDL_GetTicks());
+  performInputAction(result.quivel);
+  if (result.studio == StudioAction::ToggleMap) {
+    app.settingMap.setShown(!app.settingMap.shown());
+    std::fputs(app.settingMap.shown() ? "map shown\n" : "map hidden\n", stderr);
+  }
   if (app.gui->input().cursorFree() != app.studio.cursorFree()) {
     app.gui->input().setCursorFree(app.studio.cursorFree());
   }
@@ -80,18 +91,32 @@ void update(void* context, int dx, int dy) {
   appOf(context).studio.tick(SDL_GetTicks(), dx, dy);
 }
 
+// The map follows the configuration the next tick has in force; its end is
+// told once.
+void followMap(StudioApp& app, const SphereConfig& config) {
+  app.settingMap.follow(config);
+  const MapJob* map = app.settingMap.job();
+  if (map && map->finished() && app.mapReported != app.settingMap.mapsStarted()) {
+    app.mapReported = app.settingMap.mapsStarted();
+    const MapProgress p = map->progress();
+    std::fprintf(stderr, "map done: %d cells in %.1f s, %d where the push and the bounds differ\n",
+                 p.done, p.seconds, map->cells().disagreements());
+  }
+}
+
 void drawOverlay(void* context) {
   StudioApp& app = appOf(context);
   const PanelState state = app.studio.panel(SDL_GetTicks());
+  followMap(app, state.config);
   app.gui->beginFrame();
   const PanelActions actions =
       app.panel.draw(state, app.studio.chart(), app.studio.panelShown(), app.studio.keyListShown());
-  if (app.studio.settingMap().shown()) {
-    app.panel.drawMap(app.studio.settingMap());
+  if (app.settingMap.shown()) {
+    app.panel.drawMap(app.settingMap);
   }
   app.gui->endFrame();
   if (actions.offered) {  // judged off this thread, then brought in and recorded as a reload is
-    app.studio.offerPanelChange(actions.config, actions.change);
+    app.studio.offerPanelChange(actions);
   }
   app.studio.frameDone();
   if (app.studio.takePictureRequest()) {
@@ -104,6 +129,7 @@ void drawOverlay(void* context) {
 // still stands.
 void quit(void* context) {
   StudioApp& app = appOf(context);
+  app.settingMap.setShown(false);  // its workers stop before exit tears down what they use
   app.studio.quit(SDL_GetTicks());
   app.gui.reset();
 }

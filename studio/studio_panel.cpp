@@ -227,11 +227,8 @@ void StudioPanel::drawChart(const ChartHistory& history, double maxLengthFactor)
       draw, history, [](const ChartHistory::Sample& s) { return logOf(s.elastic); }, low, high,
       corner, w, kStripHeight, colourOf(kElasticColour));
 
-  const double limit = logOf(maxLengthFactor - 1.0);
-  const double stretchLow = -4.0;
-  const double stretchHigh =
-      std::ceil(std::fmax(logOf(history.largestStretch(1.0) - 1.0), limit) + 0.01);
-  const double stretchTop = std::isfinite(stretchHigh) ? stretchHigh : 1.0;
+  double stretchLow = 0.0, stretchTop = 0.0, limit = 0.0;
+  history.stretchDecades(maxLengthFactor, stretchLow, stretchTop, limit);
   caption({{"stretch", kStretchColour}, {"compress", kCompressionColour}, {"MLF", kLimitColour}});
   corner = strip(draw, w, stretchLow, stretchTop);
   if (std::isfinite(limit)) {
@@ -251,22 +248,22 @@ void StudioPanel::drawChart(const ChartHistory& history, double maxLengthFactor)
 
 // The slider shows the value given until the user takes hold of it; it
 // offers what it holds when let go.
-bool StudioPanel::sliderField(const char* label, Field field, float& value, float low, float high,
-                              const char* format, bool logarithmic) {
-  float shown = editing_ == field ? editValue_ : value;
-  ImGui::SliderFloat(label, &shown, low, high, format,
-                     logarithmic ? ImGuiSliderFlags_Logarithmic : ImGuiSliderFlags_None);
+bool StudioPanel::sliderField(int index, float& value) {
+  const TuningSlider& s = tuningSliders()[index];
+  float shown = editing_ == index ? editValue_ : value;
+  ImGui::SliderFloat(s.label, &shown, s.low, s.high, s.format,
+                     s.logarithmic ? ImGuiSliderFlags_Logarithmic : ImGuiSliderFlags_None);
   if (ImGui::IsItemActive()) {
-    editing_ = field;
+    editing_ = index;
     editValue_ = shown;
   }
   if (ImGui::IsItemDeactivatedAfterEdit()) {
-    editing_ = Field::None;
+    editing_ = -1;
     value = shown;
     return true;
   }
-  if (editing_ == field && !ImGui::IsItemActive()) {
-    editing_ = Field::None;  // let go unchanged
+  if (editing_ == index && !ImGui::IsItemActive()) {
+    editing_ = -1;  // let go unchanged
   }
   return false;
 }
@@ -303,38 +300,26 @@ PanelActions StudioPanel::drawTuning(const PanelState& state) {
   ImGui::Begin("tuning", nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
   PanelActions out;
   out.config = state.config;
-  SphereConfig& c = out.config;
-  char change[64] = "";
   ImGui::PushItemWidth(kSliderWidth);
-  const struct {
-    const char* label;
-    Field field;
-    float* value;
-    float low, high;
-    const char* format;
-    bool logarithmic;
-  } sliders[] = {{"KS", Field::Ks, &c.ks, 0.001f, 10.0f, "%.4f", true},
-                 {"KD", Field::Kd, &c.kd, 0.0f, 10.0f, "%.4f", true},
-                 {"DRAG", Field::Drag, &c.drag, 0.0f, 1.0f, "%.4f", false},
-                 {"FD", Field::ForceDamp, &c.forceDamp, 0.01f, 1000.0f, "%.2f", true},
-                 {"MLF", Field::MaxLength, &c.maxLengthFactor, 1.0f, 10.0f, "%.3f", false}};
-  for (const auto& s : sliders) {
-    if (sliderField(s.label, s.field, *s.value, s.low, s.high, s.format, s.logarithmic)) {
-      std::snprintf(change, sizeof change, "%s %g", s.label, double(*s.value));
+  for (int i = 0; i < kTuningSliders; ++i) {
+    const TuningField field = tuningSliders()[i].field;
+    float value = tuningValue(out.config, field);
+    if (sliderField(i, value)) {
+      out = changeValue(state.config, field, value);
     }
   }
-  if (modeChoice(c.stretchedToMaxMode)) {
-    std::snprintf(change, sizeof change, "STMM %d", c.stretchedToMaxMode);
+  int mode = state.config.stretchedToMaxMode;
+  if (modeChoice(mode)) {
+    out = changeMode(state.config, mode);
   }
-  if (latticeFields(c)) {
-    std::snprintf(change, sizeof change, "NZ %d NXY %d", c.nz, c.nxy);
+  SphereConfig lattice = state.config;
+  if (latticeFields(lattice)) {
+    out = changeLattice(state.config, lattice.nz, lattice.nxy);
   }
   ImGui::PopItemWidth();
   drawKeyHints(state.cursorFree);
   tuning_ = currentBox();
   ImGui::End();
-  out.offered = change[0] != '\0';
-  out.change = change;
   return out;
 }
 

@@ -25,6 +25,7 @@
 
 #include "app/config.h"
 #include "studio/panel_text.h"
+#include "studio/panel_tuning.h"
 
 class ChartHistory;
 class SettingMap;
@@ -32,12 +33,6 @@ class SettingMap;
 // A rectangle in window pixels, y from the bottom as OpenGL counts it.
 struct PixelBox {
   int x = 0, y = 0, width = 0, height = 0;
-};
-
-struct PanelActions {
-  bool offered = false;  // config is to be brought in as a reload brings a file's
-  SphereConfig config;   // the configuration shown, with the change made
-  std::string change;    // what changed, for the log: "KS 0.3", "NZ 12 NXY 10"
 };
 
 class StudioPanel {
@@ -74,17 +69,14 @@ class StudioPanel {
   static const float* toneColour(PanelTone tone);
 
  private:
-  enum class Field { None, Ks, Kd, Drag, ForceDamp, MaxLength };
-
   void drawFigures(const PanelState& state, float chartTop);
   void drawChart(const ChartHistory& history, double maxLengthFactor);
   PanelActions drawTuning(const PanelState& state);
-  bool sliderField(const char* label, Field field, float& value, float low, float high,
-                   const char* format, bool logarithmic);
+  bool sliderField(int index, float& value);
   bool latticeFields(SphereConfig& config);
   void drawKeyList();
 
-  Field editing_ = Field::None;  // the slider the user holds
+  int editing_ = -1;  // the slider the user holds, as tuningSliders() counts them
   float editValue_ = 0.0f;
   bool latticeEdited_ = false;  // NZ or NXY changed and not yet applied
   int nz_ = 0, nxy_ = 0;

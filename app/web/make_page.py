@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Writes the page into the build folder, once the program and its data are built.
+"""Writes the page into the build folder, once the programs and their data are built.
 
-Usage: make_page.py SOURCE_DIR BUILD_DIR
+Usage: make_page.py SOURCE_DIR UPLOT_DIR BUILD_DIR
 
-- index.html and quivel-page.js from SOURCE_DIR; quivel-page.js learns the
-  size of each file it fetches (@QUIVEL_FETCHED@), so that the loading
-  indicator counts bytes against a known total whatever the server sends;
+- index.html, quivel-page.js and studio-page.js from SOURCE_DIR, and uPlot
+  (uPlot.iife.min.js, uPlot.min.css) from UPLOT_DIR, npm's dist folder;
+  quivel-page.js learns the size of each file it fetches (@QUIVEL_FETCHED@),
+  for the page with the studio and for ?bare, so that the loading indicator
+  counts bytes against a known total whatever the server sends;
 - page-files.txt: the files a browser may ask for, one a line, which the
   page's server (scripts/serve-web.py) serves and nothing else;
 - sizes.md: the table of the page's files, in bytes and gzipped as
-  `gzip -9 -n` compresses them, which scripts/test-web.sh copies into the
-  web documentation.
+  `gzip -9 -n` compresses them, with what each of the two pages loads,
+  which scripts/test-web.sh copies into the web documentation.
 """
 import json
 import os
@@ -18,8 +20,15 @@ import shutil
 import subprocess
 import sys
 
-FETCHED = ['quivel.js', 'quivel.wasm', 'quivel-data.js', 'quivel.data']  # by quivel-page.js
-PAGE = ['index.html', 'quivel-page.js']                                    # by the browser itself
+DATA = ['quivel-data.js', 'quivel.data']
+# What quivel-page.js fetches: the studio's page, and quivel alone (?bare).
+FETCHED = {
+    'studio': ['uPlot.iife.min.js', 'uPlot.min.css', 'studio-page.js', 'quivel-studio.js',
+               'quivel-studio.wasm'] + DATA,
+    'bare': ['quivel.js', 'quivel.wasm'] + DATA,
+}
+PAGE = ['index.html', 'quivel-page.js']  # by the browser itself
+UPLOT = ['uPlot.iife.min.js', 'uPlot.min.css']
 
 
 def gzipped(path):
@@ -31,25 +40,41 @@ def grouped(n):
     return f'{n:,}'.replace(',', ' ')
 
 
+def size_table(build):
+    files = PAGE + [name for name in FETCHED['studio'] if name not in DATA] + FETCHED['bare']
+    sizes = {name: (os.path.getsize(os.path.join(build, name)), gzipped(os.path.join(build, name)))
+             for name in files}
+    lines = ['| file | bytes | gzipped |', '|---|---|---|']
+    lines += [f'| `{name}` | {grouped(raw)} | {grouped(packed)} |' for name, (raw, packed) in sizes.items()]
+    for title, kind in (('the page, with the studio', 'studio'), ('`index.html?bare`', 'bare')):
+        loaded = PAGE + FETCHED[kind]
+        raw = sum(sizes[name][0] for name in loaded)
+        packed = sum(sizes[name][1] for name in loaded)
+        lines.append(f'| {title}: total | {grouped(raw)} | {grouped(packed)} |')
+    return '\n'.join(lines) + '\n'
+
+
 def main():
-    source, build = sys.argv[1:]
-    fetched = {name: os.path.getsize(os.path.join(build, name)) for name in FETCHED}
-    shutil.copyfile(os.path.join(source, 'index.html'), os.path.join(build, 'index.html'))
+    source, uplot, build = sys.argv[1:]
+    for name in UPLOT:
+        if not os.path.exists(os.path.join(uplot, name)):
+            sys.exit(f'make_page.py: no {name} in {uplot}: scripts/build-web.sh installs uPlot from npm')
+        shutil.copyfile(os.path.join(uplot, name), os.path.join(build, name))
+    for name in ('index.html', 'studio_page.js'):
+        shutil.copyfile(os.path.join(source, name), os.path.join(build, name.replace('_', '-')))
+    fetched = {kind: {name: os.path.getsize(os.path.join(build, name)) for name in names}
+               for kind, names in FETCHED.items()}
     with open(os.path.join(source, 'quivel_page.js')) as f:
         script = f.read()
     if '@QUIVEL_FETCHED@' not in script:
         sys.exit('make_page.py: quivel_page.js has no @QUIVEL_FETCHED@')
     with open(os.path.join(build, 'quivel-page.js'), 'w') as f:
         f.write(script.replace('@QUIVEL_FETCHED@', json.dumps(fetched)))
-    files = PAGE + FETCHED
+    files = PAGE + sorted(set(FETCHED['studio'] + FETCHED['bare']))
     with open(os.path.join(build, 'page-files.txt'), 'w') as f:
         f.write(''.join(name + '\n' for name in files))
-    rows = [(name, os.path.getsize(os.path.join(build, name)), gzipped(os.path.join(build, name))) for name in files]
-    lines = ['| file | bytes | gzipped |', '|---|---|---|']
-    lines += [f'| `{name}` | {grouped(raw)} | {grouped(packed)} |' for name, raw, packed in rows]
-    lines.append(f'| total | {grouped(sum(r[1] for r in rows))} | {grouped(sum(r[2] for r in rows))} |')
     with open(os.path.join(build, 'sizes.md'), 'w') as f:
-        f.write('\n'.join(lines) + '\n')
+        f.write(size_table(build))
 
 
 if __name__ == '__main__':

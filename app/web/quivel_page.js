@@ -16,8 +16,9 @@ var quivelPage = {
   loadedMs: null, startedMs: null, run: 0, module: null, contextLost: false
 };
 (function() {
-  // The size of each file this script fetches, as the build made it.
-  var FETCHED = @QUIVEL_FETCHED@;
+  // The size of each file this script fetches, as the build made it: for
+  // the page with the studio, and for quivel alone (?bare).
+  var FETCHED_BY_PAGE = @QUIVEL_FETCHED@;
   // The picture's own size: a drag is counted in its pixels, as natively.
   var PICTURE_WIDTH = 800;
   var SDL_TAB = 9;
@@ -29,6 +30,11 @@ var quivelPage = {
   var bare = query.indexOf('bare') >= 0;
   var commandLine = query.filter(function(word) { return word !== 'bare'; });
   if (bare) document.body.classList.add('bare');
+  // The page runs the studio (quivel-studio.js, which takes no command line)
+  // with its instruments beside the picture; ?bare runs quivel alone.
+  var FETCHED = FETCHED_BY_PAGE[bare ? 'bare' : 'studio'];
+  var PROGRAM = bare ? 'quivel.js' : 'quivel-studio.js';
+  var WASM = bare ? 'quivel.wasm' : 'quivel-studio.wasm';
 
   function say(text, ended) {
     $('status').textContent = text;
@@ -207,6 +213,7 @@ var quivelPage = {
       onAbort: function(what) { if (quivelPage.module === module) stopped('quivel stopped: ' + what); },
       setStatus: function() {}
     };
+    if (!bare) quivelStudio.hooks(module);
     quivelPage.module = module;
     if (quivelPage.startedMs === null) quivelPage.startedMs = performance.now();
     dataScript(module);
@@ -226,6 +233,7 @@ var quivelPage = {
       fitCanvas();
     }
     showSteered();
+    if (!bare) quivelStudio.update(module);
     if (n % 20 === 1) say((note && n < 100 ? note + ' ' : '') + 'Running: ' + n + ' ticks' + rate());
   }
 
@@ -279,8 +287,8 @@ var quivelPage = {
   function toggleFullScreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else if ($('picture').requestFullscreen) {
-      $('picture').requestFullscreen().catch(function(error) { console.warn('full screen: ' + error.message); });
+    } else if ($('stage').requestFullscreen) {
+      $('stage').requestFullscreen().catch(function(error) { console.warn('full screen: ' + error.message); });
     }
   }
 
@@ -363,13 +371,24 @@ var quivelPage = {
 
   // --- Start. ---
 
+  // Runs a fetched script; resolves once it has run.
+  function runScript(name) {
+    return new Promise(function(resolve, reject) {
+      var script = document.createElement('script');
+      script.src = URL.createObjectURL(new Blob([files[name]], {type: 'text/javascript'}));
+      script.onload = resolve;
+      script.onerror = function() { reject(new Error(name + ' did not run')); };
+      document.body.appendChild(script);
+    });
+  }
+
   function load() {
     quivelPage.totalBytes = Object.keys(FETCHED).reduce(function(sum, name) { return sum + FETCHED[name]; }, 0);
     showLoading();
     var names = Object.keys(FETCHED);
     var fetching = Promise.all(names.map(function(name) {
       var bytes = fetchBytes(name);
-      return name !== 'quivel.wasm' ? bytes : bytes.then(function(wasm) {
+      return name !== WASM ? bytes : bytes.then(function(wasm) {
         return WebAssembly.compile(wasm).then(function(module) { compiled = module; return wasm; });
       });
     }));
@@ -380,10 +399,16 @@ var quivelPage = {
       names.forEach(function(name, i) { files[name] = all[i]; });
       var text = new TextDecoder().decode(files['quivel-data.js']);
       dataScript = new Function('Module', text);
-      var script = document.createElement('script');
-      script.src = URL.createObjectURL(new Blob([files['quivel.js']], {type: 'text/javascript'}));
-      script.onload = function() { startRun(''); };
-      document.body.appendChild(script);
+      if (!bare) {  // the instruments first: the chart, its style and the studio's page
+        var style = document.createElement('style');
+        style.textContent = new TextDecoder().decode(files['uPlot.min.css']);
+        document.head.appendChild(style);
+        return runScript('uPlot.iife.min.js').then(function() { return runScript('studio-page.js'); });
+      }
+    }).then(function() {
+      return runScript(PROGRAM);
+    }).then(function() {
+      startRun('');
     }).catch(function(error) {
       stopped('quivel could not be loaded: ' + error.message);
       $('restart').hidden = true;

@@ -81,7 +81,9 @@ class StudioTest : public ::testing::Test {
     studio->frameDone();
     return state;
   }
-  InputAction key(Key k, bool down = true) { return studio->handleEvent(keyEvent(k, down), now_); }
+  InputAction key(Key k, bool down = true) {
+    return studio->handleEvent(keyEvent(k, down), now_).quivel;
+  }
   // Until the reading of CONFIG or of the panel's values asked for is done:
   // the next tick brings it in.
   void waitForReloads() {
@@ -261,9 +263,7 @@ TEST_F(StudioTest, TheMouseForThePanelTheCameraHomeAndTheKeyList) {
 TEST_F(StudioTest, APanelChangeIsOfferedAsAReload) {
   start();
   tickAndDraw();
-  SphereConfig finer = studio->time().config();
-  finer.nz = 8;
-  studio->offerPanelChange(finer, "NZ 8 NXY 7");
+  studio->offerPanelChange(changeLattice(studio->time().config(), 8, 7));
   EXPECT_EQ(scene.sphere->nz, 6);
   waitForReloads();
   tickAndDraw();

@@ -85,6 +85,24 @@ const KEYS = {
   escape: {windowsVirtualKeyCode: 27, code: 'Escape', key: 'Escape'},
 };
 
+// quivel's start-up log, from the banner to the ball, as a regular expression.
+const STARTUP_LOG = [
+  /quivel 0\.15[^\n]*\n[^\n]+\n[^\n]+\n\n/,  // the banner: three lines, then an empty one
+  /seed = \d+\n/, /Reading quivel\.cfg\.\.\.\n/,
+  /NZ = 10\nNXY = 10\nFORCEDAMP = 100\.000000\n/, /KS = 0\.150000\nKD = 0\.180000\n/,
+  /MAXLENGTHFACTOR = 4\.000000\nstretchedToMaxMode = 2\n/, /DRAG = 0\.950000\n\n/,
+  /Skybox init\.\.\.finished\n/, /light 16385 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/,
+  /light 16384 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/, /Sphere init\.\.\.finished\n/,
+].map(r => r.source).join('');
+// The studio reads quivel.cfg itself before the shell starts and hands the
+// scene the ball its verdict was formed on: its start-up log has no reading
+// and no build line of the scene's, and ends with the verdict.
+const STUDIO_STARTUP_LOG = [
+  /quivel 0\.15[^\n]*\n[^\n]+\n[^\n]+\n\n/, /seed = \d+\n/,
+  /Skybox init\.\.\.finished\n/, /light 16385 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/,
+  /light 16384 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/,
+].map(r => r.source).join('');
+
 class QuivelPage {
   constructor(page, cdp, errors) {
     this.page = page;
@@ -133,7 +151,9 @@ class QuivelPage {
 
   // Holds the mouse's left button down on the element `selector` for `hold` ms.
   async holdButton(selector, hold) {
-    const box = await (await this.page.$(selector)).boundingBox();
+    const button = await this.page.$(selector);
+    await button.scrollIntoView();  // the instruments make the page taller than the window
+    const box = await button.boundingBox();
     await this.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await this.page.mouse.down();
     await sleep(hold);
@@ -291,6 +311,15 @@ async function newcomerChecks() {
     return said[0];
   });
 
+  await check('the page with the studio and uPlot loads under 200 KB gzipped', async () => {
+    const table = fs.readFileSync(path.join(root, 'build-web', 'sizes.md'), 'utf8');
+    const row = /^\| the page, with the studio: total \| ([\d ]+) \| ([\d ]+) \|$/m.exec(table);
+    expect(row, 'no total in sizes.md:\n' + table);
+    const gzipped = Number(row[2].replace(/ /g, ''));
+    expect(gzipped < 200000, `${gzipped} bytes gzipped`);
+    return `${row[2]} bytes gzipped, ${row[1]} bytes`;
+  });
+
   await check('the data packager gives no false alarm', async () => {
     const said = fs.readFileSync(path.join(shotsDir, 'pack.err'), 'utf8');
     expect(said === '', 'it said:\n' + said);
@@ -317,25 +346,16 @@ async function warmUp(browser) {
 
 async function runChecks(browser) {
   const warmUpMs = await warmUp(browser);
-  // The query is the command line: argument 0 is the program's name, and
-  // --version writes its line without a newline.
-  const q = await QuivelPage.open(browser, baseUrl + '/index.html?a&--version');
+  // The page as a user opens it: the studio, its instruments beside the picture.
+  const q = await QuivelPage.open(browser, baseUrl + '/index.html');
   let first = null;
 
-  await check('arguments echoed, start-up log in order, first frame shows the ball', async () => {
+  await check('start-up log in order, ending with the verdict; first frame shows the ball', async () => {
     await waitFor('the first tick', async () => (await q.state()).ticks >= 1);
     first = await q.screenshot();
     const {log} = await q.state();
-    const expected = [
-      /quivel 0\.15[^\n]*\n[^\n]+\n[^\n]+\n\n/,  // the banner: three lines, then an empty one
-      /seed = \d+\n/, /Reading quivel\.cfg\.\.\.\n/,
-      /NZ = 10\nNXY = 10\nFORCEDAMP = 100\.000000\n/, /KS = 0\.150000\nKD = 0\.180000\n/,
-      /MAXLENGTHFACTOR = 4\.000000\nstretchedToMaxMode = 2\n/, /DRAG = 0\.950000\n\n/,
-      /Skybox init\.\.\.finished\n/, /light 16385 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/,
-      /light 16384 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/, /Sphere init\.\.\.finished\n/,
-    ];
-    const head = '^0/2 quivel\n1/2 a\n2/2 --version\nBrannocs SDL OpenGL Spring System Test Version 0\\.150000';
-    const pattern = new RegExp(head + expected.map(r => r.source).join('') + '$');
+    const verdict = /quivel\.cfg: stable \(stiffness ratio 0\.\d+, damping ratio 0\.\d+\)\n/;
+    const pattern = new RegExp('^' + STUDIO_STARTUP_LOG + verdict.source + '$');
     expect(pattern.test(log), 'start-up log out of order:\n' + log);
     const ball = pic.ballPixels(first);
     expect(ball.size > 2000, `the first frame shows ${ball.size} ball pixels`);
@@ -353,7 +373,8 @@ async function runChecks(browser) {
   await check('the loading indicator counted every byte of the script, the wasm and the data', async () => {
     const {loaded, total, hidden} = await q.page.evaluate(() => ({
       loaded: quivelPage.loadedBytes, total: quivelPage.totalBytes, hidden: document.getElementById('loading').hidden}));
-    const onDisk = ['quivel.js', 'quivel.wasm', 'quivel-data.js', 'quivel.data']
+    const onDisk = ['uPlot.iife.min.js', 'uPlot.min.css', 'studio-page.js', 'quivel-studio.js', 'quivel-studio.wasm',
+                    'quivel-data.js', 'quivel.data']
         .reduce((sum, name) => sum + fs.statSync(path.join(root, 'build-web', name)).size, 0);
     expect(loaded === onDisk && total === onDisk, `counted ${loaded} of ${total}; the files hold ${onDisk}`);
     expect(hidden, 'the indicator still shows after the first frame');
@@ -367,14 +388,32 @@ async function runChecks(browser) {
   const start = await q.settled();
   fs.writeFileSync(path.join(shotsDir, 'web-start.png'), await (await q.page.$('canvas')).screenshot({type: 'png'}));
 
-  await check('ticks per second over every 10 s window: 19.6 +- 0.3', async () => {
+  let paceTicks = 0;
+  await check('ticks per second over every 10 s window, the instruments on: 19.6 +- 0.3', async () => {
     const from = (await q.tickTimes()).slice(-1)[0];
     await sleep(11500);
-    const rates = tickRates(await q.tickTimes(), from);
+    const times = await q.tickTimes();
+    paceTicks = times.filter(t => t >= from).length;
+    const rates = tickRates(times, from);
     expect(rates.length > 0, 'no 10 s window measured');
     const low = Math.min(...rates), high = Math.max(...rates);
     expect(low >= 19.3 && high <= 19.9, `rates from ${low} to ${high} per second`);
     return `${rates.length} windows, ${low} to ${high} per second`;
+  });
+
+  // Each drawn frame's share, from the figures' sums in the wasm to the
+  // page's layout of the new text (performance.now() counts in steps of
+  // 0.1 ms here); the browser's animation frames come three times as often.
+  await check('the instruments cost a drawn frame under 1 ms on average: figures, lines, chart and controls', async () => {
+    const costs = await q.page.evaluate(n => quivelStudio.costs.slice(-n), paceTicks);
+    expect(costs.length >= 200, `${costs.length} frames measured`);
+    const sorted = costs.slice().sort((a, b) => a - b);
+    const mean = costs.reduce((a, b) => a + b, 0) / costs.length;
+    const p95 = sorted[Math.floor(0.95 * (sorted.length - 1))];
+    const figures = `mean ${mean.toFixed(3)} ms, median ${sorted[sorted.length >> 1].toFixed(3)}, ` +
+        `95th percentile ${p95.toFixed(3)}, largest ${sorted[sorted.length - 1].toFixed(3)} over ${costs.length} drawn frames`;
+    expect(mean < 1, figures);
+    return figures;
   });
 
   for (const k of ['digit4', 'digit5', 'digit3']) {
@@ -603,7 +642,7 @@ async function runChecks(browser) {
     const shot = await q.screenshot();
     const run = await q.page.evaluate(() => quivelPage.run);
     expect(run === 2 && exitStatus === null, `run ${run}, status ${exitStatus}`);
-    expect(/^0\/2 quivel\n1\/2 a\n/.test(log), 'the new run\'s log begins:\n' + log.slice(0, 80));
+    expect(/^quivel 0\.15 /.test(log), 'the new run\'s log begins:\n' + log.slice(0, 80));
     expect(pic.ballPixels(shot).size > 2000, `the new run shows ${pic.ballPixels(shot).size} ball pixels`);
     return `run ${run}`;
   });
@@ -633,17 +672,25 @@ async function runChecks(browser) {
   });
   await q.page.close();
 
-  await check('a bad quivel.cfg fails with "App init failed:" on the page', async () => {
-    const bad = await QuivelPage.open(browser, baseUrl + '/bad-config/index.html');
-    await waitFor('the end', async () => (await bad.state()).exitStatus !== null);
-    const {log, status, exitStatus, ticks} = await bad.state();
-    const lines = log.trimEnd().split('\n');
-    expect(exitStatus === 1, `status ${exitStatus}`);
-    expect(/^App init failed: .*NZ/.test(lines[lines.length - 1]), 'the log ends:\n' + log);
-    expect(/ended with status 1/.test(status) && ticks === 0, `the page says "${status}" after ${ticks} ticks`);
-    await bad.page.close();
-    return lines[lines.length - 1];
+  await check('a bad quivel.cfg ends the studio with its reason, and quivel (?bare) with "App init failed:"', async () => {
+    const said = [];
+    for (const [query, last] of [['', /^quivel-studio: cannot build the lattice of quivel\.cfg: .*NZ/],
+                                 ['?bare', /^App init failed: .*NZ/]]) {
+      const bad = await QuivelPage.open(browser, baseUrl + '/bad-config/index.html' + query);
+      await waitFor('the end', async () => (await bad.state()).exitStatus !== null);
+      const {log, status, exitStatus, ticks} = await bad.state();
+      await bad.page.close();
+      const lines = log.trimEnd().split('\n');
+      expect(exitStatus === 1, `${query}: status ${exitStatus}`);
+      expect(last.test(lines[lines.length - 1]), `${query}: the log ends:\n` + log);
+      expect(/ended with status 1/.test(status) && ticks === 0, `${query}: the page says "${status}" after ${ticks} ticks`);
+      said.push(lines[lines.length - 1]);
+    }
+    return said.join('; ');
   });
+
+  await bareChecks(browser);
+  await studioChecks(browser);
 
   await phoneChecks(browser);
 
@@ -657,6 +704,240 @@ async function runChecks(browser) {
     expect(!started && local.errors.length === 0, `quivel.js ran: ${started}; page errors: ${local.errors.join('; ')}`);
     return status;
   });
+}
+
+// quivel alone, as ?bare shows it: its command line is the rest of the
+// query, its log opens as natively, and no instrument shows.
+async function bareChecks(browser) {
+  await check('?bare runs quivel alone: the query is its command line, and no instrument shows', async () => {
+    // Argument 0 is the program's name, and --version writes its line without a newline.
+    const b = await QuivelPage.open(browser, baseUrl + '/index.html?bare&a&--version');
+    await waitFor('the first tick', async () => (await b.state()).ticks >= 1);
+    const {log} = await b.state();
+    const shown = await b.page.evaluate(() => ({
+      studio: getComputedStyle(document.getElementById('studio')).display !== 'none',
+      program: typeof quivelStudio === 'undefined' ? 'quivel' : 'the studio'}));
+    const shot = await b.screenshot();
+    await b.page.close();
+    const head = '^0/2 quivel\\n1/2 a\\n2/2 --version\\nBrannocs SDL OpenGL Spring System Test Version 0\\.150000';
+    expect(new RegExp(head + STARTUP_LOG + '$').test(log), 'start-up log out of order:\n' + log);
+    expect(!shown.studio && shown.program === 'quivel', `instruments shown: ${shown.studio}; ${shown.program} loaded`);
+    expect(pic.ballPixels(shot).size > 2000, `${pic.ballPixels(shot).size} ball pixels`);
+  });
+
+  await check('the log of ?bare without a command line opens with the banner, not "0/0 quivel"', async () => {
+    const b = await QuivelPage.open(browser, baseUrl + '/index.html?bare');
+    await waitFor('the first tick', async () => (await b.state()).ticks >= 1);
+    const {log} = await b.state();
+    await b.page.close();
+    expect(/^quivel 0\.15 /.test(log), 'the log begins:\n' + log.slice(0, 80));
+  });
+}
+
+// The studio's instruments, on a page of their own: what the buttons,
+// sliders and files do to the ball, and recordings that cross between the
+// page and the native studio (build/studio/quivel-studio) both ways.
+async function studioChecks(browser) {
+  const s = await QuivelPage.open(browser, baseUrl + '/index.html');
+  const downloads = fs.mkdtempSync(path.join(shotsDir, 'downloads-'));
+  const browserSession = await browser.target().createCDPSession();
+  await browserSession.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  const studio = path.join(root, 'build', 'studio', 'quivel-studio');
+  const replayNatively = (dir, name) => {
+    const run = childProcess.spawnSync(studio, ['--replay', name], {cwd: dir, encoding: 'utf8', timeout: 60000});
+    return run.stdout.trim() || run.stderr.trim();
+  };
+  const figures = () => s.page.evaluate(() => [...document.getElementById('figures').children].map(line => line.textContent).join('\n'));
+  const figureTick = async () => Number(/at tick (\d+)/.exec(await figures())[1]);
+  const logSays = (pattern, what) => waitFor(what || String(pattern), async () => pattern.exec((await s.state()).log));
+  const logCount = async pattern => ((await s.state()).log.match(new RegExp(pattern.source, 'g')) || []).length;
+  // A value typed into a slider's number field and entered, as a user would.
+  const enter = async (id, value) => {
+    await s.page.click('#' + id, {clickCount: 3});
+    await s.page.keyboard.type(String(value));
+    await s.page.keyboard.press('Enter');
+  };
+  const push = async (button, ms) => s.holdButton(button, ms);
+  const downloaded = name => waitFor('the download of ' + name, () => fs.existsSync(path.join(downloads, name)) &&
+      fs.statSync(path.join(downloads, name)).size > 0 && !fs.existsSync(path.join(downloads, name + '.crdownload')));
+  try {
+    await waitFor('the first tick', async () => (await s.state()).ticks >= 1);
+    await sleep(1000);
+    const start = await s.settled();
+
+    await check('the figures and the verdict show as text, and uPlot draws the chart', async () => {
+      await waitFor('the figures', async () => /running at tick \d+/.test(await figures()));
+      const shown = await s.page.evaluate(() => ({
+        verdict: document.getElementById('verdict').textContent, tone: document.getElementById('verdict').className,
+        lines: document.getElementById('figures').innerText.split('\n').length,
+        charts: document.querySelectorAll('#chart .uplot canvas').length}));
+      const text = await figures();
+      expect(/^stable \(stiffness ratio/.test(shown.verdict) && shown.tone === 'good', `verdict "${shown.verdict}" (${shown.tone})`);
+      expect(/NZ 10 x NXY 10/.test(text) && /200 masses, 760 springs/.test(text), 'figures: ' + text);
+      expect(shown.charts === 2, `${shown.charts} chart canvases`);
+      return `${shown.lines} lines; ${shown.verdict}`;
+    });
+
+    let moving = null;
+    await check('pause freezes the picture while frames go on; the figures say so', async () => {
+      await push('#push-up', 600);
+      await sleep(300);
+      await s.page.click('#pause');
+      const said = await logSays(/paused at tick (\d+)\n/, 'the pause');
+      const tick = Number(said[1]);
+      await sleep(200);
+      moving = await s.screenshot();
+      const frames = (await s.state()).ticks;
+      await sleep(1200);
+      const later = await s.screenshot();
+      const framesLater = (await s.state()).ticks;
+      expect(differing(moving, later) === 0, `${differing(moving, later)} pixels changed while paused`);
+      expect(framesLater > frames + 10, `${framesLater - frames} frames in 1.2 s while paused`);
+      expect(await figureTick() === tick && /PAUSED at tick/.test(await figures()), 'figures: ' + await figures());
+      return `paused at tick ${tick}; ${framesLater - frames} frames drawn, none changed`;
+    });
+
+    await check('one step advances the paused ball one tick, and the picture with it', async () => {
+      const tick = await figureTick();
+      await s.page.click('#step');
+      await logSays(new RegExp(`stepped tick ${tick + 1}\\n`), 'the step');
+      await waitFor('the figures to follow', async () => await figureTick() === tick + 1);
+      await sleep(400);
+      const after = await s.screenshot();
+      expect(await figureTick() === tick + 1, `tick ${await figureTick()} after one step from ${tick}`);
+      expect(differing(moving, after) > 50, `the step changed ${differing(moving, after)} pixels`);
+      return `tick ${tick} -> ${tick + 1}, ${differing(moving, after)} pixels changed`;
+    });
+
+    await check('reset brings back the start picture', async () => {
+      await s.page.click('#reset');
+      await logSays(/reset: a fresh ball of NZ 10 x NXY 10\n/);
+      const after = await s.settled();
+      const changed = differing(start, after);
+      expect(differing(start, moving) > 500, `the pushed ball differed from the start by ${differing(start, moving)} pixels only`);
+      expect(changed === 0, `${changed} pixels differ from the start picture`);
+      await s.page.click('#pause');
+      await logSays(/resumed at tick 0\n/);
+      return `the pushed ball differed by ${differing(start, moving)} pixels, the reset one by ${changed}`;
+    });
+
+    await check('a slider retunes the ball and the verdict follows: KS 0.19 says unstable, and the wobble grows', async () => {
+      await enter('ks-value', 0.19);
+      const said = await logSays(/KS 0\.19 from the panel, the ball keeps its motion: (unstable[^\n]*)\n/);
+      const verdict = await waitFor('the verdict', () => s.page.evaluate(() => {
+        const v = document.getElementById('verdict');
+        return /^unstable/.test(v.textContent) && v.className === 'bad' ? v.textContent : null;
+      }));
+      expect(verdict === said[1], `the page says "${verdict}", the log "${said[1]}"`);
+      const kinetic = async () => Number(/kinetic (\S+)/.exec(await figures())[1]);
+      await push('#push-up', 500);
+      await sleep(1000);
+      const after = await kinetic();
+      const grown = await waitFor('the wobble to grow', async () => (await kinetic()) > 10 * after ? kinetic() : null, 20000);
+      // The slider itself: dragged and let go, it offers one value, once.
+      const slider = await s.page.$('#ks');
+      await slider.scrollIntoView();
+      const box = await slider.boundingBox();
+      const before = await logCount(/KS [\d.]+ from the panel/);
+      await s.page.mouse.move(box.x + box.width * 0.2, box.y + box.height / 2);
+      await s.page.mouse.down();
+      for (const f of [0.3, 0.4, 0.5]) await s.page.mouse.move(box.x + box.width * f, box.y + box.height / 2, {steps: 3});
+      await s.page.mouse.up();
+      await waitFor('the dragged slider\'s line', async () => await logCount(/KS [\d.]+ from the panel/) > before);
+      await sleep(300);
+      const offers = await logCount(/KS [\d.]+ from the panel/) - before;
+      const dragged = /KS ([\d.]+) from the panel[^\n]*\n$/.exec((await s.state()).log);
+      const shown = await s.page.evaluate(() => document.getElementById('ks-value').value);
+      expect(offers === 1 && dragged, `a drag and its release offered ${offers} values`);
+      expect(Number(shown) === Number(dragged[1]), `the field shows ${shown}, the log says ${dragged[1]}`);
+      await enter('ks-value', 0.15);
+      await logSays(/KS 0\.15 from the panel, the ball keeps its motion: stable/);
+      await s.page.click('#reset');
+      await logSays(/reset: a fresh ball[^\n]*\n$/);
+      return `${verdict}; kinetic ${after.toExponential(2)} -> ${grown.toExponential(2)}; dragged to KS ${dragged[1]}`;
+    });
+
+    await check('a quivel.cfg pasted, or opened from a file, is applied as F5 reads CONFIG', async () => {
+      const text = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8').replace(/^KD .*$/m, 'KD 0.2');
+      await s.page.evaluate(() => { document.getElementById('files').open = true; });
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, text);
+      await s.page.click('#apply-config');
+      await logSays(/reloaded, the ball keeps its motion: stable[^\n]*\n$/);
+      await waitFor('KD 0.2 in its field', () => s.page.evaluate(() => document.getElementById('kd-value').value === '0.2'));
+      const file = path.join(shotsDir, 'quivel.cfg');
+      fs.writeFileSync(file, text.replace(/^KD .*$/m, 'KD 0.18').replace(/^NXY .*$/m, 'NXY 12'));
+      await (await s.page.$('#config-file')).uploadFile(file);
+      const said = await logSays(/reloaded, a new ball of NZ 10 x NXY 12: (stable[^\n]*)\n$/);
+      await waitFor('NXY 12 in its field', () => s.page.evaluate(() => document.getElementById('nxy').value === '12'));
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8'));
+      await s.page.click('#apply-config');
+      await logSays(/reloaded, a new ball of NZ 10 x NXY 10/);
+      return said[0].trim();
+    });
+
+    await check('the picture button downloads the picture as a PNG', async () => {
+      await s.page.click('#picture');
+      const said = await logSays(/screenshot written: (quivel-studio-\d{4}\.png)\n/);
+      await downloaded(said[1]);
+      const png = pic.decodePng(fs.readFileSync(path.join(downloads, said[1])));
+      const canvas = await s.canvasBox();
+      expect(png.width === canvas.width && png.height === canvas.height, `${png.width} x ${png.height}, the canvas ${canvas.width} x ${canvas.height}`);
+      expect(pic.ballPixels(png).size > 2000, `the picture shows ${pic.ballPixels(png).size} ball pixels`);
+      return `${said[1]}: ${png.width} x ${png.height}, ${pic.ballPixels(png).size} ball pixels`;
+    });
+
+    await check('a recording made in the page, with STMM 1 drawing rand(), replays bit for bit there and natively', async () => {
+      await s.page.select('#stmm', '1');
+      await logSays(/STMM 1 from the panel/);
+      await enter('mlf-value', 1.05);
+      await logSays(/MLF 1\.05 from the panel/);
+      await enter('fd-value', 10);
+      await logSays(/FD 10 from the panel/);
+      await s.page.click('#record');
+      const name = (await logSays(/recording started: (quivel-studio-\d{4}\.rec)\n/))[1];
+      await push('#push-up', 2000);
+      await push('#push-right', 1000);
+      await waitFor('tick 110', async () => await figureTick() >= 110, 20000);
+      await s.page.click('#record');
+      const stopped = await logSays(/recording stopped: (\S+), (\d+) ticks\n/);
+      expect(stopped[1] === name, `stopped ${stopped[1]}, started ${name}`);
+      await downloaded(name);
+      const text = fs.readFileSync(path.join(downloads, name), 'utf8');
+      expect(/^config 10 10 10 \S+ \S+ 1\.04999995 1 /m.test(text), 'the recording\'s config: ' + text.split('\n')[1]);
+      await (await s.page.$('#replay-file')).uploadFile(path.join(downloads, name));
+      const inPage = await waitFor('the page\'s answer', () => s.page.evaluate(() => document.getElementById('replay-answer').textContent));
+      const native = replayNatively(downloads, name);
+      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks$/.test(inPage), 'the page answers: ' + inPage);
+      expect(native === inPage, `natively "${native}", in the page "${inPage}"`);
+      // The random draws mattered: another seed makes another ball.
+      fs.writeFileSync(path.join(downloads, 'reseeded.rec'), text.replace(/^seed \d+$/m, 'seed 12345'));
+      const reseeded = replayNatively(downloads, 'reseeded.rec');
+      expect(/differs at tick/.test(reseeded), 'with another seed: ' + reseeded);
+      return `${inPage}; reseeded: ${reseeded.replace(/^.*: /, '')}`;
+    });
+
+    await check('a recording of the native studio replays bit for bit in the page, and reseeded differs there as natively', async () => {
+      const answers = [];
+      const native = fs.readFileSync(path.join(shotsDir, 'native-replay.txt'), 'utf8').trim();
+      fs.writeFileSync(path.join(shotsDir, 'native-reseeded.rec'),
+                       fs.readFileSync(path.join(shotsDir, 'native.rec'), 'utf8').replace(/^seed \d+$/m, 'seed 12345'));
+      for (const [name, expected] of [['native.rec', native], ['native-reseeded.rec', replayNatively(shotsDir, 'native-reseeded.rec')]]) {
+        const count = (await s.page.evaluate(() => quivelStudio.answers.length));
+        await (await s.page.$('#replay-file')).uploadFile(path.join(shotsDir, name));
+        const answer = await waitFor('the page\'s answer', () => s.page.evaluate(n => quivelStudio.answers[n], count));
+        expect(answer === expected, `${name}: natively "${expected}", in the page "${answer}"`);
+        answers.push(answer);
+      }
+      expect(/all \d+ hashes matched/.test(answers[0]) && /differs at tick/.test(answers[1]), answers.join('; '));
+      return answers.join('; ');
+    });
+    await check('the studio\'s page ran without a page error', async () => {
+      expect(s.errors.length === 0, 'page errors: ' + s.errors.join('; '));
+    });
+  } finally {
+    await s.page.close();
+    await browserSession.send('Browser.setDownloadBehavior', {behavior: 'default'});
+  }
 }
 
 // A phone's screen, 390 x 844 CSS pixels at 3 device pixels each, with touch.
@@ -683,11 +964,6 @@ async function phoneChecks(browser) {
       expect(ball.size > 2000 * 1.8 && Math.abs(middle.x - shot.width / 2) < shot.width / 10,
              `${ball.size} ball pixels around x ${middle.x.toFixed(0)} of ${shot.width}`);
       return figures;
-    });
-
-    await check('the log of a page without a command line opens with the banner, not "0/0 quivel"', async () => {
-      const {log} = await phone.state();
-      expect(/^quivel 0\.15 /.test(log), 'the log begins:\n' + log.slice(0, 80));
     });
 
     await check('a finger held on the push button "up" moves the ball up', async () => {

@@ -1,0 +1,418 @@
+// The studio's instruments in the page, beside the picture: the figures and
+// the verdict as text, the chart of the last 400 ticks (uPlot), the buttons
+// for time, recording and pictures, the tuning controls, a quivel.cfg to
+// apply or download, and a recording to replay. Everything they show comes
+// from the studio running in the page (quivel-studio.wasm, studio/web/):
+// its panel's lines, its chart's samples and scales, its sliders' ranges and
+// the configuration it shows. Everything they ask goes back the studio's own
+// way: the buttons press the studio's keys (so that a recording holds them
+// as natively), a control let go offers its change as the native panel
+// does, and a quivel.cfg is put in CONFIG's place and read again as F5 does.
+//
+// quivelStudio.costs keeps, for each tick's frame, what the instruments
+// cost it in ms: the studio's share (figures, chart sample, lines) plus the
+// page's (the text and its layout, the chart, the controls).
+'use strict';
+var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
+(function() {
+  var $ = function(id) { return document.getElementById(id); };
+  // DOM key codes of the studio's keys that the buttons press.
+  var KEY = {pause: 80, step: 79, reset: 82, record: 120, picture: 123};
+  var CHART_TICKS = 400;
+  // The chart's colours, as the native panel draws them.
+  var COLOURS = {kinetic: '#ffd933', elastic: '#4dccff', stretch: '#66ff66', compress: '#d980ff', limit: '#ff4040'};
+  var ENERGY = 'energy', STRETCH = 'stretch';
+  var TONES = ['plain', 'good', 'warning', 'bad', 'recording'];
+
+  var module = null;
+  var buffers = null;  // the module's heap arrays the studio fills
+  var sliders = [];    // the studio's slider table, with the page's elements
+  var charts = null;
+  var held = null;     // the control the user holds: it does not follow the studio meanwhile
+
+  function call(name) {
+    return module && module['_' + name] ? module['_' + name].apply(null, [].slice.call(arguments, 1)) : undefined;
+  }
+
+  function text(pointer) {
+    return module.UTF8ToString(pointer);
+  }
+
+  // --- What a run gives the page. ---
+
+  // The module's hooks, for a run about to start.
+  quivelStudio.hooks = function(target) {
+    target.onRecorded = function(name) { recorded(target, name); };
+    target.onPicture = function(name) { picture(target, name); };
+    target.showInstruments = function(shown) { $('studio').hidden = !shown; };
+    return target;
+  };
+
+  // The run has drawn its first frame: the controls take the studio's table.
+  function attach(target) {
+    module = target;
+    buffers = {
+      chart: module._malloc(8 * 4 * CHART_TICKS),
+      scales: module._malloc(8 * 5),
+      values: module._malloc(8 * 8),
+    };
+    if (sliders.length === 0) buildSliders(JSON.parse(text(call('quivel_studio_sliders'))));
+    if (!charts) charts = softwareCanvases(makeCharts);
+    $('studio').hidden = false;
+  }
+
+  function download(name, blob) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name.split('/').pop();
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
+  }
+
+  function recorded(target, name) {
+    var bytes = target.FS.readFile(name);
+    quivelStudio.recordings.push({name: name, text: new TextDecoder().decode(bytes)});
+    download(name, new Blob([bytes], {type: 'text/plain'}));
+  }
+
+  // Called after the scene's frame and before the swap: the canvas still
+  // holds the frame.
+  function picture(target, name) {
+    target.canvas.toBlob(function(blob) {
+      quivelStudio.pictures.push({name: name, bytes: blob.size});
+      download(name, blob);
+    }, 'image/png');
+  }
+
+  // --- Each tick's frame. ---
+
+  quivelStudio.update = function(target) {
+    if (target !== module) attach(target);
+    var started = performance.now();
+    var studioMs = call('quivel_studio_cost_ms');
+    // The lines and the chart each follow the ball five times a second, on
+    // different ticks, so that no frame pays for both.
+    var lines = linesDue(started);
+    if (lines) {
+      showLines();
+      showControls();
+    }
+    if ((!lines && started - chartAt >= REFRESH_MS - 5) || started - chartAt > 2 * REFRESH_MS) showChart(started);
+    // uPlot draws in a microtask that setData queued, before this one; the
+    // layout that the new text needs is forced here, so that it counts too.
+    queueMicrotask(function() {
+      void $('studio').offsetHeight;
+      quivelStudio.costs.push(studioMs + (performance.now() - started));
+      if (quivelStudio.costs.length > 2000) quivelStudio.costs.splice(0, 1000);
+    });
+  };
+
+  // Text is set only when it changes, in place: a change costs the page a
+  // layout and a paint.
+  function say(element, words) {
+    if (element.textContent === words) return;
+    if (element.firstChild && element.firstChild === element.lastChild && element.firstChild.nodeType === 3) {
+      element.firstChild.nodeValue = words;
+    } else {
+      element.textContent = words;
+    }
+  }
+
+  // The lines' text follows the ball five times a second, as a meter's
+  // figures do, and at once when the studio's state changes: a pause, a
+  // step, a reset, a new verdict, a recording. Laying out and painting a
+  // dozen lines of text, and redrawing the chart, each cost the page about
+  // as much as the ball's own frame; at every tick both would cost it three
+  // times as much.
+  var lastLines = {at: -Infinity, state: ''};
+  var REFRESH_MS = 200;
+  function linesDue(now) {
+    var paused = call('quivel_studio_paused');
+    var tick = call('quivel_studio_tick');
+    var state = [paused, paused ? tick : '', tick < lastLines.tick, call('quivel_studio_recording'),
+                 text(call('quivel_studio_verdict'))].join('|');
+    lastLines.tick = tick;
+    if (state === lastLines.state && now - lastLines.at < REFRESH_MS - 5) return false;
+    lastLines.state = state;
+    lastLines.at = now;
+    return true;
+  }
+
+  function showLines() {
+    var verdict = text(call('quivel_studio_verdict'));
+    var lines = text(call('quivel_studio_lines')).split('\n').filter(Boolean).map(function(line) {
+      var tab = line.indexOf('\t');
+      return {tone: TONES[Number(line.slice(0, tab))] || 'plain', text: line.slice(tab + 1)};
+    });
+    // Lines in a row that share a tone go into one element: one text to
+    // lay out instead of a dozen.
+    var groups = [];
+    lines.forEach(function(line) {
+      if (line.text === verdict) return;  // shown on its own, above
+      var last = groups[groups.length - 1];
+      if (last && last.tone === line.tone) last.text += '\n' + line.text;
+      else groups.push({tone: line.tone, text: line.text});
+    });
+    var figures = $('figures');
+    while (figures.children.length > groups.length) figures.lastChild.remove();
+    groups.forEach(function(group, i) {
+      var block = figures.children[i] || figures.appendChild(document.createElement('div'));
+      say(block, group.text);
+      if (block.className !== group.tone) block.className = group.tone;
+    });
+    var box = $('verdict');
+    var said = verdict || 'verdict: none';
+    if (box.textContent !== said) {
+      box.textContent = said;
+      box.className = /^stable/.test(verdict) ? 'good' : /^unstable/.test(verdict) ? 'bad' : 'plain';
+    }
+    say($('pause'), call('quivel_studio_paused') ? 'Resume (P)' : 'Pause (P)');
+    say($('record'), call('quivel_studio_recording') ? 'Stop recording (F9)' : 'Record (F9)');
+  }
+
+  // --- The chart: two strips, log10 of each value over the studio's scales. ---
+
+  // Each strip as the native panel draws it: a frame, its series, no axes
+  // (a canvas's axis text is most of what a redraw costs), and its scale in
+  // decades written above it, with the series' names in their colours.
+  var ranges = {};  // each strip's range of log10, by its name
+  function strip(name, series, height) {
+    ranges[name] = [0, 1];
+    var caption = document.createElement('div');
+    caption.className = 'strip-caption';
+    caption.innerHTML = series.map(function(s) {
+      return '<span style="color: ' + s[1] + '">' + s[0] + '</span>';
+    }).join(', ') + ' <span class="scale"></span>';
+    var box = document.createElement('div');
+    box.className = 'strip';
+    $('chart').appendChild(caption);
+    $('chart').appendChild(box);
+    var plot = new uPlot({
+      width: chartWidth(), height: height, legend: {show: false}, cursor: {show: false},
+      // One redraw a tick: setData takes each strip's range from the studio's scales.
+      scales: {x: {time: false, range: function() { return [-(CHART_TICKS - 1), 0]; }},
+               y: {range: function() { return ranges[name]; }}},
+      axes: [{show: false}, {show: false}],
+      padding: [2, 2, 2, 2],
+      series: [{}].concat(series.map(function(s) { return {label: s[0], stroke: s[1], width: 1, points: {show: false}}; }))
+    }, [[]].concat(series.map(function() { return []; })), box);
+    plot.scaleText = caption.lastChild;
+    return plot;
+  }
+
+  function showScale(plot, range) {
+    var words = '1e' + range[0] + ' .. 1e' + range[1];
+    if (plot.scaleText.textContent !== words) plot.scaleText.textContent = words;
+  }
+
+  function chartWidth() {
+    return Math.max(200, Math.floor($('chart').clientWidth || 320) - 2);
+  }
+
+  // uPlot's canvases, drawn by the processor rather than the GPU: they are
+  // redrawn five times a second, and in a browser whose GPU is emulated on
+  // the processor (SwiftShader, as in the test) each GPU canvas's redraw
+  // cost the ball its pace on two cores (18.6 ticks a second, not 19.6).
+  function softwareCanvases(make) {
+    var getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(type, options) {
+      return getContext.call(this, type, type === '2d' ? Object.assign({willReadFrequently: true}, options) : options);
+    };
+    try {
+      return make();
+    } finally {
+      HTMLCanvasElement.prototype.getContext = getContext;
+    }
+  }
+
+  function makeCharts() {
+    var made = {
+      energy: strip(ENERGY, [['kinetic', COLOURS.kinetic], ['elastic', COLOURS.elastic]], 80),
+      stretch: strip(STRETCH, [['stretch - 1', COLOURS.stretch], ['1 - compression', COLOURS.compress], ['MLF - 1', COLOURS.limit]], 80),
+      width: chartWidth()
+    };
+    new ResizeObserver(function() {
+      var width = chartWidth();
+      if (width === made.width) return;
+      made.width = width;
+      made.energy.setSize({width: width, height: 80});
+      made.stretch.setSize({width: width, height: 80});
+    }).observe($('chart'));
+    return made;
+  }
+
+  function log10(value) {
+    return value > 0 && isFinite(value) ? Math.log10(value) : null;  // zero, NaN: a gap
+  }
+
+  var chartAt = -Infinity;
+  function showChart(now) {
+    chartAt = now;
+    var n = call('quivel_studio_chart', buffers.chart);
+    call('quivel_studio_scales', buffers.scales);
+    var heap = module.HEAPF64;
+    var samples = heap.subarray(buffers.chart >> 3, (buffers.chart >> 3) + 4 * n);
+    var scales = heap.slice(buffers.scales >> 3, (buffers.scales >> 3) + 5);
+    var x = [], kinetic = [], elastic = [], stretch = [], compress = [], limit = [];
+    // As the native chart draws them: a value beyond its strip on the strip's edge.
+    var within = function(low, high, value) { return value === null ? null : Math.min(high, Math.max(low, value)); };
+    for (var i = 0; i < n; i++) {
+      x.push(i - (n - 1));
+      kinetic.push(within(scales[0], scales[1], log10(samples[4 * i])));
+      elastic.push(within(scales[0], scales[1], log10(samples[4 * i + 1])));
+      stretch.push(within(scales[2], scales[3], log10(samples[4 * i + 2] - 1)));
+      compress.push(within(scales[2], scales[3], log10(1 - samples[4 * i + 3])));
+      limit.push(isFinite(scales[4]) ? scales[4] : null);
+    }
+    ranges[ENERGY] = [scales[0], scales[1]];
+    ranges[STRETCH] = [scales[2], scales[3]];
+    showScale(charts.energy, ranges[ENERGY]);
+    showScale(charts.stretch, ranges[STRETCH]);
+    charts.energy.setData([x, kinetic, elastic]);
+    charts.stretch.setData([x, stretch, compress, limit]);
+  }
+
+  // --- The tuning controls. ---
+
+  // A slider's position, 0 to 1000, for a value, and back: along the value's
+  // logarithm where the studio's slider is logarithmic (from the smallest
+  // value its digits show when the range starts at 0, as the native panel's).
+  var STEPS = 1000;
+  function position(s, value) {
+    if (!s.log) return Math.round(STEPS * (value - s.low) / (s.high - s.low));
+    var low = s.low > 0 ? s.low : Math.pow(10, -s.digits);
+    if (value <= low) return 0;
+    return Math.round(STEPS * Math.log(value / low) / Math.log(s.high / low));
+  }
+  function valueAt(s, at) {
+    if (!s.log) return s.low + (s.high - s.low) * at / STEPS;
+    if (at <= 0) return s.low;
+    var low = s.low > 0 ? s.low : Math.pow(10, -s.digits);
+    return Number((low * Math.pow(s.high / low, at / STEPS)).toPrecision(4));
+  }
+
+  function buildSliders(table) {
+    var box = $('sliders');
+    table.forEach(function(s, index) {
+      var id = s.label.toLowerCase();
+      var row = document.createElement('div');
+      row.className = 'slider';
+      row.innerHTML = '<label for="' + id + '">' + s.label + '</label>' +
+          '<input type="range" id="' + id + '" min="0" max="' + STEPS + '" step="1">' +
+          '<input type="number" id="' + id + '-value" step="any" aria-label="' + s.label + ' value">';
+      box.appendChild(row);
+      var slider = row.children[1], field = row.children[2];
+      s.index = index;
+      s.slider = slider;
+      s.field = field;
+      slider.addEventListener('input', function() {
+        held = slider;
+        field.value = valueAt(s, Number(slider.value));
+      });
+      // Let go: the value is offered, as the native slider offers it.
+      slider.addEventListener('change', function() {
+        held = null;
+        offer(index, valueAt(s, Number(slider.value)));
+      });
+      field.addEventListener('focus', function() { held = field; });
+      field.addEventListener('blur', function() { if (held === field) held = null; });
+      field.addEventListener('change', function() {
+        if (field.value !== '' && isFinite(Number(field.value))) offer(index, Number(field.value));
+      });
+      sliders.push(s);
+    });
+  }
+
+  function offer(index, value, other) {
+    call('quivel_studio_offer', index, value, other || 0);
+  }
+
+  // The controls follow the configuration the studio shows, but for the
+  // one the user holds and NZ and NXY while they are being edited.
+  function showControls() {
+    call('quivel_studio_values', buffers.values);
+    var v = module.HEAPF64.slice(buffers.values >> 3, (buffers.values >> 3) + 8);
+    var values = {NZ: v[0], NXY: v[1], FD: v[2], KS: v[3], KD: v[4], MLF: v[5], STMM: v[6], DRAG: v[7]};
+    sliders.forEach(function(s) {
+      var value = values[s.label];
+      if (held !== s.slider) {
+        var at = String(position(s, value));
+        if (s.slider.value !== at) s.slider.value = at;
+      }
+      if (held !== s.field && held !== s.slider) {
+        var shown = String(Number(value.toFixed(s.digits)));
+        if (s.field.value !== shown) s.field.value = shown;
+      }
+    });
+    if (document.activeElement !== $('stmm') && $('stmm').value !== String(values.STMM)) {
+      $('stmm').value = String(values.STMM);
+    }
+    var lattice = $('lattice');
+    if (!lattice.edited) {
+      if ($('nz').value !== String(values.NZ)) $('nz').value = String(values.NZ);
+      if ($('nxy').value !== String(values.NXY)) $('nxy').value = String(values.NXY);
+    }
+    $('apply-lattice').disabled = !lattice.edited;
+  }
+
+  // --- quivel.cfg and recordings, through the studio's files. ---
+
+  function applyConfig() {
+    if (!module || !module.FS) return;
+    module.FS.writeFile('quivel.cfg', $('config-text').value);
+    call('quivel_studio_reload');
+  }
+
+  function replay(file) {
+    file.text().then(function(content) {
+      if (!module || !module.FS) return;
+      try { module.FS.mkdir('/replay'); } catch (e) { /* there already */ }
+      var path = '/replay/' + file.name;
+      module.FS.writeFile(path, content);
+      var name = module._malloc(module.lengthBytesUTF8(file.name) + 1);
+      var where = module._malloc(module.lengthBytesUTF8(path) + 1);
+      module.stringToUTF8(file.name, name, module.lengthBytesUTF8(file.name) + 1);
+      module.stringToUTF8(path, where, module.lengthBytesUTF8(path) + 1);
+      var answer = text(call('quivel_studio_replay', where, name));
+      module._free(name);
+      module._free(where);
+      module.FS.unlink(path);
+      quivelStudio.answers.push(answer);
+      $('replay-answer').textContent = answer;
+      $('replay-answer').className = /matched/.test(answer) ? 'good' : 'bad';
+    });
+  }
+
+  // --- The controls' wiring, once. ---
+
+  function pressStudioKey(code) {
+    if (!module || !module.pressKey) return;
+    module.pressKey(code, true);
+    module.pressKey(code, false);
+  }
+
+  Object.keys(KEY).forEach(function(id) {
+    $(id).addEventListener('mousedown', function(event) { event.preventDefault(); });  // the picture keeps the focus
+    $(id).addEventListener('click', function() { pressStudioKey(KEY[id]); });
+  });
+  $('stmm').addEventListener('change', function() { offer(-1, Number($('stmm').value)); });
+  ['nz', 'nxy'].forEach(function(id) {
+    $(id).addEventListener('input', function() { $('lattice').edited = true; });
+  });
+  $('apply-lattice').addEventListener('click', function() {
+    $('lattice').edited = false;
+    offer(-2, Number($('nz').value), Number($('nxy').value));
+  });
+  $('config-file').addEventListener('change', function() {
+    var file = $('config-file').files[0];
+    if (file) file.text().then(function(content) { $('config-text').value = content; applyConfig(); });
+  });
+  $('apply-config').addEventListener('click', applyConfig);
+  $('replay-file').addEventListener('change', function() {
+    var file = $('replay-file').files[0];
+    if (file) replay(file);
+    $('replay-file').value = '';
+  });
+})();

@@ -1,0 +1,296 @@
+#include "studio/web/page_studio.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/scene.h"
+#include "app/shell.h"
+#include "sim/soft_sphere.h"
+#include "studio/chart_history.h"
+#include "studio/config_reading.h"
+#include "studio/numbered_file.h"
+#include "studio/panel_text.h"
+#include "studio/panel_tuning.h"
+#include "studio/replay.h"
+#include "studio/studio.h"
+
+namespace {
+
+// CONFIG: the data package's quivel.cfg, or the text the page put in its place.
+constexpr char kConfigPath[] = "quivel.cfg";
+
+// The page has no cursor to free (its controls take the mouse as they are),
+// lists the keys beside the picture itself, and has no threads: the figures
+// and reloads on the frame's thread, and no map.
+StudioFace pageFace() {
+  StudioFace face;
+  face.freeCursor = false;
+  face.keyList = false;
+  face.threads = false;
+  return face;
+}
+
+// The studio in the page: its decisions are the native studio's own
+// (Studio); what is here hands the page what the panel would show.
+struct PageStudio {
+  explicit PageStudio(const ConfigReading& start)
+      : studio(shellScene, kConfigPath, start, nullptr, stderr, pageFace()) {}
+  Studio studio;
+  // The panel's lines as the page shows them: one a line, each "T\ttext"
+  // with T the line's PanelTone as a number.
+  std::string lines;
+  // What the instruments cost the last tick's frame, in ms: the figures,
+  // the chart's sample and the lines (the page adds its own share).
+  double instrumentsMs = 0.0;
+};
+
+// The page calls in through the functions below, which have no context of
+// their own: they reach the studio the loop runs through this.
+PageStudio* page = nullptr;
+
+// A recording that ends goes to the page, which hands it to the user as a
+// download; H shows or hides the page's instruments.
+void tellPage(bool wasRecording, bool wasShown) {
+  const Studio& studio = page->studio;
+  const SessionRecorder& recorder = studio.session().recorder();
+  if (wasRecording && !recorder.recording()) {
+    EM_ASM(
+        {
+          if (Module['onRecorded'])
+            Module['onRecorded'](UTF8ToString($0));
+        },
+        recorder.name().c_str());
+  }
+  if (wasShown != studio.panelShown()) {
+    EM_ASM(
+        {
+          if (Module['showInstruments'])
+            Module['showInstruments']($0);
+        },
+        studio.panelShown());
+  }
+}
+
+// F12: the page takes the canvas as it stands once the frame is drawn,
+// under the name the studio would give the file.
+void takePicture() {
+  NumberedFile file = createNumberedFile("quivel-studio", "png", "wb");
+  if (file.file == nullptr) {
+    std::fprintf(stderr, "screenshot refused: %s\n", file.error.c_str());
+    return;
+  }
+  std::fclose(file.file);  // the name stays taken, as the native file does
+  EM_ASM(
+      {
+        if (Module['onPicture'])
+          Module['onPicture'](UTF8ToString($0));
+      },
+      file.name.c_str());
+  std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
+}
+
+// Every event takes the studio's path, as natively.
+bool takeEvent(void*, const InputEvent& event) {
+  const bool wasRecording = page->studio.session().recorder().recording();
+  const bool wasShown = page->studio.panelShown();
+  performInputAction(page->studio.handleEvent(event, SDL_GetTicks()).quivel);  // G: no map here
+  tellPage(wasRecording, wasShown);
+  return true;
+}
+
+void update(void*, int dx, int dy) {
+  page->studio.tick(SDL_GetTicks(), dx, dy);
+}
+
+// After the scene's frame: the lines for the page, and the picture asked for.
+void overlay(void*) {
+  const double start = emscripten_get_now();
+  const PanelState state = page->studio.panel(SDL_GetTicks());
+  page->lines.clear();
+  for (const PanelLine& line : panelLines(state)) {
+    page->lines += std::to_string(int(line.tone)) + "\t" + line.text + "\n";
+  }
+  page->instrumentsMs = page->studio.measureMs() + (emscripten_get_now() - start);
+  page->studio.frameDone();
+  if (page->studio.takePictureRequest()) {
+    takePicture();
+  }
+}
+
+// However the run ends, an open recording gets its end line and goes to the
+// page.
+void quit(void*) {
+  const bool wasRecording = page->studio.session().recorder().recording();
+  page->studio.quit(SDL_GetTicks());
+  tellPage(wasRecording, page->studio.panelShown());
+}
+
+}  // namespace
+
+void runPageStudio() {
+  std::unique_ptr<SoftSphere> ball;
+  const ConfigReading reading = readStudioConfig(kConfigPath, &ball);
+  if (!reading.usable) {
+    std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
+    std::exit(1);
+  }
+  // The ball the verdict was formed on, as natively: init reads no file.
+  shellScene.replaceSphere(std::move(ball));
+  startShell("quivel-studio - quivel.cfg");
+  std::fprintf(stderr, "%s: %s\n", kConfigPath, reading.verdict.c_str());
+  page = new PageStudio(reading);  // for the life of the page's run
+
+  LoopHooks hooks;
+  hooks.beforeTable = takeEvent;
+  hooks.update = update;
+  hooks.overlay = overlay;
+  hooks.quit = quit;
+  runLoop(hooks);
+}
+
+// What the page's instruments read and ask. Numbers travel in arrays of
+// doubles that the page allocates; text as C strings that stay valid until
+// the next call.
+extern "C" {
+
+// The panel's lines, as composed after the last frame.
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_lines() {
+  return page ? page->lines.c_str() : "";
+}
+
+// The verdict on the configuration in force, as the panel's verdict line
+// says it; empty before the studio runs.
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_verdict() {
+  return page ? page->studio.time().verdict().c_str() : "";
+}
+
+EMSCRIPTEN_KEEPALIVE double quivel_studio_cost_ms() {
+  return page ? page->instrumentsMs : 0.0;
+}
+
+EMSCRIPTEN_KEEPALIVE int quivel_studio_paused() {
+  return page && page->studio.time().paused() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE double quivel_studio_tick() {
+  return page ? double(page->studio.time().tick()) : 0.0;
+}
+
+EMSCRIPTEN_KEEPALIVE int quivel_studio_recording() {
+  return page && page->studio.session().recorder().recording() ? 1 : 0;
+}
+
+// The chart's samples, oldest first, four a tick (kinetic, elastic, the most
+// stretched and the most compressed spring) into `out`, which holds
+// ChartHistory::kCapacity of them; answers how many ticks.
+EMSCRIPTEN_KEEPALIVE int quivel_studio_chart(double* out) {
+  if (!page) {
+    return 0;
+  }
+  const ChartHistory& h = page->studio.chart();
+  for (int i = 0; i < h.size(); ++i) {
+    const ChartHistory::Sample& s = h.at(i);
+    out[4 * i] = s.kinetic;
+    out[4 * i + 1] = s.elastic;
+    out[4 * i + 2] = s.maxStretch;
+    out[4 * i + 3] = s.minStretch;
+  }
+  return h.size();
+}
+
+// The chart's scales as the panel draws them: the energy's decades, the
+// stretch strip's decades and log10 (MLF - 1).
+EMSCRIPTEN_KEEPALIVE void quivel_studio_scales(double* out) {
+  if (!page) {
+    return;
+  }
+  const ChartHistory& h = page->studio.chart();
+  h.energyDecades(out[0], out[1]);
+  h.stretchDecades(shownConfig(page->studio.time()).maxLengthFactor, out[2], out[3], out[4]);
+}
+
+// The configuration the controls show, in quivel.cfg's order: NZ, NXY, FD,
+// KS, KD, MLF, STMM, DRAG.
+EMSCRIPTEN_KEEPALIVE void quivel_studio_values(double* out) {
+  if (!page) {
+    return;
+  }
+  const SphereConfig& c = shownConfig(page->studio.time());
+  const double values[] = {double(c.nz),
+                           double(c.nxy),
+                           c.forceDamp,
+                           c.ks,
+                           c.kd,
+                           c.maxLengthFactor,
+                           double(c.stretchedToMaxMode),
+                           c.drag};
+  for (int i = 0; i < 8; ++i) {
+    out[i] = values[i];
+  }
+}
+
+// The sliders as the panel has them: a JSON array of {label, low, high,
+// digits, log}, in the panel's order; the page gives each the id of its
+// label in lower case.
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_sliders() {
+  static std::string json;
+  json = "[";
+  for (int i = 0; i < kTuningSliders; ++i) {
+    const TuningSlider& s = tuningSliders()[i];
+    int digits = 0;
+    std::sscanf(s.format, "%%.%df", &digits);
+    char item[160];
+    std::snprintf(item, sizeof item,
+                  "%s{\"label\":\"%s\",\"low\":%g,\"high\":%g,\"digits\":%d,\"log\":%s}",
+                  i == 0 ? "" : ",", s.label, double(s.low), double(s.high), digits,
+                  s.logarithmic ? "true" : "false");
+    json += item;
+  }
+  json += "]";
+  return json.c_str();
+}
+
+// A control let go: slider `index` (as quivel_studio_sliders lists them) at
+// `value`; -1 STMM at `value`; -2 NZ `value` and NXY `other` (Apply).
+EMSCRIPTEN_KEEPALIVE void quivel_studio_offer(int index, double value, double other) {
+  if (!page) {
+    return;
+  }
+  const SphereConfig& shown = shownConfig(page->studio.time());
+  PanelActions change;
+  if (index >= 0 && index < kTuningSliders) {
+    change = changeValue(shown, tuningSliders()[index].field, float(value));
+  } else if (index == -1) {
+    change = changeMode(shown, int(value));
+  } else if (index == -2) {
+    change = changeLattice(shown, int(value), int(other));
+  } else {
+    return;
+  }
+  page->studio.offerPanelChange(change);
+}
+
+// F5: the page has put a new quivel.cfg in place.
+EMSCRIPTEN_KEEPALIVE void quivel_studio_reload() {
+  if (page) {
+    page->studio.reload();
+  }
+}
+
+// `quivel-studio --replay` on the recording at `path`, named `name`: its
+// answer, or its reason when it is no recording, as a line.
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_replay(const char* path, const char* name) {
+  const ReplayAnswer answer = replayFile(path, name);
+  static std::string text;  // valid until the next call, as the page reads it
+  text = answer.answer.empty() ? answer.problem : answer.answer;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return text.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,12 @@
+// The studio for the page: quivel's shell with the studio's session, as
+// quivel-studio runs it natively, but with the instruments in the page
+// (app/web/studio_page.js) instead of a panel drawn over the picture. The
+// session, its time control, reloads, recordings and replays are the
+// studio's own (studio/); what is here only hands the page what the panel
+// would show and passes on what the page's controls ask.
+#pragma once
+
+// Reads quivel.cfg from the working directory (the data package's, or the
+// text the page last put there), starts the shell and runs the loop; never
+// returns. An unusable quivel.cfg ends the run with one line and status 1.
+[[noreturn]] void runPageStudio();
