@@ -154,31 +154,116 @@ void logConfig(std::FILE* log, const SphereConfig& config) {
   std::fprintf(log, "DRAG = %f\n\n", config.drag);
 }
 
-SphereConfig loadConfig(std::string* problem, const char* path) {
-  std::fprintf(stderr, "Reading %s...\n", path);
-  SphereConfig config;
+namespace {
+
+void refuse(ConfigFile& file, ConfigFile::Fault fault, const std::string& reason,
+            const std::string& why) {
+  file.fault = fault;
+  file.reason = reason;
+  file.why = why;
+}
+
+// A read that fails half-way: nothing of the file is kept, its values
+// included, rather than let part of it pass for its settings. Closes `in`.
+bool closeAfterReading(std::FILE* in, const std::string& path, ConfigFile& file) {
+  const bool failed = std::ferror(in) != 0;
+  const int error = errno;
+  std::fclose(in);
+  if (failed) {
+    file.config = SphereConfig();
+    refuse(file, ConfigFile::Fault::kCannotRead, std::strerror(error),
+           "cannot read " + path + ": " + std::strerror(error));
+  }
+  return !failed;
+}
+
+// The settings of `in`, read as it streams: quivel's own reading.
+void readStream(std::FILE* in, const std::string& path, ConfigFile& file) {
+  std::string problem;
+  file.config = readConfig(in, &problem);
+  if (closeAfterReading(in, path, file) && !problem.empty()) {
+    refuse(file, ConfigFile::Fault::kBadValue, problem, path + ": " + problem);
+  }
+}
+
+// The whole text first, under the rules, then its settings from memory.
+void readText(std::FILE* in, const std::string& path, const ConfigRules& rules, ConfigFile& file) {
+  std::string text;
+  char block[4096];
+  std::size_t n = 0;
+  // At most one byte past the bound: a file that keeps growing is refused
+  // once it passes it, however fast it grows.
+  while ((rules.maxBytes == 0 || text.size() <= rules.maxBytes) &&
+         (n = std::fread(block, 1, sizeof block, in)) > 0) {
+    text.append(block, n);
+  }
+  if (!closeAfterReading(in, path, file)) {
+    return;
+  }
+  if (rules.maxBytes > 0 && text.size() > rules.maxBytes) {
+    const std::string reason = "more than " + std::to_string(rules.maxBytes) + " bytes";
+    refuse(file, ConfigFile::Fault::kTooLarge, reason, path + " is too large: " + reason);
+    return;
+  }
+  const std::string problem = rules.textProblem ? rules.textProblem(text) : std::string();
+  if (!problem.empty()) {
+    refuse(file, ConfigFile::Fault::kBadText, problem, path + ": " + problem);
+    return;
+  }
+  if (text.empty()) {
+    return;  // nothing set: the defaults
+  }
+  std::FILE* memory = fmemopen(&text[0], text.size(), "r");
+  if (memory == nullptr) {
+    refuse(file, ConfigFile::Fault::kCannotRead, std::strerror(errno),
+           "cannot read " + path + ": " + std::strerror(errno));
+    return;
+  }
+  readStream(memory, path, file);
+}
+
+}  // namespace
+
+ConfigFile readConfigFile(const std::string& path, const ConfigRules& rules) {
+  ConfigFile file;
   // A FIFO, a device or a folder in its place is refused at once, as if the
   // file were missing: reading one could wait or spin for ever.
-  std::string refusal;
-  std::FILE* in = openTextFile(path, &refusal);
+  std::FILE* in = openTextFile(path.c_str(), &file.reason);
   if (in == nullptr) {
-    std::fprintf(stderr, "%s could not be opened (%s): using the defaults\n", path,
-                 refusal.c_str());
-  } else {
-    config = readConfig(in, problem);
-    // A read that fails half-way: say so rather than let the defaults pass
-    // for the file's settings.
-    if (std::ferror(in)) {
-      const int reason = errno;
-      std::fprintf(stderr, "%s could not be read (%s): using the defaults\n", path,
-                   std::strerror(reason));
-      config = SphereConfig();
-      if (problem != nullptr) {
-        problem->clear();  // nothing of the file is kept, its values included
-      }
-    }
-    std::fclose(in);
+    file.fault = ConfigFile::Fault::kCannotOpen;
+    file.why = "cannot open " + path + ": " + file.reason;
+    return file;
   }
-  logConfig(stderr, config);
-  return config;
+  if (rules.maxBytes == 0 && rules.textProblem == nullptr) {
+    readStream(in, path, file);
+  } else {
+    readText(in, path, rules, file);
+  }
+  return file;
+}
+
+SphereConfig loadConfig(std::string* problem, const char* path) {
+  std::fprintf(stderr, "Reading %s...\n", path);
+  const ConfigFile file = readConfigFile(path);
+  switch (file.fault) {
+    case ConfigFile::Fault::kCannotOpen:
+      std::fprintf(stderr, "%s could not be opened (%s): using the defaults\n", path,
+                   file.reason.c_str());
+      break;
+    case ConfigFile::Fault::kCannotRead:
+      std::fprintf(stderr, "%s could not be read (%s): using the defaults\n", path,
+                   file.reason.c_str());
+      break;
+    case ConfigFile::Fault::kBadValue:
+    case ConfigFile::Fault::kTooLarge:  // quivel asks neither rule: never here
+    case ConfigFile::Fault::kBadText:
+      if (problem != nullptr) {
+        *problem = file.reason;
+      }
+      break;
+    case ConfigFile::Fault::kNone:
+      break;
+  }
+  logConfig(stderr, file.config);
+  return file.config;
 }

@@ -28,6 +28,7 @@
 //    unknown words or values that are no number.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -44,10 +45,48 @@ SphereConfig readConfig(std::FILE* in, std::string* problem = nullptr);
 // Writes the configuration block (eight lines and an empty line) to `log`.
 void logConfig(std::FILE* log, const SphereConfig& config);
 
-// Reads "quivel.cfg" from the working directory and logs the result to the
-// standard error stream. A file that cannot be opened, or is no regular file
-// (a folder, a FIFO, a device: refused at once, never waited on), gives the
-// defaults and one line saying why. `problem` as for readConfig: start-up
-// stops with it. Call once, before the sphere is built. `path` is for a
-// program that reads another file the same way; quivel reads quivel.cfg.
+// What one reading of a configuration file found: its settings, or why it
+// gives none.
+struct ConfigFile {
+  enum class Fault {
+    kNone,        // read: config holds the file's settings
+    kCannotOpen,  // missing, or no regular file (a folder, a FIFO, a device)
+    kCannotRead,  // a read failed half-way
+    kBadValue,    // an integer past the int range
+    kTooLarge,    // longer than the rules' maxBytes
+    kBadText,     // a line the rules' textProblem does not understand
+  };
+  Fault fault = Fault::kNone;
+  // The file's settings. With kBadValue, what the fields hold, the refused
+  // value's field as it was; otherwise, for a fault, the defaults.
+  SphereConfig config;
+  std::string reason;  // for a fault, the reason alone: the opener's, strerror, the value's line
+  std::string why;     // for a fault, one line naming the file, for a tool to print
+  bool ok() const { return fault == Fault::kNone; }
+};
+
+// What a program asks of the file beyond what readConfig takes. quivel and
+// quivel-lab ask nothing more; quivel-studio, which retunes a running ball
+// from the file, bounds its size and checks every line first. With either
+// rule the text is read whole, at most maxBytes + 1 bytes of it, and
+// readConfig reads it from memory.
+struct ConfigRules {
+  std::size_t maxBytes = 0;  // 0: no bound
+  // Empty when the whole text is understood, else one line why not.
+  std::string (*textProblem)(const std::string& text) = nullptr;
+};
+
+// The one reading of a configuration file, which quivel (through
+// loadConfig), quivel-lab and quivel-studio all make: opens `path` once
+// (refusing at once, never waiting on, what is no regular file), reads every
+// setting with readConfig under `rules` and closes it. Writes nothing.
+ConfigFile readConfigFile(const std::string& path, const ConfigRules& rules = ConfigRules());
+
+// quivel's reading of its configuration at start-up: "Reading PATH...", then
+// readConfigFile, and the configuration block on the standard error stream.
+// A file that cannot be opened or read gives the defaults and one line
+// saying why before the block. A value past the int range is described in
+// `problem` (start-up stops with it) and the block shows what the fields
+// hold. Call once, before the sphere is built. `path` is for a program that
+// reads another file the same way; quivel reads quivel.cfg.
 SphereConfig loadConfig(std::string* problem = nullptr, const char* path = "quivel.cfg");

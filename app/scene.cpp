@@ -6,13 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/config.h"
-#include "app/input.h"
-#include "math/camera.h"
-#include "sim/soft_sphere.h"
 #include "world/ground_field.h"
 #include "world/light.h"
 #include "world/star_field.h"
@@ -24,6 +22,10 @@ const char kBanner[] =
     "Views: 1 forces, 2 velocities, 3 springs, 4 surface/box swap, 5 box; F1 full screen; "
     "Esc quits\n"
     "\n";
+
+Scene::Scene(bool* active) : active_(active) {}
+
+Scene::~Scene() = default;
 
 bool Scene::init() {
   std::fputs(kBanner, stderr);
@@ -38,11 +40,23 @@ bool Scene::init() {
   std::srand(seed);
   std::fprintf(stderr, "seed = %d\n", static_cast<int>(seed));
 
+  // A ball given before init was built from a configuration its program
+  // read itself: no file is read here and no ball built.
+  const bool ballGiven = sphere != nullptr;
+  SphereConfig config;
+  if (!ballGiven && !readConfiguration(config)) {
+    return false;
+  }
+  createSurroundings();
+  return ballGiven || buildSphere(config);
+}
+
+bool Scene::readConfiguration(SphereConfig& config) {
   // A value the reader could not take, or counts that cannot make a lattice,
   // fail here, before the costly star rendering, so the reason is the last
   // thing the log shows.
   std::string problem;
-  const SphereConfig config = loadConfig(&problem, configPath);
+  config = loadConfig(&problem, configPath);
   if (problem.empty()) {
     problem = latticeProblem(config.nz, config.nxy);
   }
@@ -50,43 +64,38 @@ bool Scene::init() {
     SDL_SetError("%s", problem.c_str());
     return false;
   }
+  return true;
+}
 
-  starField = new StarField();
-  camera = new Camera();
-  starField->skyBox->camera = camera;
-  // At (20, 35, 75), facing -Z, 28 degrees nose down: the sphere is in view.
-  camera->steer(0, 0, 0, 20.0f, 35.0f, -75.0f);
-  camera->steer(336, 0, 0, 0.0f, 0.0f, 0.0f);
+void Scene::createSurroundings() {
+  starField = std::make_unique<StarField>();
+  createCamera();
+  starField->skyBox->camera = camera.get();
 
-  groundField = new GroundField();
+  groundField = std::make_unique<GroundField>();
   groundField->rotateX(180);
 
-  light1 = new Light(GL_LIGHT1);
-  light0 = new Light(GL_LIGHT0);
+  light1 = std::make_unique<Light>(GL_LIGHT1);
+  light0 = std::make_unique<Light>(GL_LIGHT0);
   light0->steer(0, 0, 0, 15.0f, 90.0f, -150.0f);  // high above, behind the camera
   light1->steer(0, 0, 0, 20.0f, 15.0f, -50.3f);   // in front of the sphere as the camera sees it
   light1->diffuse[0] = 0.6f;                      // warm; reaches OpenGL at the first refresh
   light1->diffuse[1] = 0.5f;
   light1->diffuse[2] = 0.2f;
+}
 
-  sphere = makeSphere(config, kSceneCentre).release();
-  if (sphere == nullptr) {
+bool Scene::buildSphere(const SphereConfig& config) {
+  std::unique_ptr<SoftSphere> ball = makeSphere(config, kSceneCentre, stderr);
+  if (!ball) {
     SDL_SetError("no memory for the sphere");
     return false;
   }
-  if (sphere->buildError != nullptr) {
-    SDL_SetError("%s", sphere->buildError);
+  if (ball->buildError != nullptr) {
+    SDL_SetError("%s", ball->buildError);
     return false;
   }
-
-  input_->steerables[0] = sphere;
-  input_->steerables[1] = camera;
+  replaceSphere(std::move(ball));
   return true;
-}
-
-void Scene::update(int mouseDx, int mouseDy) {
-  sphere->step();
-  applySteering(*input_, mouseDx, mouseDy);
 }
 
 void Scene::draw() {

@@ -15,8 +15,7 @@
 #include "app/web/web_tick_clock.h"
 #endif
 
-InputState shellInput;
-Scene shellScene(&shell.active, &shellInput);
+Scene shellScene(&shell.active);
 
 namespace {
 
@@ -30,10 +29,7 @@ void dispatchInput(const InputEvent& event, const LoopHooks& hooks) {
   if (hooks.beforeTable != nullptr && hooks.beforeTable(hooks.context, event)) {
     return;
   }
-  handleInput(shellInput, event, *shellScene.sphere);
-  if (hooks.afterTable != nullptr) {
-    hooks.afterTable(hooks.context, event);
-  }
+  handleInput(shellScene.input, event, *shellScene.sphere);
 }
 
 // Pending events always come first; returns only when the queue is empty.
@@ -50,6 +46,9 @@ void drainEvents(const LoopHooks& hooks) {
         shell.active = activeAfter(shell.active, event.active);
         break;
       case SDL_QUIT:
+        if (hooks.quit != nullptr) {
+          hooks.quit(hooks.context);
+        }
         std::exit(0);  // the atexit handler runs SDL_Quit
       case SDL_VIDEORESIZE:
         reshape(event.resize.w, event.resize.h);
@@ -61,10 +60,12 @@ void drainEvents(const LoopHooks& hooks) {
 }
 
 void runTick(Uint32 now, const LoopHooks& hooks) {
-  if (hooks.runUpdate == nullptr || hooks.runUpdate(hooks.context)) {
-    int dx = 0;
-    int dy = 0;
-    SDL_GetRelativeMouseState(&dx, &dy);  // the motion since the previous tick
+  int dx = 0;
+  int dy = 0;
+  SDL_GetRelativeMouseState(&dx, &dy);  // the motion since the previous tick
+  if (hooks.update != nullptr) {
+    hooks.update(hooks.context, dx, dy);
+  } else {
     shellScene.update(dx, dy);
   }
   shell.lastTick = now;  // read before the update: its time counts toward the interval
@@ -92,7 +93,11 @@ void waitForNextTick() {
 }  // namespace
 
 void handleInput(InputState& state, const InputEvent& event, SoftSphere& sphere) {
-  switch (applyEvent(state, event, sphere)) {
+  performInputAction(applyEvent(state, event, sphere));
+}
+
+void performInputAction(InputAction action) {
+  switch (action) {
     case InputAction::Quit:
       requestQuit();
       break;
@@ -130,10 +135,6 @@ void echoArguments(int count, char** vector) {
   }
 }
 
-bool initTimer() {
-  return true;
-}
-
 void startShell(const char* caption) {
   keepFrameHeap();  // before the renderer starts freeing a frame's worth of memory per frame
   shell.fieldOfView = 45.0f;
@@ -147,12 +148,9 @@ void startShell(const char* caption) {
     fail("Unable to open screen surface: %s\n");
   }
   SDL_WM_SetCaption(caption, nullptr);
-  if (!initTimer()) {
-    fail("Can't init the timers: %s\n");
-  }
-  if (!initGL()) {
-    fail("Can't init GL: %s\n");
-  }
+  // The clock is SDL_GetTicks, which needs nothing beyond SDL_Init, and the
+  // fixed OpenGL state cannot be refused: neither step can fail.
+  initGL();
   if (!shellScene.init()) {
     fail("App init failed: %s\n");
   }

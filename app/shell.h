@@ -10,26 +10,26 @@
 // quivel runs runShell. A second program that shows the same scene reuses
 // the parts: its own command line, then startShell with its caption, then
 // runLoop (or runLoopPass from a main loop of its own) with LoopHooks that add
-// its keys, its overlay and its pausing.
+// its keys, its own tick, its overlay and its end.
 #pragma once
 
 #include <SDL.h>
 
+#include "app/input.h"  // InputAction, InputState
 #include "app/input_event.h"
 #include "app/window.h"
 
 class Scene;
 class SoftSphere;
-struct InputState;
 
 constexpr float kVersion = 0.15f;
 constexpr char kCaption[] = "Spring Mass Damper System - Brannoc 2002";
 // A tick runs when strictly more than this many milliseconds have passed.
 constexpr Uint32 kTickIntervalMs = 50;
 
-// The input state and the scene that the loop drives, one each per process.
-// The scene is assembled by startShell; before that its members are null.
-extern InputState shellInput;
+// The scene that the loop drives, one per process, with the input state
+// that its key table changes (shellScene.input). The scene is assembled by
+// startShell; before that its members are null.
 extern Scene shellScene;
 
 // Whether a tick is due at `now`: the difference is taken modulo 2^32, so the
@@ -51,9 +51,11 @@ inline bool activeAfter(bool active, const SDL_ActiveEvent& event) {
   return (event.state & SDL_APPACTIVE) ? event.gain != 0 : active;
 }
 
-// applyEvent (app/input.h), then the action it asks for: requestQuit or
-// toggleFullScreen.
+// applyEvent (app/input.h), then the action it asks for (performInputAction).
 void handleInput(InputState& state, const InputEvent& event, SoftSphere& sphere);
+
+// What the key table asks of the shell: requestQuit or toggleFullScreen.
+void performInputAction(InputAction action);
 
 // Escape: pushes SDL_QUIT. If SDL refuses the event, logs why and exits with
 // status 1.
@@ -67,25 +69,25 @@ void toggleFullScreen();
 // that is exactly "--version" also gets the version line, without a newline.
 void echoArguments(int count, char** vector);
 
-bool initTimer();  // SDL_GetTicks needs nothing beyond SDL_Init
-
 // What a program built on the loop adds to it. Every member may stay null (or
 // false): the default is quivel's own loop. `context` is handed to every hook
 // and never touched by the shell.
 struct LoopHooks {
   void* context = nullptr;
   // Offered each key and button event before quivel's key table; true takes
-  // the event, and the table never sees it.
+  // the event, and the table never sees it. A program that takes an event
+  // carries out what it asks itself (performInputAction).
   bool (*beforeTable)(void* context, const InputEvent& event) = nullptr;
-  // Offered each key and button event that the table has just handled.
-  void (*afterTable)(void* context, const InputEvent& event) = nullptr;
-  // Asked when a tick is due: false skips the scene's update for this tick
-  // (paused), while the frame is still drawn and the pace kept. A program
-  // steps once by answering true a single time.
-  bool (*runUpdate)(void* context) = nullptr;
+  // Runs a due tick in place of the scene's update, with the mouse motion
+  // since the previous tick (dx right, dy down, pixels); the frame is drawn
+  // after it and the pace kept either way.
+  void (*update)(void* context, int mouseDx, int mouseDy) = nullptr;
   // Draws over the frame, after the scene's draw and before the swap. It
   // must leave the OpenGL state as it found it.
   void (*overlay)(void* context) = nullptr;
+  // Called once when the loop ends the process with status 0 (SDL_QUIT),
+  // just before it exits.
+  void (*quit)(void* context) = nullptr;
   // While active, runLoop sleeps until the next tick is due instead of
   // polling without pause. Events that arrive meanwhile are handled at the
   // next pass, before that tick.
@@ -93,8 +95,8 @@ struct LoopHooks {
 };
 
 // Start-up after the command line, in order: the field of view, SDL's video
-// subsystem (SDL_Quit registered for exit), the window, `caption`, the timer,
-// the fixed OpenGL state and the scene's init. A failing step writes its
+// subsystem (SDL_Quit registered for exit), the window, `caption`, the fixed
+// OpenGL state and the scene's init. A failing step writes its
 // message with SDL's reason and ends the process with status 1. SIGTERM or
 // SIGINT during these steps ends the process at once, killed by that signal
 // (app/quit_signals.h); once startShell returns, each is an SDL_QUIT.

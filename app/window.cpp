@@ -29,7 +29,7 @@ void reshape(int width, int height) {
   glPushMatrix();
 }
 
-bool initGL() {
+void initGL() {
   glClearColor(0.0f, 0.0f, 0.0f, 0.1f);
   glClearDepth(1.0);
   glDepthFunc(GL_LEQUAL);
@@ -38,5 +38,4 @@ bool initGL() {
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   glEnable(GL_LIGHTING);
   glEnable(GL_CULL_FACE);  // OpenGL's defaults: back faces culled, counter-clockwise front
-  return true;
 }

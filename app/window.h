@@ -39,4 +39,4 @@ bool openWindow();
 void reshape(int width, int height);
 
 // The fixed OpenGL state: depth test, flat shading, lighting, culling.
-bool initGL();
+void initGL();

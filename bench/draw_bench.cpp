@@ -312,10 +312,11 @@ void BM_StarFieldBuild(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   keepFrameHeap();  // as the programs' start-up does: frames time the renderer, not the heap
-  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow() || !initGL()) {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow()) {
     std::fprintf(stderr, "quivel_draw_bench: no OpenGL window: %s\n", SDL_GetError());
     return 1;
   }
+  initGL();
   benchmark::AddCustomContext("gl_renderer",
                               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   benchmark::AddCustomContext("gl_version", reinterpret_cast<const char*>(glGetString(GL_VERSION)));

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/scene_state.h"
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
@@ -19,12 +20,13 @@ namespace {
 
 void BM_LabShippedBall(benchmark::State& state) {
   for (auto _ : state) {
-    auto sphere = buildSphereQuietly(SphereConfig{10, 10});
-    const LatticeModes modes(*sphere);
-    const Spring& s = sphere->springs[0];
+    SceneState scene;
+    scene.replaceSphere(buildSphereQuietly(SphereConfig{10, 10}));
+    const LatticeModes modes(*scene.sphere);
+    const Spring& s = scene.sphere->springs[0];
     const StabilityMargin margin =
         stabilityMargin(modes.largestModeValue(), modes.pointMass(), s.ks, s.kd, 0.95, 0.5);
-    const PushRun run = runPush(*sphere, modes, PushScript());
+    const PushRun run = runPush(scene, modes, PushScript());
     const FeelMetrics feel = measureFeel(run, margin.mass, margin.ks, margin.kd, margin.drag);
     benchmark::DoNotOptimize(feel.periodTicks);
   }

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -26,14 +25,7 @@ void setSpringCounter(benchmark::State& state, int springCount) {
                                                   benchmark::Counter::kInvert);
 }
 
-// The sphere's constructor logs two words on stderr; the benchmark runs it
-// thousands of times, so that log goes to /dev/null while it runs.
-struct QuietStderr {
-  QuietStderr() { std::freopen("/dev/null", "w", stderr); }
-};
-
 void BM_SphereBuild(benchmark::State& state) {
-  static QuietStderr quiet;
   const int k = int(state.range(0));
   int springCount = 0;
   for (auto _ : state) {
@@ -90,7 +82,6 @@ std::string damage(const SoftSphere& sphere) {
 
 template <void (*Step)(SoftSphere&)>
 void stepBenchmark(benchmark::State& state) {
-  static QuietStderr quiet;
   const int k = int(state.range(0));
   auto sphere = squareSphere(k);
   long tick = 0;

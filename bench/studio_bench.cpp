@@ -20,13 +20,13 @@
 
 #include "app/heap_policy.h"
 #include "app/shell.h"
+#include "lab/sphere_figures.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_push.h"
 #include "studio/chart_history.h"
 #include "studio/panel_gui.h"
 #include "studio/panel_text.h"
-#include "studio/sphere_figures.h"
 #include "studio/studio_panel.h"
 
 namespace {
@@ -88,10 +88,11 @@ void BM_StudioInstruments(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   keepFrameHeap();  // as the programs' start-up does: frames time the renderer, not the heap
-  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow() || !initGL()) {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow()) {
     std::fprintf(stderr, "quivel_studio_bench: no OpenGL window: %s\n", SDL_GetError());
     return 1;
   }
+  initGL();
   PanelGui panelGui;
   gui = &panelGui;
   benchmark::AddCustomContext("gl_renderer",

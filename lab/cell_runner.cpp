@@ -1,6 +1,7 @@
 #include "lab/cell_runner.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "lab/feel.h"
 #include "lab/push_run.h"
@@ -19,30 +20,32 @@ CellRunner::CellRunner(const SphereConfig& base) {
   springs_.assign(sphere->springs, sphere->springs + sphere->springCount);
   pose_ = *sphere;
   std::copy(sphere->boxCorners, sphere->boxCorners + 8, box_);
-  sphere_ = std::move(sphere);
+  scene_.replaceSphere(std::move(sphere));
 }
 
 CellRunner::~CellRunner() = default;
 
 void CellRunner::restore() {
-  std::copy(masses_.begin(), masses_.end(), sphere_->masses);
-  std::copy(springs_.begin(), springs_.end(), sphere_->springs);
-  static_cast<Transform&>(*sphere_) = pose_;
-  std::copy(box_, box_ + 8, sphere_->boxCorners);
+  SoftSphere& sphere = *scene_.sphere;
+  std::copy(masses_.begin(), masses_.end(), sphere.masses);
+  std::copy(springs_.begin(), springs_.end(), sphere.springs);
+  static_cast<Transform&>(sphere) = pose_;
+  std::copy(box_, box_ + 8, sphere.boxCorners);
 }
 
 bool CellRunner::run(int index, const SphereConfig& config, const MapLattice& lattice,
                      const PushScript& script, const std::function<bool()>& keepGoing,
                      MapCell& cell) {
-  if (!sphere_) {
+  if (!built()) {
     return false;
   }
   restore();
-  if (!sphere_->retune(config)) {
+  if (!scene_.sphere->retune(config)) {
     return false;
   }
-  StabilityVerdict verdict = analyseLattice(config, *sphere_, lattice.mode, lattice.pointMass);
-  const PushRun run = runPush(*sphere_, *lattice.modes, script, keepGoing);
+  StabilityVerdict verdict =
+      analyseLattice(config, *scene_.sphere, lattice.mode, lattice.pointMass);
+  const PushRun run = runPush(scene_, *lattice.modes, script, keepGoing);
   if (int(run.ticks.size()) != script.pushTicks + script.freeTicks) {
     return false;  // cancelled
   }

@@ -1,10 +1,10 @@
 // CellRunner: one worker's ball for a map's cells. Building a ball for every
-// cell would print the sphere's progress line or silence stderr for the
-// whole process while other threads run; instead each worker builds one
-// ball, keeps its fresh state, and before every cell puts that state back
-// and gives the ball the cell's constants with SoftSphere::retune, which
-// sets them as a fresh build would. What a cell then computes is what one
-// quivel-lab run of the cell's configuration computes, bit for bit.
+// cell would cost a lattice's build each time; instead each worker builds
+// one ball, keeps its fresh state, and before every cell puts that state
+// back and gives the ball the cell's constants with SoftSphere::retune,
+// which sets them as a fresh build would. What a cell then computes is what
+// one quivel-lab run of the cell's configuration computes, bit for bit: the
+// same push through the same tick (SceneState::update).
 #pragma once
 
 #include <functional>
@@ -12,24 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_state.h"
 #include "lab/map_cell.h"
 #include "lab/map_lattice.h"
 #include "math/transform.h"
 #include "sim/mass.h"
 #include "sim/spring.h"
 
-class SoftSphere;
-
 class CellRunner {
  public:
-  // Builds the ball of base with its progress line kept off stderr: create
-  // runners on one thread at a time, before the cells start.
+  // Builds the ball of base, without its build line; runners may be made on
+  // any thread.
   explicit CellRunner(const SphereConfig& base);
   ~CellRunner();
   CellRunner(const CellRunner&) = delete;
   CellRunner& operator=(const CellRunner&) = delete;
 
-  bool built() const { return sphere_ != nullptr; }
+  bool built() const { return scene_.sphere != nullptr; }
 
   // The lab's verdict and figures for config, whose NZ and NXY must be the
   // base's. keepGoing is asked before every tick of the push; false, and the
@@ -40,9 +39,9 @@ class CellRunner {
  private:
   void restore();  // the ball as it stood when built, before any step
 
-  std::unique_ptr<SoftSphere> sphere_;
+  SceneState scene_;  // its ball, steered by the push
   std::vector<Mass> masses_;
-  std::vector<Spring> springs_;  // their masses are sphere_'s own
+  std::vector<Spring> springs_;  // their masses are the scene's ball's own
   Transform pose_;
   Vector3 box_[8];
 };

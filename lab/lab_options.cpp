@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "lab/command_line.h"
 
 namespace {
 
@@ -65,28 +68,14 @@ bool applyOption(const std::string& arg, const std::string& value, LabOptions& o
 }  // namespace
 
 bool parseLabOptions(int argc, const char* const* argv, LabOptions& options, std::string& error) {
+  std::vector<CommandWord> words;
+  if (!splitCommandLine(argc, argv, takesValue, words, error)) {
+    return false;
+  }
   bool haveConfig = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool inlineValue = false;
-    const std::size_t eq = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      inlineValue = true;
-    }
-    if (takesValue(arg) && !inlineValue) {
-      if (i + 1 >= argc) {
-        error = arg + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-    } else if (!takesValue(arg) && inlineValue) {
-      error = arg + " takes no value";
-      return false;
-    }
-    if (!applyOption(arg, value, options, haveConfig, error)) {
+  for (const CommandWord& word : words) {
+    const std::string& arg = word.isOption() ? word.option : word.value;
+    if (!applyOption(arg, word.value, options, haveConfig, error)) {
       return false;
     }
   }
@@ -128,6 +117,7 @@ const char* labUsage() {
          "  --resume FILE   keep the cells of FILE, a CSV an interrupted run left, and\n"
          "                  compute the rest (into FILE unless --csv names another)\n"
          "  quivel-lab --merge FILE... [--csv FILE] [--json] [--plot FILE] joins shards\n"
+         "An option's value follows it or an equals sign: --ticks 50 or --ticks=50.\n"
          "Exit status: 0 done, 1 CONFIG or lattice unusable, 2 bad command line,\n"
          "3 unstable with --strict; a map stopped by SIGINT or SIGTERM: 130 or 143.\n";
 }

@@ -1,4 +1,5 @@
-// LabOptions: quivel-lab's command line.
+// LabOptions: quivel-lab's command line, by the tools' convention
+// (command_line.h: --ticks 50 or --ticks=50).
 //
 //   quivel-lab [--push-ticks N] [--ticks N] [--json] [--strict]
 //              [--plot FILE.png] [--csv FILE] [--input FILE.rec | CONFIG]

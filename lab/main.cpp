@@ -11,8 +11,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "app/config.h"
+#include "app/scene_state.h"
 #include "lab/feel.h"
 #include "lab/lab_options.h"
 #include "lab/lab_report.h"
@@ -24,7 +26,6 @@
 #include "lab/series_csv.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
-#include "world/text_file.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
 // libltdl, which keep caches for the life of the process; the leak checker of
@@ -52,34 +53,6 @@ constexpr int kExitUnstable = 3;
 int fail(const std::string& line) {
   std::fprintf(stderr, "quivel-lab: %s\n", line.c_str());
   return kExitUnusable;
-}
-
-// CONFIG through quivel's own reader; false with the one-line reason. A
-// FIFO, a device, a socket or a folder in its place is refused at once:
-// reading one could wait or spin for ever, or quietly give the defaults.
-bool readConfigFile(const std::string& path, SphereConfig& config, std::string& error) {
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (!in) {
-    error = "cannot open " + path + ": " + reason;
-    return false;
-  }
-  // An integer past the int range is refused with quivel's own line, which
-  // names the key and the value, rather than read as whatever it wraps to.
-  std::string problem;
-  config = readConfig(in, &problem);
-  const bool failed = std::ferror(in) != 0;
-  const int readError = errno;
-  std::fclose(in);
-  if (failed) {
-    error = "cannot read " + path + ": " + std::strerror(readError);
-    return false;
-  }
-  if (!problem.empty()) {
-    error = problem;
-    return false;
-  }
-  return true;
 }
 
 // The CSV and the plot the command line asks for; false with the reason.
@@ -112,52 +85,77 @@ bool writeFiles(const LabOptions& options, const LabReport& report, const PushRu
   return true;
 }
 
+// The configuration from CONFIG, or with its push from a recording (opened
+// and its start read); false with the one line why not.
+bool readSource(const LabOptions& options, SphereConfig& config, RecordedPush& recording,
+                std::string& error) {
+  if (!options.inputPath.empty()) {
+    if (!recording.open(options.inputPath, error)) {
+      return false;
+    }
+    config = recording.start().config;
+    return true;
+  }
+  // quivel's own reading: a FIFO, a device or a folder in CONFIG's place is
+  // refused at once, and an integer past the int range with quivel's own
+  // line rather than read as whatever it wraps to.
+  const ConfigFile file = readConfigFile(options.configPath);
+  if (!file.ok()) {
+    error = file.why;
+    return false;
+  }
+  config = file.config;
+  return true;
+}
+
+// The verdict before any step, then the push (scripted, or recorded), how
+// it feels, and what the run did to the verdict. False with the reason
+// when a recorded push parts from the recording.
+bool runAnalysis(const LabOptions& options, const SphereConfig& config, RecordedPush& recording,
+                 SceneState& scene, LabReport& report, PushRun& run, std::string& error) {
+  const LatticeModes modes(*scene.sphere);
+  report.verdict = analyseLattice(config, *scene.sphere, modes);
+  report.script.pushTicks = options.pushTicks;
+  report.script.freeTicks = options.freeTicks;
+  if (!options.inputPath.empty()) {
+    report.recording = options.inputPath;
+    if (!recording.run(scene, modes, run, error)) {
+      return false;
+    }
+  } else {
+    run = runPush(scene, modes, report.script);
+  }
+  const StabilityMargin& m = report.verdict.margin;
+  report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
+  foldRunOutcome(report.verdict, report.feel);
+  return true;
+}
+
 // Everything after the command line; the exit status.
 int analyse(const LabOptions& options) {
-  // The configuration comes from CONFIG, or with its push from a recording.
   SphereConfig config;
   RecordedPush recording;
   std::string error;
-  const bool recorded = !options.inputPath.empty();
-  const std::string& source = recorded ? options.inputPath : options.configPath;
-  if (recorded) {
-    if (!recording.open(options.inputPath, error)) {
-      return fail(error);
-    }
-    config = recording.start().config;
-  } else if (!readConfigFile(options.configPath, config, error)) {
+  if (!readSource(options, config, recording, error)) {
     return fail(error);
   }
   if (options.map.map) {
     return runMapCommand(options, config);
   }
+  LabReport report;
+  report.configPath = options.inputPath.empty() ? options.configPath : options.inputPath;
   const std::string problem = latticeProblem(config.nz, config.nxy);
-  const std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
+  std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
   if (!sphere || sphere->buildError) {
-    return fail("cannot build the lattice of " + source + ": " +
+    return fail("cannot build the lattice of " + report.configPath + ": " +
                 (sphere ? std::string(sphere->buildError) : problem));
   }
-
-  // The verdict before any step, then the push, how it feels, and what the
-  // run did to the verdict.
-  LabReport report;
-  report.configPath = source;
-  const LatticeModes modes(*sphere);
-  report.verdict = analyseLattice(config, *sphere, modes);
-  report.script.pushTicks = options.pushTicks;
-  report.script.freeTicks = options.freeTicks;
+  SceneState scene;
+  scene.replaceSphere(std::move(sphere));
   PushRun run;
-  if (recorded) {
-    report.recording = options.inputPath;
-    if (!recording.run(*sphere, modes, run, error)) {
-      return fail(error);
-    }
-  } else {
-    run = runPush(*sphere, modes, report.script);
+  if (!runAnalysis(options, config, recording, scene, report, run, error)) {
+    return fail(error);
   }
-  const StabilityMargin& m = report.verdict.margin;
-  report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
-  foldRunOutcome(report.verdict, report.feel);
 
   if (options.json) {
     std::printf("%s\n", reportJson(report).c_str());

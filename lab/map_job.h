@@ -4,10 +4,10 @@
 // computes the cells on a thread of its own (with its workers), and the
 // caller copies out the cells finished so far as often as it draws.
 //
-// The lattice is built with the sphere's progress line kept off stderr
-// (QuietStderr, process-wide) for the moment the build takes. When no
-// thread can be started the constructor computes the whole map on the
-// calling thread before it returns.
+// The lattice is built without the sphere's build line, which touches no
+// stream, so other threads may build balls meanwhile. When no thread can be
+// started the constructor computes the whole map on the calling thread
+// before it returns.
 #pragma once
 
 #include <atomic>

@@ -24,8 +24,8 @@ struct LatticeBounds {
 
 struct MapLattice {
   std::unique_ptr<LatticeModes> modes;  // shared by every cell: read only
-  ModeValue mode;  // c_max as LatticeModes::largestMode found it, once
-  double cMax = 0.0;  // mode.value
+  ModeValue mode;                       // c_max as LatticeModes::largestMode found it, once
+  double cMax = 0.0;                    // mode.value
   double pointMass = 0.0;
   double softening = 1.0;  // the springs' ks and kd over KS and KD
   int massCount = 0;
@@ -36,6 +36,6 @@ struct MapLattice {
 };
 
 // The lattice of config, or false with the one-line reason quivel-lab gives
-// for a lattice it cannot build. Builds with the sphere's progress line kept
-// off stderr, so call it from one thread at a time (QuietStderr).
+// for a lattice it cannot build. Builds without the sphere's build line; any
+// thread may call it.
 bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::string& error);

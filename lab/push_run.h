@@ -1,12 +1,12 @@
 // PushRun: the scripted push that quivel-lab measures, driven through the
-// program's own step.
+// program's own tick (SceneState::update).
 //
 // A held keypad 8 reaches the sphere through steering: after every step the
 // scene's steering moves the sphere's pose kPushStep along its up axis, and
 // the next step turns that displacement into a push on the outer shell's
 // first ring.
-// The run repeats exactly that for pushTicks ticks, then lets the ball ring
-// for freeTicks more steps with no steering. Since the steering of tick t is
+// The run holds that key for pushTicks ticks, then lets the ball ring for
+// freeTicks more ticks with it released. Since the steering of tick t is
 // consumed by the step of tick t + 1, the pushes land in ticks 2 ... pushTicks
 // + 1.
 #pragma once
@@ -16,8 +16,9 @@
 
 #include "sim/sphere_push.h"  // kPushStep
 
-class SoftSphere;
 class LatticeModes;
+class SceneState;
+class SoftSphere;
 
 struct PushScript {
   int pushTicks = 20;      // ticks with keypad 8 held
@@ -26,7 +27,7 @@ struct PushScript {
 };
 
 // The sphere's state after the step of one tick, as the following frame
-// would draw it.
+// would draw it: its figures (sphere_figures.h) and the deformation's.
 struct TickSample {
   int tick = 0;                // 1 for the first step
   bool pushed = false;         // this tick's step found a steering displacement
@@ -45,10 +46,11 @@ struct PushRun {
   int lastPushTick = 0;  // the last tick whose step pushed; 0 if none did
 };
 
-// Runs the script on a freshly built sphere. modes must describe that sphere.
-// keepGoing, when given, is asked before every tick; false ends the run
-// there, with the ticks so far (a map's cancel).
-PushRun runPush(SoftSphere& sphere, const LatticeModes& modes, const PushScript& script,
+// Runs the script on the scene's freshly built sphere, controlled, with the
+// input state at rest. modes must describe that sphere. keepGoing, when
+// given, is asked before every tick; false ends the run there, with the
+// ticks so far (a map's cancel).
+PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& script,
                 const std::function<bool()>& keepGoing = {});
 
 // The state quantities of a sample, from a sphere as it stands; runPush fills

@@ -1,10 +1,7 @@
 #include "lab/recorded_push.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#include "app/input.h"
-#include "math/transform.h"
+#include "app/scene_state.h"
+#include "recording/scene_start.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "world/text_file.h"
@@ -56,18 +53,12 @@ bool RecordedPush::open(const std::string& path, std::string& error) {
   return true;
 }
 
-bool RecordedPush::run(SoftSphere& sphere, const LatticeModes& modes, PushRun& run,
+bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& run,
                        std::string& error) {
-  Transform camera;  // steered when the recording hands the keypad to it; never drawn
-  std::memcpy(camera.elements, start_.camera, sizeof camera.elements);
-  InputState input;
-  input.steerables[0] = &sphere;
-  input.steerables[1] = &camera;
-  input.steeredIndex = start_.steeredIndex;
-  input.moveVelocity = Vector3(start_.velocity[0], start_.velocity[1], start_.velocity[2]);
-  input.rollMode = start_.rollMode;
-  std::srand(start_.seed);
-
+  // The camera is steered when the recording hands the keypad to it; it is
+  // never drawn.
+  applySceneStart(start_, scene);
+  const SoftSphere& sphere = *scene.sphere;
   run = PushRun();
   if (hashSphereState(sphere) != startHash_) {
     error = path_ + ": the ball differs from the recording's at its start";
@@ -84,14 +75,13 @@ bool RecordedPush::run(SoftSphere& sphere, const LatticeModes& modes, PushRun& r
       return false;
     }
     if (item.kind == RecordingItem::Kind::Event) {
-      applyEvent(input, item.event, sphere);  // quit and full screen ask nothing here
+      // Quit and full screen ask nothing here.
+      applyEvent(scene.input, item.event, *scene.sphere);
       continue;
     }
     const Vector3 p = sphere.position();
     const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
-    // The scene's update: the step, then the steering.
-    sphere.step();
-    applySteering(input, item.dx, item.dy);
+    scene.update(item.dx, item.dy);
     if (hashSphereState(sphere) != item.hash) {
       error = path_ + ": the ball parts from the recording's at tick " + std::to_string(item.tick);
       return false;

@@ -2,14 +2,13 @@
 // program's own step in place of the scripted one, so quivel-lab measures a
 // push made by hand.
 //
-// Each recorded tick is a tick of the scene: the key and button events that
-// came before it go through quivel's key table, then the sphere steps and
-// the controlled object is steered with the tick's mouse motion. The run
-// starts from the recording's start: a fresh ball of its configuration,
-// rand() seeded with its seed, the keypad and roll state and the controlled
-// object as they stood. After every tick the run's ball must match the
-// recorded hash bit for bit, so what is measured is the push the studio
-// showed.
+// Each recorded tick is a tick of the scene (SceneState::update): the key and
+// button events that came before it go through quivel's key table, then the
+// sphere steps and the controlled object is steered with the tick's mouse
+// motion. The run starts from the recording's start (applySceneStart): a
+// fresh ball of its configuration, rand() seeded with its seed, the keypad
+// and roll state, the camera and the controlled object as they stood. After every tick the run's
+// ball must match the recorded hash bit for bit, so what is measured is the push the studio showed.
 //
 // The file is read as a stream while the ball runs, so memory grows with
 // the run's samples alone, and at most kMaxRecordedPushTicks ticks are measured. The
@@ -26,7 +25,7 @@
 #include "recording/recording.h"
 
 class LatticeModes;
-class SoftSphere;
+class SceneState;
 
 // The most ticks of a recording measured: as many as the longest scripted
 // run (lab_options.h), some 80 MB of samples.
@@ -45,12 +44,12 @@ class RecordedPush {
   bool open(const std::string& path, std::string& error);
   const RecordingStart& start() const { return start_; }
 
-  // Runs the rest of the recording on `sphere`, freshly built from its
-  // configuration, and samples every tick as runPush does. False with the
+  // Runs the rest of the recording on the scene's ball, freshly built from
+  // its configuration, and samples every tick as runPush does. False with the
   // reason at the first line that is no recording's, uses the studio's keys
   // of time (P, O, R) or a reload, passes kMaxRecordedPushTicks, or whose tick's hash
   // differs from the run's ball.
-  bool run(SoftSphere& sphere, const LatticeModes& modes, PushRun& run, std::string& error);
+  bool run(SceneState& scene, const LatticeModes& modes, PushRun& run, std::string& error);
 
  private:
   std::string path_;

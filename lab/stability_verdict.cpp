@@ -7,7 +7,6 @@
 
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
-#include "lab/quiet_stderr.h"
 #include "sim/soft_sphere.h"
 
 namespace {
@@ -164,8 +163,8 @@ StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sp
 }
 
 std::unique_ptr<SoftSphere> buildSphereQuietly(const SphereConfig& config) {
-  QuietStderr quiet;  // the constructor's progress line belongs to quivel's start-up
-  // At the scene's centre, so the lattice's float rounding is quivel's own.
+  // At the scene's centre, so the lattice's float rounding is quivel's own;
+  // with no log, since the build line belongs to quivel's start-up.
   std::unique_ptr<SoftSphere> sphere = makeSphere(config);
   if (!sphere) {
     throw std::bad_alloc();

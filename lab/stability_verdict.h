@@ -1,9 +1,9 @@
 // StabilityVerdict: quivel-lab's answer on one configuration, before any
 // step: can the lattice be built, does any setting break the ball whatever
 // the springs do, and do the springs keep every lattice mode bounded
-// (stability.h). Another program (quivel-studio, on every reload) calls
-// analyseConfig and shows verdictLine; quivel-lab adds the outcome of its
-// push with foldRunOutcome.
+// (stability.h). quivel-studio, at start-up and on every reload, calls
+// analyseLattice on the ball it builds and shows verdictLine; quivel-lab
+// adds the outcome of its push with foldRunOutcome.
 //
 // Settings that break the ball, each with its own reason, in this order:
 //   - a value that is not a finite number (FD, KS, KD, MLF, DRAG);
@@ -67,16 +67,17 @@ struct StabilityVerdict {
   const char* reasonKey() const;
 };
 
-// The whole analysis of `config`: builds the lattice (its progress line kept
-// off stderr), finds c_max and judges every setting. Keeps no reference to
+// The whole analysis of `config`: builds the lattice (without its build
+// line), finds c_max and judges every setting. Keeps no reference to
 // anything; safe to call on every reload. Costs the lattice's build and the
 // c_max iteration: some 0.1 s at NZ = NXY = 100 (quivel_lab_bench). Throws
 // std::bad_alloc only when the sphere object itself finds no memory; a
 // lattice too large for memory is reported in buildError.
 StabilityVerdict analyseConfig(const SphereConfig& config);
 
-// The sphere quivel builds from `config`, at the scene's centre, with its
-// progress line kept off stderr; check buildError before use.
+// The sphere quivel builds from `config`, at the scene's centre, without its
+// build line; check buildError before use. Throws std::bad_alloc only when
+// the sphere object itself finds no memory.
 std::unique_ptr<SoftSphere> buildSphereQuietly(const SphereConfig& config);
 
 // The same on a sphere already built from `config` and not yet stepped, with

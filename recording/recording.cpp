@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kFirstLine[] = "quivel-studio recording 2";
+constexpr char kFirstLine[] = "quivel-studio recording 3";
 
 void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void appendf(std::string& out, const char* format, ...) {
@@ -216,14 +216,9 @@ void appendRecordingStart(std::string& out, const RecordingStart& s, std::uint64
   out += kFirstLine;
   out += "\nconfig ";
   appendConfig(out, s.config);
-  appendf(out, "\nseed %u\npaused %d\nsteered %d\nvelocity %.9g %.9g %.9g\nroll %d\nheld", s.seed,
+  appendf(out, "\nseed %u\npaused %d\nsteered %d\nvelocity %.9g %.9g %.9g\nroll %d\ncamera", s.seed,
           s.paused ? 1 : 0, s.steeredIndex, double(s.velocity[0]), double(s.velocity[1]),
           double(s.velocity[2]), s.rollMode ? 1 : 0);
-  for (Key key : s.heldKeys) {
-    out += ' ';
-    out += keyName(key);
-  }
-  out += "\ncamera";
   for (float e : s.camera) {
     appendf(out, " %.9g", double(e));
   }
@@ -298,8 +293,8 @@ bool RecordingReader::readLine(std::string& error) {
 
 bool RecordingReader::startLine(int index, RecordingStart& s, std::uint64_t& startHash,
                                 std::string& error) {
-  static const char* const kHeads[] = {"config", "seed", "paused", "steered", "velocity",
-                                       "roll",   "held", "camera", "hash"};
+  static const char* const kHeads[] = {"config",   "seed", "paused", "steered",
+                                       "velocity", "roll", "camera", "hash"};
   const char* head = kHeads[index];
   Words w(text_);
   if (!w.is(head)) {
@@ -328,13 +323,6 @@ bool RecordingReader::startLine(int index, RecordingStart& s, std::uint64_t& sta
       ok = w.flag(s.rollMode);
       break;
     case 6:
-      for (std::string name; ok && w.word(name);) {
-        Key key = Key::Other;
-        ok = keyFromName(name, key);
-        s.heldKeys.push_back(key);
-      }
-      break;
-    case 7:
       for (float& e : s.camera) {
         ok = ok && w.real(e);
       }
@@ -359,7 +347,7 @@ bool RecordingReader::readStart(RecordingStart& start, std::uint64_t& startHash,
   if (text_ != kFirstLine) {
     return fail("not a quivel-studio recording", error);
   }
-  for (int index = 0; index < 9; ++index) {
+  for (int index = 0; index < 8; ++index) {
     if (!readLine(error)) {
       return error.empty() ? fail("the recording ends before its start is complete", error) : false;
     }

@@ -2,20 +2,21 @@
 //
 // A recording starts from a state that can be rebuilt: a ball freshly built
 // from the configuration it names, rand() seeded with its seed, and the
-// input table, time and camera as they stood. Then, tick by tick, the key
+// input table, time and camera as they stood. Keys held at the start need
+// no line of their own: the keypad velocity they add is in the velocity
+// line, and their release later takes it off again. Then, tick by tick, the key
 // and button events that came before the tick, and the tick itself with its
 // mouse motion and the ball's hash after it. One item a line, numbers in
 // decimal; floats carry nine significant digits, which give back the same
 // float.
 //
-//   quivel-studio recording 2
+//   quivel-studio recording 3
 //   config NZ NXY FD KS KD MLF STMM DRAG
 //   seed SEED
 //   paused 0|1
 //   steered INDEX
 //   velocity RIGHT UP FORWARD
 //   roll 0|1
-//   held KEY...                 (keys down, possibly none)
 //   camera E0 ... E15           (the camera's pose, column-major)
 //   hash 0 HEX                  (the fresh ball)
 //   key TICK down|up KEY        (before TICK runs; names as in key_names.h)
@@ -56,7 +57,6 @@ struct RecordingStart {
   int steeredIndex = 0;
   float velocity[3] = {0.0f, 0.0f, 0.0f};  // InputState::moveVelocity, right, up, forward
   bool rollMode = false;
-  std::vector<Key> heldKeys;
   float camera[16] = {};
 };
 
@@ -88,7 +88,7 @@ class RecordingReader {
  public:
   explicit RecordingReader(std::FILE* in) : in_(in) {}
 
-  // The start (its first ten lines). Refuses a configuration that cannot
+  // The start (its first nine lines). Refuses a configuration that cannot
   // build a ball, with the lattice's reason.
   bool readStart(RecordingStart& start, std::uint64_t& startHash, std::string& error);
   // The next item into `item`: true for an item; false at the end line

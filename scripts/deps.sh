@@ -8,7 +8,7 @@ quivel_packages=(
   build-essential cmake pkg-config
   libsdl1.2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick x11-apps python3 util-linux
+  xvfb xauth xdotool imagemagick x11-apps python3 util-linux strace
   nlohmann-json3-dev libplplot-dev plplot-driver-cairo
   libimgui-dev fonts-dejavu-core libpng-dev
 )
@@ -21,6 +21,8 @@ quivel_sdl12_compat_packages=(libsdl1.2-compat)
 # scripts/test-map-slurm.sh starts a one-node Slurm cluster of its own to run
 # scripts/map-slurm.sh on; nothing else needs Slurm.
 quivel_slurm_packages=(slurmctld slurmd slurm-client munge python3)
+# Only scripts/function-size.sh asks for clang-tidy.
+quivel_lint_packages=(clang-tidy)
 # Only scripts/memcheck.sh asks for valgrind.
 quivel_memcheck_packages=(valgrind)
 

@@ -9,18 +9,23 @@
 #include "sim/soft_sphere_avx2.h"
 #include "sim/sphere_push.h"
 
-SoftSphere::SoftSphere(const SphereConfig& config, const Vector3& centre_) {
-  std::fprintf(stderr, "Sphere init...");
+SoftSphere::SoftSphere(const SphereConfig& config, const Vector3& centre_, std::FILE* log) {
+  if (log != nullptr) {
+    std::fputs("Sphere init...", log);
+  }
   centre = centre_;
   nxy = config.nxy;
   nz = config.nz;
   forceDamp = config.forceDamp;
   buildLattice(config);
-  std::fprintf(stderr, buildError == nullptr ? "finished\n" : "failed\n");
+  if (log != nullptr) {
+    std::fputs(buildError == nullptr ? "finished\n" : "failed\n", log);
+  }
 }
 
-std::unique_ptr<SoftSphere> makeSphere(const SphereConfig& config, const Vector3& centre) {
-  return std::unique_ptr<SoftSphere>(new (std::nothrow) SoftSphere(config, centre));
+std::unique_ptr<SoftSphere> makeSphere(const SphereConfig& config, const Vector3& centre,
+                                       std::FILE* log) {
+  return std::unique_ptr<SoftSphere>(new (std::nothrow) SoftSphere(config, centre, log));
 }
 
 void SoftSphere::stepPlain() {

@@ -13,6 +13,7 @@
 // soft_sphere_lattice.cpp; the drawing in soft_sphere_draw.cpp.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -65,8 +66,9 @@ class SoftSphere : public Transform {
 
   // Builds the lattice config describes around centre; no reference to the
   // config is kept. Writes "Sphere init..." and then "finished\n" (or
-  // "failed\n") to stderr.
-  SoftSphere(const SphereConfig& config, const Vector3& centre);
+  // "failed\n") to `log`, which quivel's start-up passes as stderr; a null
+  // log (a tool, a reset, a test) hears nothing.
+  SoftSphere(const SphereConfig& config, const Vector3& centre, std::FILE* log = nullptr);
   ~SoftSphere();
   SoftSphere(const SoftSphere&) = delete;
   SoftSphere& operator=(const SoftSphere&) = delete;
@@ -113,7 +115,9 @@ class SoftSphere : public Transform {
   std::string buildErrorText;
 };
 
-// A ball built from config around centre; null only when there is no memory
-// for the SoftSphere object itself (check buildError for the lattice).
+// A ball built from config around centre, its build line on `log` (none when
+// null); null only when there is no memory for the SoftSphere object itself
+// (check buildError for the lattice).
 std::unique_ptr<SoftSphere> makeSphere(const SphereConfig& config,
-                                       const Vector3& centre = kSceneCentre);
+                                       const Vector3& centre = kSceneCentre,
+                                       std::FILE* log = nullptr);

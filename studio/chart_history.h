@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "studio/sphere_figures.h"
+#include "lab/sphere_figures.h"
 
 class ChartHistory {
  public:

@@ -1,68 +1,46 @@
 #include "studio/config_reading.h"
 
-#include <cerrno>
-#include <cstring>
 #include <new>
+#include <utility>
 
+#include "app/config.h"
+#include "lab/lattice_modes.h"
 #include "lab/stability_verdict.h"
+#include "sim/soft_sphere.h"
 #include "studio/config_text_check.h"
-#include "world/text_file.h"
 
-ConfigReading readStudioConfig(const std::string& path) {
-  ConfigReading reading;
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
-    reading.problem = "cannot open " + path + ": " + reason;
+ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball) {
+  ConfigRules rules;
+  rules.maxBytes = kMaxConfigBytes;
+  rules.textProblem = configTextProblem;
+  const ConfigFile file = readConfigFile(path, rules);
+  if (!file.ok()) {
+    ConfigReading reading;
+    reading.problem = file.why;
     return reading;
   }
-  // At most one byte past the bound: a file that keeps growing is refused
-  // once it passes it, however fast it grows.
-  std::string text(kMaxConfigBytes + 1, '\0');
-  const std::size_t size = std::fread(&text[0], 1, text.size(), in);
-  const bool failed = std::ferror(in) != 0;
-  const int error = errno;
-  std::fclose(in);
-  text.resize(size);
-  if (failed) {
-    reading.problem = "cannot read " + path + ": " + std::strerror(error);
-    return reading;
-  }
-  if (size > kMaxConfigBytes) {
-    reading.problem = path + " is too large: more than " + std::to_string(kMaxConfigBytes) +
-                      " bytes, a thousand times any real configuration";
-    return reading;
-  }
-  std::string problem = configTextProblem(text);
-  if (!problem.empty()) {
-    reading.problem = path + ": " + problem;
-    return reading;
-  }
-  std::FILE* mem = fmemopen(&text[0], text.size(), "r");
-  reading.config = readConfig(mem, &problem);
-  std::fclose(mem);
-  if (!problem.empty()) {
-    reading.problem = path + ": " + problem;
-    return reading;
-  }
-  return analyseStudioConfig(reading.config, path);
+  return analyseStudioConfig(file.config, path, ball);
 }
 
-ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name) {
+ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
+                                  std::unique_ptr<SoftSphere>* ball) {
   ConfigReading reading;
   reading.config = config;
-  StabilityVerdict verdict;
   try {
-    verdict = analyseConfig(reading.config);
+    std::unique_ptr<SoftSphere> built = buildSphereQuietly(config);
+    if (built->buildError != nullptr) {
+      reading.problem = "cannot build the lattice of " + name + ": " + built->buildError;
+      return reading;
+    }
+    const LatticeModes modes(*built);
+    reading.verdict = verdictLine(analyseLattice(config, *built, modes));
+    if (ball != nullptr) {
+      *ball = std::move(built);
+    }
   } catch (const std::bad_alloc&) {
     reading.problem = "not enough memory for the lattice of " + name;
     return reading;
   }
-  if (!verdict.usable()) {
-    reading.problem = "cannot build the lattice of " + name + ": " + verdict.buildError;
-    return reading;
-  }
   reading.usable = true;
-  reading.verdict = verdictLine(verdict);
   return reading;
 }

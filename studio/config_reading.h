@@ -1,11 +1,15 @@
-// ConfigReading: one reading of the studio's CONFIG, with what the lab's
-// analysis says of it, or the one-line reason it cannot be used.
+// ConfigReading: one reading of the studio's CONFIG (or of values changed
+// in its panel), with what the lab's analysis says of it, or the one-line
+// reason it cannot be used.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
-#include "app/config.h"
+#include "sim/sphere_config.h"
+
+class SoftSphere;
 
 struct ConfigReading {
   bool usable = false;  // read, and its lattice can be built
@@ -20,15 +24,19 @@ struct ConfigReading {
 // The largest CONFIG read: a real one is under a KiB.
 constexpr std::size_t kMaxConfigBytes = 1 << 20;
 
-// Reads `path` with quivel's reader, after checking that the studio
-// understands every line of it (config_text_check.h) and that it is at most
-// kMaxConfigBytes long; refusing at once what quivel refuses
-// (a FIFO, a device, a folder, a missing file, an integer past its range),
-// and runs the lab's analysis on what it read. An unstable setting is
-// usable: its verdict says what breaks. Never blocks on the file.
-ConfigReading readStudioConfig(const std::string& path);
+// Reads `path` once, with the reading quivel makes (readConfigFile: a FIFO,
+// a device, a folder, a missing file or an integer past its range is
+// refused at once), under the studio's rules: at most kMaxConfigBytes, and
+// every line understood (config_text_check.h). Then analyses what it read as
+// analyseStudioConfig does. Never blocks on the file.
+ConfigReading readStudioConfig(const std::string& path,
+                               std::unique_ptr<SoftSphere>* ball = nullptr);
 
-// The lab's analysis of `config` as readStudioConfig runs it on what a file
-// held: usable with its verdict, or the reason its lattice cannot be built.
-// `name` stands for the configuration in the reason.
-ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name);
+// The lab's analysis of `config`: builds its lattice once and forms the
+// verdict from that build; usable with its verdict, or the reason the
+// lattice cannot be built (`name` stands for the configuration in it). An
+// unstable setting is usable: its verdict says what breaks. When `ball` is
+// given and the reading is usable, the ball the verdict was formed on goes
+// there: freshly built from `config`, never stepped, without its build line.
+ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
+                                  std::unique_ptr<SoftSphere>* ball = nullptr);

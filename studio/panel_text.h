@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/config.h"
-#include "studio/sphere_figures.h"
+#include "lab/sphere_figures.h"
 
 class SoftSphere;
 class StudioSession;

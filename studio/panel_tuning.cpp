@@ -66,8 +66,8 @@ PanelActions changeLattice(const SphereConfig& shown, int nz, int nxy) {
   return out;
 }
 
-ConfigReading panelReading(const PanelActions& actions) {
-  ConfigReading reading = analyseStudioConfig(actions.config, "the panel's values");
+ConfigReading panelReading(const PanelActions& actions, std::unique_ptr<SoftSphere>* ball) {
+  ConfigReading reading = analyseStudioConfig(actions.config, "the panel's values", ball);
   reading.origin = actions.change + " from the panel";
   return reading;
 }

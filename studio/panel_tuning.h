@@ -8,11 +8,13 @@
 // ("KS 0.3 from the panel").
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "sim/sphere_config.h"
 #include "studio/config_reading.h"
 
+class SoftSphere;
 class TimeControl;
 
 enum class TuningField { Ks, Kd, Drag, ForceDamp, MaxLength };
@@ -45,8 +47,10 @@ PanelActions changeMode(const SphereConfig& shown, int mode);
 PanelActions changeLattice(const SphereConfig& shown, int nz, int nxy);
 
 // The reading a change offers: the lab's verdict on its configuration, or
-// the reason its lattice cannot be built, named as the panel's.
-ConfigReading panelReading(const PanelActions& actions);
+// the reason its lattice cannot be built, named as the panel's. With `ball`,
+// the ball the verdict was formed on goes there (analyseStudioConfig).
+ConfigReading panelReading(const PanelActions& actions,
+                           std::unique_ptr<SoftSphere>* ball = nullptr);
 
 // What the controls show: the configuration that the next tick has in
 // force, a usable offer still waiting included.

@@ -8,12 +8,12 @@ struct ReloadWorker::Shared {
   std::mutex mutex;
   bool running = false;
   bool ready = false;
-  ConfigReading result;
+  ReloadResult result;
   Job waitingJob;  // a request that came while one ran
   bool waiting = false;
 };
 
-ReloadWorker::ReloadWorker() : shared_(std::make_shared<Shared>()) {}
+ReloadWorker::ReloadWorker(bool threads) : shared_(std::make_shared<Shared>()), threads_(threads) {}
 
 ReloadWorker::~ReloadWorker() = default;
 
@@ -33,18 +33,22 @@ void ReloadWorker::request(Job job) {
 void ReloadWorker::start(Job job) {
   const std::shared_ptr<Shared> shared = shared_;
   auto work = [shared, job] {
-    ConfigReading reading;
+    ReloadResult result;
     try {
-      reading = job();
+      result = job();
     } catch (const std::bad_alloc&) {
-      reading = ConfigReading();
-      reading.problem = "not enough memory to read and judge the configuration";
+      result = ReloadResult();
+      result.reading.problem = "not enough memory to read and judge the configuration";
     }
     std::lock_guard<std::mutex> lock(shared->mutex);
-    shared->result = std::move(reading);
+    shared->result = std::move(result);
     shared->ready = true;
     shared->running = false;
   };
+  if (!threads_) {
+    work();
+    return;
+  }
   try {
     std::thread(work).detach();
   } catch (const std::system_error&) {
@@ -52,14 +56,18 @@ void ReloadWorker::start(Job job) {
   }
 }
 
-bool ReloadWorker::take(ConfigReading& reading) {
+bool ReloadWorker::take(ConfigReading& reading, std::unique_ptr<SoftSphere>* ball) {
   Job next;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     if (!shared_->ready) {
       return false;
     }
-    reading = std::move(shared_->result);
+    reading = std::move(shared_->result.reading);
+    if (ball != nullptr) {
+      *ball = std::move(shared_->result.ball);
+    }
+    shared_->result.ball.reset();
     shared_->ready = false;
     if (!shared_->waiting) {
       return true;
@@ -70,6 +78,11 @@ bool ReloadWorker::take(ConfigReading& reading) {
   }
   start(std::move(next));
   return true;
+}
+
+bool ReloadWorker::working() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->running || shared_->waiting;
 }
 
 bool ReloadWorker::busy() const {

@@ -4,7 +4,9 @@
 //
 // request() starts one job (readStudioConfig: the file, at most 1 MiB, and
 // the lab's analysis; or analyseStudioConfig on the panel's values) on a
-// thread of its own; take() hands its result to the frame once it is ready.
+// thread of its own; take() hands its result to the frame once it is ready,
+// with the ball the verdict was formed on, which a new lattice then takes:
+// one build of the lattice per reading.
 // A request while one runs is kept and run after it, so the last change is
 // always judged; requests in between fold into that one. Where no thread
 // can be had, the job runs on the caller's thread, as it did before there
@@ -17,27 +19,43 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
+#include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
+
+// What a job gives: the reading, and the ball its analysis built, if the job
+// keeps it (null otherwise).
+struct ReloadResult {
+  ReloadResult(ConfigReading r = ConfigReading(), std::unique_ptr<SoftSphere> b = nullptr)
+      : reading(std::move(r)), ball(std::move(b)) {}
+  ConfigReading reading;
+  std::unique_ptr<SoftSphere> ball;
+};
 
 class ReloadWorker {
  public:
-  using Job = std::function<ConfigReading()>;
+  using Job = std::function<ReloadResult()>;
 
-  ReloadWorker();
+  // Without threads (a program that has none, where asking for one would
+  // end it), every job runs on the caller's thread.
+  explicit ReloadWorker(bool threads = true);
   ~ReloadWorker();
   ReloadWorker(const ReloadWorker&) = delete;
   ReloadWorker& operator=(const ReloadWorker&) = delete;
 
   // `job` owns what it needs: it may outlive the worker.
   void request(Job job);
-  // The next reading once it is ready: true once per reading.
-  bool take(ConfigReading& reading);
-  bool busy() const;  // a reading is under way or waiting
+  // The next reading once it is ready, with its ball when `ball` is given:
+  // true once per reading.
+  bool take(ConfigReading& reading, std::unique_ptr<SoftSphere>* ball = nullptr);
+  bool busy() const;     // a reading is under way or waiting, or ready to be taken
+  bool working() const;  // a reading is under way or waiting: not yet ready
 
  private:
   struct Shared;
   void start(Job job);
 
   std::shared_ptr<Shared> shared_;
+  bool threads_;
 };

@@ -1,32 +1,44 @@
 #include "studio/replay.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "lab/quiet_stderr.h"
-#include "math/camera.h"
+#include "app/scene_state.h"
 #include "recording/recording.h"
+#include "recording/scene_start.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
-#include "studio/time_control.h"
+#include "studio/studio_session.h"
 #include "world/text_file.h"
 
 namespace {
 
-// The items after the start, up to the end line or the first difference.
-void playItems(RecordingReader& reader, Scene& scene, InputState& input, TimeControl& time,
+// The reading a recorded reload stands for: its values and its verdict as
+// the session saw them. The ball is built when the reload takes effect.
+ConfigReading recordedReading(const RecordingItem& item) {
+  ConfigReading reading;
+  reading.usable = true;
+  reading.config = item.config;
+  reading.verdict = item.verdict;
+  return reading;
+}
+
+// The items after the start, up to the end line or the first difference,
+// through the session's own event path. The recording holds the ticks that
+// stepped the ball, each a full update whatever the pause and the pace that
+// chose it, and each reload where it took effect.
+void playItems(RecordingReader& reader, SceneState& scene, StudioSession& session,
                ReplayOutcome& outcome) {
   using Kind = RecordingItem::Kind;
   for (RecordingItem item; reader.next(item, outcome.error);) {
     if (item.kind == Kind::Tick) {
-      time.runRecordedTick(item.dx, item.dy);
-      if (!time.refusal().empty()) {
+      session.tickRecorded(item.dx, item.dy);
+      if (!session.time().refusal().empty()) {
         outcome.error = "tick " + std::to_string(item.tick) +
-                        ": the recorded reload cannot be built here: " + time.refusal();
+                        ": the recorded reload cannot be built here: " + session.time().refusal();
         return;
       }
       outcome.ticks = item.tick;
@@ -36,27 +48,15 @@ void playItems(RecordingReader& reader, Scene& scene, InputState& input, TimeCon
         return;
       }
     } else if (item.kind == Kind::Reload) {
-      ConfigReading next;
-      next.usable = true;
-      next.config = item.config;
-      next.verdict = item.verdict;
-      time.offer(next);
-      time.bringInOffer();  // here, among the events, as it took effect
+      session.offerRecorded(recordedReading(item));
     } else {
-      // quivel's table, and R, which rebuilds the ball. Quit, full screen,
-      // the panel, F5, F9 and F12 ask things of the live program only.
-      applyEvent(input, item.event, *scene.sphere);
-      if (item.event.pressed(Key::R)) {
-        time.reset();
-      }
+      // Quit, full screen, the panel, F5, F9 and F12 ask things of the
+      // live program only: a replay leaves what they ask.
+      session.handleEvent(item.event);
     }
   }
   outcome.cutShort = reader.cutShort();
 }
-
-}  // namespace
-
-namespace {
 
 // The whole file read once without running it, so that a file that is no
 // recording (a line missing, a malformed line) is refused for what it is,
@@ -93,45 +93,29 @@ ReplayOutcome replayRecording(std::FILE* in, std::FILE* log) {
   if (!reader.readStart(start, startHash, outcome.error)) {
     return outcome;
   }
-  bool active = true;
-  InputState input;
-  Scene scene(&active, &input);
-  Camera camera;
-  std::memcpy(camera.elements, start.camera, sizeof camera.elements);
-  scene.camera = &camera;
-  {
-    QuietStderr quiet;  // the build's progress line is start-up's, not the replay's
-    scene.sphere = makeSphere(start.config).release();
-  }
-  // Whichever ball the scene holds at the end, however the replay ends: a
-  // reset or a reload replaces it and frees the one before.
-  struct OwnedBall {
-    Scene& scene;
-    ~OwnedBall() { delete scene.sphere; }
-  } owned{scene};
-  if (scene.sphere == nullptr || scene.sphere->buildError != nullptr) {
+  // The recording's own ball, built without the build line, which belongs
+  // to start-up.
+  std::unique_ptr<SoftSphere> ball = makeSphere(start.config);
+  if (!ball || ball->buildError != nullptr) {
     outcome.error = std::string("its configuration cannot build a ball: ") +
-                    (scene.sphere ? scene.sphere->buildError : "no memory for the sphere");
+                    (ball ? ball->buildError : "no memory for the sphere");
     return outcome;
   }
-  input.steerables[0] = scene.sphere;
-  input.steerables[1] = &camera;
-  input.steeredIndex = start.steeredIndex;
-  input.moveVelocity = Vector3(start.velocity[0], start.velocity[1], start.velocity[2]);
-  input.rollMode = start.rollMode;
-  std::srand(start.seed);
-
+  SceneState scene;
+  scene.replaceSphere(std::move(ball));
+  applySceneStart(start, scene);
   ConfigReading reading;
   reading.usable = true;
   reading.config = start.config;
-  // The recording holds the ticks that stepped the ball, so the pause, O
-  // and the pace, which chose them, have nothing left to do here.
-  TimeControl time(scene, input, reading, log);
+  StudioSession session(scene, reading, log);
+  if (start.paused) {
+    session.time().togglePause();
+  }
   ++outcome.hashesCompared;
   if (hashSphereState(*scene.sphere) != startHash) {
     outcome.differingTick = 0;
   } else {
-    playItems(reader, scene, input, time, outcome);
+    playItems(reader, scene, session, outcome);
   }
   outcome.matched = outcome.differingTick < 0 && outcome.error.empty();
   return outcome;

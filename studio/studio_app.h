@@ -1,8 +1,9 @@
-// The live studio: quivel's shell, scene and key table with the studio's
-// keys, time control, reloads, recording, panel, chart and pictures added
-// through the loop's hooks. The only studio code that calls SDL.
+// The live studio: quivel's shell, scene and key table, with the studio
+// (studio.h: its keys, time control, reloads, recording, figures) and its
+// panel, chart and pictures added through the loop's hooks. The only studio
+// code that calls SDL.
 //
-// SDL calls it adds to the shell's: SDL_GetTicks, SDL_GetRelativeMouseState.
+// SDL calls it adds to the shell's: SDL_GetTicks.
 #pragma once
 
 #include "studio/studio_options.h"

@@ -1,6 +1,6 @@
 #include "studio/studio_keys.h"
 
-#include "app/scene.h"
+#include "app/scene_state.h"
 #include "studio/time_control.h"
 
 StudioAction applyStudioKeys(const InputEvent& event, TimeControl& time) {
@@ -47,10 +47,9 @@ StudioAction applyStudioKeys(const InputEvent& event, TimeControl& time) {
   }
 }
 
-StudioEventResult applyStudioEvent(const InputEvent& event, InputState& input, Scene& scene,
-                                   TimeControl& time) {
+StudioEventResult applyStudioEvent(const InputEvent& event, SceneState& scene, TimeControl& time) {
   StudioEventResult result;
-  result.quivel = applyEvent(input, event, *scene.sphere);
+  result.quivel = applyEvent(scene.input, event, *scene.sphere);
   result.studio = applyStudioKeys(event, time);
   return result;
 }

@@ -18,7 +18,7 @@
 #include "app/input_event.h"
 #include "studio/tick_pace.h"
 
-class Scene;
+class SceneState;
 class TimeControl;
 
 enum class StudioAction {
@@ -52,6 +52,6 @@ struct StudioEventResult {
   StudioAction studio = StudioAction::None;
 };
 
-// quivel's table (on the scene's current sphere), then the studio's keys.
-StudioEventResult applyStudioEvent(const InputEvent& event, InputState& input, Scene& scene,
-                                   TimeControl& time);
+// quivel's table (on the scene's input state and current sphere), then the
+// studio's keys.
+StudioEventResult applyStudioEvent(const InputEvent& event, SceneState& scene, TimeControl& time);

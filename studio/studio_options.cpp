@@ -1,40 +1,64 @@
 #include "studio/studio_options.h"
 
-#include <cstring>
+#include <vector>
+
+#include "lab/command_line.h"
+
+namespace {
+
+bool takesValue(const std::string& option) {
+  return option == "--replay" || option == "--out";
+}
+
+// One word of the command line; false with the reason.
+bool applyWord(const CommandWord& word, StudioOptions& options, bool& haveConfig,
+               std::string& error) {
+  if (!word.isOption()) {
+    if (word.value.empty()) {
+      error = "an empty CONFIG";
+      return false;
+    }
+    if (haveConfig) {
+      error = "a second CONFIG: " + word.value;
+      return false;
+    }
+    options.configPath = word.value;
+    haveConfig = true;
+  } else if (word.option == "--help" || word.option == "-h") {
+    options.help = true;
+  } else if (word.option == "--version") {
+    options.version = true;
+  } else if (word.option == "--replay" || word.option == "--out") {
+    const bool replay = word.option == "--replay";
+    if (word.value.empty()) {
+      error = replay ? "--replay needs a FILE" : "--out needs a DIR";
+      return false;
+    }
+    std::string& value = replay ? options.replayPath : options.outDir;
+    if (!value.empty()) {
+      error = word.option + " given twice";
+      return false;
+    }
+    value = word.value;
+  } else {
+    error = "unknown option " + word.option;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& options,
                         std::string& error) {
+  std::vector<CommandWord> words;
+  if (!splitCommandLine(argc, argv, takesValue, words, error)) {
+    return false;
+  }
   bool haveConfig = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      options.help = true;
-    } else if (std::strcmp(arg, "--version") == 0) {
-      options.version = true;
-    } else if (std::strcmp(arg, "--replay") == 0 || std::strcmp(arg, "--out") == 0) {
-      const bool replay = arg[2] == 'r';
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        error = replay ? "--replay needs a FILE" : "--out needs a DIR";
-        return false;
-      }
-      std::string& value = replay ? options.replayPath : options.outDir;
-      if (!value.empty()) {
-        error = std::string(arg) + " given twice";
-        return false;
-      }
-      value = argv[++i];
-    } else if (arg[0] == '-' && arg[1] != '\0') {
-      error = std::string("unknown option ") + arg;
+  for (const CommandWord& word : words) {
+    if (!applyWord(word, options, haveConfig, error)) {
       return false;
-    } else if (arg[0] == '\0') {
-      error = "an empty CONFIG";
-      return false;
-    } else if (haveConfig) {
-      error = std::string("a second CONFIG: ") + arg;
-      return false;
-    } else {
-      options.configPath = arg;
-      haveConfig = true;
     }
   }
   return true;
@@ -49,6 +73,7 @@ const char* studioUsage() {
          "                 working directory); made if missing\n"
          "  --help         this text\n"
          "  --version      the version\n"
+         "An option's value follows it or an equals sign: --replay FILE or --replay=FILE.\n"
          "keys: quivel's keys, and H panel, P pause, O one tick, R reset, F5 reload,\n"
          "      F9 record, F12 picture, M free the mouse for the panel, K every key,\n"
          "      C camera home\n";

@@ -1,4 +1,5 @@
-// StudioOptions: quivel-studio's command line.
+// StudioOptions: quivel-studio's command line, by the tools' convention
+// (lab/command_line.h: --replay FILE or --replay=FILE).
 //
 //   quivel-studio [--replay FILE] [--out DIR] [CONFIG]
 //   quivel-studio --help | --version

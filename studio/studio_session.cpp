@@ -3,33 +3,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "math/camera.h"
+#include "app/scene_state.h"
+#include "recording/scene_start.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "studio/numbered_file.h"
 
-StudioSession::StudioSession(Scene& scene, InputState& input, const ConfigReading& reading,
-                             std::FILE* log)
-    : scene_(scene), input_(input), log_(log), time_(scene, input, reading, log) {}
+StudioSession::StudioSession(SceneState& scene, const ConfigReading& reading, std::FILE* log)
+    : scene_(scene), log_(log), time_(scene, reading, log) {}
 
 StudioEventResult StudioSession::handleEvent(const InputEvent& event) {
-  noteEvent(event);
-  return applyStudioEvent(event, input_, scene_, time_);
-}
-
-void StudioSession::noteEvent(const InputEvent& event) {
   recorder_.event(event);
+  return applyStudioEvent(event, scene_, time_);
 }
 
-StudioAction StudioSession::studioKeys(const InputEvent& event) {
-  return applyStudioKeys(event, time_);
+void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball) {
+  time_.offer(reading, std::move(ball));  // recorded at the tick that takes it
 }
 
-void StudioSession::offer(const ConfigReading& reading) {
-  time_.offer(reading);  // recorded at the tick that takes it
+void StudioSession::offerRecorded(const ConfigReading& reading) {
+  time_.offer(reading);
+  time_.bringInOffer();  // here, among the events, as it took effect
 }
 
 bool StudioSession::tick(int dx, int dy) {
@@ -49,7 +45,7 @@ bool StudioSession::tick(int dx, int dy) {
   return stepped;
 }
 
-void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldKeys) {
+void StudioSession::toggleRecording(unsigned seed) {
   if (recorder_.recording()) {
     const long ticks = recorder_.ticks();
     std::string error;
@@ -77,15 +73,7 @@ void StudioSession::toggleRecording(unsigned seed, const std::vector<Key>& heldK
   start.config = time_.config();
   start.seed = seed;
   start.paused = time_.paused();
-  start.steeredIndex = input_.steeredIndex;
-  start.velocity[0] = input_.moveVelocity.x;
-  start.velocity[1] = input_.moveVelocity.y;
-  start.velocity[2] = input_.moveVelocity.z;
-  start.rollMode = input_.rollMode;
-  start.heldKeys = heldKeys;
-  for (int i = 0; i < 16; ++i) {
-    start.camera[i] = scene_.camera->elements[i];
-  }
+  captureSceneStart(scene_, start);
   if (!recorder_.begin(start, hashSphereState(*scene_.sphere), error)) {
     std::fprintf(log_, "recording refused: %s\n", error.c_str());
     return;

@@ -1,13 +1,14 @@
-// StudioSession: the path every event and tick of the studio takes, shared
-// by the live program and the tests, so that what is recorded is what ran.
-// Events are recorded before they act and the ticks that stepped the ball
-// after they run (a paused tick, or one that slow motion passes over, steps
-// nothing and is not recorded); a reload is recorded as the configuration it
-// brings, where it takes effect, since a replay must not read the file
-// again.
+// StudioSession: the path every event and tick of the studio takes: the
+// live program, its replay and the tests all drive it, so that what is
+// recorded is what ran and what is tested is what runs. Events are recorded
+// before they act and the ticks that stepped the ball after they run (a
+// paused tick, or one that slow motion passes over, steps nothing and is not
+// recorded); a reload is recorded as the configuration it brings, where it
+// takes effect, since a replay must not read the file again.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,38 +16,45 @@
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
 
-class Scene;
-struct InputState;
+class SceneState;
+class SoftSphere;
 
 class StudioSession {
  public:
   // As for TimeControl: the scene's sphere is built from reading's config.
-  StudioSession(Scene& scene, InputState& input, const ConfigReading& reading, std::FILE* log);
+  StudioSession(SceneState& scene, const ConfigReading& reading, std::FILE* log);
 
   TimeControl& time() { return time_; }
   const TimeControl& time() const { return time_; }
   const SessionRecorder& recorder() const { return recorder_; }
 
   // What a key or button event does: recorded, then quivel's table, then the
-  // studio's keys. The live program, whose shell runs quivel's table itself,
-  // calls the two halves around it.
+  // studio's keys. What it asks beyond that (quivel's quit and full screen,
+  // the studio's panel, reload, recording and picture) is the caller's to
+  // carry out; a replay leaves it.
   StudioEventResult handleEvent(const InputEvent& event);
-  void noteEvent(const InputEvent& event);
-  StudioAction studioKeys(const InputEvent& event);
-  void offer(const ConfigReading& reading);
-  // One tick of the loop; true when the ball stepped in it.
+  // A configuration for the next tick, offered to time with the ball its
+  // verdict was formed on, if any (TimeControl::offer); recorded at the
+  // tick that takes it.
+  void offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball = nullptr);
+  // One tick of the loop with its mouse motion (pixels), then recorded if
+  // it stepped the ball; true when it did.
   bool tick(int dx, int dy);
+  // A recording's tick and reload, for its replay: a recording holds only
+  // the ticks that stepped the ball, so the tick steps whatever the pause
+  // and the pace, and the reload takes effect where it stands.
+  void tickRecorded(int dx, int dy) { time_.runRecordedTick(dx, dy); }
+  void offerRecorded(const ConfigReading& reading);
 
   // F9. Starting resets the ball as R does, seeds rand() with `seed` and
-  // writes the start with the keys held now; stopping ends the file.
-  // Either way one line goes to the log.
-  void toggleRecording(unsigned seed, const std::vector<Key>& heldKeys);
+  // writes the start; stopping ends the file. Either way one line goes to
+  // the log.
+  void toggleRecording(unsigned seed);
   // Where recordings go; empty (the default) is the working directory.
   void setOutputFolder(const std::string& folder) { outDir_ = folder; }
 
  private:
-  Scene& scene_;
-  InputState& input_;
+  SceneState& scene_;
   std::FILE* log_;
   TimeControl time_;
   SessionRecorder recorder_;

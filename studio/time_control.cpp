@@ -1,13 +1,15 @@
 #include "studio/time_control.h"
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "lab/quiet_stderr.h"
+#include <memory>
+#include <utility>
+
+#include "app/scene_state.h"
 #include "sim/soft_sphere.h"
 
-TimeControl::TimeControl(Scene& scene, InputState& input, const ConfigReading& reading,
-                         std::FILE* log)
-    : scene_(scene), input_(input), log_(log), inForce_(reading) {}
+TimeControl::TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log)
+    : scene_(scene), log_(log), config_(reading.config), verdict_(reading.verdict) {}
+
+TimeControl::~TimeControl() = default;
 
 void TimeControl::togglePause() {
   paused_ = !paused_;
@@ -40,47 +42,35 @@ void TimeControl::setPace(int divisor) {
   }
 }
 
-bool TimeControl::rebuild(const SphereConfig& config) {
-  // The scene holds its sphere by a plain pointer for the life of the
-  // process; the studio takes over freeing the ones it replaces.
-  SoftSphere* fresh = nullptr;
-  {
-    QuietStderr quiet;  // the build's progress line belongs to start-up; this log says "reset"
-    fresh = makeSphere(config).release();
+bool TimeControl::rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh) {
+  if (!fresh) {
+    // Without the build line, which belongs to start-up: this log says "reset".
+    fresh = makeSphere(config);
   }
-  if (fresh == nullptr || fresh->buildError != nullptr) {
-    refusal_ = fresh == nullptr ? "no memory for the sphere" : fresh->buildError;
-    delete fresh;
+  if (!fresh || fresh->buildError != nullptr) {
+    refusal_ = !fresh ? "no memory for the sphere" : fresh->buildError;
     return false;
   }
-  SoftSphere* old = scene_.sphere;
-  fresh->showSprings = old->showSprings;
-  fresh->showForces = old->showForces;
-  fresh->showVelocities = old->showVelocities;
-  fresh->showSurface = old->showSurface;
-  fresh->showBox = old->showBox;
-  scene_.sphere = fresh;
-  input_.steerables[0] = fresh;
-  delete old;
+  scene_.replaceSphere(std::move(fresh));
   tick_ = 0;
   return true;
 }
 
 bool TimeControl::reset(bool quietly) {
   pace_.dropQueued();
-  if (!rebuild(inForce_.config)) {
+  if (!rebuild(config_)) {
     std::fprintf(log_, "reset refused: %s\n", refusal_.c_str());
     return false;
   }
   if (!quietly) {
-    std::fprintf(log_, "reset: a fresh ball of NZ %d x NXY %d\n", inForce_.config.nz,
-                 inForce_.config.nxy);
+    std::fprintf(log_, "reset: a fresh ball of NZ %d x NXY %d\n", config_.nz, config_.nxy);
   }
   return true;
 }
 
-void TimeControl::offer(const ConfigReading& reading) {
+void TimeControl::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball) {
   offered_ = reading;
+  offeredBall_ = std::move(ball);
   hasOffer_ = true;
 }
 
@@ -89,6 +79,9 @@ bool TimeControl::bringInOffer() {
     return false;
   }
   hasOffer_ = false;
+  // The reading's own ball goes to a new lattice or nowhere: a retuned ball
+  // keeps its motion.
+  std::unique_ptr<SoftSphere> built = std::move(offeredBall_);
   // A file's reading is a reload; a value changed by hand says what it set.
   const std::string brought = offered_.origin.empty() ? "reload" : offered_.origin;
   const char* taken = offered_.origin.empty() ? "reloaded" : offered_.origin.c_str();
@@ -98,9 +91,8 @@ bool TimeControl::bringInOffer() {
     return false;
   }
   const SphereConfig& next = offered_.config;
-  const SphereConfig& now = inForce_.config;
-  if (next.nz != now.nz || next.nxy != now.nxy) {
-    if (!rebuild(next)) {
+  if (next.nz != config_.nz || next.nxy != config_.nxy) {
+    if (!rebuild(next, std::move(built))) {
       std::fprintf(log_, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
       return false;
     }
@@ -111,7 +103,8 @@ bool TimeControl::bringInOffer() {
     scene_.sphere->retune(next);
     std::fprintf(log_, "%s, the ball keeps its motion: %s\n", taken, offered_.verdict.c_str());
   }
-  inForce_ = offered_;
+  config_ = next;
+  verdict_ = offered_.verdict;
   refusal_.clear();
   return true;
 }
@@ -121,8 +114,9 @@ bool TimeControl::runTick(int dx, int dy) {
   const TickPace::Step step = pace_.next(paused_);
   if (step == TickPace::Step::None) {
     // The ball stands and takes no push; a controlled camera flies on.
-    if (input_.steerables[input_.steeredIndex] != scene_.sphere) {
-      applySteering(input_, dx, dy);
+    InputState& input = scene_.input;
+    if (input.steerables[input.steeredIndex] != scene_.sphere.get()) {
+      applySteering(input, dx, dy);
     }
     return false;
   }

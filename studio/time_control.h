@@ -13,27 +13,29 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "studio/config_reading.h"
 #include "studio/tick_pace.h"
 
-class Scene;
+class SceneState;
 class SoftSphere;
-struct InputState;
 
 class TimeControl {
  public:
-  // The scene's sphere must be built from config, which is in force from now
-  // on, and `input` must be the one whose steerables the scene registered.
-  // The ball may be replaced later: scene.sphere and steerables[0] then point
-  // at the new one and the old one is freed.
-  TimeControl(Scene& scene, InputState& input, const ConfigReading& reading, std::FILE* log);
+  // The scene's sphere must be built from reading's config, which is in
+  // force from now on. The ball may be replaced later, always through
+  // SceneState::replaceSphere.
+  TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log);
+  ~TimeControl();
+  TimeControl(const TimeControl&) = delete;
+  TimeControl& operator=(const TimeControl&) = delete;
 
   bool paused() const { return paused_; }
   long tick() const { return tick_; }  // steps since the ball was built
-  const SphereConfig& config() const { return inForce_.config; }
-  const std::string& verdict() const { return inForce_.verdict; }
+  const SphereConfig& config() const { return config_; }
+  const std::string& verdict() const { return verdict_; }
   // The reason the last reload was refused; empty once a reload succeeds.
   const std::string& refusal() const { return refusal_; }
   // The reading that the next tick brings in, if any.
@@ -57,8 +59,10 @@ class TimeControl {
   // False, keeping the ball, when no fresh ball can be built (no memory).
   bool reset(bool quietly = false);
   // F5 or a changed file: takes effect at the next tick. A reading that is
-  // not usable keeps the running ball and records its reason.
-  void offer(const ConfigReading& reading);
+  // not usable keeps the running ball and records its reason. `ball`, when
+  // given, is the one the reading's verdict was formed on (a fresh ball of
+  // its configuration): a new lattice takes it instead of building its own.
+  void offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball = nullptr);
 
   // Brings the offered reading in now, as the next tick would: true when
   // it was taken, false when there was none or it was refused.
@@ -72,13 +76,16 @@ class TimeControl {
   void runRecordedTick(int dx, int dy);
 
  private:
-  bool rebuild(const SphereConfig& config);
+  // The scene's ball becomes `fresh`, or a ball built from config when it is
+  // null; false, keeping the ball, with the reason in refusal_.
+  bool rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh = nullptr);
 
-  Scene& scene_;
-  InputState& input_;
+  SceneState& scene_;
   std::FILE* log_;
-  ConfigReading inForce_;
+  SphereConfig config_;  // in force
+  std::string verdict_;  // of config_
   ConfigReading offered_;
+  std::unique_ptr<SoftSphere> offeredBall_;
   bool hasOffer_ = false;
   bool paused_ = false;
   TickPace pace_;

@@ -4,14 +4,14 @@
 // table; here the page only looks.
 #include <emscripten.h>
 
-#include "app/input.h"
+#include "app/scene.h"
 #include "app/shell.h"
 
 extern "C" {
 
 // What the keypad and the mouse steer: 0 the sphere, 1 the camera.
 EMSCRIPTEN_KEEPALIVE int quivel_web_steered() {
-  return shellInput.steeredIndex;
+  return shellScene.input.steeredIndex;
 }
 
 }  // extern "C"

@@ -14,36 +14,20 @@
 #include "app/scene.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
-#include "tests/support/feedback.h"
 #include "tests/support/data_dir.h"
+#include "tests/support/feedback.h"
 #include "tests/support/gl_context.h"
 #include "world/ground_field.h"
 #include "world/light.h"
 
 namespace {
 
-// The scene owns its objects for the life of the process and never frees
-// them, as in the program; keeping every test's scene reachable here says
-// so to the leak checker.
-struct SceneSet {
-  bool active = false;
-  InputState input;
-  Scene scene{&active, &input};
-};
-
-SceneSet& newSceneSet() {
-  static auto* kept = new std::vector<SceneSet*>;  // never destroyed, like the program's scene
-  kept->push_back(new SceneSet);
-  return *kept->back();
-}
-
 class SceneTest : public ::testing::Test {
  protected:
   quivel_test::DataDir data{QUIVEL_DATA_DIR};
-  SceneSet& set = newSceneSet();
-  bool& active = set.active;
-  InputState& input = set.input;
-  Scene& scene = set.scene;
+  bool active = false;
+  Scene scene{&active};
+  InputState& input = scene.input;
 
   void SetUp() override { quivel_test::openWindowOnce(); }
   void TearDown() override { reshape(kWindowWidth, kWindowHeight); }
@@ -93,26 +77,9 @@ TEST_F(SceneTest, InitPlacesEveryObject) {
   EXPECT_EQ(scene.sphere->massCount, 200);
 
   // The sphere first, then the camera; the sphere is steered.
-  EXPECT_EQ(input.steerables[0], static_cast<Transform*>(scene.sphere));
-  EXPECT_EQ(input.steerables[1], static_cast<Transform*>(scene.camera));
+  EXPECT_EQ(input.steerables[0], static_cast<Transform*>(scene.sphere.get()));
+  EXPECT_EQ(input.steerables[1], static_cast<Transform*>(scene.camera.get()));
   EXPECT_EQ(input.steeredIndex, 0);
-}
-
-// Step first, then steering: a tick's steering shows in the pose after that
-// tick and becomes the push of the next one.
-TEST_F(SceneTest, UpdateStepsThenSteers) {
-  initScene();
-  SoftSphere& sphere = *scene.sphere;
-  const float ring0Before = sphere.masses[0].nextPosition.y;
-  input.moveVelocity.y = 1.4f;  // keypad 8 held
-
-  scene.update(0, 0);
-  EXPECT_FLOAT_EQ(sphere.position().y, 1.4f);
-  EXPECT_FLOAT_EQ(sphere.masses[0].nextPosition.y, ring0Before);  // no push yet
-
-  scene.update(0, 0);
-  EXPECT_FLOAT_EQ(sphere.position().y, 1.4f);  // the pose was reset by the step, then steered
-  EXPECT_GT(sphere.masses[0].nextPosition.y, ring0Before);  // ring 0 took the push
 }
 
 TEST_F(SceneTest, SurfaceIsDrawnLitFromBothSides) {

@@ -19,8 +19,7 @@ constexpr char kOtherCaption[] = "a second program";
 // What the hooks saw, in order.
 struct Recorder {
   std::vector<std::string> calls;
-  Key takeKey = Key::Other;  // beforeTable takes presses of this key
-  bool runUpdate = true;
+  Key takeKey = Key::Other;        // beforeTable takes presses of this key
   bool sceneUnderOverlay = false;  // the centre pixel was the lit ball when the overlay ran
 
   static bool before(void* context, const InputEvent& event) {
@@ -28,13 +27,10 @@ struct Recorder {
     self->calls.push_back("before");
     return event.pressed(self->takeKey);
   }
-  static void after(void* context, const InputEvent&) {
-    static_cast<Recorder*>(context)->calls.push_back("after");
-  }
-  static bool update(void* context) {
+  // Runs in place of the scene's update, and does nothing to the scene.
+  static void update(void* context, int dx, int dy) {
     auto* self = static_cast<Recorder*>(context);
-    self->calls.push_back("update?");
-    return self->runUpdate;
+    self->calls.push_back("update " + std::to_string(dx) + " " + std::to_string(dy));
   }
   static void overlay(void* context) {
     auto* self = static_cast<Recorder*>(context);
@@ -48,8 +44,7 @@ struct Recorder {
     LoopHooks h;
     h.context = this;
     h.beforeTable = before;
-    h.afterTable = after;
-    h.runUpdate = update;
+    h.update = update;
     h.overlay = overlay;
     return h;
   }
@@ -76,8 +71,8 @@ class ShellLoopTest : public ::testing::Test {
     }
     shell.active = true;
     shell.lastTick = SDL_GetTicks();  // no tick due unless a test asks for one
-    shellInput.moveVelocity = Vector3();
-    shellInput.steeredIndex = 0;
+    shellScene.input.moveVelocity = Vector3();
+    shellScene.input.steeredIndex = 0;
   }
 
   static void makeTickDue() { shell.lastTick = SDL_GetTicks() - 2 * kTickIntervalMs; }
@@ -96,12 +91,13 @@ TEST_F(ShellLoopTest, StartShellOpensTheWindowWithTheGivenCaption) {
   EXPECT_EQ(screen->w, kWindowWidth);
   EXPECT_EQ(screen->h, kWindowHeight);
   ASSERT_NE(shellScene.sphere, nullptr);  // the scene was assembled
-  EXPECT_EQ(shellInput.steerables[0], static_cast<Transform*>(shellScene.sphere));
+  EXPECT_EQ(shellScene.input.steerables[0], static_cast<Transform*>(shellScene.sphere.get()));
+  EXPECT_EQ(shellScene.input.steerables[1], static_cast<Transform*>(shellScene.camera.get()));
 }
 
 // A key the hook takes never reaches quivel's table; one it leaves passes
-// through the table and then to the hook that follows it.
-TEST_F(ShellLoopTest, HooksSeeKeysBeforeAndAfterTheTable) {
+// through the table.
+TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
   SoftSphere& sphere = *shellScene.sphere;
   const bool springs = sphere.showSprings;
   recorder.takeKey = Key::Digit3;
@@ -118,37 +114,37 @@ TEST_F(ShellLoopTest, HooksSeeKeysBeforeAndAfterTheTable) {
   pushKey(SDLK_KP8, true);
   runLoopPass(hooks);
   EXPECT_NE(sphere.showSprings, springs);
-  EXPECT_FLOAT_EQ(shellInput.moveVelocity.y, 1.4f);
-  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before", "after", "before", "after"}));
+  EXPECT_FLOAT_EQ(shellScene.input.moveVelocity.y, 1.4f);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before", "before"}));
   sphere.showSprings = springs;
 }
 
-// Paused: the due tick draws its frame, with the overlay over the scene, and
-// keeps the pace, but the scene does not move; unpaused, the same pass
-// steers the sphere.
-TEST_F(ShellLoopTest, PausedTickDrawsWithoutUpdating) {
+// The update hook runs the due tick in place of the scene's update, with
+// the tick's mouse motion (none here): the frame is drawn, with the overlay
+// over the scene, and the pace kept, but the scene does not move. Without
+// the hook the same pass steers the sphere.
+TEST_F(ShellLoopTest, UpdateHookRunsInPlaceOfTheScenesUpdate) {
   Transform& pose = *shellScene.sphere;
   pose.steer(0, 0, 0, 0.0f, 0.0f, 0.0f);
   const float y = pose.position().y;
-  shellInput.moveVelocity.y = 1.4f;  // keypad 8 held
-  const LoopHooks hooks = recorder.hooks();
+  shellScene.input.moveVelocity.y = 1.4f;  // keypad 8 held
+  LoopHooks hooks = recorder.hooks();
 
-  recorder.runUpdate = false;
   makeTickDue();
   const Uint32 before = SDL_GetTicks();
   runLoopPass(hooks);
   const Uint32 after = SDL_GetTicks();
-  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"update?", "overlay"}));
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"update 0 0", "overlay"}));
   EXPECT_TRUE(recorder.sceneUnderOverlay);
   EXPECT_FLOAT_EQ(pose.position().y, y);
   EXPECT_GE(shell.lastTick, before);  // the pace counts from this tick
   EXPECT_LE(shell.lastTick, after);
 
   recorder.calls.clear();
-  recorder.runUpdate = true;
+  hooks.update = nullptr;
   makeTickDue();
   runLoopPass(hooks);
-  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"update?", "overlay"}));
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"overlay"}));
   EXPECT_FLOAT_EQ(pose.position().y, y + 1.4f);  // the step, then the steer
 }
 
@@ -169,7 +165,7 @@ TEST_F(ShellLoopTest, InactivePassRunsNoTick) {
 // queues SDL_QUIT for the next pass (which ends the process with status 0:
 // the end-to-end cases e2e.escape and e2e.sigterm check that).
 TEST_F(ShellLoopTest, EscapeQueuesAQuitEvent) {
-  handleInput(shellInput, keyEvent(Key::Escape, true), *shellScene.sphere);
+  handleInput(shellScene.input, keyEvent(Key::Escape, true), *shellScene.sphere);
   SDL_Event e;
   ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_ALLEVENTS), 1);
   EXPECT_EQ(e.type, SDL_QUIT);

@@ -179,6 +179,50 @@ INSTANTIATE_TEST_SUITE_P(
                              "Too many levels of symbolic links"}),
     [](const testing::TestParamInfo<NotAFile>& info) { return std::string(info.param.name); });
 
+// readConfigFile, the one reading every program makes: the settings, or
+// the fault with its reason and one line naming the file; it writes nothing.
+struct FileCase {
+  const char* name;
+  const char* make;  // a shell command that makes quivel.cfg; null: nothing is made
+  ConfigFile::Fault fault;
+  const char* why;  // the whole line; empty when read
+  int nz, nxy;      // what config holds
+};
+
+class ReadConfigFile : public LoadConfig, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(ReadConfigFile, GivesTheSettingsOrOneLineWhyNot) {
+  const FileCase& c = GetParam();
+  if (c.make != nullptr) {
+    ASSERT_EQ(std::system(c.make), 0);
+  }
+  StderrCapture capture;
+  const ConfigFile file = readConfigFile("quivel.cfg");
+  std::system("rm -rf quivel.cfg");
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(file.fault, c.fault);
+  EXPECT_EQ(file.ok(), c.fault == ConfigFile::Fault::kNone);
+  EXPECT_EQ(file.why, c.why);
+  EXPECT_EQ(file.config.nz, c.nz);
+  EXPECT_EQ(file.config.nxy, c.nxy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadConfigFile,
+    testing::Values(FileCase{"Read", "printf 'NZ 12\\nNXY 8\\n' > quivel.cfg",
+                             ConfigFile::Fault::kNone, "", 12, 8},
+                    FileCase{"Missing", nullptr, ConfigFile::Fault::kCannotOpen,
+                             "cannot open quivel.cfg: No such file or directory", 10, 10},
+                    FileCase{"Fifo", "mkfifo quivel.cfg", ConfigFile::Fault::kCannotOpen,
+                             "cannot open quivel.cfg: a FIFO, not a regular file", 10, 10},
+                    FileCase{
+                        "PastIntRange", "printf 'NZ 4294967306\\nNXY 6\\n' > quivel.cfg",
+                        ConfigFile::Fault::kBadValue,
+                        "quivel.cfg: NZ 4294967306 is outside the range of an int (-2147483648 to "
+                        "2147483647)",
+                        10, 6}),
+    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
 TEST_F(LoadConfig, ReadsTheFileInTheWorkingDirectoryAndLogsIt) {
   writeConfigFile("# a smaller ball\nNZ 12\nNXY 8\nKD 0.25 more damping\nDRAG 0.5");
   StderrCapture capture;

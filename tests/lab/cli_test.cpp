@@ -132,11 +132,11 @@ const StatusCase kStatusCases[] = {
     // Integers past the int range never wrap: quivel's own line, naming the
     // key and the value.
     {"RingsPastIntRange", "NZ 4294967306\nNXY -4294967286\n", "", 1, "",
-     "quivel-lab: NZ 4294967306 is outside the range of an int"},
+     "lab.cfg: NZ 4294967306 is outside the range of an int"},
     {"PointsBelowIntRange", "NXY -4294967286\n", "", 1, "",
-     "quivel-lab: NXY -4294967286 is outside the range of an int"},
+     "lab.cfg: NXY -4294967286 is outside the range of an int"},
     {"RingsFarPastIntRange", "NZ 99999999999\n", "--strict", 1, "",
-     "quivel-lab: NZ 99999999999 is outside the range of an int"},
+     "lab.cfg: NZ 99999999999 is outside the range of an int"},
     {"PlotIntoMissingFolder", kShipped, "--plot /nonexistent-folder/p.png", 1, "verdict", "p.png"},
     {"UnknownOption", kShipped, "--fast", 2, "", "unknown option --fast"},
     {"TicksNotANumber", kShipped, "--ticks many", 2, "", "--ticks wants a whole number"},

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/scene_state.h"
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
 #include "lab/stability.h"
@@ -76,13 +77,15 @@ TEST_P(LabPeriodTest, MeasuredPeriodMatchesTheExcitedModesRoots) {
   config.ks = s.ks;
   config.kd = s.kd;
   config.drag = s.drag;
-  SoftSphere sphere(config, kSceneCentre);
+  SceneState scene;
+  scene.replaceSphere(makeSphere(config));
+  const SoftSphere& sphere = *scene.sphere;
   const LatticeModes modes(sphere);
   const double ks = sphere.springs[0].ks, kd = sphere.springs[0].kd;
   ASSERT_TRUE(
       stabilityMargin(modes.largestModeValue(), modes.pointMass(), ks, kd, s.drag, 0.5).stable);
 
-  const PushRun run = runPush(sphere, modes, PushScript());
+  const PushRun run = runPush(scene, modes, PushScript());
   const FeelMetrics f = measureFeel(run, modes.pointMass(), ks, kd, s.drag);
   ASSERT_TRUE(f.excitedRoots.oscillates);
   ASSERT_TRUE(f.periodMeasured);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/scene_state.h"
 #include "lab/cell_runner.h"
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
@@ -113,10 +114,11 @@ TEST(MapGridTest, ShardsCoverEveryCellOnce) {
 // What quivel-lab's main computes for one setting, on a ball of its own.
 MapCell singleRun(const SphereConfig& config, const PushScript& script) {
   std::srand(1);  // a fresh process's random sequence
-  const std::unique_ptr<SoftSphere> sphere = buildSphereQuietly(config);
-  const LatticeModes modes(*sphere);
-  StabilityVerdict verdict = analyseLattice(config, *sphere, modes);
-  const PushRun run = runPush(*sphere, modes, script);
+  SceneState scene;
+  scene.replaceSphere(buildSphereQuietly(config));
+  const LatticeModes modes(*scene.sphere);
+  StabilityVerdict verdict = analyseLattice(config, *scene.sphere, modes);
+  const PushRun run = runPush(scene, modes, script);
   const StabilityMargin& m = verdict.margin;
   const FeelMetrics feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
   foldRunOutcome(verdict, feel);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scene_state.h"
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
@@ -44,13 +45,14 @@ struct Pushed {
 };
 
 Pushed pushBall(const SphereConfig& config, int freeTicks) {
-  const std::unique_ptr<SoftSphere> sphere = buildSphereQuietly(config);
-  const LatticeModes modes(*sphere);
+  SceneState scene;
+  scene.replaceSphere(buildSphereQuietly(config));
+  const LatticeModes modes(*scene.sphere);
   Pushed p;
-  p.verdict = analyseLattice(config, *sphere, modes);
+  p.verdict = analyseLattice(config, *scene.sphere, modes);
   PushScript script;
   script.freeTicks = freeTicks;
-  const PushRun run = runPush(*sphere, modes, script);
+  const PushRun run = runPush(scene, modes, script);
   const StabilityMargin& m = p.verdict.margin;
   p.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
   foldRunOutcome(p.verdict, p.feel);

@@ -14,9 +14,9 @@
 namespace {
 
 constexpr char kStart[] =
-    "quivel-studio recording 2\n"
+    "quivel-studio recording 3\n"
     "config 10 10 100 0.15 0.18 4 2 0.95\n"
-    "seed 7\npaused 0\nsteered 0\nvelocity 0 0 0\nroll 0\nheld\n"
+    "seed 7\npaused 0\nsteered 0\nvelocity 0 0 0\nroll 0\n"
     "camera 1 0 0 0 0 1 0 0 0 0 -1 0 20 35 75 1\n"
     "hash 0 0123456789abcdef\n";
 const std::string kTwoTicks = std::string(kStart) + "key 1 down KP8\ntick 1 0 0 5\ntick 2 3 -4 6\n";
@@ -55,27 +55,27 @@ struct Refused {
 };
 
 const Refused kRefused[] = {
-    {"NulInTheFirstLine", std::string("quivel-studio\0recording 2\n", 26), "line 1: a NUL byte"},
+    {"NulInTheFirstLine", std::string("quivel-studio\0recording 3\n", 26), "line 1: a NUL byte"},
     {"NulInsideANumber",
      replaced(kTwoTicks, "tick 2 3 -4 6", std::string("tick 2 3 -4 6\0xyz", 17)) + "end 2 3\n",
-     "line 13: a NUL byte"},
+     "line 12: a NUL byte"},
     {"LineLongerThanTheBound",
      kTwoTicks + "reload 3 10 10 100 0.15 0.18 4 2 0.95 " + std::string(5000, 'v') + "\nend 2 3\n",
-     "line 14: longer than 4096 characters"},
+     "line 13: longer than 4096 characters"},
     {"FloatPastItsRange", replaced(kTwoTicks, "velocity 0 0 0", "velocity 0 1e999 0") + "end 2 3\n",
      "line 6: a malformed velocity line"},
     {"HexFloat", replaced(kTwoTicks, "velocity 0 0 0", "velocity 0 0x1p3 0") + "end 2 3\n",
      "line 6: a malformed velocity line"},
     {"PlusSignedTick", replaced(kTwoTicks, "tick 2 ", "tick +2 ") + "end 2 3\n",
-     "line 13: a malformed or misplaced tick line"},
+     "line 12: a malformed or misplaced tick line"},
     {"IntegerPastItsRange", replaced(kTwoTicks, "tick 2 3 ", "tick 2 4294967299 ") + "end 2 3\n",
-     "line 13: a malformed or misplaced tick line"},
+     "line 12: a malformed or misplaced tick line"},
     {"TickWithoutItsHash", replaced(kTwoTicks, "tick 2 3 -4 6", "tick 2 3 -4") + "end 2 3\n",
-     "line 13: a malformed or misplaced tick line"},
-    {"HashesMissing", kTwoTicks + "end 2 2\n", "line 14: incomplete: the end line counts 2 hashes"},
-    {"HashCountMissing", kTwoTicks + "end 2\n", "line 14: a malformed end line"},
-    {"CutOffMidLine", kTwoTicks + "tick 3 0", "line 14: cut off in the middle"},
-    {"NoEndLine", kTwoTicks, "line 14: the recording ends without its end line"},
+     "line 12: a malformed or misplaced tick line"},
+    {"HashesMissing", kTwoTicks + "end 2 2\n", "line 13: incomplete: the end line counts 2 hashes"},
+    {"HashCountMissing", kTwoTicks + "end 2\n", "line 13: a malformed end line"},
+    {"CutOffMidLine", kTwoTicks + "tick 3 0", "line 13: cut off in the middle"},
+    {"NoEndLine", kTwoTicks, "line 13: the recording ends without its end line"},
     {"NoBallNzZero", replaced(kTwoTicks, "config 10 10", "config 0 10") + "end 2 3\n",
      "line 2: its configuration cannot build a ball: NZ is 0"},
     {"NoBallNzNegative", replaced(kTwoTicks, "config 10 10", "config -5 10") + "end 2 3\n",
@@ -83,10 +83,10 @@ const Refused kRefused[] = {
     {"NoBallTooLarge", replaced(kTwoTicks, "config 10 10", "config 100000 100000") + "end 2 3\n",
      "line 2: its configuration cannot build a ball: a sphere of NZ = 100000"},
     {"ReloadWithoutABall", kTwoTicks + "reload 3 10 0 100 0.15 0.18 4 2 0.95 stable\nend 2 3\n",
-     "line 14: the reloaded configuration cannot build a ball: NXY is 0"},
+     "line 13: the reloaded configuration cannot build a ball: NXY is 0"},
     {"TextAfterCutShort", kTwoTicks + "end 2 3 cut short\ntick 3 0 0 1\n",
-     "line 15: text after the end line"},
-    {"OtherWordsAtTheEnd", kTwoTicks + "end 2 3 cut off\n", "line 14: a malformed end line"},
+     "line 14: text after the end line"},
+    {"OtherWordsAtTheEnd", kTwoTicks + "end 2 3 cut off\n", "line 13: a malformed end line"},
 };
 
 class RefusedRecordingTest : public ::testing::TestWithParam<Refused> {};
@@ -131,7 +131,6 @@ TEST(RecordingReader, ReadsWhatTheWritersWrite) {
   RecordingStart start;
   start.config.ks = 0.123456789f;
   start.seed = 4000000000u;
-  start.heldKeys = {Key::Keypad8, Key::Tab};
   start.camera[3] = -1.0e-38f;
   std::string text;
   appendRecordingStart(text, start, 0xfedcba9876543210ull);
@@ -151,7 +150,6 @@ TEST(RecordingReader, ReadsWhatTheWritersWrite) {
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.recording.start.config.ks, 0.123456789f);
   EXPECT_EQ(p.recording.start.seed, 4000000000u);
-  EXPECT_EQ(p.recording.start.heldKeys, start.heldKeys);
   EXPECT_EQ(p.recording.start.camera[3], -1.0e-38f);
   EXPECT_EQ(p.recording.startHash, 0xfedcba9876543210ull);
   ASSERT_EQ(p.recording.items.size(), 2u);

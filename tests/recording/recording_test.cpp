@@ -24,9 +24,9 @@ struct Broken {
 };
 
 constexpr char kStart[] =
-    "quivel-studio recording 2\n"
+    "quivel-studio recording 3\n"
     "config 10 10 100 0.15 0.18 4 2 0.95\n"
-    "seed 7\npaused 0\nsteered 0\nvelocity 0 0 0\nroll 0\nheld\n"
+    "seed 7\npaused 0\nsteered 0\nvelocity 0 0 0\nroll 0\n"
     "camera 1 0 0 0 0 1 0 0 0 0 -1 0 20 35 75 1\n"
     "hash 0 0123456789abcdef\n";
 
@@ -50,6 +50,10 @@ const std::string kFewerHashes = std::string(kStart) + "tick 1 0 0 5\nend 1 1\n"
 const std::string kUnknown = std::string(kStart) + "jump 1\nend 0 1\n";
 const std::string kUnknownKey = std::string(kStart) + "key 1 down KP10\ntick 1 0 0 5\nend 1 2\n";
 const std::string kAfterEnd = kGood + "tick 2 0 0 5\n";
+// The earlier formats also wrote the keys held at the start, which the
+// velocity line already holds; their files are refused at their first line.
+const std::string kFormatTwo =
+    std::string(kStart).replace(std::string(kStart).find(" 3\n"), 3, " 2\n");
 const std::string kShortCamera =
     std::string(kStart).replace(std::string(kStart).find(" 75 1\n"), 6, " 75\n");
 
@@ -57,18 +61,19 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, BrokenRecordingTest,
     ::testing::Values(Broken{"Empty", "", "line 1:"},
                       Broken{"OtherFile", "NZ 10\nNXY 10\n", "line 1:"},
-                      Broken{"Truncated", "quivel-studio recording 2\nconfig 10 10\n", "line 2:"},
-                      Broken{"NoEnd", kNoEnd.c_str(), "line 12:"},
-                      Broken{"SkippedTick", kSkipped.c_str(), "line 11:"},
-                      Broken{"EventAfterItsTick", kLateKey.c_str(), "line 12:"},
-                      Broken{"BadNumber", kBadNumber.c_str(), "line 11:"},
-                      Broken{"WrongEnd", kWrongEnd.c_str(), "line 12:"},
-                      Broken{"NoHash", kNoHash.c_str(), "line 11:"},
-                      Broken{"FewerHashes", kFewerHashes.c_str(), "line 12: incomplete"},
-                      Broken{"UnknownLine", kUnknown.c_str(), "line 11:"},
-                      Broken{"UnknownKey", kUnknownKey.c_str(), "line 11:"},
-                      Broken{"ShortCamera", kShortCamera.c_str(), "line 9:"},
-                      Broken{"TextAfterEnd", kAfterEnd.c_str(), "line 14:"}),
+                      Broken{"Truncated", "quivel-studio recording 3\nconfig 10 10\n", "line 2:"},
+                      Broken{"NoEnd", kNoEnd.c_str(), "line 11:"},
+                      Broken{"SkippedTick", kSkipped.c_str(), "line 10:"},
+                      Broken{"EventAfterItsTick", kLateKey.c_str(), "line 11:"},
+                      Broken{"BadNumber", kBadNumber.c_str(), "line 10:"},
+                      Broken{"WrongEnd", kWrongEnd.c_str(), "line 11:"},
+                      Broken{"NoHash", kNoHash.c_str(), "line 10:"},
+                      Broken{"FewerHashes", kFewerHashes.c_str(), "line 11: incomplete"},
+                      Broken{"UnknownLine", kUnknown.c_str(), "line 10:"},
+                      Broken{"UnknownKey", kUnknownKey.c_str(), "line 10:"},
+                      Broken{"FormatTwo", kFormatTwo.c_str(), "line 1:"},
+                      Broken{"ShortCamera", kShortCamera.c_str(), "line 8:"},
+                      Broken{"TextAfterEnd", kAfterEnd.c_str(), "line 13:"}),
     [](const ::testing::TestParamInfo<Broken>& info) { return info.param.name; });
 
 TEST(Recording, AGoodTextParses) {

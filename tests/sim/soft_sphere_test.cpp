@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -19,10 +21,11 @@ namespace {
 // The scene's centre and configuration defaults, with ks and kd picked so
 // that their halving at 0.5 per mass is exact.
 std::unique_ptr<SoftSphere> buildSphere(int nz, int nxy, float forceDamp = 100, float ks = 0.5f,
-                                        float kd = 0.25f, float drag = 0.95f) {
+                                        float kd = 0.25f, float drag = 0.95f,
+                                        std::FILE* log = nullptr) {
   SphereConfig config{nz, nxy, forceDamp, ks, kd};
   config.drag = drag;
-  return makeSphere(config, kSceneCentre);
+  return makeSphere(config, kSceneCentre, log);
 }
 
 int indexOf(const SoftSphere& s, const Mass* m) {
@@ -40,9 +43,13 @@ void expectVector(const Vector3& v, float x, float y, float z, float tolerance) 
 class SmallLattice : public testing::Test {
  protected:
   void SetUp() override {
-    testing::internal::CaptureStderr();
-    sphere = buildSphere(3, 4);
-    log = testing::internal::GetCapturedStderr();
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* sink = open_memstream(&text, &size);
+    sphere = buildSphere(3, 4, 100, 0.5f, 0.25f, 0.95f, sink);
+    std::fclose(sink);
+    log.assign(text, size);
+    std::free(text);
   }
   std::pair<int, int> ends(int slot) const {
     return {indexOf(*sphere, sphere->springs[slot].massA),
@@ -51,6 +58,19 @@ class SmallLattice : public testing::Test {
   std::unique_ptr<SoftSphere> sphere;
   std::string log;
 };
+
+// A ball built without a log writes nothing anywhere: the tools build their
+// balls so, and the lines stay quivel's start-up's own.
+TEST(SphereLog, WithoutALogNothingIsWritten) {
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  const auto built = buildSphere(3, 4);
+  const auto refused = buildSphere(0, 4);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(built->buildError, nullptr);
+  EXPECT_NE(refused->buildError, nullptr);
+}
 
 TEST_F(SmallLattice, CountsWeightsAndLog) {
   EXPECT_EQ(sphere->buildError, nullptr);
@@ -360,7 +380,7 @@ class SmallShapes : public testing::TestWithParam<ShapeCase> {};
 TEST_P(SmallShapes, BuildWithinTheListsAndStepWithoutFault) {
   const ShapeCase& c = GetParam();
   testing::internal::CaptureStderr();
-  auto s = buildSphere(c.nz, c.nxy);
+  auto s = buildSphere(c.nz, c.nxy, 100, 0.5f, 0.25f, 0.95f, stderr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sphere init...finished\n");
   ASSERT_EQ(s->buildError, nullptr);
   EXPECT_EQ(s->massCount, 2 * c.nxy * c.nz);
@@ -482,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LatticeRefusal, ConstructorRefusesWhatLatticeProblemRefuses) {
   testing::internal::CaptureStderr();
-  SoftSphere s(SphereConfig{10, 0}, kSceneCentre);
+  SoftSphere s(SphereConfig{10, 0}, kSceneCentre, stderr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sphere init...failed\n");
   ASSERT_NE(s.buildError, nullptr);
   EXPECT_EQ(std::string(s.buildError), latticeProblem(10, 0));
@@ -600,7 +620,7 @@ TEST(SphereRetune, ADifferentLatticeOrAnUnbuiltBallIsLeftAlone) {
 void buildUnderMemoryLimit() {
   const rlimit limit{512u << 20, 512u << 20};
   setrlimit(RLIMIT_AS, &limit);
-  SoftSphere s(SphereConfig{100, 20000}, kSceneCentre);
+  SoftSphere s(SphereConfig{100, 20000}, kSceneCentre, stderr);
   const bool refused = s.buildError != nullptr && s.massCount == 0 && s.springs == nullptr &&
                        std::string(s.buildError).find("not enough memory") == 0;
   s.step();

@@ -5,11 +5,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
+#include "lab/lattice_modes.h"
+#include "lab/stability_verdict.h"
+#include "recording/state_hash.h"
+#include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +45,27 @@ TEST_F(ConfigReadingTest, AGoodFileComesWithItsVerdict) {
   EXPECT_EQ(r.config.ks, 0.1f);
   EXPECT_EQ(r.verdict.rfind("stable (stiffness ratio ", 0), 0u) << r.verdict;
   EXPECT_NE(r.verdict.find("damping ratio "), std::string::npos) << r.verdict;
+}
+
+// One reading builds one lattice: the ball handed back is the one the
+// verdict was formed on, a fresh ball of the configuration read, bit for
+// bit the ball a build of its own would give.
+TEST_F(ConfigReadingTest, HandsBackTheBallItsVerdictWasFormedOn) {
+  std::unique_ptr<SoftSphere> ball;
+  const ConfigReading r = readStudioConfig(write("NZ 6\nNXY 7\nKS 0.2\nKD 0.2\n"), &ball);
+  ASSERT_TRUE(r.usable) << r.problem;
+  ASSERT_NE(ball, nullptr);
+  EXPECT_EQ(ball->nz, 6);
+  EXPECT_EQ(ball->nxy, 7);
+  const std::unique_ptr<SoftSphere> own = makeSphere(r.config);
+  EXPECT_EQ(hashSphereState(*ball), hashSphereState(*own));
+  EXPECT_EQ(std::memcmp(&ball->springs[0].ks, &own->springs[0].ks, sizeof(float)), 0);
+  const LatticeModes modes(*own);
+  EXPECT_EQ(r.verdict, verdictLine(analyseLattice(r.config, *own, modes)));
+
+  std::unique_ptr<SoftSphere> none;
+  EXPECT_FALSE(readStudioConfig(write("NZ 0\n"), &none).usable);
+  EXPECT_EQ(none, nullptr);  // nothing to take from a refused reading
 }
 
 // A setting that breaks the ball is still a setting to watch break.

@@ -15,9 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "math/camera.h"
+#include "app/scene_state.h"
 #include "recording/recording.h"
 #include "sim/soft_sphere.h"
 #include "studio/replay.h"
@@ -59,18 +57,15 @@ class FullDiskTest : public ::testing::Test {
     SphereConfig c;
     c.nz = 4;
     c.nxy = 5;
-    scene.sphere = makeSphere(c).release();
-    scene.camera = &camera;
-    input.steerables[0] = scene.sphere;
-    input.steerables[1] = &camera;
+    scene.createCamera();
+    scene.replaceSphere(makeSphere(c));
     ConfigReading reading;
     reading.usable = true;
     reading.config = c;
-    session = std::make_unique<StudioSession>(scene, input, reading, log_);
+    session = std::make_unique<StudioSession>(scene, reading, log_);
   }
   void TearDown() override {
     session.reset();
-    delete scene.sphere;
     if (log_ != nullptr) {
       std::fclose(log_);
       std::free(logText_);
@@ -93,10 +88,7 @@ class FullDiskTest : public ::testing::Test {
     session->tick(t % 3, -(t % 2));
   }
 
-  bool active = true;
-  InputState input;
-  Scene scene{&active, &input};
-  Camera camera;
+  SceneState scene;
   std::unique_ptr<StudioSession> session;
 
  private:
@@ -109,7 +101,7 @@ class FullDiskTest : public ::testing::Test {
 };
 
 TEST_F(FullDiskTest, TheFirstFailedWriteStopsTheRecordingAndKeepsAValidFile) {
-  session->toggleRecording(3u, {});
+  session->toggleRecording(3u);
   ASSERT_TRUE(session->recorder().recording()) << log();
   const std::string name = session->recorder().name();
   long ran = 0;
@@ -152,7 +144,7 @@ TEST_F(FullDiskTest, ADiskWithNoRoomRefusesTheRecordingAndKeepsTheBall) {
   for (int t = 1; t <= 10; ++t) {
     tick(t);
   }
-  session->toggleRecording(3u, {});
+  session->toggleRecording(3u);
   EXPECT_FALSE(session->recorder().recording());
   const std::string text = log();
   EXPECT_NE(text.find("recording refused: cannot write quivel-studio-0000.rec: No space left on "

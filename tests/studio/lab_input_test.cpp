@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "math/camera.h"
+#include "app/scene_state.h"
+#include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
-#include "studio/sphere_figures.h"
 #include "studio/studio_session.h"
 
 namespace fs = std::filesystem;
@@ -59,20 +57,15 @@ class LabInputTest : public ::testing::Test {
   // away and back), keeping the kinetic energy the studio's ball had after
   // each tick. `extra` goes in at tick 30 (a studio key, say).
   void record(Key extra = Key::Other) {
-    bool active = true;
-    InputState input;
-    Scene scene(&active, &input);
-    Camera camera;
-    scene.camera = &camera;
-    scene.sphere = makeSphere(pushedConfig()).release();
-    input.steerables[0] = scene.sphere;
-    input.steerables[1] = &camera;
+    SceneState scene;
+    scene.createCamera();
+    scene.replaceSphere(makeSphere(pushedConfig()));
     ConfigReading reading;
     reading.usable = true;
     reading.config = pushedConfig();
     {
-      StudioSession session(scene, input, reading, log_);
-      session.toggleRecording(77u, {});
+      StudioSession session(scene, reading, log_);
+      session.toggleRecording(77u);
       auto tap = [&](Key k, bool down) { session.handleEvent(keyEvent(k, down)); };
       for (int t = 1; t <= 260; ++t) {
         if (t == 3)
@@ -92,9 +85,8 @@ class LabInputTest : public ::testing::Test {
         session.tick(t >= 40 && t < 60 ? 30 : 0, 0);
         kinetic.push_back(measureFigures(*scene.sphere).kinetic);
       }
-      session.toggleRecording(0u, {});
+      session.toggleRecording(0u);
     }
-    delete scene.sphere;
   }
 
   // quivel-lab's status, with its standard output and error in files.

@@ -11,9 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "math/camera.h"
+#include "app/scene_state.h"
 #include "sim/soft_sphere.h"
 #include "studio/studio_session.h"
 
@@ -27,22 +25,17 @@ std::string record(long ticks) {
   SphereConfig c;
   c.nz = 2;
   c.nxy = 3;
-  bool active = true;
-  InputState input;
-  Scene scene(&active, &input);
-  Camera camera;
-  scene.sphere = makeSphere(c).release();
-  scene.camera = &camera;
-  input.steerables[0] = scene.sphere;
-  input.steerables[1] = &camera;
+  SceneState scene;
+  scene.createCamera();
+  scene.replaceSphere(makeSphere(c));
   ConfigReading reading;
   reading.usable = true;
   reading.config = c;
   std::FILE* log = std::fopen("/dev/null", "w");
   std::string name;
   {
-    StudioSession session(scene, input, reading, log);
-    session.toggleRecording(9u, {});
+    StudioSession session(scene, reading, log);
+    session.toggleRecording(9u);
     name = session.recorder().name();
     for (long t = 1; t <= ticks; ++t) {
       if (t % 500 == 1 || t % 500 == 21) {
@@ -50,10 +43,9 @@ std::string record(long ticks) {
       }
       session.tick(int(t % 3) - 1, 0);
     }
-    session.toggleRecording(0u, {});
+    session.toggleRecording(0u);
   }
   std::fclose(log);
-  delete scene.sphere;
   return name;
 }
 

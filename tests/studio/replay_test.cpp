@@ -13,9 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "math/camera.h"
+#include "app/scene_state.h"
 #include "recording/recording.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
@@ -78,17 +76,12 @@ class RecordingTest : public ::testing::Test {
     previous_ = fs::current_path();
     fs::current_path(dir_);
     log_ = std::fopen("/dev/null", "w");
-    scene.sphere = makeSphere(roughConfig()).release();
-    scene.camera = &camera;
-    camera.steer(0, 0, 0, 20.0f, 35.0f, -75.0f);
-    camera.steer(336, 0, 0, 0.0f, 0.0f, 0.0f);
-    input.steerables[0] = scene.sphere;
-    input.steerables[1] = &camera;
-    session = std::make_unique<StudioSession>(scene, input, usable(roughConfig()), log_);
+    scene.createCamera();
+    scene.replaceSphere(makeSphere(roughConfig()));
+    session = std::make_unique<StudioSession>(scene, usable(roughConfig()), log_);
   }
   void TearDown() override {
     session.reset();
-    delete scene.sphere;
     std::fclose(log_);
     fs::current_path(previous_);
     fs::remove_all(dir_);
@@ -107,8 +100,8 @@ class RecordingTest : public ::testing::Test {
   // constants, then a new lattice) and a value changed in the panel.
   // Counts the ticks that stepped the ball in `stepped`.
   void playScript() {
-    press(Key::Keypad2);  // held when the recording starts
-    session->toggleRecording(4242u, {Key::Keypad2});
+    press(Key::Keypad2);  // held when the recording starts, released at tick 5
+    session->toggleRecording(4242u);
     ASSERT_TRUE(session->recorder().recording());
     unsigned lcg = 7;
     stepped = 0;
@@ -240,13 +233,10 @@ class RecordingTest : public ::testing::Test {
       }
       stepped += session->tick(dx, dy) ? 1 : 0;
     }
-    session->toggleRecording(0u, {});
+    session->toggleRecording(0u);
   }
 
-  bool active = true;
-  InputState input;
-  Scene scene{&active, &input};
-  Camera camera;
+  SceneState scene;
   std::unique_ptr<StudioSession> session;
   long stepped = 0;
 
@@ -267,7 +257,9 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
   ASSERT_TRUE(parseText(text, recording, error)) << error;
   EXPECT_EQ(recording.ticks, stepped);  // the ticks that stepped the ball, and only those
   EXPECT_EQ(recording.start.seed, 4242u);
-  EXPECT_EQ(recording.start.heldKeys, std::vector<Key>{Key::Keypad2});
+  // The key held at the start is in the start's velocity, which its release
+  // at tick 5 takes off again.
+  EXPECT_EQ(recording.start.velocity[1], -kPushStep);
   EXPECT_EQ(recording.start.config.stretchedToMaxMode, 1);
 
   std::srand(99);  // whatever rand() stood at, the replay seeds its own
@@ -280,10 +272,10 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
 
 TEST_F(RecordingTest, TheNextRecordingTakesTheNextNumber) {
   std::fclose(std::fopen("quivel-studio-0000.rec", "w"));
-  session->toggleRecording(1u, {});
+  session->toggleRecording(1u);
   EXPECT_EQ(session->recorder().name(), "quivel-studio-0001.rec");
   session->tick(0, 0);
-  session->toggleRecording(1u, {});
+  session->toggleRecording(1u);
   EXPECT_TRUE(fs::exists("quivel-studio-0001.rec"));
 }
 
@@ -297,7 +289,7 @@ TEST_F(RecordingTest, AnUnwritableFolderKeepsTheBall) {
   fs::current_path("gone");
   fs::remove(fs::current_path());  // no file can be made here, not even by root
   const std::uint64_t before = hashSphereState(*scene.sphere);
-  session->toggleRecording(5u, {});
+  session->toggleRecording(5u);
   EXPECT_FALSE(session->recorder().recording());
   EXPECT_EQ(hashSphereState(*scene.sphere), before);
   EXPECT_EQ(session->time().tick(), 10);

@@ -71,6 +71,16 @@ class Studio(e2e.Quivel):
         drive.Quivel.__init__(self, binary, data_dir, launch.pop("files", None),
                               prefix="quivel-studio-e2e-", wait=e2e.WAIT, **launch)
 
+    def wait_started(self):
+        """Until the log shows the studio's verdict on CONFIG, its last line
+        of start-up (its ball is built before the window opens, without
+        quivel's build line)."""
+        def started():
+            check(self.process.poll() is None,
+                  f"quivel-studio ended during start-up with status {self.process.returncode}")
+            return re.search(r"^quivel\.cfg: (un)?stable", self.log(), re.MULTILINE)
+        wait_for("the end of start-up", started, self.wait)
+
     def screenshot(self):
         return masked(self.screenshot_path())
 
@@ -444,7 +454,7 @@ def case_command_line(q):
         check("usage: quivel-studio" in r.stderr, f"{args} printed no usage")
     bad = os.path.join(q.dir, "bad.rec")
     with open(bad, "w") as f:
-        f.write("quivel-studio recording 2\nconfig 10 10\n")
+        f.write("quivel-studio recording 3\nconfig 10 10\n")
     for path in (bad, os.path.join(q.dir, "missing.rec"), q.dir):
         r = run("--replay", path)
         check(r.returncode == 1, f"--replay {path} exited {r.returncode}, not 1")
@@ -452,13 +462,13 @@ def case_command_line(q):
               f"--replay {path} did not give one line: {r.stderr!r}")
     # A recording whose start cannot build a ball, whatever its hashes say,
     # and one whose hash count says lines are missing.
-    start = ("quivel-studio recording 2\nconfig {} 10 100 0.15 0.18 4 2 0.95\nseed 7\n"
-             "paused 0\nsteered 0\nvelocity 0 0 0\nroll 0\nheld\n"
+    start = ("quivel-studio recording 3\nconfig {} 10 100 0.15 0.18 4 2 0.95\nseed 7\n"
+             "paused 0\nsteered 0\nvelocity 0 0 0\nroll 0\n"
              "camera 1 0 0 0 0 1 0 0 0 0 -1 0 20 35 75 1\nhash 0 0\n")
     for nz, text, reason in (
             ("0", "end 0 1\n", "line 2: its configuration cannot build a ball: NZ is 0"),
             ("-5", "end 0 1\n", "line 2: its configuration cannot build a ball: NZ is -5"),
-            ("10", "end 0 2\n", "line 11: incomplete: the end line counts 2 hashes")):
+            ("10", "end 0 2\n", "line 10: incomplete: the end line counts 2 hashes")):
         path = os.path.join(q.dir, "edited.rec")
         with open(path, "w") as f:
             f.write(start.format(nz) + text)

@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "math/camera.h"
+#include "app/scene_state.h"
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_watch.h"
@@ -64,17 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{{}, true, "quivel.cfg", ""}, CommandLine{{"soft.cfg"}, true, "soft.cfg", ""},
         CommandLine{{"--replay", "a.rec"}, true, "quivel.cfg", "a.rec"},
         CommandLine{{"soft.cfg", "--replay", "a.rec"}, true, "soft.cfg", "a.rec"},
+        CommandLine{{"--replay=a.rec", "soft.cfg"}, true, "soft.cfg", "a.rec"},
+        CommandLine{{"--replay=a=b.rec"}, true, "quivel.cfg", "a=b.rec"},
+        CommandLine{{"--replay="}, false, "", ""}, CommandLine{{"--help=yes"}, false, "", ""},
         CommandLine{{"-"}, true, "-", ""},  // a file named -, as given
         CommandLine{{"--replay"}, false, "", ""}, CommandLine{{"--replay", ""}, false, "", ""},
         CommandLine{{"--replay", "a", "--replay", "b"}, false, "", ""},
         CommandLine{{"a.cfg", "b.cfg"}, false, "", ""}, CommandLine{{"--fast"}, false, "", ""},
         CommandLine{{""}, false, "", ""},
         CommandLine{{"--out", "shots"}, true, "quivel.cfg", "", "shots"},
-        CommandLine{{"--out", "../out", "--replay", "a.rec", "soft.cfg"},
-                    true,
-                    "soft.cfg",
-                    "a.rec",
-                    "../out"},
+        CommandLine{
+            {"--out=../out", "--replay", "a.rec", "soft.cfg"}, true, "soft.cfg", "a.rec", "../out"},
         CommandLine{{"--out"}, false, "", ""}, CommandLine{{"--out", ""}, false, "", ""},
         CommandLine{{"--out", "a", "--out", "b"}, false, "", ""}));
 
@@ -210,14 +208,10 @@ bool keyActs(Key key) {
   SphereConfig config;
   config.nz = 3;
   config.nxy = 4;
-  Camera camera;
-  InputState input;
-  bool active = true;
-  Scene scene(&active, &input);
-  scene.sphere = makeSphere(config).release();  // the control frees a ball it replaces
-  scene.camera = &camera;
-  input.steerables[0] = scene.sphere;
-  input.steerables[1] = &camera;
+  SceneState scene;
+  scene.createCamera();
+  scene.replaceSphere(makeSphere(config));
+  InputState& input = scene.input;
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* log = open_memstream(&text, &size);
@@ -226,7 +220,7 @@ bool keyActs(Key key) {
   reading.config = config;
   bool acts = false;
   {
-    TimeControl time(scene, input, reading, log);
+    TimeControl time(scene, reading, log);
     time.togglePause();  // O acts only while paused
     std::fflush(log);
     const std::size_t before = size;
@@ -246,7 +240,6 @@ bool keyActs(Key key) {
     std::fflush(log);
     acts = acts || size != before;
   }
-  delete scene.sphere;
   std::fclose(log);
   std::free(text);
   return acts;

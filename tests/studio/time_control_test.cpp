@@ -1,5 +1,5 @@
 // TimeControl as a state machine over a real ball and the real key table,
-// with no window: the scene is never initialised, only given its sphere.
+// with no window: the scene's state alone, with its camera and sphere.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,10 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "app/input.h"
-#include "app/scene.h"
-#include "math/camera.h"
+#include "app/scene_state.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "studio/studio_keys.h"
@@ -34,8 +33,8 @@ ConfigReading usable(const SphereConfig& c, const std::string& verdict = "stable
   return r;
 }
 
-SoftSphere* build(const SphereConfig& c) {
-  return makeSphere(c).release();
+std::unique_ptr<SoftSphere> build(const SphereConfig& c) {
+  return makeSphere(c);
 }
 
 template <typename T>
@@ -49,33 +48,28 @@ class TimeControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     log = open_memstream(&logText, &logSize);
-    scene.sphere = build(smallConfig());
-    scene.camera = &camera;
-    input.steerables[0] = scene.sphere;
-    input.steerables[1] = &camera;
-    control = std::make_unique<TimeControl>(scene, input, usable(smallConfig()), log);
+    scene.createCamera();
+    scene.replaceSphere(build(smallConfig()));
+    control = std::make_unique<TimeControl>(scene, usable(smallConfig()), log);
   }
   void TearDown() override {
     std::fclose(log);
     std::free(logText);
-    delete scene.sphere;
   }
   std::string logged() {
     std::fflush(log);
     return std::string(logText, logSize);
   }
-  void press(Key k) { applyEvent(input, keyEvent(k, true), *scene.sphere); }
-  void release(Key k) { applyEvent(input, keyEvent(k, false), *scene.sphere); }
+  void press(Key k) { applyEvent(scene.input, keyEvent(k, true), *scene.sphere); }
+  void release(Key k) { applyEvent(scene.input, keyEvent(k, false), *scene.sphere); }
   void ticks(int n, int dx = 0, int dy = 0) {
     for (int i = 0; i < n; ++i) {
       control->runTick(dx, dy);
     }
   }
 
-  bool active = true;
-  InputState input;
-  Scene scene{&active, &input};
-  Camera camera;
+  SceneState scene;
+  Camera& camera() { return *scene.camera; }
   std::unique_ptr<TimeControl> control;
   std::FILE* log = nullptr;
   char* logText = nullptr;
@@ -102,16 +96,16 @@ TEST_F(TimeControlTest, PausedCameraStillFliesAndTurns) {
   release(Key::Tab);  // the camera is controlled
   press(Key::Keypad5);
   control->togglePause();
-  const Camera start = camera;
+  const Camera start = camera();
   const std::uint64_t ball = hashSphereState(*scene.sphere);
   ticks(3, 24, 0);
   // Three ticks forward by 1.4, turning two degrees each time.
-  EXPECT_NE(std::memcmp(camera.elements, start.elements, sizeof start.elements), 0);
+  EXPECT_NE(std::memcmp(camera().elements, start.elements, sizeof start.elements), 0);
   Camera expected = start;
   for (int i = 0; i < 3; ++i) {
     expected.steer(0, 24, 0, 0.0f, 0.0f, kPushStep);
   }
-  EXPECT_EQ(std::memcmp(camera.elements, expected.elements, sizeof expected.elements), 0);
+  EXPECT_EQ(std::memcmp(camera().elements, expected.elements, sizeof expected.elements), 0);
   EXPECT_EQ(hashSphereState(*scene.sphere), ball);
 }
 
@@ -248,7 +242,7 @@ TEST_F(TimeControlTest, ResetGivesAFreshBallBitForBit) {
   }
   EXPECT_EQ(std::memcmp(ball.elements, fresh->elements, sizeof ball.elements), 0);
   EXPECT_TRUE(ball.showSprings);
-  EXPECT_EQ(input.steerables[0], scene.sphere);
+  EXPECT_EQ(scene.input.steerables[0], scene.sphere.get());
   EXPECT_EQ(control->tick(), 0);
   EXPECT_NE(logged().find("reset: a fresh ball of NZ 6 x NXY 7\n"), std::string::npos);
 }
@@ -262,12 +256,41 @@ TEST_F(TimeControlTest, ReloadTakesEffectAtTheNextTick) {
   ticks(1);
   EXPECT_EQ(control->config().nz, 4);
   EXPECT_EQ(scene.sphere->nz, 4);
-  EXPECT_EQ(input.steerables[0], scene.sphere);
+  EXPECT_EQ(scene.input.steerables[0], scene.sphere.get());
   EXPECT_EQ(control->verdict(), "stable (0.5 of the stiffness bound)");
   EXPECT_EQ(control->tick(), 1);
   EXPECT_NE(logged().find("reloaded, a new ball of NZ 4 x NXY 7: stable (0.5 of the stiffness "
                           "bound)\n"),
             std::string::npos);
+}
+
+// A reload that brings the ball its verdict was formed on: a new lattice
+// takes that very ball (no second build), which is a fresh ball of the new
+// configuration; the same lattice keeps its own ball and drops the offered
+// one.
+TEST_F(TimeControlTest, ReloadTakesTheBallItsVerdictWasFormedOn) {
+  SphereConfig next = smallConfig();
+  next.nz = 5;
+  std::unique_ptr<SoftSphere> offered = build(next);
+  const SoftSphere* offeredBall = offered.get();
+  const std::uint64_t fresh = hashSphereState(*offered);
+  control->offer(usable(next), std::move(offered));
+  ticks(1);
+  EXPECT_EQ(scene.sphere.get(), offeredBall);
+  EXPECT_EQ(scene.input.steerables[0], offeredBall);
+  EXPECT_EQ(control->tick(), 1);
+  std::unique_ptr<SoftSphere> reference = build(next);
+  EXPECT_EQ(hashSphereState(*reference), fresh);
+  reference->step();
+  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+
+  const SoftSphere* running = scene.sphere.get();
+  SphereConfig softer = next;
+  softer.ks = 0.1f;
+  control->offer(usable(softer), build(softer));
+  ticks(1);
+  EXPECT_EQ(scene.sphere.get(), running);
+  EXPECT_EQ(control->config().ks, 0.1f);
 }
 
 // Same lattice, new constants: the wobble already there goes on under them,
@@ -280,7 +303,7 @@ TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
     reference->step();
     reference->steer(0, 0, 0, kPushStep, 0.0f, 0.0f);
   }
-  const SoftSphere* running = scene.sphere;
+  const SoftSphere* running = scene.sphere.get();
   SphereConfig stiffer = smallConfig();
   stiffer.ks = 0.3f;
   stiffer.drag = 0.9f;
@@ -291,7 +314,7 @@ TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
     reference->step();
     reference->steer(0, 0, 0, kPushStep, 0.0f, 0.0f);
   }
-  EXPECT_EQ(scene.sphere, running);
+  EXPECT_EQ(scene.sphere.get(), running);
   EXPECT_EQ(control->tick(), 10);
   EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
   EXPECT_EQ(scene.sphere->springs[0].ks, reference->springs[0].ks);
@@ -309,10 +332,10 @@ TEST_F(TimeControlTest, APanelChangeSaysWhatItSet) {
   stiffer.ks = 0.3f;
   ConfigReading changed = usable(stiffer, "stable (stiffness ratio 0.9, damping ratio 0.4)");
   changed.origin = "KS 0.3 from the panel";
-  const SoftSphere* running = scene.sphere;
+  const SoftSphere* running = scene.sphere.get();
   control->offer(changed);
   ticks(1);
-  EXPECT_EQ(scene.sphere, running);
+  EXPECT_EQ(scene.sphere.get(), running);
   EXPECT_EQ(scene.sphere->masses[0].drag, smallConfig().drag);
   EXPECT_EQ(control->config().ks, 0.3f);
   ConfigReading refused;
@@ -345,14 +368,14 @@ TEST_P(BadReloadTest, KeepsTheBall) {
     reference->step();
     reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
   }
-  const SoftSphere* running = scene.sphere;
+  const SoftSphere* running = scene.sphere.get();
   control->offer(GetParam().reading);
   ticks(5);
   for (int i = 0; i < 5; ++i) {
     reference->step();
     reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
   }
-  EXPECT_EQ(scene.sphere, running);
+  EXPECT_EQ(scene.sphere.get(), running);
   EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
   EXPECT_EQ(control->tick(), 8);
   EXPECT_EQ(control->config().nz, 6);

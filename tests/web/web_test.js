@@ -94,6 +94,14 @@ const STARTUP_LOG = [
   /Skybox init\.\.\.finished\n/, /light 16385 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/,
   /light 16384 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/, /Sphere init\.\.\.finished\n/,
 ].map(r => r.source).join('');
+// The studio reads quivel.cfg itself before the shell starts and hands the
+// scene the ball its verdict was formed on: its start-up log has no reading
+// and no build line of the scene's, and ends with the verdict.
+const STUDIO_STARTUP_LOG = [
+  /quivel 0\.15[^\n]*\n[^\n]+\n[^\n]+\n\n/, /seed = \d+\n/,
+  /Skybox init\.\.\.finished\n/, /light 16385 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/,
+  /light 16384 init\.\.\.finished\n/, /explosion\.obj init\.\.\.finished\n/,
+].map(r => r.source).join('');
 
 class QuivelPage {
   constructor(page, cdp, errors) {
@@ -347,7 +355,7 @@ async function runChecks(browser) {
     first = await q.screenshot();
     const {log} = await q.state();
     const verdict = /quivel\.cfg: stable \(stiffness ratio 0\.\d+, damping ratio 0\.\d+\)\n/;
-    const pattern = new RegExp('^' + STARTUP_LOG + verdict.source + '$');
+    const pattern = new RegExp('^' + STUDIO_STARTUP_LOG + verdict.source + '$');
     expect(pattern.test(log), 'start-up log out of order:\n' + log);
     const ball = pic.ballPixels(first);
     expect(ball.size > 2000, `the first frame shows ${ball.size} ball pixels`);

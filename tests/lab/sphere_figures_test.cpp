@@ -1,12 +1,13 @@
-// The panel's figures against sums formed here from the lattice's own
-// description, not from the code under test.
+// The ball's figures, as the lab samples them and the studio's panel shows
+// them, against sums formed here from the lattice's own description, not
+// from the code under test.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
+#include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
-#include "studio/sphere_figures.h"
 
 namespace {
 
@@ -97,9 +98,19 @@ TEST(Figures, OverStretchedSpringsOfThisTick) {
 
 TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
   const auto sphere = ball(3, 4);
+  EXPECT_TRUE(measureFigures(*sphere).finite);
   sphere->masses[2].position.x = std::nanf("");
-  EXPECT_TRUE(std::isnan(measureFigures(*sphere).maxStretch));
-  EXPECT_TRUE(std::isnan(measureFigures(*sphere).minStretch));
+  const SphereFigures f = measureFigures(*sphere);
+  EXPECT_TRUE(std::isnan(f.maxStretch));
+  EXPECT_TRUE(std::isnan(f.minStretch));
+  EXPECT_FALSE(f.finite);
+}
+
+// An infinite position is no NaN, and still not finite.
+TEST(Figures, AnInfinitePositionIsNotFinite) {
+  const auto sphere = ball(3, 4);
+  sphere->masses[5].position.z = INFINITY;
+  EXPECT_FALSE(measureFigures(*sphere).finite);
 }
 
 // Shrinking the ball to half about its centre compresses every spring to

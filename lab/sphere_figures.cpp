@@ -1,4 +1,4 @@
-#include "studio/sphere_figures.h"
+#include "lab/sphere_figures.h"
 
 #include <cmath>
 
@@ -10,13 +10,44 @@ double squaredLength(const Vector3& v) {
   return double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z;
 }
 
-void measureMasses(const SoftSphere& sphere, SphereFigures& f) {
+void addMasses(const SoftSphere& sphere, SphereFigures& f) {
   for (int i = 0; i < sphere.massCount; ++i) {
     const Mass& m = sphere.masses[i];
     const double kinetic = 0.5 * m.mass * squaredLength(m.velocity);
     f.kinetic += kinetic;
     const double drag = m.drag;
     f.dragTook += drag > 0.0 ? kinetic * (1.0 / (drag * drag) - 1.0) : NAN;
+    const Vector3& p = m.position;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+      f.finite = false;
+    }
+  }
+}
+
+void addSprings(const SoftSphere& sphere, SphereFigures& f) {
+  bool stretchKnown = true;
+  bool anyRatio = false;
+  for (int i = 0; i < sphere.springCount; ++i) {
+    const Spring& s = sphere.springs[i];
+    const double length = Vector3::subtract(s.massB->position, s.massA->position).length();
+    const double extension = length - s.restLength;
+    f.elastic += 0.5 * s.ks * extension * extension;
+    if (s.overStretched) {
+      ++f.overStretched;
+    }
+    if (!stretchKnown || s.restLength <= 0.0f) {
+      continue;  // a spring of no rest length has no ratio
+    }
+    const double ratio = length / s.restLength;
+    if (std::isnan(ratio)) {
+      // Once NaN, the stretch is not known, whatever the later springs say.
+      f.maxStretch = f.minStretch = ratio;
+      stretchKnown = false;
+      continue;
+    }
+    f.maxStretch = anyRatio ? std::fmax(f.maxStretch, ratio) : ratio;
+    f.minStretch = anyRatio ? std::fmin(f.minStretch, ratio) : ratio;
+    anyRatio = true;
   }
 }
 
@@ -28,30 +59,7 @@ SphereFigures measureFigures(const SoftSphere& sphere) {
   f.nxy = sphere.nxy;
   f.massCount = sphere.massCount;
   f.springCount = sphere.springCount;
-  measureMasses(sphere, f);
-  bool stretchKnown = true;
-  bool anyRatio = false;
-  for (int i = 0; i < sphere.springCount; ++i) {
-    const Spring& s = sphere.springs[i];
-    const double length =
-        std::sqrt(squaredLength(Vector3::subtract(s.massB->position, s.massA->position)));
-    const double extension = length - s.restLength;
-    f.elastic += 0.5 * s.ks * extension * extension;
-    if (s.overStretched) {
-      ++f.overStretched;
-    }
-    if (!stretchKnown || s.restLength <= 0.0f) {
-      continue;  // a spring of no rest length has no ratio
-    }
-    const double ratio = length / s.restLength;
-    if (std::isnan(ratio)) {
-      f.maxStretch = f.minStretch = ratio;
-      stretchKnown = false;
-      continue;
-    }
-    f.maxStretch = anyRatio ? std::fmax(f.maxStretch, ratio) : ratio;
-    f.minStretch = anyRatio ? std::fmin(f.minStretch, ratio) : ratio;
-    anyRatio = true;
-  }
+  addMasses(sphere, f);
+  addSprings(sphere, f);
   return f;
 }

@@ -1,5 +1,8 @@
-// SphereFigures: the numbers the studio's panel shows about the ball, read
-// from the sphere as it stands after a step. Reads only; the sphere knows
+// SphereFigures: the numbers that describe the ball as it stands after a
+// step: its counts, its kinetic and elastic energy and what the drag took,
+// its most stretched and most compressed spring, and its over-stretched
+// springs. quivel-lab samples them every tick of its push (push_run.h) and
+// quivel-studio's panel and chart show them. Reads only; the sphere knows
 // nothing of them.
 #pragma once
 
@@ -20,11 +23,12 @@ struct SphereFigures {
   double maxStretch = 0.0;  // largest length / restLength; 0 for a ball without springs
   double minStretch = 0.0;  // smallest length / restLength: the most compressed spring
   int overStretched = 0;    // springs that this tick's step found over-stretched
+  bool finite = true;       // every mass's position is finite
 
   double total() const { return kinetic + elastic; }
 };
 
-// Sums in double precision, lengths at the masses' drawn positions. A NaN
-// length makes maxStretch and minStretch NaN, so a ball that has blown up
-// says so.
+// Sums in double precision, lengths at the masses' drawn positions. Springs
+// of zero rest length (a mass joined to itself) have no ratio. A NaN length
+// makes maxStretch and minStretch NaN, so a ball that has blown up says so.
 SphereFigures measureFigures(const SoftSphere& sphere);

@@ -1,0 +1,31 @@
+#include "app/scene_state.h"
+
+#include <utility>
+
+void placeCamera(Camera& camera) {
+  camera.steer(0, 0, 0, 20.0f, 35.0f, -75.0f);
+  camera.steer(336, 0, 0, 0.0f, 0.0f, 0.0f);  // 28 degrees: 336 twelfths
+}
+
+void SceneState::createCamera() {
+  camera = std::make_unique<Camera>();
+  placeCamera(*camera);
+  input.steerables[1] = camera.get();
+}
+
+void SceneState::replaceSphere(std::unique_ptr<SoftSphere> ball) {
+  if (sphere) {
+    ball->showSprings = sphere->showSprings;
+    ball->showForces = sphere->showForces;
+    ball->showVelocities = sphere->showVelocities;
+    ball->showSurface = sphere->showSurface;
+    ball->showBox = sphere->showBox;
+  }
+  input.steerables[0] = ball.get();
+  sphere = std::move(ball);  // frees the old ball, which nothing points at now
+}
+
+void SceneState::update(int mouseDx, int mouseDy) {
+  sphere->step();
+  applySteering(input, mouseDx, mouseDy);
+}

@@ -1,0 +1,36 @@
+// SceneState: the part of the scene that runs without a window. It owns the
+// ball and the camera's pose, holds the input state whose steerable objects
+// they are, and runs the tick. Scene (app/scene.h) builds on it with the
+// surroundings and the drawing; the studio's replay and quivel-lab run it
+// as it is.
+#pragma once
+
+#include <memory>
+
+#include "app/input.h"
+#include "math/camera.h"
+#include "sim/soft_sphere.h"
+
+// The camera's start: at (20, 35, 75), facing -Z, 28 degrees nose down, so
+// that the sphere is in view.
+void placeCamera(Camera& camera);
+
+class SceneState {
+ public:
+  std::unique_ptr<Camera> camera;      // steerable 1; null until createCamera
+  std::unique_ptr<SoftSphere> sphere;  // steerable 0; null until the first replaceSphere
+  InputState input;  // the key table's state; its steerables point at the two above
+
+  // A camera at its start (placeCamera), registered as steerable 1.
+  void createCamera();
+
+  // Makes `ball` the scene's ball and steerable 0. A ball it replaces hands
+  // the new one its five view flags and is freed; the input state (velocity,
+  // roll, the controlled object) stays as it is. `ball` must not be null.
+  void replaceSphere(std::unique_ptr<SoftSphere> ball);
+
+  // One tick: the sphere's step, then the steering of the controlled object
+  // with the tick's mouse motion (dx right, dy down, pixels), so that this
+  // tick's steering becomes the next step's push.
+  void update(int mouseDx, int mouseDy);
+};

@@ -1,0 +1,217 @@
+#include "studio/studio.h"
+
+#include <functional>
+#include <system_error>
+#include <utility>
+
+#include "app/scene_state.h"
+#include "sim/soft_sphere.h"
+#include "studio/config_save.h"
+
+namespace {
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+}  // namespace
+
+Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigReading& start,
+               std::unique_ptr<ConfigWatch> watch, std::FILE* log, const StudioFace& face)
+    : scene_(scene),
+      configPath_(configPath),
+      watch_(std::move(watch)),
+      log_(log),
+      face_(face),
+      session_(scene, start, log),
+      reloads_(face.threads),
+      cameraStart_(*scene.camera),
+      frameStart_(Clock::now()) {}
+
+// A thread still measuring reads the ball: it ends before the ball can go.
+Studio::~Studio() {
+  if (measuring_.valid()) {
+    measuring_.wait();
+  }
+}
+
+StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
+  takeFigures();  // R and F9 replace the ball: no thread may still read it
+  const StudioEventResult result = session_.handleEvent(event);
+  switch (result.studio) {
+    case StudioAction::TogglePanel:
+      toggleShown(panelShown_, "panel shown\n", "panel hidden\n");
+      break;
+    case StudioAction::ToggleKeyList:
+      if (face_.keyList) {
+        toggleShown(keyListShown_, "key list shown\n", "key list hidden\n");
+      }
+      break;
+    case StudioAction::FreeCursor:
+      if (face_.freeCursor) {
+        toggleShown(cursorFree_, "mouse free for the panel\n", "mouse steers again\n");
+      }
+      break;
+    case StudioAction::CameraHome:
+      *scene_.camera = cameraStart_;
+      std::fputs("camera back at its start\n", log_);
+      break;
+    case StudioAction::ToggleMap:  // the face's own
+    case StudioAction::Reload:
+      reload();
+      break;
+    case StudioAction::Record:
+      toggleRecording(nowMs);
+      break;
+    case StudioAction::Screenshot:
+      pictureWanted_ = true;  // read back once the next frame is drawn
+      break;
+    case StudioAction::None:
+      break;
+  }
+  return result;
+}
+
+void Studio::toggleShown(bool& shown, const char* on, const char* off) {
+  shown = !shown;
+  std::fputs(shown ? on : off, log_);
+}
+
+// One reading, one lattice: the verdict is formed on the ball a new lattice
+// then takes. Read and judged off the frame's thread; the job owns what it
+// uses.
+void Studio::reload() {
+  const std::string path = configPath_;
+  reloads_.request([path] {
+    ReloadResult result;
+    result.reading = readStudioConfig(path, &result.ball);
+    return result;
+  });
+}
+
+void Studio::offerPanelChange(const PanelActions& change) {
+  reloads_.request([change] {
+    ReloadResult result;
+    result.reading = panelReading(change, &result.ball);
+    return result;
+  });
+}
+
+void Studio::save() {
+  std::string error;
+  if (!saveStudioConfig(configPath_, session_.time().config(), error)) {
+    std::fprintf(log_, "save refused: %s\n", error.c_str());
+    return;
+  }
+  if (watch_) {
+    watch_->takeAsSeen();
+  }
+  std::fprintf(log_, "saved the values in force to %s\n", configPath_.c_str());
+}
+
+void Studio::toggleRecording(unsigned nowMs) {
+  session_.toggleRecording(nowMs);
+  chart_.clear();
+}
+
+void Studio::tick(unsigned nowMs, int dx, int dy) {
+  takeFigures();  // a tick whose frame was never finished leaves no thread behind
+  ConfigReading reading;
+  std::unique_ptr<SoftSphere> ball;
+  if (reloads_.take(reading, &ball)) {
+    session_.offer(reading, std::move(ball));  // takes effect at this tick
+  }
+  // A change seen now is read and judged meanwhile, and brought in at the
+  // first tick after that.
+  if (watch_ && watch_->changed(nowMs)) {
+    reload();
+  }
+  if (cursorFree_) {
+    dx = dy = 0;  // the mouse works the panel
+  }
+  const Clock::time_point start = Clock::now();
+  if (session_.tick(dx, dy)) {
+    meter_.tickAt(nowMs);  // the pace counts the ticks that stepped the ball
+  }
+  meter_.stepMs = millisecondsSince(start);
+  const Clock::time_point measured = Clock::now();
+  measureBall();
+  measureMs_ = millisecondsSince(measured);
+  frameStart_ = Clock::now();
+}
+
+void Studio::measureBall() {
+  const TimeControl& time = session_.time();
+  const SoftSphere* ball = scene_.sphere.get();
+  if (ball != chartedBall_ || time.tick() < chartedTick_) {
+    chart_.clear();  // a new ball's chart starts afresh
+  }
+  bool moved = ball != chartedBall_ || time.tick() != chartedTick_;
+  if (!moved && !time.paused()) {
+    return;
+  }
+  // Paused, a reload may still retune the ball: its figures are measured
+  // again, but go on the chart only when the ball moved.
+  bool measured = !face_.threads;
+  if (!measured) {
+    try {
+      measuring_ = std::async(std::launch::async, measureFigures, std::cref(*ball));
+    } catch (const std::system_error&) {
+      measured = true;  // no thread to be had
+    }
+  }
+  if (measured) {  // here, on the frame's thread
+    figures_ = measureFigures(*ball);
+    if (moved) {
+      chart_.add(figures_);
+    }
+    moved = false;
+  }
+  chartWaiting_ = moved;
+  chartedBall_ = ball;
+  chartedTick_ = time.tick();
+}
+
+void Studio::takeFigures() {
+  if (!measuring_.valid()) {
+    return;
+  }
+  figures_ = measuring_.get();
+  if (chartWaiting_) {
+    chart_.add(figures_);
+    chartWaiting_ = false;
+  }
+}
+
+PanelState Studio::panel(unsigned nowMs) {
+  takeFigures();
+  PanelState state;
+  state.ticksPerSecond = meter_.ticksPerSecond(nowMs);
+  state.stepMs = meter_.stepMs;
+  state.frameMs = meter_.frameMs;
+  state.figures = figures_;
+  state.steeredIndex = scene_.input.steeredIndex;
+  setViews(state, *scene_.sphere);
+  setSessionState(state, session_);
+  state.configName = configPath_;
+  state.cursorFree = cursorFree_;
+  return state;
+}
+
+void Studio::frameDone() {
+  takeFigures();
+  meter_.frameMs = millisecondsSince(frameStart_);
+}
+
+bool Studio::takePictureRequest() {
+  const bool wanted = pictureWanted_;
+  pictureWanted_ = false;
+  return wanted;
+}
+
+void Studio::quit(unsigned nowMs) {
+  if (session_.recorder().recording()) {
+    toggleRecording(nowMs);
+  }
+}

@@ -1,0 +1,301 @@
+// The live studio's decisions driven as its loop drives them, with no
+// window: events with the clock, ticks with the mouse motion, and the panel
+// after the frame. The CONFIG it watches lives in a scratch working
+// directory, where its recordings land too.
+#include "studio/studio.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/scene_state.h"
+#include "lab/sphere_figures.h"
+#include "sim/soft_sphere.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quivel-studio-live-XXXXXX";
+    dir_ = mkdtemp(name);
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+    log_ = open_memstream(&logText_, &logSize_);
+    writeConfig("NZ 6\nNXY 7\nFD 4\n");
+  }
+  void TearDown() override {
+    studio.reset();
+    std::fclose(log_);
+    std::free(logText_);
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  // CONFIG with a modification time that surely differs from the last one.
+  void writeConfig(const std::string& text) {
+    std::ofstream("quivel.cfg") << text;
+    const std::time_t when = std::time(nullptr) + 10 * ++edits_;
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "quivel.cfg", times, 0), 0);
+  }
+
+  // What runStudio does before the loop, up to the point where the window
+  // would open; `between` runs after the reading, before the studio starts.
+  void start(const std::function<void()>& between = nullptr) {
+    auto watch = std::make_unique<ConfigWatch>("quivel.cfg");
+    std::unique_ptr<SoftSphere> ball;
+    const ConfigReading reading = readStudioConfig("quivel.cfg", &ball);
+    ASSERT_TRUE(reading.usable) << reading.problem;
+    if (between) {
+      between();
+    }
+    scene.createCamera();
+    scene.replaceSphere(std::move(ball));
+    studio = std::make_unique<Studio>(scene, "quivel.cfg", reading, std::move(watch), log_);
+  }
+  void changeToFiveRings() { writeConfig("NZ 5\nNXY 7\nFD 4\n"); }
+
+  // One pass of the loop: the tick, then the frame's panel.
+  PanelState tickAndDraw(int dx = 0, int dy = 0) {
+    now_ += 51;
+    studio->tick(now_, dx, dy);
+    const PanelState state = studio->panel(now_);
+    studio->frameDone();
+    return state;
+  }
+  InputAction key(Key k, bool down = true) {
+    return studio->handleEvent(keyEvent(k, down), now_).quivel;
+  }
+  // Until the reading of CONFIG or of the panel's values asked for is done:
+  // the next tick brings it in.
+  void waitForReloads() {
+    while (studio->reloading()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  void tap(Key k) {
+    key(k, true);
+    key(k, false);
+  }
+  std::string logged() {
+    std::fflush(log_);
+    return std::string(logText_, logSize_);
+  }
+
+  SceneState scene;
+  std::unique_ptr<Studio> studio;
+  unsigned now_ = 100000;
+
+ private:
+  fs::path dir_;
+  fs::path previous_;
+  std::FILE* log_ = nullptr;
+  char* logText_ = nullptr;
+  std::size_t logSize_ = 0;
+  int edits_ = 0;
+};
+
+// The panel, the ball and the verdict come from the one start-up reading;
+// a CONFIG saved after that reading is seen at the watch's first look,
+// because the watch took the file's time before it, and brought in once it
+// is read. At no point do panel and ball name different lattices.
+TEST_F(StudioTest, AConfigSavedWhileStartingIsReloadedAtTheFirstLook) {
+  start([this] { changeToFiveRings(); });
+  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(studio->time().config().nz, 6);
+  PanelState state = tickAndDraw();  // the first look
+  EXPECT_EQ(state.config.nz, 6);
+  EXPECT_EQ(state.figures.nz, 6);
+  waitForReloads();
+  state = tickAndDraw();
+  EXPECT_EQ(scene.sphere->nz, 5);
+  EXPECT_EQ(state.config.nz, 5);
+  EXPECT_EQ(state.figures.nz, 5);
+  EXPECT_EQ(state.figures.massCount, 2 * 5 * 7);
+  EXPECT_NE(logged().find("reloaded, a new ball of NZ 5 x NXY 7: "), std::string::npos) << logged();
+}
+
+// The watch looks once a second: an edit is picked up at the first tick
+// after that, not before, and once.
+TEST_F(StudioTest, AnEditIsReloadedAtTheWatchsNextLook) {
+  start();
+  tickAndDraw();  // the first look: nothing changed
+  changeToFiveRings();
+  for (int i = 0; i < 10; ++i) {
+    tickAndDraw();  // 510 ms: no look yet
+  }
+  EXPECT_EQ(scene.sphere->nz, 6);
+  for (int i = 0; i < 10; ++i) {
+    tickAndDraw();
+  }
+  // The look came at the tenth of those ticks, 1020 ms after the first.
+  EXPECT_EQ(scene.sphere->nz, 6);
+  waitForReloads();
+  for (int i = 0; i < 2; ++i) {
+    tickAndDraw();
+  }
+  EXPECT_EQ(scene.sphere->nz, 5);
+  EXPECT_EQ(studio->time().tick(), 2);  // the new ball has run the two ticks since
+  const std::string log = logged();
+  EXPECT_EQ(log.find("reloaded, "), log.rfind("reloaded, ")) << "one edit, one reload";
+}
+
+// F5 reads the file again: one reading, whose ball the new lattice takes at
+// the next tick.
+TEST_F(StudioTest, F5ReloadsTheFile) {
+  start();
+  tickAndDraw();
+  // The watch looks again only a second after its last look: F5 reads now.
+  std::ofstream("quivel.cfg") << "NZ 4\nNXY 7\nFD 4\n";
+  EXPECT_EQ(key(Key::F5), InputAction::None);
+  EXPECT_EQ(scene.sphere->nz, 6);
+  waitForReloads();
+  tickAndDraw();
+  EXPECT_EQ(scene.sphere->nz, 4);
+  EXPECT_EQ(studio->time().tick(), 1);
+}
+
+// What the panel shows is the ball after the tick, measured while the
+// frame draws; each tick adds one sample to the chart, and a new ball's
+// chart starts afresh.
+TEST_F(StudioTest, PanelAndChartShowTheBallAfterEachTick) {
+  start();
+  key(Key::Keypad8);
+  PanelState state;
+  for (int i = 0; i < 5; ++i) {
+    state = tickAndDraw();
+  }
+  const SphereFigures now = measureFigures(*scene.sphere);
+  EXPECT_GT(now.kinetic, 0.0);
+  EXPECT_EQ(state.figures.kinetic, now.kinetic);
+  EXPECT_EQ(state.figures.elastic, now.elastic);
+  EXPECT_EQ(state.tick, 5);
+  EXPECT_EQ(studio->chart().size(), 5);
+  EXPECT_EQ(studio->chart().at(4).kinetic, now.kinetic);
+
+  tap(Key::R);
+  tickAndDraw();
+  EXPECT_EQ(studio->chart().size(), 1);
+}
+
+// Paused, the ball stands still: no sample is added, though the panel is
+// drawn every tick.
+TEST_F(StudioTest, APausedBallAddsNothingToTheChart) {
+  start();
+  tickAndDraw();
+  tap(Key::P);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(tickAndDraw().paused);
+  }
+  EXPECT_EQ(studio->chart().size(), 1);
+}
+
+TEST_F(StudioTest, HTogglesThePanelAndF12AsksForOnePicture) {
+  start();
+  EXPECT_TRUE(studio->panelShown());
+  tap(Key::H);
+  EXPECT_FALSE(studio->panelShown());
+  tap(Key::H);
+  EXPECT_TRUE(studio->panelShown());
+  EXPECT_NE(logged().find("panel hidden\npanel shown\n"), std::string::npos);
+  EXPECT_FALSE(studio->takePictureRequest());
+  tap(Key::F12);
+  EXPECT_TRUE(studio->takePictureRequest());
+  EXPECT_FALSE(studio->takePictureRequest());
+}
+
+// quivel's keys still reach quivel's table through the studio; what they
+// ask of the shell comes back for the shell to carry out.
+TEST_F(StudioTest, QuivelsKeysAskTheShellThroughTheStudio) {
+  start();
+  EXPECT_EQ(key(Key::Escape), InputAction::Quit);
+  EXPECT_EQ(key(Key::F1), InputAction::ToggleFullScreen);
+  key(Key::Digit3);
+  EXPECT_TRUE(scene.sphere->showSprings);
+}
+
+// M frees the mouse for the panel: the ticks then take no motion, and the
+// camera stays where it is; C brings it back where it started; K shows the
+// key list. Each says so in the log.
+TEST_F(StudioTest, TheMouseForThePanelTheCameraHomeAndTheKeyList) {
+  start();
+  const Camera home = *scene.camera;
+  tap(Key::Tab);  // the camera is steered
+  tap(Key::M);
+  EXPECT_TRUE(studio->cursorFree());
+  EXPECT_TRUE(tickAndDraw(40, 20).cursorFree);
+  EXPECT_EQ(std::memcmp(scene.camera->elements, home.elements, sizeof home.elements), 0);
+  tap(Key::M);
+  tickAndDraw(40, 20);
+  EXPECT_NE(std::memcmp(scene.camera->elements, home.elements, sizeof home.elements), 0);
+  tap(Key::C);
+  EXPECT_EQ(std::memcmp(scene.camera->elements, home.elements, sizeof home.elements), 0);
+  EXPECT_FALSE(studio->keyListShown());
+  tap(Key::K);
+  EXPECT_TRUE(studio->keyListShown());
+  EXPECT_NE(logged().find("mouse free for the panel\nmouse steers again\ncamera back at its "
+                          "start\nkey list shown\n"),
+            std::string::npos)
+      << logged();
+}
+
+// A value changed in the panel is offered as a reload is: judged off the
+// frame's thread, then taken at the first tick after that, on the one ball
+// its analysis built when the lattice changes.
+TEST_F(StudioTest, APanelChangeIsOfferedAsAReload) {
+  start();
+  tickAndDraw();
+  studio->offerPanelChange(changeLattice(studio->time().config(), 8, 7));
+  EXPECT_EQ(scene.sphere->nz, 6);
+  waitForReloads();
+  tickAndDraw();
+  EXPECT_EQ(scene.sphere->nz, 8);
+  EXPECT_EQ(studio->time().config().nz, 8);
+  EXPECT_NE(logged().find("NZ 8 NXY 7 from the panel, a new ball of NZ 8 x NXY 7: "),
+            std::string::npos)
+      << logged();
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// F9 seeds the recording with the clock of its event; quitting ends an
+// open recording with its end line.
+TEST_F(StudioTest, F9RecordsAndQuittingEndsTheRecording) {
+  start();
+  now_ = 4242;
+  tap(Key::F9);
+  for (int i = 0; i < 3; ++i) {
+    tickAndDraw();
+  }
+  studio->quit(now_);
+  const std::string text = readFile("quivel-studio-0000.rec");
+  EXPECT_NE(text.find("\nseed 4242\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 8), "end 3 4\n") << text;  // 3 ticks, 4 hashes
+  EXPECT_NE(logged().find("recording stopped: quivel-studio-0000.rec, 3 ticks\n"),
+            std::string::npos);
+}
+
+}  // namespace
