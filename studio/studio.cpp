@@ -26,7 +26,24 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
       session_(scene, start, log),
       settingMap_(availableCores() - 1),
       cameraStart_(*scene.camera),
-      frameStart_(Clock::now()) {}
+      frameStart_(Clock::now()) {
+  if (start.verdict.empty()) {
+    checkStart(start.config);
+  }
+}
+
+// Start-up's reading built the ball and formed no verdict, so that the first
+// frame waits for no analysis: the whole verdict is formed meanwhile, on a
+// lattice of its own, and the panel says it is checking until then.
+void Studio::checkStart(const SphereConfig& config) {
+  const std::string name = configPath_;
+  reloads_.request([config, name] {
+    ReloadResult result;
+    result.reading = analyseStudioConfig(config, name);
+    result.reading.verdictOnly = true;
+    return result;
+  });
+}
 
 // A thread still measuring reads the ball: it ends before the ball can go.
 Studio::~Studio() {
@@ -108,7 +125,11 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
   ConfigReading reading;
   std::unique_ptr<SoftSphere> ball;
   if (reloads_.take(reading, &ball)) {
-    session_.offer(reading, std::move(ball));  // takes effect at this tick
+    if (!reading.verdictOnly) {
+      session_.offer(reading, std::move(ball));  // takes effect at this tick
+    } else if (session_.time().takeVerdict(reading)) {
+      std::fprintf(log_, "%s: %s\n", configPath_.c_str(), reading.verdict.c_str());
+    }
   }
   // A change seen now is read and judged meanwhile, and brought in at the
   // first tick after that.
@@ -176,6 +197,7 @@ PanelState Studio::panel(unsigned nowMs) {
   state.paused = time.paused();
   state.tick = time.tick();
   state.verdict = time.verdict();
+  state.checking = state.verdict.empty() && reloads_.working();
   state.configName = configPath_;
   const ConfigReading* coming = time.pendingOffer();
   state.config = coming != nullptr && coming->usable ? coming->config : time.config();

@@ -38,7 +38,9 @@ class Studio {
   // The scene's ball must be the one `start`, the start-up reading of
   // configPath, handed back, and its camera at its start; `watch` looks at
   // configPath and took its time before that reading. The studio's lines go
-  // to `log`.
+  // to `log`. A start without a verdict (Judging::Later) has its whole
+  // verdict formed off the frame's thread; its line goes to the log when the
+  // first tick after that takes it.
   Studio(SceneState& scene, const std::string& configPath, const ConfigReading& start,
          std::unique_ptr<ConfigWatch> watch, std::FILE* log);
   ~Studio();
@@ -89,6 +91,7 @@ class Studio {
 
  private:
   void reload();
+  void checkStart(const SphereConfig& config);
   void toggleRecording(unsigned nowMs);
   void toggleShown(bool& shown, const char* on, const char* off);
   void measureBall();

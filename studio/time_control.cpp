@@ -55,6 +55,14 @@ void TimeControl::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere
   hasOffer_ = true;
 }
 
+bool TimeControl::takeVerdict(const ConfigReading& reading) {
+  if (!verdict_.empty() || !reading.usable) {
+    return false;
+  }
+  verdict_ = reading.verdict;
+  return true;
+}
+
 void TimeControl::applyOffer() {
   hasOffer_ = false;
   // The reading's own ball goes to a new lattice or nowhere: a retuned ball

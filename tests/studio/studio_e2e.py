@@ -337,7 +337,9 @@ def case_thread_limit(q):
                     "the recording to start").group(1)
     with open(os.path.join(q.dir, "quivel.cfg"), "w") as f:
         f.write("NZ 400\nNXY 400\n")
-    wait_log(q, r"reloaded, a new ball of NZ 400 x NXY 400: stable", "the large reload")
+    # quivel-lab's whole verdict: its scripted push tears this lattice.
+    wait_log(q, r"reloaded, a new ball of NZ 400 x NXY 400: unstable: the push made "
+             r"positions non-finite", "the large reload")
     check(q.process.poll() is None, "the studio ended")
     xdotool("key", "Escape")
     check(q.wait_exit() == 0, "Escape did not end the studio with status 0")
