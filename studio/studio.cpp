@@ -60,7 +60,8 @@ InputAction Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
       reload();
       break;
     case StudioAction::Record:
-      toggleRecording(nowMs);
+    case StudioAction::RecordFromReset:
+      toggleRecording(nowMs, result.studio == StudioAction::Record);
       break;
     case StudioAction::Screenshot:
       pictureWanted_ = true;  // read back once the next frame is drawn
@@ -98,8 +99,8 @@ void Studio::offerPanelChange(const SphereConfig& config, const std::string& cha
   });
 }
 
-void Studio::toggleRecording(unsigned nowMs) {
-  session_.toggleRecording(nowMs);
+void Studio::toggleRecording(unsigned nowMs, bool fromState) {
+  session_.toggleRecording(nowMs, fromState);
   chart_.clear();
 }
 

@@ -36,10 +36,11 @@ class StudioSession {
   // One tick of the loop with its mouse motion (pixels), then recorded.
   void tick(int dx, int dy);
 
-  // F9. Starting resets the ball as R does, seeds rand() with `seed` and
-  // writes the start; stopping ends the file. Either way one line goes to
-  // the log.
-  void toggleRecording(unsigned seed);
+  // F9 and Shift+F9. Starting seeds rand() with `seed` and writes the
+  // start: from the ball as it stands (`fromState`, its whole state in the
+  // file), or after resetting it as R does. Stopping ends the file. Either
+  // way one line goes to the log.
+  void toggleRecording(unsigned seed, bool fromState = true);
 
  private:
   SceneState& scene_;
