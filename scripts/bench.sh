@@ -313,18 +313,18 @@ fi
 
 # run_as NAME ARGS...: run_measured with the program of that name.
 run_as() {
-  local name=$1 spec
+  local name=$1 entry
   shift
-  for spec in "${programs[@]}"; do
-    if [ "${spec%%=*}" = "$name" ]; then
-      QUIVEL_BENCH_QUIVEL=${spec#*=} run_measured "$@"
+  for entry in "${programs[@]}"; do
+    if [ "${entry%%=*}" = "$name" ]; then
+      QUIVEL_BENCH_QUIVEL=${entry#*=} run_measured "$@"
       return
     fi
   done
 }
 names=()
-for spec in "${programs[@]}"; do
-  names+=("${spec%%=*}")
+for entry in "${programs[@]}"; do
+  names+=("${entry%%=*}")
 done
 
 echo "bench: first frame and memory, at the defaults and at k = 316" >&2
@@ -358,7 +358,7 @@ range_side_by_side() {
   python3 - "$0" "$out" "$springs" "$lo" "$hi" "$range_window" "$tag" "$@" <<'EOF'
 import os, subprocess, sys
 script, out, springs, lo, hi, window, tag = sys.argv[1:8]
-programs = dict(spec.split("=", 1) for spec in sys.argv[8:])
+programs = dict(entry.split("=", 1) for entry in sys.argv[8:])
 xvfb = os.path.join(os.path.dirname(script), "..", "tests", "support", "with-xvfb.sh")
 
 def rate(path, k):
