@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "sim/spring_draw.h"
+
 namespace {
 
 // Bits of stretchedToMaxMode; bit 1 takes precedence over bit 2.
@@ -67,7 +69,7 @@ void Spring::applyForce() {
   if (lengthF > maxLength) {
     overStretched = true;
     if (stretchedToMaxMode & kTakeOneVelocity) {
-      if (std::rand() % 2 == 0) {
+      if (springDraw() % 2 == 0) {
         massA->velocity = massB->velocity;
       } else {
         massB->velocity = massA->velocity;

@@ -4,12 +4,39 @@
 #include <utility>
 
 #include "app/config.h"
-#include "lab/lattice_modes.h"
+#include "app/web/additive_random.h"
+#include "lab/scripted_verdict.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/spring_draw.h"
 #include "studio/config_text_check.h"
 
-ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball) {
+namespace {
+
+// The push of the verdict draws as a fresh quivel-lab process does (rand()
+// as after srand(1)), from a generator of its own: the live ball's sequence,
+// which its recordings replay, loses no draw to it, from whatever thread.
+class OwnSpringDraws {
+ public:
+  OwnSpringDraws() { setThreadSpringDraw(draw, &random_); }
+  ~OwnSpringDraws() { setThreadSpringDraw(nullptr, nullptr); }
+  OwnSpringDraws(const OwnSpringDraws&) = delete;
+  OwnSpringDraws& operator=(const OwnSpringDraws&) = delete;
+
+ private:
+  static int draw(void* state) { return static_cast<AdditiveRandom*>(state)->next(); }
+  AdditiveRandom random_;
+};
+
+std::string wholeVerdict(const SphereConfig& config, std::unique_ptr<SoftSphere> built) {
+  const OwnSpringDraws draws;
+  return verdictLine(scriptedVerdict(config, std::move(built)));
+}
+
+}  // namespace
+
+ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball,
+                               Judging judging) {
   ConfigRules rules;
   rules.maxBytes = kMaxConfigBytes;
   rules.textProblem = configTextProblem;
@@ -19,11 +46,11 @@ ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphe
     reading.problem = file.why;
     return reading;
   }
-  return analyseStudioConfig(file.config, path, ball);
+  return analyseStudioConfig(file.config, path, ball, judging);
 }
 
 ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
-                                  std::unique_ptr<SoftSphere>* ball) {
+                                  std::unique_ptr<SoftSphere>* ball, Judging judging) {
   ConfigReading reading;
   reading.config = config;
   try {
@@ -32,8 +59,12 @@ ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string&
       reading.problem = "cannot build the lattice of " + name + ": " + built->buildError;
       return reading;
     }
-    const LatticeModes modes(*built);
-    reading.verdict = verdictLine(analyseLattice(config, *built, modes));
+    if (judging == Judging::Now) {
+      reading.verdict = wholeVerdict(config, std::move(built));
+      if (ball != nullptr) {
+        built = buildSphereQuietly(config);  // the push stepped the first one
+      }
+    }
     if (ball != nullptr) {
       *ball = std::move(built);
     }

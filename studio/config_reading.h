@@ -14,12 +14,20 @@ class SoftSphere;
 struct ConfigReading {
   bool usable = false;  // read, and its lattice can be built
   SphereConfig config;  // what the file set; meaningful only when usable
-  std::string verdict;  // the lab's verdict line with its two ratios, when usable
+  // quivel-lab's whole verdict line (the lattice, then the scripted push),
+  // when usable; empty for a start-up reading whose verdict comes later.
+  std::string verdict;
   std::string problem;  // why the file cannot be used, when not usable
   // What brought it, as the log names it: empty for CONFIG, which the log
   // calls a reload; "KS 0.3 from the panel" for a value changed by hand.
   std::string origin;
+  // The verdict of the configuration in force, formed after start-up: it
+  // brings in nothing and is not a reload (Studio's first check).
+  bool verdictOnly = false;
 };
+
+// Whether a reading forms its verdict before it is handed back.
+enum class Judging { Now, Later };
 
 // The largest CONFIG read: a real one is under a KiB.
 constexpr std::size_t kMaxConfigBytes = 1 << 20;
@@ -28,15 +36,19 @@ constexpr std::size_t kMaxConfigBytes = 1 << 20;
 // a device, a folder, a missing file or an integer past its range is
 // refused at once), under the studio's rules: at most kMaxConfigBytes, and
 // every line understood (config_text_check.h). Then analyses what it read as
-// analyseStudioConfig does. Never blocks on the file.
-ConfigReading readStudioConfig(const std::string& path,
-                               std::unique_ptr<SoftSphere>* ball = nullptr);
+// analyseStudioConfig does, or with Judging::Later only builds its ball, with
+// no verdict (start-up's reading, whose first frame waits for no analysis).
+// Never blocks on the file.
+ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball = nullptr,
+                               Judging judging = Judging::Now);
 
-// The lab's analysis of `config`: builds its lattice once and forms the
-// verdict from that build; usable with its verdict, or the reason the
-// lattice cannot be built (`name` stands for the configuration in it). An
-// unstable setting is usable: its verdict says what breaks. When `ball` is
-// given and the reading is usable, the ball the verdict was formed on goes
-// there: freshly built from `config`, never stepped, without its build line.
+// The lab's whole analysis of `config` (scriptedVerdict: its lattice, then
+// the scripted push of `quivel-lab CONFIG`); usable with that verdict, or the
+// reason the lattice cannot be built (`name` stands for the configuration in
+// it). An unstable setting is usable: its verdict says what breaks. When
+// `ball` is given and the reading is usable, a ball of `config` goes there:
+// freshly built, never stepped, without its build line (the push stepped the
+// one it ran on). Seconds at NZ = NXY = 200: call it off the frame's thread.
 ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
-                                  std::unique_ptr<SoftSphere>* ball = nullptr);
+                                  std::unique_ptr<SoftSphere>* ball = nullptr,
+                                  Judging judging = Judging::Now);

@@ -105,8 +105,11 @@ std::vector<PanelLine> panelLines(const PanelState& s) {
   lines.push_back({format("over-stretched %d", f.overStretched)});
   lines.push_back({format("keypad: %s", s.steeredIndex == 0 ? "sphere" : "camera")});
   lines.push_back({"views: " + views(s)});
-  lines.push_back(
-      {s.verdict.empty() ? std::string("verdict: none") : s.verdict, verdictTone(s.verdict)});
+  if (!s.verdict.empty()) {
+    lines.push_back({s.verdict, verdictTone(s.verdict)});
+  } else {
+    lines.push_back({s.checking ? "verdict: checking..." : "verdict: none", T::Warning});
+  }
   lines.push_back({s.configName});
   if (!s.refusal.empty()) {
     lines.push_back({"reload refused: " + s.refusal, T::Bad});

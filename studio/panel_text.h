@@ -26,6 +26,7 @@ struct PanelState {
   bool paused = false;
   long tick = 0;
   std::string verdict;
+  bool checking = false;  // no verdict yet: it is being formed
   std::string configName;
   SphereConfig config;
   std::string refusal;      // the last refused reload's reason, if any

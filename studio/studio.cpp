@@ -27,7 +27,24 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
       session_(scene, start, log),
       reloads_(face.threads),
       cameraStart_(*scene.camera),
-      frameStart_(Clock::now()) {}
+      frameStart_(Clock::now()) {
+  if (start.verdict.empty()) {
+    checkStart(start.config);
+  }
+}
+
+// Start-up's reading built the ball and formed no verdict, so that the first
+// frame waits for no analysis: the whole verdict is formed meanwhile, on a
+// lattice of its own, and the panel says it is checking until then.
+void Studio::checkStart(const SphereConfig& config) {
+  const std::string name = configPath_;
+  reloads_.request([config, name] {
+    ReloadResult result;
+    result.reading = analyseStudioConfig(config, name);
+    result.reading.verdictOnly = true;
+    return result;
+  });
+}
 
 // A thread still measuring reads the ball: it ends before the ball can go.
 Studio::~Studio() {
@@ -120,7 +137,11 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
   ConfigReading reading;
   std::unique_ptr<SoftSphere> ball;
   if (reloads_.take(reading, &ball)) {
-    session_.offer(reading, std::move(ball));  // takes effect at this tick
+    if (!reading.verdictOnly) {
+      session_.offer(reading, std::move(ball));  // takes effect at this tick
+    } else if (session_.time().takeVerdict(reading)) {
+      std::fprintf(log_, "%s: %s\n", configPath_.c_str(), reading.verdict.c_str());
+    }
   }
   // A change seen now is read and judged meanwhile, and brought in at the
   // first tick after that.
@@ -194,6 +215,7 @@ PanelState Studio::panel(unsigned nowMs) {
   state.steeredIndex = scene_.input.steeredIndex;
   setViews(state, *scene_.sphere);
   setSessionState(state, session_);
+  state.checking = state.verdict.empty() && reloads_.working();
   state.configName = configPath_;
   state.cursorFree = cursorFree_;
   return state;

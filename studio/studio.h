@@ -50,7 +50,9 @@ class Studio {
   // configPath, handed back, and its camera at its start; `watch` looks at
   // configPath and took its time before that reading (null: nothing watches
   // CONFIG, and only reload() reads it again). The studio's lines go to
-  // `log`.
+  // `log`. A start without a verdict has its whole verdict formed off the
+  // frame's thread; its line goes to the log when the first tick after that
+  // takes it.
   Studio(SceneState& scene, const std::string& configPath, const ConfigReading& start,
          std::unique_ptr<ConfigWatch> watch, std::FILE* log, const StudioFace& face = StudioFace());
   ~Studio();
@@ -110,6 +112,7 @@ class Studio {
   void quit(unsigned nowMs);
 
  private:
+  void checkStart(const SphereConfig& config);
   void toggleRecording(unsigned nowMs);
   void toggleShown(bool& shown, const char* on, const char* off);
   void measureBall();

@@ -149,7 +149,9 @@ void runStudio(const StudioOptions& options) {
   // saved while the studio starts is seen at its first look and reloaded.
   auto watch = std::make_unique<ConfigWatch>(path);
   std::unique_ptr<SoftSphere> ball;
-  const ConfigReading reading = readStudioConfig(path, &ball);
+  // The verdict is formed off the frame's thread once the loop runs (Studio):
+  // the first frame waits only for the build, as quivel's does.
+  const ConfigReading reading = readStudioConfig(path, &ball, Judging::Later);
   if (!reading.usable) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
     std::exit(1);
@@ -168,7 +170,6 @@ void runStudio(const StudioOptions& options) {
                "the panel, %s brings the camera home\n",
                keyName(kKeyListKey).c_str(), keyName(kFreeCursorKey).c_str(),
                keyName(kCameraHomeKey).c_str());
-  std::fprintf(stderr, "%s: %s\n", path.c_str(), reading.verdict.c_str());
 
   // Lives as long as the loop, which ends the process.
   StudioApp app(options, reading, std::move(watch));

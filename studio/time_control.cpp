@@ -74,6 +74,14 @@ void TimeControl::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere
   hasOffer_ = true;
 }
 
+bool TimeControl::takeVerdict(const ConfigReading& reading) {
+  if (!verdict_.empty() || !reading.usable) {
+    return false;
+  }
+  verdict_ = reading.verdict;
+  return true;
+}
+
 bool TimeControl::bringInOffer() {
   if (!hasOffer_) {
     return false;

@@ -63,6 +63,11 @@ class TimeControl {
   // given, is the one the reading's verdict was formed on (a fresh ball of
   // its configuration): a new lattice takes it instead of building its own.
   void offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball = nullptr);
+  // The verdict of the configuration in force, formed after start-up
+  // (ConfigReading::verdictOnly): taken only while no verdict is in force,
+  // since any reading brought in since then came with its own. Changes
+  // nothing else; true when taken.
+  bool takeVerdict(const ConfigReading& reading);
 
   // Brings the offered reading in now, as the next tick would: true when
   // it was taken, false when there was none or it was refused.

@@ -395,8 +395,12 @@ def case_thread_limit(q):
     name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
                     "the recording to start").group(1)
     with open(os.path.join(q.dir, "quivel.cfg"), "w") as f:
-        f.write("NZ 400\nNXY 400\n")
-    wait_log(q, r"reloaded, a new ball of NZ 400 x NXY 400: stable", "the large reload")
+        f.write("NZ 400\nNXY 400\nKS 0.5\n")
+    # Too stiff for the lattice's stiffest mode, so the verdict needs the
+    # analysis (and its second thread) but no scripted push, which would take
+    # minutes on a lattice this size.
+    wait_log(q, r"reloaded, a new ball of NZ 400 x NXY 400: unstable: the stiffness bound "
+             r"breaks", "the large reload")
     check(q.process.poll() is None, "the studio ended")
     xdotool("key", "Escape")
     check(q.wait_exit() == 0, "Escape did not end the studio with status 0")
