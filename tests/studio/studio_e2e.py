@@ -72,9 +72,10 @@ class Studio(e2e.Quivel):
                               prefix="quivel-studio-e2e-", wait=e2e.WAIT, **launch)
 
     def wait_started(self):
-        """Until the log shows the studio's verdict on CONFIG, its last line
-        of start-up (its ball is built before the window opens, without
-        quivel's build line)."""
+        """Until the log shows the studio's verdict on CONFIG, which the
+        first tick after its check writes (its ball is built before the
+        window opens, without quivel's build line; the verdict is formed
+        meanwhile, off the frame's thread)."""
         def started():
             check(self.process.poll() is None,
                   f"quivel-studio ended during start-up with status {self.process.returncode}")
