@@ -3,7 +3,10 @@
 // run that quivel-lab promises in well under a second; c_max alone at square
 // lattices NZ = NXY = k, whose Lanczos iteration must stay under 0.2 s at
 // k = 100 and under 2 s at k = 316, so that a program may analyse on every
-// reload; and analyseConfig, the whole verdict such a program asks for.
+// reload; analyseConfig, the whole verdict such a program asks for; and
+// the check after every tick that quivel-studio's alarm makes, from the
+// figures it measures anyway or from the ball alone (a replay), beside the
+// step it follows (quivel_bench's BM_SphereStep at the same k).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,8 +15,10 @@
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
+#include "lab/sphere_figures.h"
 #include "lab/stability.h"
 #include "lab/stability_verdict.h"
+#include "lab/tick_fault.h"
 #include "sim/soft_sphere.h"
 
 namespace {
@@ -74,6 +79,39 @@ void BM_LabAnalyseConfig(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LabAnalyseConfig)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// A square ball at NZ = NXY = k after a few steps at rest: no spring is
+// over-stretched and every position is finite, so each check reads the
+// whole ball, its longest case. (Pushed, a large ball soon tears, and the
+// scan stops at its first over-stretched spring.)
+std::unique_ptr<SoftSphere> steppedBall(int k) {
+  auto sphere = buildSphereQuietly(SphereConfig{k, k});
+  for (int t = 0; t < 3; ++t) {
+    sphere->step();
+  }
+  return sphere;
+}
+
+// The figures the studio measures off the frame's thread after every tick,
+// which hold the alarm's test.
+void BM_LabSphereFigures(benchmark::State& state) {
+  const auto sphere = steppedBall(int(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tickFault(measureFigures(*sphere)));
+  }
+  state.counters["springs"] = sphere->springCount;
+}
+BENCHMARK(BM_LabSphereFigures)->Arg(10)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
+
+// The same test from the ball alone: positions and over-stretch flags.
+void BM_LabTickFault(benchmark::State& state) {
+  const auto sphere = steppedBall(int(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tickFault(*sphere));
+  }
+  state.counters["springs"] = sphere->springCount;
+}
+BENCHMARK(BM_LabTickFault)->Arg(10)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -35,10 +35,16 @@ void addSprings(const SoftSphere& sphere, SphereFigures& f) {
     if (s.overStretched) {
       ++f.overStretched;
     }
-    if (!stretchKnown || s.restLength <= 0.0f) {
+    if (s.restLength <= 0.0f) {
       continue;  // a spring of no rest length has no ratio
     }
     const double ratio = length / s.restLength;
+    if (!std::isfinite(ratio)) {
+      ++f.nonFiniteStretch;
+    }
+    if (!stretchKnown) {
+      continue;
+    }
     if (std::isnan(ratio)) {
       // Once NaN, the stretch is not known, whatever the later springs say.
       f.maxStretch = f.minStretch = ratio;

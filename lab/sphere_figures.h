@@ -23,12 +23,16 @@ struct SphereFigures {
   double maxStretch = 0.0;  // largest length / restLength; 0 for a ball without springs
   double minStretch = 0.0;  // smallest length / restLength: the most compressed spring
   int overStretched = 0;    // springs that this tick's step found over-stretched
-  bool finite = true;       // every mass's position is finite
+  // Springs whose length / restLength is NaN or infinite: a blown-up ball's
+  // step finds none of them over-stretched, since NaN compares false.
+  int nonFiniteStretch = 0;
+  bool finite = true;  // every mass's position is finite
 
   double total() const { return kinetic + elastic; }
 };
 
 // Sums in double precision, lengths at the masses' drawn positions. Springs
 // of zero rest length (a mass joined to itself) have no ratio. A NaN length
-// makes maxStretch and minStretch NaN, so a ball that has blown up says so.
+// makes maxStretch and minStretch NaN, so a ball that has blown up says so;
+// an infinite one makes maxStretch infinite.
 SphereFigures measureFigures(const SoftSphere& sphere);

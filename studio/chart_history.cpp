@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-void ChartHistory::add(const SphereFigures& f) {
-  samples_[next_] = Sample{f.kinetic, f.elastic, f.maxStretch, f.minStretch};
+void ChartHistory::add(const SphereFigures& f, long tick) {
+  samples_[next_] = Sample{f.kinetic, f.elastic, f.maxStretch, f.minStretch, tick};
   next_ = (next_ + 1) % kCapacity;
   if (count_ < kCapacity) {
     ++count_;
@@ -13,6 +13,18 @@ void ChartHistory::add(const SphereFigures& f) {
       peak_ = e;
     }
   }
+}
+
+int ChartHistory::indexOfTick(long tick) const {
+  if (tick < 0) {
+    return -1;
+  }
+  for (int i = count_ - 1; i >= 0; --i) {
+    if (at(i).tick == tick) {
+      return i;
+    }
+  }
+  return -1;
 }
 
 void ChartHistory::clear() {

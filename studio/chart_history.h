@@ -1,6 +1,7 @@
 // ChartHistory: the chart's last 400 ticks of kinetic and elastic energy and
 // of the most stretched and most compressed spring, oldest first, with the
-// largest energy seen since the chart started.
+// largest energy seen since the chart started, and the tick of each, so
+// that a tick such as the alarm's can be found on it.
 #pragma once
 
 #include <array>
@@ -23,13 +24,17 @@ class ChartHistory {
     double elastic = 0.0;
     double maxStretch = 0.0;
     double minStretch = 0.0;
+    long tick = -1;  // the tick the figures were measured after; -1: not given
   };
 
-  void add(const SphereFigures& figures);
+  void add(const SphereFigures& figures, long tick = -1);
   void clear();
   int size() const { return count_; }
   // i from 0 (the oldest kept) to size() - 1 (the newest).
   const Sample& at(int i) const { return samples_[(next_ + kCapacity - count_ + i) % kCapacity]; }
+  // The index (as at() counts) of the newest sample of `tick`; -1 when none
+  // of those kept is, or tick is below 0.
+  int indexOfTick(long tick) const;
   // The largest finite energy (kinetic or elastic) added since the last
   // clear, kept or not; 0 before any.
   double peakEnergy() const { return peak_; }

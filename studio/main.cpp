@@ -21,8 +21,8 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitUsage = 2;
 
-int replay(const std::string& path) {
-  const ReplayAnswer answer = replayFile(path, path);
+int replay(const std::string& path, bool alarmPauses) {
+  const ReplayAnswer answer = replayFile(path, path, alarmPauses);
   if (!answer.problem.empty()) {
     std::fprintf(stderr, "%s\n", answer.problem.c_str());
   }
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     return kExitDone;
   }
   if (!options.replayPath.empty()) {
-    return replay(options.replayPath);
+    return replay(options.replayPath, options.alarmPauses);
   }
   runStudio(options);
 }

@@ -21,13 +21,6 @@ std::string format(const char* pattern, ...) {
   return line;
 }
 
-// A spring's length per rest length: four decimals while that stays short,
-// scientific beyond, so a blown-up ball cannot print a number wider than
-// the panel.
-std::string ratio(double r) {
-  return std::fabs(r) < 1e4 ? format("%.4f", r) : format("%.3e", r);
-}
-
 std::string views(const PanelState& s) {
   std::string text;
   const struct {
@@ -48,6 +41,27 @@ std::string views(const PanelState& s) {
 
 }  // namespace
 
+std::string figureText(double v) {
+  if (std::isnan(v)) {
+    return "nan";  // printf's "-nan" carries a sign that means nothing
+  }
+  if (std::isinf(v)) {
+    return v < 0.0 ? "-inf" : "inf";
+  }
+  // Three-digit exponents give up a digit of the mantissa: ten characters
+  // at most, with the sign.
+  const bool wideExponent = v != 0.0 && (std::fabs(v) >= 1e100 || std::fabs(v) < 1e-99);
+  return format(wideExponent ? "%.2e" : "%.3e", v);
+}
+
+std::string ratioText(double r) {
+  const double size = std::fabs(r);
+  if (r == 0.0 || (size >= 1e-3 && size < 1e4)) {
+    return format("%.4f", r);
+  }
+  return figureText(r);
+}
+
 void setViews(PanelState& state, const SoftSphere& sphere) {
   state.showForces = sphere.showForces;
   state.showVelocities = sphere.showVelocities;
@@ -65,6 +79,9 @@ void setSessionState(PanelState& state, const StudioSession& session) {
   }
   state.tick = time.tick();
   state.verdict = time.verdict();
+  state.alarmTick = time.alarmTick();
+  state.alarmReason = time.alarmReason();
+  state.alarmPauses = time.alarmPauses();
   state.config = shownConfig(time);
   state.refusal = time.refusal();
   const SessionRecorder& recorder = session.recorder();
@@ -95,14 +112,18 @@ std::vector<PanelLine> panelLines(const PanelState& s) {
   lines.push_back({format("step %.2f frame %.2f ms", s.stepMs, s.frameMs)});
   lines.push_back({format("NZ %d x NXY %d", f.nz, f.nxy)});
   lines.push_back({format("%d masses, %d springs", f.massCount, f.springCount)});
-  lines.push_back({format("kinetic %.3e", f.kinetic)});
-  lines.push_back({format("elastic %.3e", f.elastic)});
-  lines.push_back({format("total   %.3e", f.total())});
-  lines.push_back({format("drag took %.3e", f.dragTook)});
-  lines.push_back({"stretch " + ratio(f.maxStretch) + " (MLF " +
+  lines.push_back({"kinetic " + figureText(f.kinetic)});
+  lines.push_back({"elastic " + figureText(f.elastic)});
+  lines.push_back({"total   " + figureText(f.total())});
+  lines.push_back({"drag took " + figureText(f.dragTook)});
+  lines.push_back({"stretch " + ratioText(f.maxStretch) + " (MLF " +
                    format("%g", double(c.maxLengthFactor)) + ")"});
-  lines.push_back({"compressed " + ratio(f.minStretch)});
+  lines.push_back({"compressed " + ratioText(f.minStretch)});
+  // NaN is longer than no limit: a spring of NaN length is never found
+  // over-stretched, so those springs are counted on their own.
   lines.push_back({format("over-stretched %d", f.overStretched)});
+  lines.push_back({format("non-finite stretch %d", f.nonFiniteStretch),
+                   f.nonFiniteStretch > 0 ? T::Bad : T::Plain});
   lines.push_back({format("keypad: %s", s.steeredIndex == 0 ? "sphere" : "camera")});
   lines.push_back({"views: " + views(s)});
   if (!s.verdict.empty()) {

@@ -26,7 +26,10 @@ struct PanelState {
   bool paused = false;
   long tick = 0;
   std::string verdict;
-  bool checking = false;  // no verdict yet: it is being formed
+  bool checking = false;    // no verdict yet: it is being formed
+  long alarmTick = -1;      // the tick the alarm was raised at; -1: none (time_control.h)
+  std::string alarmReason;  // in quivel-lab's words: "springs past MLF 1.01"
+  bool alarmPauses = true;  // the alarm pauses the ball
   std::string configName;
   SphereConfig config;
   std::string refusal;      // the last refused reload's reason, if any
@@ -58,8 +61,18 @@ void setViews(PanelState& state, const SoftSphere& sphere);
 // while the ball stands paused.
 void setSessionState(PanelState& state, const StudioSession& session);
 
-// One line per entry, top to bottom; none is empty.
+// One line per entry, top to bottom; none is empty. Every figure keeps its
+// width whatever the ball does, so a blown-up ball moves no line: NaN reads
+// "nan" and an infinity "inf" or "-inf"; energies are in scientific
+// notation (figureText), ratios to the rest length in four decimals from
+// 0.001 to 10000 and in scientific notation beyond (ratioText).
 std::vector<PanelLine> panelLines(const PanelState& state);
+
+// "1.235e-02", "-8.955e+52", "1.00e+300" (at most ten characters), "nan",
+// "inf", "-inf".
+std::string figureText(double value);
+// "1.0235", "0.0000"; beyond four decimals' reach as figureText.
+std::string ratioText(double ratio);
 
 // The tone of a verdict line: Good for "stable...", Bad for "unstable...",
 // Plain for anything else (no verdict yet).

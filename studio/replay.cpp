@@ -82,7 +82,7 @@ bool checkWhole(std::FILE* in, std::string& error) {
 
 }  // namespace
 
-ReplayOutcome replayRecording(std::FILE* in, std::FILE* log) {
+ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   ReplayOutcome outcome;
   if (!checkWhole(in, outcome.error)) {
     return outcome;
@@ -108,6 +108,7 @@ ReplayOutcome replayRecording(std::FILE* in, std::FILE* log) {
   reading.usable = true;
   reading.config = start.config;
   StudioSession session(scene, reading, log);
+  session.time().setAlarmPauses(alarmPauses);
   if (start.paused) {
     session.time().togglePause();
   }
@@ -129,7 +130,7 @@ constexpr int kExitDiffers = 4;
 
 }  // namespace
 
-ReplayAnswer replayFile(const std::string& path, const std::string& name) {
+ReplayAnswer replayFile(const std::string& path, const std::string& name, bool alarmPauses) {
   ReplayAnswer result;
   std::string reason;
   std::FILE* in = openTextFile(path.c_str(), &reason);
@@ -140,7 +141,7 @@ ReplayAnswer replayFile(const std::string& path, const std::string& name) {
   }
   ReplayOutcome outcome;
   try {
-    outcome = replayRecording(in, stderr);
+    outcome = replayRecording(in, stderr, alarmPauses);
   } catch (const std::bad_alloc&) {
     outcome.error = "not enough memory to replay it";
   }

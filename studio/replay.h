@@ -23,9 +23,11 @@ struct ReplayOutcome {
 // tick and runs each tick through the studio's own event and tick path.
 // Stops at the first differing hash, or with `error` at the first line that
 // is no recording's, or when a recorded ball cannot be built. The studio's
-// lines (paused, reset, ...) go to log. Throws std::bad_alloc when memory
-// runs out mid-way.
-ReplayOutcome replayRecording(std::FILE* in, std::FILE* log);
+// lines (paused, reset, the alarm, ...) go to log; the alarm pauses the
+// replay's time as it paused the live studio's when alarmPauses is as the
+// live studio had it, which changes only those lines: every recorded tick
+// runs, paused or not. Throws std::bad_alloc when memory runs out mid-way.
+ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses = true);
 
 // What `quivel-studio --replay` answers for the recording at `path`, named
 // `name` in its lines: the exit status (0 all hashes matched, 1 the file
@@ -38,4 +40,4 @@ struct ReplayAnswer {
   std::string problem;
 };
 
-ReplayAnswer replayFile(const std::string& path, const std::string& name);
+ReplayAnswer replayFile(const std::string& path, const std::string& name, bool alarmPauses = true);

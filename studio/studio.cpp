@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/scene_state.h"
+#include "lab/tick_fault.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_save.h"
 
@@ -115,6 +116,14 @@ void Studio::offerPanelChange(const PanelActions& change) {
   });
 }
 
+void Studio::setAlarmPauses(bool pauses) {
+  if (pauses == session_.time().alarmPauses()) {
+    return;
+  }
+  session_.time().setAlarmPauses(pauses);
+  std::fputs(pauses ? "the alarm pauses the ball\n" : "the alarm lets the ball run on\n", log_);
+}
+
 void Studio::save() {
   std::string error;
   if (!saveStudioConfig(configPath_, session_.time().config(), error)) {
@@ -168,30 +177,25 @@ void Studio::measureBall() {
   if (ball != chartedBall_ || time.tick() < chartedTick_) {
     chart_.clear();  // a new ball's chart starts afresh
   }
-  bool moved = ball != chartedBall_ || time.tick() != chartedTick_;
+  const bool moved = ball != chartedBall_ || time.tick() != chartedTick_;
   if (!moved && !time.paused()) {
     return;
   }
-  // Paused, a reload may still retune the ball: its figures are measured
-  // again, but go on the chart only when the ball moved.
-  bool measured = !face_.threads;
-  if (!measured) {
-    try {
-      measuring_ = std::async(std::launch::async, measureFigures, std::cref(*ball));
-    } catch (const std::system_error&) {
-      measured = true;  // no thread to be had
-    }
-  }
-  if (measured) {  // here, on the frame's thread
-    figures_ = measureFigures(*ball);
-    if (moved) {
-      chart_.add(figures_);
-    }
-    moved = false;
-  }
-  chartWaiting_ = moved;
   chartedBall_ = ball;
   chartedTick_ = time.tick();
+  // Paused, a reload may still retune the ball: its figures are measured
+  // again, but go on the chart and to the alarm only when the ball moved.
+  chartWaiting_ = moved;
+  if (face_.threads) {
+    try {
+      measuring_ = std::async(std::launch::async, measureFigures, std::cref(*ball));
+      return;
+    } catch (const std::system_error&) {
+      // no thread to be had: measured here, on the frame's thread
+    }
+  }
+  figures_ = measureFigures(*ball);
+  figuresTaken();
 }
 
 void Studio::takeFigures() {
@@ -199,10 +203,21 @@ void Studio::takeFigures() {
     return;
   }
   figures_ = measuring_.get();
-  if (chartWaiting_) {
-    chart_.add(figures_);
-    chartWaiting_ = false;
+  figuresTaken();
+}
+
+// The figures of a tick that moved the ball go on the chart, and are that
+// tick's check for the alarm: they hold quivel-lab's test, measured anyway,
+// so the check adds nothing to the frame's thread. They are taken before
+// anything can step or replace the ball again, so the alarm pauses the ball
+// at the very tick that broke it.
+void Studio::figuresTaken() {
+  if (!chartWaiting_) {
+    return;
   }
+  chartWaiting_ = false;
+  chart_.add(figures_, chartedTick_);
+  session_.time().checkTick(chartedTick_, tickFault(figures_));
 }
 
 PanelState Studio::panel(unsigned nowMs) {

@@ -79,6 +79,9 @@ class Studio {
   // one line; the watch takes the saved file as seen, so it never comes
   // back as a reload.
   void save();
+  // Whether the alarm pauses the ball (time_control.h); a change writes one
+  // line. On at the start, unless the command line turned it off.
+  void setAlarmPauses(bool pauses);
   // Where recordings go; empty (the default) is the working directory.
   void setOutputFolder(const std::string& folder) { session_.setOutputFolder(folder); }
 
@@ -117,6 +120,7 @@ class Studio {
   void toggleShown(bool& shown, const char* on, const char* off);
   void measureBall();
   void takeFigures();
+  void figuresTaken();
 
   using Clock = std::chrono::steady_clock;
 
@@ -141,7 +145,7 @@ class Studio {
   // cost about as much as the step.
   SphereFigures figures_;
   std::future<SphereFigures> measuring_;
-  bool chartWaiting_ = false;  // the figures being measured go on the chart
+  bool chartWaiting_ = false;  // the figures being measured go on the chart and to the alarm
   long chartedTick_ = -1;
   const SoftSphere* chartedBall_ = nullptr;
   Clock::time_point frameStart_;

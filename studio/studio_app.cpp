@@ -38,6 +38,7 @@ struct StudioApp {
         gui(std::make_unique<PanelGui>()),
         outDir(options.outDir) {
     studio.setOutputFolder(outDir);
+    studio.setAlarmPauses(options.alarmPauses);
   }
   Studio studio;  // the whole of the studio: the native window has every part
   // The map of KS and KD around the setting (G), on every core but the one
@@ -124,6 +125,9 @@ void drawOverlay(void* context) {
   }
   if (actions.save) {
     app.studio.save();
+  }
+  if (actions.alarmPauses != state.alarmPauses) {
+    app.studio.setAlarmPauses(actions.alarmPauses);
   }
   app.studio.frameDone();
   if (app.studio.takePictureRequest()) {

@@ -28,6 +28,8 @@ bool applyWord(const CommandWord& word, StudioOptions& options, bool& haveConfig
     options.help = true;
   } else if (word.option == "--version") {
     options.version = true;
+  } else if (word.option == "--no-alarm-pause") {
+    options.alarmPauses = false;
   } else if (word.option == "--replay" || word.option == "--out") {
     const bool replay = word.option == "--replay";
     if (word.value.empty()) {
@@ -65,12 +67,15 @@ bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& option
 }
 
 const char* studioUsage() {
-  return "usage: quivel-studio [--replay FILE] [--out DIR] [CONFIG]\n"
+  return "usage: quivel-studio [--replay FILE] [--out DIR] [--no-alarm-pause] [CONFIG]\n"
          "  CONFIG         the ball's configuration (default: quivel.cfg)\n"
          "  --replay FILE  play a recording back without a window or keyboard; exit 0 when\n"
          "                 every tick's hash matches, 4 naming the first tick whose state differs\n"
          "  --out DIR      where F12's pictures and F9's recordings go (default: the\n"
          "                 working directory); made if missing\n"
+         "  --no-alarm-pause  let the ball run on at the alarm (the first tick whose\n"
+         "                 positions turn non-finite or whose springs pass MLF), which\n"
+         "                 otherwise pauses it there; a replay takes it as the studio had it\n"
          "  --help         this text\n"
          "  --version      the version\n"
          "An option's value follows it or an equals sign: --replay FILE or --replay=FILE.\n"

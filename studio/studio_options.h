@@ -1,7 +1,7 @@
 // StudioOptions: quivel-studio's command line, by the tools' convention
 // (lab/command_line.h: --replay FILE or --replay=FILE).
 //
-//   quivel-studio [--replay FILE] [--out DIR] [CONFIG]
+//   quivel-studio [--replay FILE] [--out DIR] [--no-alarm-pause] [CONFIG]
 //   quivel-studio --help | --version
 #pragma once
 
@@ -11,6 +11,7 @@ struct StudioOptions {
   std::string configPath = "quivel.cfg";  // in the working directory unless a path is given
   std::string replayPath;                 // empty: the live studio
   std::string outDir;                     // pictures and recordings; empty: the working directory
+  bool alarmPauses = true;                // the alarm pauses the ball (time_control.h)
   bool help = false;
   bool version = false;
 };

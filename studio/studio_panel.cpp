@@ -116,6 +116,22 @@ ImVec2 strip(ImDrawList* draw, float w, double low, double high) {
   return corner;
 }
 
+// The alarm's tick as a vertical line through both strips, from the top of
+// the first (corner) to `bottom`, in the column that series() gives that
+// tick; nothing while the tick is not among those kept.
+void alarmMark(ImDrawList* draw, const ChartHistory& history, long tick, ImVec2 corner,
+               float bottom, float w) {
+  const int i = history.indexOfTick(tick);
+  if (i < 0) {
+    return;
+  }
+  const float dx = w / float(ChartHistory::kCapacity - 1);
+  const float left = corner.x + w - dx * float(history.size() - 1);
+  const float x = std::floor(left + dx * float(i)) + 0.5f;
+  const float top = corner.y;
+  draw->AddLine(ImVec2(x, top), ImVec2(x, bottom), colourOf(StudioPanel::kAlarmColour), 1.0f);
+}
+
 // STMM's four responses; true when the user chose another.
 bool modeChoice(int& mode) {
   static const char* const modes[] = {"0 slow only", "1 copy one end", "2 sum both ends", "3 as 1"};
@@ -181,7 +197,7 @@ PanelActions StudioPanel::draw(const PanelState& state, const ChartHistory& hist
   figures_ = chart_ = tuning_ = keyList_ = map_ = mapPlot_ = PixelBox{};
   PanelActions actions;
   if (panelShown) {
-    drawChart(history, state.config.maxLengthFactor);
+    drawChart(history, state.config.maxLengthFactor, state.alarmTick);
     drawFigures(state, ImGui::GetIO().DisplaySize.y - float(chart_.y + chart_.height));
     actions = drawTuning(state);
   }
@@ -206,7 +222,7 @@ void StudioPanel::drawFigures(const PanelState& state, float chartTop) {
   ImGui::End();
 }
 
-void StudioPanel::drawChart(const ChartHistory& history, double maxLengthFactor) {
+void StudioPanel::drawChart(const ChartHistory& history, double maxLengthFactor, long alarmTick) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float lineHeight = ImGui::GetTextLineHeightWithSpacing();
   const float height =
@@ -223,6 +239,7 @@ void StudioPanel::drawChart(const ChartHistory& history, double maxLengthFactor)
   history.energyDecades(low, high);
   caption({{"kinetic", kKineticColour}, {"elastic", kElasticColour}});
   ImVec2 corner = strip(draw, w, low, high);
+  const float top = corner.y;
   series(
       draw, history, [](const ChartHistory::Sample& s) { return logOf(s.kinetic); }, low, high,
       corner, w, kStripHeight, colourOf(kKineticColour));
@@ -244,6 +261,7 @@ void StudioPanel::drawChart(const ChartHistory& history, double maxLengthFactor)
   series(
       draw, history, [](const ChartHistory::Sample& s) { return logOf(1.0 - s.minStretch); },
       stretchLow, stretchTop, corner, w, kStripHeight, colourOf(kCompressionColour));
+  alarmMark(draw, history, alarmTick, ImVec2(corner.x, top), corner.y + kStripHeight, w);
   draw->Flags = flags;
   chart_ = currentBox();
   ImGui::End();
@@ -323,6 +341,8 @@ PanelActions StudioPanel::drawTuning(const PanelState& state) {
   const std::string& config = state.configName;
   const std::string file = config.substr(config.rfind('/') + 1);  // npos + 1 is 0
   out.save = ImGui::Button(("Save to " + file + "##save").c_str());
+  out.alarmPauses = state.alarmPauses;
+  ImGui::Checkbox("pause at the alarm", &out.alarmPauses);
   drawKeyHints(state.cursorFree);
   tuning_ = currentBox();
   ImGui::End();

@@ -6,10 +6,11 @@
 //    the colour of its tone;
 //  - bottom left: the chart of the last 400 ticks: kinetic and elastic
 //    energy on a log scale with a floor, and the most stretched and most
-//    compressed spring (stretch - 1, 1 - compression) against MLF - 1;
+//    compressed spring (stretch - 1, 1 - compression) against MLF - 1; the
+//    alarm's tick as a vertical line through both;
 //  - top right: sliders for KS, KD, DRAG, FD and MLF, a choice of STMM,
-//    NZ and NXY with an Apply that rebuilds, Save, and the studio's newer
-//    keys;
+//    NZ and NXY with an Apply that rebuilds, Save, whether the alarm
+//    pauses the ball, and the studio's newer keys;
 //  - in the middle, when asked for: the list of every key;
 //  - at the bottom of the middle, when asked for: the map of KS and KD
 //    around the setting (setting_map.h), drawn by drawMap.
@@ -66,12 +67,14 @@ class StudioPanel {
   static constexpr float kStretchColour[3] = {0.4f, 1.0f, 0.4f};
   static constexpr float kCompressionColour[3] = {0.85f, 0.5f, 1.0f};
   static constexpr float kLimitColour[3] = {1.0f, 0.25f, 0.25f};
+  // The alarm's tick, a vertical line through both strips.
+  static constexpr float kAlarmColour[3] = {1.0f, 0.45f, 0.0f};
   // The colour of each tone's lines.
   static const float* toneColour(PanelTone tone);
 
  private:
   void drawFigures(const PanelState& state, float chartTop);
-  void drawChart(const ChartHistory& history, double maxLengthFactor);
+  void drawChart(const ChartHistory& history, double maxLengthFactor, long alarmTick);
   PanelActions drawTuning(const PanelState& state);
   bool sliderField(int index, float& value);
   bool latticeFields(SphereConfig& config);

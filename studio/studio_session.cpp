@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/scene_state.h"
+#include "lab/tick_fault.h"
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
@@ -26,6 +27,13 @@ void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphe
 void StudioSession::offerRecorded(const ConfigReading& reading) {
   time_.offer(reading);
   time_.bringInOffer();  // here, among the events, as it took effect
+}
+
+void StudioSession::tickRecorded(int dx, int dy) {
+  time_.runRecordedTick(dx, dy);
+  if (time_.alarmTick() < 0) {  // once raised, nothing to look for until it is cleared
+    time_.checkTick(time_.tick(), tickFault(*scene_.sphere));
+  }
 }
 
 bool StudioSession::tick(int dx, int dy) {

@@ -42,8 +42,11 @@ class StudioSession {
   bool tick(int dx, int dy);
   // A recording's tick and reload, for its replay: a recording holds only
   // the ticks that stepped the ball, so the tick steps whatever the pause
-  // and the pace, and the reload takes effect where it stands.
-  void tickRecorded(int dx, int dy) { time_.runRecordedTick(dx, dy); }
+  // and the pace, and the reload takes effect where it stands. The tick is
+  // checked for the alarm as the live studio checks it, from the ball
+  // itself (the replay measures no figures), so the replay raises it at the
+  // same tick; its pause changes no tick that the replay runs.
+  void tickRecorded(int dx, int dy);
   void offerRecorded(const ConfigReading& reading);
 
   // F9. Starting resets the ball as R does, seeds rand() with `seed` and

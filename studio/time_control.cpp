@@ -53,7 +53,14 @@ bool TimeControl::rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere
   }
   scene_.replaceSphere(std::move(fresh));
   tick_ = 0;
+  clearAlarm();
   return true;
+}
+
+void TimeControl::clearAlarm() {
+  alarmTick_ = -1;
+  alarmReason_.clear();
+  alarmVerdict_.clear();
 }
 
 bool TimeControl::reset(bool quietly) {
@@ -114,6 +121,7 @@ bool TimeControl::bringInOffer() {
   config_ = next;
   verdict_ = offered_.verdict;
   refusal_.clear();
+  clearAlarm();
   return true;
 }
 
@@ -143,4 +151,25 @@ void TimeControl::runRecordedTick(int dx, int dy) {
   bringInOffer();
   scene_.update(dx, dy);
   ++tick_;
+}
+
+bool TimeControl::checkTick(long tick, TickFault fault) {
+  if (fault == TickFault::kNone || alarmTick_ >= 0 || tick != tick_ || tick <= 0) {
+    return false;
+  }
+  alarmTick_ = tick;
+  alarmReason_ = tickFaultWords(fault, config_.maxLengthFactor);
+  alarmVerdict_ = "unstable: seen at tick " + std::to_string(tick) + " (" + alarmReason_ + ")";
+  if (!alarmPauses_) {
+    std::fprintf(log_, "alarm: %s at tick %ld, running on (the alarm's pause is off)\n",
+                 alarmReason_.c_str(), tick);
+    return true;
+  }
+  // The ball stands as it broke: O presses not yet taken are dropped, and
+  // P goes on from here.
+  paused_ = true;
+  pace_.dropQueued();
+  std::fprintf(log_, "alarm: %s at tick %ld, paused there (P resumes)\n", alarmReason_.c_str(),
+               tick);
+  return true;
 }

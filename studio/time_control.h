@@ -9,6 +9,14 @@
 // flies and turns; O makes a tick a full update (tick_pace.h says which).
 // In slow motion the ticks between two steps are such paused ticks.
 //
+// The alarm: after every tick that stepped the ball, its check
+// (lab/tick_fault.h, the test quivel-lab's push run applies) comes to
+// checkTick, and the first tick that broke the ball raises the alarm. The
+// verdict then reads "unstable: seen at tick N (REASON)", one line goes to
+// the log, and, unless the setting is off, the ball pauses at that tick so
+// that it stands as it broke. A reset, a new ball and every reload or
+// retune that takes effect clear it, and the verdict is the reading's again.
+//
 // Every action writes one line to the log as it takes effect.
 #pragma once
 
@@ -16,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "lab/tick_fault.h"
 #include "studio/config_reading.h"
 #include "studio/tick_pace.h"
 
@@ -35,7 +44,15 @@ class TimeControl {
   bool paused() const { return paused_; }
   long tick() const { return tick_; }  // steps since the ball was built
   const SphereConfig& config() const { return config_; }
-  const std::string& verdict() const { return verdict_; }
+  // The verdict of the configuration in force, or the alarm's once raised.
+  const std::string& verdict() const { return alarmTick_ >= 0 ? alarmVerdict_ : verdict_; }
+  // The tick the alarm was raised at, -1 while it is not; its reason in
+  // quivel-lab's words ("springs past MLF 1.01", "positions non-finite").
+  long alarmTick() const { return alarmTick_; }
+  const std::string& alarmReason() const { return alarmReason_; }
+  // Whether the alarm pauses the ball (on unless turned off).
+  bool alarmPauses() const { return alarmPauses_; }
+  void setAlarmPauses(bool pauses) { alarmPauses_ = pauses; }
   // The reason the last reload was refused; empty once a reload succeeds.
   const std::string& refusal() const { return refusal_; }
   // The reading that the next tick brings in, if any.
@@ -80,10 +97,17 @@ class TimeControl {
   // ball steps, whatever the pause and the pace.
   void runRecordedTick(int dx, int dy);
 
+  // The check of the ball as `tick` left it, a tick that stepped it. The
+  // first fault raises the alarm, as the comment at the top says; true then.
+  // A check of another tick than the one in force (the ball was replaced or
+  // stepped since) is ignored, and so is any while the alarm stands.
+  bool checkTick(long tick, TickFault fault);
+
  private:
   // The scene's ball becomes `fresh`, or a ball built from config when it is
   // null; false, keeping the ball, with the reason in refusal_.
   bool rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh = nullptr);
+  void clearAlarm();
 
   SceneState& scene_;
   std::FILE* log_;
@@ -97,4 +121,8 @@ class TimeControl {
   long heldFrom_ = -1;  // the first tick a held O stepped, while it repeats
   long tick_ = 0;
   std::string refusal_;
+  long alarmTick_ = -1;
+  std::string alarmReason_;
+  std::string alarmVerdict_;
+  bool alarmPauses_ = true;
 };

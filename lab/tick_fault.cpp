@@ -1,0 +1,49 @@
+#include "lab/tick_fault.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "lab/sphere_figures.h"
+#include "sim/soft_sphere.h"
+
+TickFault tickFault(const SphereFigures& f) {
+  if (!f.finite) {
+    return TickFault::kNotFinite;
+  }
+  return f.overStretched > 0 ? TickFault::kOverStretched : TickFault::kNone;
+}
+
+TickFault tickFault(const SoftSphere& sphere) {
+  // A sum is finite exactly when every term is: float positions summed in
+  // double cannot overflow, so only a NaN or an infinity makes it non-finite.
+  // One pass without a branch per mass keeps the scan at the memory's pace.
+  double sum = 0.0;
+  for (int i = 0; i < sphere.massCount; ++i) {
+    const Vector3& p = sphere.masses[i].position;
+    sum += double(p.x) + double(p.y) + double(p.z);
+  }
+  if (!std::isfinite(sum)) {
+    return TickFault::kNotFinite;
+  }
+  for (int i = 0; i < sphere.springCount; ++i) {
+    if (sphere.springs[i].overStretched) {
+      return TickFault::kOverStretched;
+    }
+  }
+  return TickFault::kNone;
+}
+
+std::string tickFaultWords(TickFault fault, float maxLengthFactor) {
+  switch (fault) {
+    case TickFault::kNotFinite:
+      return "positions non-finite";
+    case TickFault::kOverStretched: {
+      char words[48];
+      std::snprintf(words, sizeof words, "springs past MLF %g", double(maxLengthFactor));
+      return words;
+    }
+    case TickFault::kNone:
+      break;
+  }
+  return "";
+}
