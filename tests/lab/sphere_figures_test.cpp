@@ -96,14 +96,25 @@ TEST(Figures, OverStretchedSpringsOfThisTick) {
   EXPECT_EQ(measureFigures(*sphere).overStretched, atPulled);
 }
 
+// The springs at a NaN mass have a NaN stretch, and are counted as such
+// however many springs come after the first.
 TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
   const auto sphere = ball(3, 4);
   EXPECT_TRUE(measureFigures(*sphere).finite);
-  sphere->masses[2].position.x = std::nanf("");
+  EXPECT_EQ(measureFigures(*sphere).nonFiniteStretch, 0);
+  Mass& lost = sphere->masses[2];
+  lost.position.x = std::nanf("");
+  int atLost = 0;
+  for (int i = 0; i < sphere->springCount; ++i) {
+    const Spring& s = sphere->springs[i];
+    atLost += (s.massA == &lost || s.massB == &lost) ? 1 : 0;
+  }
   const SphereFigures f = measureFigures(*sphere);
   EXPECT_TRUE(std::isnan(f.maxStretch));
   EXPECT_TRUE(std::isnan(f.minStretch));
   EXPECT_FALSE(f.finite);
+  EXPECT_GT(atLost, 1);
+  EXPECT_EQ(f.nonFiniteStretch, atLost);
 }
 
 // An infinite position is no NaN, and still not finite.

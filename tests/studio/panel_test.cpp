@@ -119,7 +119,7 @@ ChartHistory swingingHistory() {
     f.elastic = 1e-2 * std::exp(-t / 100.0);
     f.maxStretch = 1.0 + 4.0 * (1.0 + std::sin(t * 0.05));
     f.minStretch = 1.0 - 0.3 * (1.0 + std::cos(t * 0.05));
-    h.add(f);
+    h.add(f, t);
   }
   return h;
 }
@@ -315,6 +315,64 @@ TEST_F(PanelTest, DrawsInItsWindowsOnlyWithColoursByState) {
   EXPECT_EQ(unstable.good, 0);
   EXPECT_GT(unstable.bad, 100);
   EXPECT_GT(unstable.recording, 50);
+}
+
+// A ball that blows up moves no window: its figures keep their widths. The
+// alarm's tick stands in the chart as one vertical line in the alarm's
+// colour, through both strips, in the column of that tick.
+TEST_F(PanelTest, ABlownUpBallMovesNothingAndTheAlarmMarksItsTick) {
+  settle();
+  const PixelBox figures = panel.figuresBox(), chart = panel.chartBox();
+  SphereFigures& f = state.figures;
+  f.kinetic = f.dragTook = NAN;
+  f.elastic = INFINITY;
+  f.maxStretch = -INFINITY;
+  f.minStretch = 8.955e52;
+  f.nonFiniteStretch = 760;
+  f.finite = false;
+  state.alarmTick = 450;  // 50 ticks before the newest of the 400 kept
+  state.alarmReason = "positions non-finite";
+  state.verdict = "unstable: seen at tick 450 (positions non-finite)";
+  settle();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  frame();
+  const PixelBox blown = panel.figuresBox();
+  EXPECT_EQ(blown.y, figures.y);
+  EXPECT_EQ(blown.height, figures.height);
+  EXPECT_EQ(blown.width, figures.width);
+  const std::vector<unsigned char> shown =
+      quivel_test::readPixelsRgb(chart.x, chart.y, chart.width, chart.height);
+  std::vector<int> columns(std::size_t(chart.width), 0);
+  for (int y = 0; y < chart.height; ++y) {
+    for (int x = 0; x < chart.width; ++x) {
+      const std::size_t i = 3 * (std::size_t(y) * std::size_t(chart.width) + std::size_t(x));
+      columns[std::size_t(x)] += near(&shown[i], StudioPanel::kAlarmColour, 30);
+    }
+  }
+  int marked = -1, elsewhere = 0;
+  for (int x = 0; x < chart.width; ++x) {
+    if (columns[std::size_t(x)] > 2 * 60) {  // the two strips are 70 pixels high
+      EXPECT_EQ(marked, -1) << "a second marked column at " << x;
+      marked = x;
+    } else {
+      elsewhere += columns[std::size_t(x)];
+    }
+  }
+  ASSERT_GE(marked, 0);
+  EXPECT_LT(elsewhere, 10);
+  // The newest tick stands at the strips' right edge, 400 ticks to their
+  // width: 50 ticks back is an eighth of it from the right.
+  const float strip = float(chart.width) - 16.0f;  // the window's padding
+  EXPECT_NEAR(float(marked), float(chart.width) - 8.0f - strip * 50.0f / 399.0f, 3.0f);
+  state.alarmTick = 50;  // no longer among the ticks kept: no line
+  frame();
+  const std::vector<unsigned char> after =
+      quivel_test::readPixelsRgb(chart.x, chart.y, chart.width, chart.height);
+  int alarmPixels = 0;
+  for (std::size_t i = 0; i < after.size(); i += 3) {
+    alarmPixels += near(&after[i], StudioPanel::kAlarmColour, 30);
+  }
+  EXPECT_LT(alarmPixels, 10);
 }
 
 // The map of KS and KD, once its cells are in: between the panel's columns,

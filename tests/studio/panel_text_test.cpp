@@ -60,6 +60,7 @@ TEST(PanelText, SaysEveryFigure) {
       {"stretch 1.0235 (MLF 3.5)"},
       {"compressed 0.9877"},
       {"over-stretched 3"},
+      {"non-finite stretch 0"},
       {"keypad: camera"},
       {"views: springs box"},
       {"stable: stiffness at 0.41 of its bound, damping at 0.05", T::Good},
@@ -77,15 +78,15 @@ TEST(PanelText, ShowsARefusedReloadARecordingAndAFreeMouse) {
   s.cursorFree = true;
   s.showSprings = s.showBox = false;
   const std::vector<PanelLine> lines = panelLines(s);
-  ASSERT_EQ(lines.size(), 19u);
+  ASSERT_EQ(lines.size(), 20u);
   EXPECT_EQ(lines.front(), (PanelLine{"running at tick 1234", PanelTone::Plain}));
-  EXPECT_EQ(lines[13].text, "views: none");
-  EXPECT_EQ(lines[14].tone, PanelTone::Bad);
-  EXPECT_EQ(lines[16], (PanelLine{"reload refused: NZ is 0, but a sphere needs at least 1 ring "
+  EXPECT_EQ(lines[14].text, "views: none");
+  EXPECT_EQ(lines[15].tone, PanelTone::Bad);
+  EXPECT_EQ(lines[17], (PanelLine{"reload refused: NZ is 0, but a sphere needs at least 1 ring "
                                   "per shell",
                                   PanelTone::Bad}));
-  EXPECT_EQ(lines[17], (PanelLine{"recording quivel-studio-0002.rec", PanelTone::Recording}));
-  EXPECT_EQ(lines[18].tone, PanelTone::Warning);
+  EXPECT_EQ(lines[18], (PanelLine{"recording quivel-studio-0002.rec", PanelTone::Recording}));
+  EXPECT_EQ(lines[19].tone, PanelTone::Warning);
 }
 
 // Slow motion is a state of its own, in the paused state's colour.
@@ -97,14 +98,56 @@ TEST(PanelText, ShowsSlowMotion) {
   EXPECT_EQ(panelLines(s)[0], (PanelLine{"slow motion at tick 1234", PanelTone::Warning}));
 }
 
-// A blown-up ball's ratios stay short enough to read.
-TEST(PanelText, HugeStretchesUseScientificNotation) {
+// A blown-up ball's figures read as what they are, each at a width that
+// keeps its line on the panel: energies always in scientific notation,
+// ratios in four decimals where those can show them.
+struct FigureCase {
+  double value;
+  const char* energy;  // figureText
+  const char* ratio;   // ratioText
+};
+
+class FigureFormats : public ::testing::TestWithParam<FigureCase> {};
+
+TEST_P(FigureFormats, ReadAtAFixedWidth) {
+  const FigureCase& c = GetParam();
   PanelState s = pausedState();
-  s.figures.maxStretch = 1.2345678e26;
-  s.figures.minStretch = -3.0e9;
+  s.figures.kinetic = c.value;
+  s.figures.maxStretch = c.value;
+  s.figures.minStretch = c.value;
   const std::vector<PanelLine> lines = panelLines(s);
-  EXPECT_EQ(lines[9].text, "stretch 1.235e+26 (MLF 3.5)");
-  EXPECT_EQ(lines[10].text, "compressed -3.000e+09");
+  EXPECT_EQ(lines[5].text, std::string("kinetic ") + c.energy);
+  EXPECT_EQ(lines[9].text, std::string("stretch ") + c.ratio + " (MLF 3.5)");
+  EXPECT_EQ(lines[10].text, std::string("compressed ") + c.ratio);
+  EXPECT_LE(figureText(c.value).size(), 10u);
+  EXPECT_LE(ratioText(c.value).size(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FigureFormats,
+                         ::testing::Values(FigureCase{NAN, "nan", "nan"},
+                                           FigureCase{-NAN, "nan", "nan"},
+                                           FigureCase{INFINITY, "inf", "inf"},
+                                           FigureCase{-INFINITY, "-inf", "-inf"},
+                                           FigureCase{8.955e52, "8.955e+52", "8.955e+52"},
+                                           FigureCase{-1.2345678e26, "-1.235e+26", "-1.235e+26"},
+                                           FigureCase{-3.0e9, "-3.000e+09", "-3.000e+09"},
+                                           FigureCase{1e-14, "1.000e-14", "1.000e-14"},
+                                           FigureCase{-1.5e300, "-1.50e+300", "-1.50e+300"},
+                                           FigureCase{4e-320, "4.00e-320", "4.00e-320"},
+                                           FigureCase{0.0, "0.000e+00", "0.0000"},
+                                           FigureCase{1.02346, "1.023e+00", "1.0235"},
+                                           FigureCase{9999.0, "9.999e+03", "9999.0000"},
+                                           FigureCase{1e4, "1.000e+04", "1.000e+04"}));
+
+// A spring of NaN length is never found over-stretched: the springs whose
+// stretch is not finite are counted beside, in the alarm's colour.
+TEST(PanelText, CountsTheSpringsOfNonFiniteStretch) {
+  PanelState s = pausedState();
+  s.figures.overStretched = 0;
+  s.figures.nonFiniteStretch = 760;
+  const std::vector<PanelLine> lines = panelLines(s);
+  EXPECT_EQ(lines[11], (PanelLine{"over-stretched 0", PanelTone::Plain}));
+  EXPECT_EQ(lines[12], (PanelLine{"non-finite stretch 760", PanelTone::Bad}));
 }
 
 TEST(PanelText, VerdictTones) {
@@ -125,11 +168,16 @@ SphereFigures energies(double kinetic, double elastic, double stretch) {
 TEST(ChartHistory, KeepsTheLast400TicksOldestFirst) {
   ChartHistory h;
   for (int t = 1; t <= 1000; ++t) {
-    h.add(energies(t, 0.0, 1.0));
+    h.add(energies(t, 0.0, 1.0), t);
   }
   ASSERT_EQ(h.size(), 400);
   EXPECT_EQ(h.at(0).kinetic, 601.0);
   EXPECT_EQ(h.at(399).kinetic, 1000.0);
+  // A tick is found where it is kept (the alarm's mark), and only there.
+  EXPECT_EQ(h.indexOfTick(1000), 399);
+  EXPECT_EQ(h.indexOfTick(601), 0);
+  EXPECT_EQ(h.indexOfTick(600), -1);
+  EXPECT_EQ(h.indexOfTick(-1), -1);
 }
 
 TEST(ChartHistory, EnergyScaleSpansWholeDecadesOfWhatIsKept) {
