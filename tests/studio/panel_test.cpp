@@ -478,6 +478,26 @@ TEST_F(PanelTest, DraggingASliderOffersOneChange) {
   gui->input().setCursorFree(false);
 }
 
+// The checkbox under Save says whether the alarm pauses the ball: it shows
+// the setting, and a click offers the other.
+TEST_F(PanelTest, TheAlarmsPauseIsACheckbox) {
+  gui->input().setCursorFree(true);
+  for (const bool pauses : {true, false}) {
+    state.alarmPauses = pauses;
+    settle();
+    EXPECT_EQ(frame().alarmPauses, pauses);
+    int x = 0, y = 0;
+    rowCentre(10, x, y);  // KS ... MLF, STMM, NZ, NXY, Apply, Save, then the box
+    feed(motion(x, y));
+    frame();
+    EXPECT_TRUE(feed(button(true, x, y)));
+    frame();
+    EXPECT_TRUE(feed(button(false, x, y)));
+    EXPECT_EQ(frame().alarmPauses, !pauses);
+  }
+  gui->input().setCursorFree(false);
+}
+
 // Tab is quivel's hand-over: it must not walk the panel's fields and leave
 // one of them holding the keys.
 TEST_F(PanelTest, TabLeavesTheKeysToQuivel) {

@@ -450,7 +450,7 @@ def case_command_line(q):
         r = run(*args)
         check(r.returncode == 0, f"{args} exited {r.returncode}")
     check(run("--help").stdout.startswith(
-        "usage: quivel-studio [--replay FILE] [--out DIR] [CONFIG]\n"),
+        "usage: quivel-studio [--replay FILE] [--out DIR] [--no-alarm-pause] [CONFIG]\n"),
           "--help does not print the usage")
     check(run("--version").stdout == "quivel-studio 0.15\n", "--version: " + run("--version").stdout)
     for args in (["--frobnicate"], ["--replay"], ["a.cfg", "b.cfg"], ["--out"]):
@@ -699,6 +699,50 @@ def case_map(q):
     check(scene_difference(before, after) == 0, "the scene differs once the map has gone")
 
 
+FIGURES_BOTTOM = 390  # the figures' window ends above the chart, whose MLF line is red too
+
+
+def tone_pixels(shot, tone):
+    """Pixels of a tone's colour in the figures' window of an unmasked shot."""
+    return sum(1 for y in range(0, FIGURES_BOTTOM) for x in range(0, PANEL_RIGHT)
+               if all(abs(c - t) <= 30 for c, t in zip(shot.pixel(x, y), tone)))
+
+
+GOOD, BAD = (115, 242, 115), (255, 102, 102)  # StudioPanel::toneColour
+
+
+def case_alarm(q):
+    """A ball that quivel-lab's 20-tick push leaves whole (FD 4, MLF 2.2),
+    pushed by hand for longer: the alarm names the tick its springs passed
+    MLF, the ball stands there, and the verdict turns from green to red."""
+    q.wait_ready()
+    check("quivel.cfg: stable" in q.log(), "the lab's push should hold this ball:\n" + q.log())
+    before = q.panel_screenshot()
+    check(tone_pixels(before, GOOD) > 100 and tone_pixels(before, BAD) == 0,
+          f"the stable verdict is not green: {tone_pixels(before, GOOD)} green, "
+          f"{tone_pixels(before, BAD)} red pixels")
+    xdotool("keydown", "KP_8")
+    try:
+        alarm = wait_log(q, r"alarm: springs past MLF 2\.2 at tick (\d+), paused there "
+                            r"\(P resumes\)\n", "the alarm's line")
+    finally:
+        xdotool("keyup", "KP_8")
+    tick = int(alarm.group(1))
+    check(tick > 20, f"the alarm came at tick {tick}, within the lab's own push")
+    frozen = scene_settled(q)
+    time.sleep(1.0)
+    check(scene_difference(frozen, q.screenshot()) == 0, "the ball went on after the alarm")
+    shot = wait_for("the verdict to turn red",
+                    lambda: (lambda s: s if tone_pixels(s, BAD) > 100 else None)(
+                        q.panel_screenshot()))
+    check(tone_pixels(shot, GOOD) == 0, "a green verdict stayed beside the alarm")
+    check(q.log().count("alarm:") == 1, "more than one alarm line:\n" + q.log())
+    xdotool("key", "r")
+    wait_log(q, r"reset: a fresh ball", "the reset line")
+    wait_for("the verdict to turn green again",
+             lambda: tone_pixels(q.panel_screenshot(), GOOD) > 100)
+
+
 CASES = {
     "command_line": case_command_line,
     "panel_toggles": case_panel_toggles,
@@ -718,6 +762,7 @@ CASES = {
     "thread_limit": case_thread_limit,
     "full_disk": case_full_disk,
     "map": case_map,
+    "alarm": case_alarm,
 }
 
 # Cases that start the studio in their own way. Mesa's software renderer
@@ -727,6 +772,7 @@ LAUNCH = {
                          env=dict(os.environ, LP_NUM_THREADS="2")),
     "full_disk": dict(tmpfs="1m"),
     "out_folder": dict(args=["--out", "studio-out"]),
+    "alarm": dict(files={"quivel.cfg": "FD 4\nMLF 2.2\n"}),
 }
 
 
