@@ -154,12 +154,13 @@ TEST_P(AlarmAtTheLabsTick, PausesThereWithOneLine) {
   EXPECT_NE(logged().find(line), std::string::npos) << logged();
 }
 
-// FD 1 and MLF 1.01 from the verdict's cases; FD 0 turns every position NaN
+// FD 1, FD 0.01 and MLF 1.01 from the verdict's cases; FD 0 turns every position NaN
 // at the first tick.
 INSTANTIATE_TEST_SUITE_P(
     Settings, AlarmAtTheLabsTick,
     ::testing::Values(AlarmCase{"MLF101", "MLF 1.01\n", true, "springs past MLF 1.01"},
                       AlarmCase{"FD1OnThePage", "FD 1\n", false, "springs past MLF 4"},
+                      AlarmCase{"FD001", "FD 0.01\n", true, "springs past MLF 4"},
                       AlarmCase{"FD0", "FD 0\n", true, "positions non-finite"}),
     [](const ::testing::TestParamInfo<AlarmCase>& info) { return std::string(info.param.name); });
 

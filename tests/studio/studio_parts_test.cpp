@@ -35,6 +35,7 @@ struct CommandLine {
   const char* config;
   const char* replay;
   const char* out = "";
+  bool alarmPauses = true;
 };
 
 class StudioOptionsTest : public ::testing::TestWithParam<CommandLine> {};
@@ -50,6 +51,7 @@ TEST_P(StudioOptionsTest, Parses) {
     EXPECT_EQ(options.configPath, c.config);
     EXPECT_EQ(options.replayPath, c.replay);
     EXPECT_EQ(options.outDir, c.out);
+    EXPECT_EQ(options.alarmPauses, c.alarmPauses);
   } else {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos);
@@ -74,7 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{
             {"--out=../out", "--replay", "a.rec", "soft.cfg"}, true, "soft.cfg", "a.rec", "../out"},
         CommandLine{{"--out"}, false, "", ""}, CommandLine{{"--out", ""}, false, "", ""},
-        CommandLine{{"--out", "a", "--out", "b"}, false, "", ""}));
+        CommandLine{{"--out", "a", "--out", "b"}, false, "", ""},
+        CommandLine{{"--no-alarm-pause", "soft.cfg"}, true, "soft.cfg", "", "", false},
+        CommandLine{
+            {"--replay", "a.rec", "--no-alarm-pause"}, true, "quivel.cfg", "a.rec", "", false},
+        CommandLine{{"--no-alarm-pause=yes"}, false, "", ""}));
 
 TEST(StudioOptions, HelpAndVersion) {
   const char* argv[] = {"quivel-studio", "--help", "--version"};
