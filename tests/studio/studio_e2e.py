@@ -772,6 +772,9 @@ LAUNCH = {
                          env=dict(os.environ, LP_NUM_THREADS="2")),
     "full_disk": dict(tmpfs="1m"),
     "out_folder": dict(args=["--out", "studio-out"]),
+    # The drag takes KS past the stiffness bound and the ball tears: the case
+    # records on past that, with the alarm's pause off.
+    "tune_slider": dict(args=["--no-alarm-pause"]),
     "alarm": dict(files={"quivel.cfg": "FD 4\nMLF 2.2\n"}),
 }
 
