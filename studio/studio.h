@@ -2,7 +2,8 @@
 // window: its session (time, reloads, recording), the watch on CONFIG and
 // the reloads it reads and judges off the frame's thread (ReloadWorker), the
 // pace figures, the ball's figures for the panel and the chart, measured on
-// a thread of their own while the frame draws. studio_app.cpp hands it
+// a thread of their own while the frame draws, which are also each tick's
+// check for the alarm (time_control.h). studio_app.cpp hands it
 // the shell's events, clock and mouse motion, draws what panel() says and
 // writes the picture it asks for; tests drive it the same way.
 //
