@@ -25,7 +25,7 @@ command -v npm >/dev/null 2>&1 || quivel_install npm
 
 scripts/build-web.sh >/dev/null
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)" --target quivel quivel-studio >/dev/null
+cmake --build build -j "$(nproc)" --target quivel quivel-studio quivel-lab >/dev/null
 
 # puppeteer-core only: it drives the chromium that Debian installed and
 # downloads no browser. No lockfile is written.

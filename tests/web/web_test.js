@@ -80,6 +80,7 @@ const KEYS = {
   digit3: {windowsVirtualKeyCode: 51, code: 'Digit3', key: '3'},
   digit4: {windowsVirtualKeyCode: 52, code: 'Digit4', key: '4'},
   digit5: {windowsVirtualKeyCode: 53, code: 'Digit5', key: '5'},
+  digit6: {windowsVirtualKeyCode: 54, code: 'Digit6', key: '6'},
   tab: {windowsVirtualKeyCode: 9, code: 'Tab', key: 'Tab'},
   f1: {windowsVirtualKeyCode: 112, code: 'F1', key: 'F1'},
   escape: {windowsVirtualKeyCode: 27, code: 'Escape', key: 'Escape'},
@@ -821,6 +822,34 @@ async function studioChecks(browser) {
       return `the pushed ball differed by ${differing(start, moving)} pixels, the reset one by ${changed}`;
     });
 
+    await check('the pace 1/4 steps the ball at a quarter of the tick rate and shows it; key 6 brings full pace back', async () => {
+      // The ball's tick and the loop's, side by side, over 5 s.
+      const sample = () => s.page.evaluate(() => ({
+        at: performance.now(), tick: quivelPage.module._quivel_studio_tick(), loop: quivelPage.tickTimes.length}));
+      await s.page.select('#pace', '4');
+      await logSays(/slow motion 1\/4 at tick \d+\n/);
+      await sleep(1200);  // the panel's rate is the last second's
+      const a = await sample();
+      await sleep(5000);
+      const b = await sample();
+      const seconds = (b.at - a.at) / 1000;
+      const rate = (b.tick - a.tick) / seconds, loopRate = (b.loop - a.loop) / seconds;
+      const shown = await figures();
+      const figure = /([\d.]+) ticks\/s at 1\/4 pace/.exec(shown);
+      const measured = `the ball ${rate.toFixed(2)} ticks/s, the loop ${loopRate.toFixed(2)} over ${seconds.toFixed(1)} s; ` +
+          `the panel says ${figure ? figure[1] : '?'}`;
+      expect(rate >= 4.4 && rate <= 5.4, measured);
+      expect(loopRate >= 18.6, 'the loop itself slowed: ' + measured);
+      expect(figure && Math.abs(Number(figure[1]) - rate) <= 0.6 && /slow motion at tick/.test(shown), 'figures: ' + shown);
+      // The key on the picture sets the pace too, and the choice follows it.
+      await s.page.focus('#canvas');
+      await s.tap('digit6');
+      await logSays(/full pace at tick \d+\n/);
+      await waitFor('the choice to show full pace', () => s.page.evaluate(() => document.getElementById('pace').value === '1'));
+      await waitFor('the figures to say running', async () => /running at tick/.test(await figures()));
+      return measured;
+    });
+
     await check('a slider retunes the ball and the verdict follows: KS 0.19 says unstable, and the wobble grows', async () => {
       await enter('ks-value', 0.19);
       const said = await logSays(/KS 0\.19 from the panel, the ball keeps its motion: (unstable[^\n]*)\n/);
@@ -873,6 +902,61 @@ async function studioChecks(browser) {
       await s.page.click('#apply-config');
       await logSays(/reloaded, a new ball of NZ 10 x NXY 10/);
       return said[0].trim();
+    });
+
+    await check('FD 1 and MLF 1.01 pasted: the page\'s verdict is the line quivel-lab prints for the file', async () => {
+      const lab = path.join(root, 'build', 'lab', 'quivel-lab');
+      const shipped = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8');
+      const said = [];
+      for (const [key, value] of [['FD', '1'], ['MLF', '1.01']]) {
+        const text = shipped.replace(new RegExp(`^${key} .*$`, 'm'), `${key} ${value}`);
+        const file = path.join(shotsDir, `verdict-${key}.cfg`);
+        fs.writeFileSync(file, text);
+        const run = childProcess.spawnSync(lab, [file], {encoding: 'utf8', timeout: 60000});
+        const native = /^verdict: (.*)$/m.exec(run.stdout);
+        expect(native, `quivel-lab ${key} ${value}: status ${run.status}\n${run.stdout}${run.stderr}`);
+        const before = await logCount(/reloaded, /);
+        await s.page.$eval('#config-text', (box, value) => { box.value = value; }, text);
+        await s.page.click('#apply-config');
+        await waitFor(`the reload of ${key} ${value}`, async () => await logCount(/reloaded, /) > before);
+        const logged = /reloaded, [^\n]*?: ((?:un)?stable[^\n]*)\n$/.exec((await s.state()).log);
+        const shown = await waitFor('the verdict to show', () => s.page.evaluate(verdict => {
+          const v = document.getElementById('verdict');
+          return v.textContent === verdict ? {text: v.textContent, tone: v.className} : null;
+        }, native[1]), 5000).catch(() => s.page.evaluate(() => ({text: document.getElementById('verdict').textContent})));
+        expect(shown.text === native[1], `${key} ${value}: the page says "${shown.text}", quivel-lab "${native[1]}"`);
+        expect(logged && logged[1] === native[1], `${key} ${value}: the log says "${logged && logged[1]}"`);
+        expect(/^unstable/.test(native[1]) && shown.tone === 'bad', `${key} ${value}: "${native[1]}" shown ${shown.tone}`);
+        said.push(`${key} ${value}: ${native[1]}`);
+      }
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, shipped);
+      await s.page.click('#apply-config');
+      await logSays(/reloaded, the ball keeps its motion: stable[^\n]*\n$/);
+      return said.join('; ');
+    });
+
+    await check('the values in force download as quivel.cfg, with the pasted file\'s comments, order and spacing', async () => {
+      // Keys out of the shipped order, KS by its long name, comments after
+      // values, DRAG left out (the default, appended by Save).
+      const text = '# a ball tuned by hand\n\nNXY 10\nNZ 10\nKSPRING   0.15   # stiffness\nKD 0.18 # damping\n' +
+          'FD 100\nMLF 4\nSTMM 2\n';
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, text);
+      await s.page.click('#apply-config');
+      await logSays(/reloaded, the ball keeps its motion: stable[^\n]*\n$/);
+      await enter('kd-value', 0.2);
+      await logSays(/KD 0\.2 from the panel, the ball keeps its motion: stable[^\n]*\n$/);
+      await s.page.click('#download-config');
+      await logSays(/the values in force downloaded as quivel\.cfg\n$/);
+      await downloaded('quivel.cfg');
+      const saved = fs.readFileSync(path.join(downloads, 'quivel.cfg'), 'utf8');
+      const wanted = '# a ball tuned by hand\n\nNXY 10\nNZ 10\nKSPRING   0.15   # stiffness\nKD 0.2 # damping\n' +
+          'FD 100\nMLF 4\nSTMM 2\nDRAG 0.95\n';
+      expect(saved === wanted, `downloaded:\n${saved}\nwanted:\n${wanted}`);
+      // Back to the shipped file, as the checks below expect.
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8'));
+      await s.page.click('#apply-config');
+      await logSays(/reloaded, the ball keeps its motion: stable[^\n]*\n$/);
+      return saved.split('\n').length - 1 + ' lines, KD 0.2 in place, DRAG appended';
     });
 
     await check('the picture button downloads the picture as a PNG', async () => {
