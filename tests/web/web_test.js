@@ -225,19 +225,30 @@ function differing(a, b) {
   return n;
 }
 
-// Ticks per second in every 10 s window that starts at a tick from `from`
-// on and ends before the last tick.
-function tickRates(times, from) {
+// Ticks per second in every window of `seconds` that starts at a tick from
+// `from` on and ends before the last tick.
+function tickRates(times, from, seconds = 10) {
   const rates = [];
   let end = 0;
   for (let start = 0; start < times.length; start++) {
     if (times[start] < from) continue;
-    while (end < times.length && times[end] <= times[start] + 10000) end++;
+    while (end < times.length && times[end] <= times[start] + 1000 * seconds) end++;
     if (end === times.length) break;
-    rates.push((end - start - 1) / 10);  // the ticks of the 10 s after this one
+    rates.push((end - start - 1) / seconds);  // the ticks of the window after this one
   }
   return rates;
 }
+
+// The rates of tickRates as "N windows, LOW to HIGH per second".
+function rateSpan(rates) {
+  return `${rates.length} windows, ${Math.min(...rates)} to ${Math.max(...rates)} per second`;
+}
+
+// QUIVEL_WEB_MEASURE=1 (test-web.sh --measure): the pace is measured over
+// 20 s windows as well, and ?bare's beside it, for the figures in
+// docs/web.md; the checks stay the same.
+const MEASURE = process.env.QUIVEL_WEB_MEASURE === '1';
+const PACE_MS = MEASURE ? 21500 : 11500;
 
 async function main() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quivel-chromium-'));
@@ -392,14 +403,14 @@ async function runChecks(browser) {
   let paceTicks = 0;
   await check('ticks per second over every 10 s window, the instruments on: 19.6 +- 0.3', async () => {
     const from = (await q.tickTimes()).slice(-1)[0];
-    await sleep(11500);
+    await sleep(PACE_MS);
     const times = await q.tickTimes();
     paceTicks = times.filter(t => t >= from).length;
     const rates = tickRates(times, from);
     expect(rates.length > 0, 'no 10 s window measured');
     const low = Math.min(...rates), high = Math.max(...rates);
     expect(low >= 19.3 && high <= 19.9, `rates from ${low} to ${high} per second`);
-    return `${rates.length} windows, ${low} to ${high} per second`;
+    return rateSpan(rates) + (MEASURE ? `; over 20 s: ${rateSpan(tickRates(times, from, 20))}` : '');
   });
 
   // Each drawn frame's share, from the figures' sums in the wasm to the
@@ -729,9 +740,18 @@ async function bareChecks(browser) {
   await check('the log of ?bare without a command line opens with the banner, not "0/0 quivel"', async () => {
     const b = await QuivelPage.open(browser, baseUrl + '/index.html?bare');
     await waitFor('the first tick', async () => (await b.state()).ticks >= 1);
-    const {log} = await b.state();
+    const {log, firstFrameMs} = await b.state();
+    let rates = '';
+    if (MEASURE) {  // quivel's pace without the instruments, for the figures beside the studio's
+      await sleep(1000);
+      const from = (await b.tickTimes()).slice(-1)[0];
+      await sleep(PACE_MS);
+      const times = await b.tickTimes();
+      rates = `; over 10 s: ${rateSpan(tickRates(times, from))}; over 20 s: ${rateSpan(tickRates(times, from, 20))}`;
+    }
     await b.page.close();
     expect(/^quivel 0\.15 /.test(log), 'the log begins:\n' + log.slice(0, 80));
+    return `first frame after ${Math.round(firstFrameMs)} ms` + rates;
   });
 }
 
@@ -920,10 +940,12 @@ async function studioChecks(browser) {
         await s.page.click('#apply-config');
         await waitFor(`the reload of ${key} ${value}`, async () => await logCount(/reloaded, /) > before);
         const logged = /reloaded, [^\n]*?: ((?:un)?stable[^\n]*)\n$/.exec((await s.state()).log);
-        const shown = await waitFor('the verdict to show', () => s.page.evaluate(verdict => {
+        // The verdict shows at the lines' next refresh, within a fifth of a second.
+        await sleep(500);
+        const shown = await s.page.evaluate(() => {
           const v = document.getElementById('verdict');
-          return v.textContent === verdict ? {text: v.textContent, tone: v.className} : null;
-        }, native[1]), 5000).catch(() => s.page.evaluate(() => ({text: document.getElementById('verdict').textContent})));
+          return {text: v.textContent, tone: v.className};
+        });
         expect(shown.text === native[1], `${key} ${value}: the page says "${shown.text}", quivel-lab "${native[1]}"`);
         expect(logged && logged[1] === native[1], `${key} ${value}: the log says "${logged && logged[1]}"`);
         expect(/^unstable/.test(native[1]) && shown.tone === 'bad', `${key} ${value}: "${native[1]}" shown ${shown.tone}`);
