@@ -721,6 +721,10 @@ def case_alarm(q):
     check(tone_pixels(before, GOOD) > 100 and tone_pixels(before, BAD) == 0,
           f"the stable verdict is not green: {tone_pixels(before, GOOD)} green, "
           f"{tone_pixels(before, BAD)} red pixels")
+    xdotool("key", "p")  # P twice: the log names the tick the push starts from
+    wait_log(q, r"paused at tick \d+\n", "the pause line")
+    xdotool("key", "p")
+    start = int(wait_log(q, r"resumed at tick (\d+)\n", "the resume line").group(1))
     xdotool("keydown", "KP_8")
     try:
         alarm = wait_log(q, r"alarm: springs past MLF 2\.2 at tick (\d+), paused there "
@@ -728,7 +732,8 @@ def case_alarm(q):
     finally:
         xdotool("keyup", "KP_8")
     tick = int(alarm.group(1))
-    check(tick > 20, f"the alarm came at tick {tick}, within the lab's own push")
+    check(tick > start + 20, f"the alarm came at tick {tick}, within a 20-tick push from tick "
+                             f"{start}, which the lab finds holds")
     frozen = scene_settled(q)
     time.sleep(1.0)
     check(scene_difference(frozen, q.screenshot()) == 0, "the ball went on after the alarm")
