@@ -289,7 +289,7 @@ def case_out_folder(q):
 def case_record_replay(q):
     q.wait_ready()
     xdotool("key", "F9")
-    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), ",
                     "the recording to start").group(1)
     push_until_moving(q, "KP_8")
     xdotool("key", "Tab")
@@ -393,7 +393,7 @@ def case_thread_limit(q):
     q.wait_ready()
     os.chmod(q.dir, 0o777)  # where the unprivileged user writes the recording
     xdotool("key", "F9")
-    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), ",
                     "the recording to start").group(1)
     with open(os.path.join(q.dir, "quivel.cfg"), "w") as f:
         f.write("NZ 400\nNXY 400\nKS 0.5\n")
@@ -423,7 +423,7 @@ def case_full_disk(q):
     with open(os.path.join(q.dir, "filler"), "wb") as f:
         f.write(b"x" * max(0, free - (12 << 10)))
     xdotool("key", "F9")
-    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), ",
                     "the recording to start").group(1)
     failed = wait_log(q, r"recording failed: " + re.escape(name) +
                       r": No space left on device; it keeps ticks 1 to (\d+), cut short\n",
@@ -527,7 +527,7 @@ def case_tune_slider(q):
     check(scene_difference(before, q.screenshot()) == 0, "a free mouse turned the camera")
     xdotool("key", "Tab")
     xdotool("key", "F9")
-    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), ",
                     "the recording to start").group(1)
     push_until_moving(q)
     drag(q, KS_SLIDER, 40)
