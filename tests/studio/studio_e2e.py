@@ -412,7 +412,8 @@ def case_thread_limit(q):
 def case_full_disk(q):
     """The working directory is a 1 MiB tmpfs, filled but for 12 KiB before
     F9: the recording stops at its first failed write with one line giving
-    the reason, while the studio runs on, and the file left is a recording
+    the reason, while the studio runs on (Shift+F9: a start from the ball
+    as it stands, 44 KiB here, would be refused whole), and the file left is a recording
     of the ticks it holds that replays, cut short."""
     q.wait_ready()
     for name in os.listdir(q.dir):
@@ -422,7 +423,7 @@ def case_full_disk(q):
     free = stats.f_bavail * stats.f_frsize
     with open(os.path.join(q.dir, "filler"), "wb") as f:
         f.write(b"x" * max(0, free - (12 << 10)))
-    xdotool("key", "F9")
+    xdotool("key", "shift+F9")  # from a fresh ball: its start fits, the ticks do not
     name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), ",
                     "the recording to start").group(1)
     failed = wait_log(q, r"recording failed: " + re.escape(name) +
