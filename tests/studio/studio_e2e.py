@@ -28,7 +28,7 @@ CAPTION = "quivel-studio - quivel.cfg"
 # The panel's figures and chart stand down the left edge, its controls in
 # the top-right corner; the ball is judged on the rest of the window.
 PANEL_RIGHT, PANEL_BOTTOM = 210, HEIGHT
-CONTROLS_LEFT, CONTROLS_BOTTOM = 590, 320
+CONTROLS_LEFT, CONTROLS_BOTTOM = 590, 350
 # Window pixels of the KS slider, the first of the controls, and of Save.
 KS_SLIDER = (670, 23)
 SAVE_BUTTON = (660, 219)
