@@ -212,7 +212,7 @@ TEST_F(HugeFileTest, OneEndlessLineIsRefusedAtItsBound) {
   EXPECT_EQ(error.rfind("line 1: longer than 4096 characters", 0), 0u) << error;
 }
 
-// NZ = NXY = 200: 80 000 masses, some 17 MB of state. The writer gives it
+// NZ = NXY = 200: 80 000 masses, over 10 MB of state. The writer gives it
 // in pieces no larger than asked (plus a line), every line inside the
 // reader's bound, and the reader streams it back into a ball of the same
 // lattice to the very bits: -0, a subnormal, infinities and NaN payloads.
