@@ -17,8 +17,9 @@ constexpr char kFirstLine[] = "quivel-studio recording 4";
 constexpr char kVersion3Line[] = "quivel-studio recording 3";
 
 // A float as exact text: "%a", or [-]nan(0xPAYLOAD) for a NaN, whose
-// payload "%a" drops.
-void appendExact(std::string& out, float value) {
+// payload "%a" drops. Out of line: a state block calls it 12 times a mass,
+// and copies of it inlined in each loop would only grow the page's program.
+__attribute__((noinline)) void appendExact(std::string& out, float value) {
   char text[40];
   if (std::isnan(value)) {
     std::uint32_t bits;
@@ -489,12 +490,12 @@ bool RecordingReader::ballLine(RecordingStart& s, std::string& error) {
   const long masses = 2L * s.config.nxy * s.config.nz;
   const long springs = masses + 2L * s.config.nxy * (3L * s.config.nz - 2);
   if (s.stateMasses != masses || s.stateSprings != springs) {
-    return fail("the state holds " + std::to_string(s.stateMasses) + " masses and " +
-                    std::to_string(s.stateSprings) +
-                    " springs, but its configuration's lattice (NZ " + std::to_string(s.config.nz) +
-                    ", NXY " + std::to_string(s.config.nxy) + ") has " + std::to_string(masses) +
-                    " and " + std::to_string(springs),
-                error);
+    char what[200];
+    std::snprintf(what, sizeof what,
+                  "the state holds %ld masses and %ld springs, but its configuration's lattice "
+                  "(NZ %d, NXY %d) has %ld and %ld",
+                  s.stateMasses, s.stateSprings, s.config.nz, s.config.nxy, masses, springs);
+    return fail(what, error);
   }
   s.fromState = true;
   stateUnread_ = true;
@@ -555,9 +556,11 @@ bool RecordingReader::massLine(long index, BallStateSink* sink, std::string& err
     ok = ok && w.exact(v);
   }
   if (!ok || !w.done()) {
-    return fail("a malformed or misplaced mass line (expected mass " + std::to_string(index) +
-                    " and 12 exact floats)",
-                error);
+    char what[100];
+    std::snprintf(what, sizeof what,
+                  "a malformed or misplaced mass line (expected mass %ld and 12 exact floats)",
+                  index);
+    return fail(what, error);
   }
   if (sink != nullptr) {
     sink->mass(index, state);
@@ -575,9 +578,12 @@ bool RecordingReader::springsLine(long& first, BallStateSink* sink, std::string&
                   long(bits.size()) <= stateSprings_ - first &&
                   bits.find_first_not_of("01") == std::string::npos;
   if (!ok) {
-    return fail("a malformed or misplaced springs line (expected springs " + std::to_string(first) +
-                    " and at most " + std::to_string(kSpringsPerLine) + " flags)",
-                error);
+    char what[100];
+    std::snprintf(what, sizeof what,
+                  "a malformed or misplaced springs line (expected springs %ld and at most %ld "
+                  "flags)",
+                  first, kSpringsPerLine);
+    return fail(what, error);
   }
   for (char b : bits) {
     if (sink != nullptr) {
