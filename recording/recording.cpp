@@ -347,7 +347,9 @@ void appendRecordingItem(std::string& out, const RecordingItem& item) {
       appendf(out, "reload %ld ", item.tick);
       appendConfig(out, item.config);
       out += ' ';
-      out += item.verdict;
+      // Without CRs at its end: the reader takes a CR before the line end
+      // as half of a CRLF, so the verdict would lose one at every reading.
+      out.append(item.verdict, 0, item.verdict.find_last_not_of('\r') + 1);
       out += '\n';
       break;
     case Kind::Tick:
