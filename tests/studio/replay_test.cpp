@@ -125,6 +125,11 @@ class RecordingTest : public ::testing::Test {
     warmUp(warmup);
     if (warmup > 0) {
       release(Key::Keypad8);
+      // A retune whose reading is ready but not yet taken when F9 comes: the
+      // start names the constants in force, the retune comes in at tick 1.
+      SphereConfig waiting = roughConfig();
+      waiting.ks = 0.13f;
+      session->offer(usable(waiting));
     }
     press(Key::Keypad2);  // held when the recording starts, released at tick 5
     session->toggleRecording(4242u, warmup > 0);
@@ -306,6 +311,12 @@ TEST_F(RecordingTest, ARecordingFromTheRunningBallReplaysBitForBit) {
   ASSERT_TRUE(parseText(text, recording, error)) << error;
   ASSERT_TRUE(recording.start.fromState);
   EXPECT_EQ(recording.start.config.ks, 0.12f);
+  const auto reload = std::find_if(
+      recording.items.begin(), recording.items.end(),
+      [](const RecordingItem& item) { return item.kind == RecordingItem::Kind::Reload; });
+  ASSERT_NE(reload, recording.items.end());
+  EXPECT_EQ(reload->tick, 1);
+  EXPECT_EQ(reload->config.ks, 0.13f);
   ASSERT_EQ(recording.masses.size(), std::size_t(2 * 6 * 8));
   // Mid-wobble: the masses move, and the push over-stretched springs.
   EXPECT_NE(recording.masses[0].values[3], 0.0f);
