@@ -204,21 +204,25 @@ TEST_F(AlarmTest, AResetAndAReloadClearIt) {
   EXPECT_EQ(count(logged(), "alarm:"), 2u) << logged();
 }
 
-// Recorded from a reset, across the alarm's pause and P's resume: the
-// recording holds the ticks that stepped, and the replay runs them all to
-// the same hashes, naming the alarm at the same tick.
+// Recorded from the ball as it stands three ticks in, across the alarm's
+// pause and P's resume: the recording holds the ticks that stepped, and the
+// replay runs them all to the same hashes, naming the alarm at the same
+// tick of the recording, which counts its ticks from its start.
 TEST_F(AlarmTest, ARecordingAcrossItReplaysBitForBit) {
   start("MLF 1.01\n");
+  for (int i = 0; i < 3; ++i) {
+    tickAndDraw();  // at rest: no fault
+  }
   tap(Key::F9);
   const long alarm = push(30).alarmTick;
-  ASSERT_GT(alarm, 0);
+  ASSERT_GT(alarm, 3);
   tap(Key::P);
   for (int i = 0; i < 15; ++i) {
     tickAndDraw();
   }
   tap(Key::F9);
-  const long ticks = studio->time().tick();
-  ASSERT_EQ(ticks, alarm + 15);
+  const long ticks = studio->time().tick() - 3;
+  ASSERT_EQ(ticks, alarm - 3 + 15);
   std::FILE* in = std::fopen("quivel-studio-0000.rec", "r");
   ASSERT_NE(in, nullptr);
   char* replayText = nullptr;
@@ -232,11 +236,12 @@ TEST_F(AlarmTest, ARecordingAcrossItReplaysBitForBit) {
   EXPECT_TRUE(outcome.matched) << outcome.error << " differs at " << outcome.differingTick;
   EXPECT_EQ(outcome.ticks, ticks);
   EXPECT_EQ(outcome.hashesCompared, ticks + 1);
-  const std::string line = "alarm: springs past MLF 1.01 at tick " + std::to_string(alarm) +
-                           ", paused there (P resumes)\nresumed at tick " + std::to_string(alarm) +
-                           "\n";
-  EXPECT_NE(replayed.find(line), std::string::npos) << replayed;
-  EXPECT_NE(logged().find(line), std::string::npos) << logged();
+  const auto line = [](long tick) {
+    return "alarm: springs past MLF 1.01 at tick " + std::to_string(tick) +
+           ", paused there (P resumes)\nresumed at tick " + std::to_string(tick) + "\n";
+  };
+  EXPECT_NE(logged().find(line(alarm)), std::string::npos) << logged();
+  EXPECT_NE(replayed.find(line(alarm - 3)), std::string::npos) << replayed;
 }
 
 }  // namespace
