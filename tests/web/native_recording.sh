@@ -2,7 +2,8 @@
 # Recordings made by the native studio, for the page to replay: quivel-studio
 # from build/, under the X server that tests/support/with-xvfb.sh started, on
 # the shipped quivel.cfg with STMM 1, MLF 1.05 and FD 10, so that a push
-# over-stretches springs and STMM 1 draws rand() for them. Keypad 4 held for
+# over-stretches springs and STMM 1 draws rand() for them (with
+# --no-alarm-pause, so that the ball runs on past them). Keypad 4 held for
 # a second, then F9 on the wobbling ball, keypad 8 held for two seconds and
 # keypad 6 for one, 3.5 s of wobble (past tick 100, the first hash after
 # the start), F9: a recording from the ball as it stands, in OUT/native.rec.
@@ -18,7 +19,9 @@ source "$here/tests/support/stop-job.sh"
 run=$(mktemp -d "${TMPDIR:-/tmp}/quivel-native-rec.XXXXXX")
 cp "$here"/data/quivel.cfg "$here"/data/explosion.obj "$here"/data/explosion.mtl "$run"
 sed -i -e 's/^STMM .*/STMM 1/' -e 's/^MLF .*/MLF 1.05/' -e 's/^FD .*/FD 10/' "$run/quivel.cfg"
-(cd "$run" && exec "$studio" 2>"$run/stderr.log") &
+# The springs pass MLF at the first push: with the alarm's pause off the
+# ball runs on through every push, as the recordings need.
+(cd "$run" && exec "$studio" --no-alarm-pause 2>"$run/stderr.log") &
 pid=$!
 stop() {
   stop_job "$pid"

@@ -1004,14 +1004,15 @@ async function studioChecks(browser) {
       await enter('fd-value', 10);
       await logSays(/FD 10 from the panel/);
       await push('#push-left', 800);
+      // The springs pass MLF 1.05: the alarm pauses the ball there, and the
+      // page's pause button goes on, as P does. The alarm stands through the
+      // recording of the ball as it stands, so later tears run on.
+      await logSays(/alarm: springs past MLF 1\.05 at tick \d+, paused there \(P resumes\)\n/);
+      await s.page.click('#pause');
+      await logSays(/alarm: springs past MLF 1\.05[^]*\nresumed at tick \d+\n/);
       await s.page.click('#record');
       const name = (await logSays(/recording started: (quivel-studio-\d{4}\.rec), from the ball as it stands\n/))[1];
       await push('#push-up', 2000);
-      // The springs pass MLF 1.05: the alarm pauses the ball there, and the
-      // page's pause button goes on, as P does.
-      await logSays(/alarm: springs past MLF 1\.05 at tick \d+, paused there \(P resumes\)\n/);
-      await s.page.click('#pause');
-      await logSays(/alarm: [^\n]*\nresumed at tick \d+\n/);
       await push('#push-right', 1000);
       await waitFor('tick 110', async () => await figureTick() >= 110, 20000);
       await s.page.click('#record');
