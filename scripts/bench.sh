@@ -27,7 +27,7 @@
 # Other entry points, each from the build already in place:
 #   scripts/bench.sh __step_ab OLD NEW [ROUNDS]  two quivel_bench binaries'
 #       BM_SphereStep at k = 10, 32 and 100, alternately on one pinned core
-#   scripts/bench.sh __measure_run K SPRINGS WARM WINDOW  one run under the
+#   scripts/bench.sh __measure_run K KEY WARM WINDOW  one run under the
 #       current display (QUIVEL_BENCH_QUIVEL names the program)
 set -euo pipefail
 
@@ -47,10 +47,11 @@ quivel=${QUIVEL_BENCH_QUIVEL:-$build/app/quivel}
 # one core; its resident memory at the window's end and its peak; the mean
 # tick interval in ms over each whole second after the first frame,
 # comma-separated; and the minor page faults per tick over the window (pages
-# the kernel had to map in, zeroed, for the process). With springs=1, key 3
-# turns the springs view on at the first frame.
+# the kernel had to map in, zeroed, for the process). KEY, unless it is -,
+# is pressed at the first frame (xdotool's name): 3 turns the springs view
+# on, p pauses the studio.
 measure_run() {
-  local k=$1 springs=$2 warm=$3 window=$4
+  local k=$1 key=$2 warm=$3 window=$4
   local dir
   dir=$(mktemp -d "${TMPDIR:-/tmp}/quivel-bench.XXXXXX")
   cp -r "$root/data/." "$dir/"
@@ -76,8 +77,8 @@ measure_run() {
     sleep 0.05
     waited=$((waited + 1))
   done
-  if [ "$springs" = 1 ]; then
-    xdotool key 3
+  if [ "$key" != - ]; then
+    xdotool key "$key"
   fi
   sleep "$warm"
   local cpu0 cpu1 faults0 faults1 rss hwm
@@ -332,7 +333,7 @@ echo "bench: first frame and memory, at the defaults and at k = 316" >&2
 for _ in $(seq $start_runs); do
   for k in default 316; do
     for name in "${names[@]}"; do
-      echo "$name $k $(run_as "$name" "$k" 0 0 0.5)" >>"$out/startup.txt"
+      echo "$name $k $(run_as "$name" "$k" - 0 0.5)" >>"$out/startup.txt"
     done
   done
 done
@@ -341,7 +342,7 @@ echo "bench: ticks per second and CPU use at the defaults" >&2
 : >"$out/idle.txt"
 for _ in $(seq $tps_runs); do
   for name in "${names[@]}"; do
-    echo "$name $(run_as "$name" default 0 1 "$tps_window")" >>"$out/idle.txt"
+    echo "$name $(run_as "$name" default - 1 "$tps_window")" >>"$out/idle.txt"
   done
 done
 
@@ -353,18 +354,18 @@ done
 # repetitions. Writes range_NAME.txt (the range) and range_NAME.log ("k
 # rate" per probe) for each.
 range_side_by_side() {
-  local springs=$1 lo=$2 hi=$3 tag=$4
+  local key=$1 lo=$2 hi=$3 tag=$4
   shift 4
-  python3 - "$0" "$out" "$springs" "$lo" "$hi" "$range_window" "$tag" "$@" <<'EOF'
+  python3 - "$0" "$out" "$key" "$lo" "$hi" "$range_window" "$tag" "$@" <<'EOF'
 import os, subprocess, sys
-script, out, springs, lo, hi, window, tag = sys.argv[1:8]
+script, out, key, lo, hi, window, tag = sys.argv[1:8]
 programs = dict(entry.split("=", 1) for entry in sys.argv[8:])
 xvfb = os.path.join(os.path.dirname(script), "..", "tests", "support", "with-xvfb.sh")
 
 def rate(path, k):
     best = 0.0
     for _ in range(3):
-        line = subprocess.run([xvfb, "bash", script, "__measure_run", str(k), springs, "1", window],
+        line = subprocess.run([xvfb, "bash", script, "__measure_run", str(k), key, "1", window],
                               env=dict(os.environ, QUIVEL_BENCH_QUIVEL=path),
                               capture_output=True, text=True).stdout.split()
         best = max(best, float(line[1]) if len(line) > 1 else 0.0)
@@ -408,9 +409,9 @@ EOF
 }
 
 echo "bench: real-time range, surface view: ${names[*]} side by side" >&2
-range_side_by_side 0 10 640 surface "${programs[@]}"
+range_side_by_side - 10 640 surface "${programs[@]}"
 echo "bench: real-time range, surface and springs views, quivel" >&2
-range_side_by_side 1 10 320 springs "quivel=$build/app/quivel"
+range_side_by_side 3 10 320 springs "quivel=$build/app/quivel"
 
 # The first seconds near the edge of the range, at k = 290: a program that
 # starts slowly shows it here as tick intervals above 51 ms, and one whose
@@ -421,7 +422,7 @@ echo "$edge" >"$out/edge.txt"
 : >"$out/first_seconds.txt"
 for _ in $(seq $tps_runs); do
   for name in "${names[@]}"; do
-    echo "$name $(run_as "$name" "$edge" 0 0 6)" >>"$out/first_seconds.txt"
+    echo "$name $(run_as "$name" "$edge" - 0 6)" >>"$out/first_seconds.txt"
   done
 done
 
