@@ -169,11 +169,12 @@ void Studio::measureBall() {
     chart_.clear();  // a new ball's chart starts afresh
   }
   bool moved = ball != chartedBall_ || time.tick() != chartedTick_;
-  if (!moved && !time.paused()) {
+  if (!moved && (!time.paused() || sameValues(time.config(), measuredConfig_))) {
     return;
   }
   // Paused, a reload may still retune the ball: its figures are measured
   // again, but go on the chart only when the ball moved.
+  measuredConfig_ = time.config();
   bool measured = !face_.threads;
   if (!measured) {
     try {

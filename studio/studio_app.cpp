@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,17 +45,9 @@ struct Glance {
   bool panelBusy = false;  // a control held or typed into
 };
 
-bool sameConfig(const SphereConfig& a, const SphereConfig& b) {
-  auto values = [](const SphereConfig& c) {
-    return std::tie(c.nz, c.nxy, c.forceDamp, c.ks, c.kd, c.maxLengthFactor, c.stretchedToMaxMode,
-                    c.drag);
-  };
-  return values(a) == values(b);
-}
-
 bool sameGlance(const Glance& a, const Glance& b) {
   return a.events == b.events && a.ball == b.ball && a.tick == b.tick &&
-         std::memcmp(a.camera, b.camera, sizeof a.camera) == 0 && sameConfig(a.config, b.config) &&
+         std::memcmp(a.camera, b.camera, sizeof a.camera) == 0 && sameValues(a.config, b.config) &&
          a.panelShown == b.panelShown && a.keyListShown == b.keyListShown &&
          a.mapShown == b.mapShown && a.mapCells == b.mapCells && a.mapFinished == b.mapFinished &&
          a.panelBusy == b.panelBusy;
