@@ -19,10 +19,14 @@
 #
 # --baseline REV builds quivel as it was at the git revision REV (in the
 # build folder's baseline/) and measures it beside the others, taking turns
-# in the same bisection: a before-and-after comparison from one run.
+# in the same bisection: a before-and-after comparison from one run. Where
+# REV has a quivel-studio, that is built too, and its CPU use running and
+# paused is measured beside this tree's studio.
 #
-# The build goes to build-bench/ (QUIVEL_BENCH_BUILD overrides it). --quick
-# shortens every run, for trying the script; its figures are rough.
+# The build goes to build-bench/ (QUIVEL_BENCH_BUILD overrides it), with as
+# many jobs as there are cores (QUIVEL_BENCH_JOBS overrides it, on a machine
+# shared with others). --quick shortens every run, for trying the script; its
+# figures are rough.
 #
 # Other entry points, each from the build already in place:
 #   scripts/bench.sh __step_ab OLD NEW [ROUNDS]  two quivel_bench binaries'
@@ -218,11 +222,13 @@ echo "bench: building in $build" >&2
 # quivel-studio builds on quivel-lab's analysis, so the lab is built too.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUIVEL_BUILD_TESTS=OFF \
   -DQUIVEL_BUILD_LAB=ON -DQUIVEL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quivel quivel_bench quivel_draw_bench \
+jobs=${QUIVEL_BENCH_JOBS:-$(nproc)}
+cmake --build "$build" -j "$jobs" --target quivel quivel_bench quivel_draw_bench \
   quivel_swap_probe quivel-studio quivel_studio_bench >/dev/null
 studio=$build/studio/quivel-studio
 
 baseline=
+studio_baseline=
 if [ -n "$baseline_rev" ]; then
   baseline_rev=$(git -C "$root" rev-parse --short "$baseline_rev^{commit}")
   echo "bench: building quivel at $baseline_rev in $build/baseline" >&2
@@ -230,9 +236,12 @@ if [ -n "$baseline_rev" ]; then
   mkdir -p "$build/baseline/src"
   git -C "$root" archive "$baseline_rev" | tar -x -C "$build/baseline/src"
   cmake -S "$build/baseline/src" -B "$build/baseline/build" -DCMAKE_BUILD_TYPE=Release \
-    -DQUIVEL_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build/baseline/build" -j "$(nproc)" --target quivel >/dev/null
+    -DQUIVEL_BUILD_TESTS=OFF -DQUIVEL_BUILD_LAB=ON >/dev/null
+  cmake --build "$build/baseline/build" -j "$jobs" --target quivel >/dev/null
   baseline=$build/baseline/build/app/quivel
+  if cmake --build "$build/baseline/build" -j "$jobs" --target quivel-studio >/dev/null 2>&1; then
+    studio_baseline=$build/baseline/build/studio/quivel-studio
+  fi
 fi
 
 # The raw results stay beside the build, for a look after the run.
@@ -243,8 +252,10 @@ echo "$baseline_rev" >"$out/baseline.txt"
 
 if [ "$quick" = 1 ]; then
   reps=2 step_time=0.05 draw_time=0.02 start_runs=2 tps_runs=1 tps_window=3 range_window=2
+  paused_warm=8
 else
   reps=5 step_time=0.3 draw_time=0.1 start_runs=5 tps_runs=3 tps_window=10 range_window=4
+  paused_warm=10
 fi
 
 echo "bench: step, build, clock, divider and bandwidth" >&2
@@ -312,11 +323,18 @@ if [ -n "$baseline" ]; then
   programs+=("baseline=$baseline")
 fi
 
+# The studios measured running and paused at the defaults: this tree's, and
+# the baseline's where it has one.
+studios=("studio=$studio")
+if [ -n "$studio_baseline" ]; then
+  studios+=("studio_before=$studio_baseline")
+fi
+
 # run_as NAME ARGS...: run_measured with the program of that name.
 run_as() {
   local name=$1 entry
   shift
-  for entry in "${programs[@]}"; do
+  for entry in "${programs[@]}" "${studios[@]}"; do
     if [ "${entry%%=*}" = "$name" ]; then
       QUIVEL_BENCH_QUIVEL=${entry#*=} run_measured "$@"
       return
@@ -341,8 +359,23 @@ done
 echo "bench: ticks per second and CPU use at the defaults" >&2
 : >"$out/idle.txt"
 for _ in $(seq $tps_runs); do
-  for name in "${names[@]}"; do
+  for name in "${names[@]}" ${studio_baseline:+studio_before}; do
     echo "$name $(run_as "$name" default - 1 "$tps_window")" >>"$out/idle.txt"
+  done
+done
+
+# A paused studio left alone: P at the first frame, then the CPU use over
+# the window from `paused_warm` seconds on, once the start-up verdict, which
+# is formed meanwhile on a thread of its own, is done (quivel-lab forms it
+# at k = 100 in about 5 s).
+echo "bench: CPU use of a paused studio, at the defaults and at k = 100" >&2
+: >"$out/paused.txt"
+for _ in $(seq $tps_runs); do
+  for k in default 100; do
+    for entry in "${studios[@]}"; do
+      echo "${entry%%=*} $k $(run_as "${entry%%=*}" "$k" p "$paused_warm" "$tps_window")" \
+        >>"$out/paused.txt"
+    done
   done
 done
 
@@ -437,6 +470,7 @@ done
   echo "load=$(cut -d' ' -f1-3 /proc/loadavg)"
   echo "date=$(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "quick=$quick"
+  echo "window=$tps_window"
 } >"$out/machine.txt"
 
 python3 "$root/scripts/bench_report.py" "$out" >"$out/performance.md"
