@@ -44,16 +44,17 @@ quivel=${QUIVEL_BENCH_QUIVEL:-$build/app/quivel}
 # One run of a program under the current display, in a copy of data/ with
 # NZ = NXY = k. Prints one line:
 #   first_frame_ms ticks_per_second cpu_percent rss_kib peak_rss_kib intervals
-#   faults_per_tick
+#   faults_per_tick swaps
 # the time from starting the program to its first buffer swap; the rate of
-# swaps (one per tick) over `window` seconds that start `warm` seconds after
-# the first frame; the program's CPU use over the same window, in percent of
-# one core; its resident memory at the window's end and its peak; the mean
-# tick interval in ms over each whole second after the first frame,
-# comma-separated; and the minor page faults per tick over the window (pages
-# the kernel had to map in, zeroed, for the process). KEY, unless it is -,
-# is pressed at the first frame (xdotool's name): 3 turns the springs view
-# on, p pauses the studio.
+# swaps (one per tick while the picture changes) over `window` seconds that
+# start `warm` seconds after the first frame; the program's CPU use over the
+# same window, in percent of one core; its resident memory at the window's
+# end and its peak; the mean tick interval in ms over each whole second after
+# the first frame, comma-separated; the minor page faults per tick over the
+# window (pages the kernel had to map in, zeroed, for the process); and the
+# swaps (frames drawn) in the window. KEY, unless it is -, is pressed at the
+# first frame (xdotool's name): 3 turns the springs view on, p pauses the
+# studio.
 measure_run() {
   local k=$1 key=$2 warm=$3 window=$4
   local dir
@@ -75,7 +76,7 @@ measure_run() {
       wait "$pid" 2>/dev/null || true
       cd "$root"
       rm -rf "$dir"
-      echo "nan 0 0 0 0 - nan"
+      echo "nan 0 0 0 0 - nan 0"
       return 0
     fi
     sleep 0.05
@@ -116,7 +117,7 @@ for second in range(int(warm + window)):
         intervals.append(f"{(ticks[-1] - ticks[0]) / 1e6 / (len(ticks) - 1):.1f}")
 per_tick = f"{faults / len(inside):.1f}" if inside else "nan"
 print(f"{(swaps[0] - start) / 1e6:.1f} {rate:.2f} {cpu:.1f} {rss} {hwm} "
-      f"{','.join(intervals) or '-'} {per_tick}")
+      f"{','.join(intervals) or '-'} {per_tick} {len(inside)}")
 EOF
   cd "$root"
   rm -rf "$dir"

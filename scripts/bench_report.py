@@ -473,14 +473,14 @@ if paused:
     w("frames it drew (swaps, counted by the swap probe) and its CPU use over the next")
     w(f"{machine.get('window', '10')} s, in percent of one core; median of the runs:")
     w("")
-    w("| program | k | frames per second | CPU use |")
+    w("| program | k | frames drawn | CPU use |")
     w("|---|---|---|---|")
     for k in ("default", "100"):
         for p in paused_programs:
             rows = paused.get((p, k), [])
             if rows:
                 label = "10 (shipped)" if k == "default" else k
-                w(f"| {LABEL[p]} | {label} | {median_of(rows, 1):.2f} | {median_of(rows, 2):.1f} % |")
+                w(f"| {LABEL[p]} | {label} | {median_of(rows, 7):.0f} | {median_of(rows, 2):.1f} % |")
     w("")
     w("Paused with the camera still and nothing in the panel changing, the studio draws")
     w("no frame and the window keeps its picture (`LoopHooks::frameWanted`,")

@@ -153,9 +153,9 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
   }
   const Clock::time_point start = Clock::now();
   if (session_.tick(dx, dy)) {
-    meter_.tickAt(nowMs);  // the pace counts the ticks that stepped the ball
+    meter_.tickAt(nowMs);                      // the pace counts the ticks that stepped the ball
+    meter_.stepMs = millisecondsSince(start);  // a standing ball keeps its last step's
   }
-  meter_.stepMs = millisecondsSince(start);
   const Clock::time_point measured = Clock::now();
   measureBall();
   measureMs_ = millisecondsSince(measured);
