@@ -1,16 +1,15 @@
 #include "lab/map_plot.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include <plplot/plstream.h>
 
 #include "lab/map_shade.h"
 #include "lab/mode_roots.h"
+#include "lab/plot_file.h"
 #include "lab/stability.h"
 
 namespace {
@@ -443,14 +442,9 @@ Span lineRange(const MapTable& t) {
 
 bool plotMap(const std::string& path, const MapTable& table, const MapLattice& lattice,
              std::string& error) {
-  // PLplot ends the process when its device cannot open the file, so the
-  // file is tried first.
-  std::FILE* probe = std::fopen(path.c_str(), "wb");
-  if (!probe) {
-    error = "cannot write plot " + path + ": " + std::strerror(errno);
+  if (!plotFileWritable(path, error)) {
     return false;
   }
-  std::fclose(probe);
   const MapGrid& g = table.grid;
   MapView v{table, lattice, mapShades(table), spanOf(g.axes[0]), Span(), g.axes.size() == 1};
   v.y = v.line ? lineRange(table) : spanOf(g.axes[1]);

@@ -1,14 +1,13 @@
 #include "lab/run_plot.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <plplot/plstream.h>
+
+#include "lab/plot_file.h"
 
 namespace {
 
@@ -245,14 +244,9 @@ int ticksWorthShowing(const PushRun& run, bool settled, int settleTick) {
 
 bool plotRun(const std::string& path, const PushRun& run, const PlotLabels& labels,
              std::string& error) {
-  // PLplot ends the process when its device cannot open the file, so the file
-  // is tried first.
-  std::FILE* probe = std::fopen(path.c_str(), "wb");
-  if (!probe) {
-    error = "cannot write plot " + path + ": " + std::strerror(errno);
+  if (!plotFileWritable(path, error)) {
     return false;
   }
-  std::fclose(probe);
   if (run.ticks.empty()) {
     error = "no ticks to plot";
     return false;

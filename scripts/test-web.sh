@@ -3,20 +3,30 @@
 # WebGL) through puppeteer-core: builds build-web/ and a copy of its page
 # with a quivel.cfg that cannot make a lattice, photographs the native build
 # under Xvfb for the comparison, makes a recording with the native studio
-# for the page to replay, draws the native rand() for some seeds,
-# serves the page with scripts/serve-web.py on 127.0.0.1 at a free port
-# (the copy at /bad-config/) and runs tests/web/web_test.js. Then it copies
+# for the page to replay, builds quivel-lab for the verdicts the page's are
+# held to, draws the native rand() for some seeds, serves the page with
+# scripts/serve-web.py on 127.0.0.1 at a free port (the copy at
+# /bad-config/) and runs tests/web/web_test.js. Then it copies
 # the build's table of the page's sizes (build-web/sizes.md) into the web
 # documentation. Prints "N passed, M failed" last; exits non-zero on any
 # failure.
 #
 #   --picture  also writes docs/images/web-vs-native.png: the page's start
 #              and springs views beside the native build's
+#   --measure  also measures the pace over 20 s windows, with the studio and
+#              in ?bare (20 s more each), for the figures in docs/web.md
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 picture=0
-[ "${1:-}" = "--picture" ] && picture=1
+export QUIVEL_WEB_MEASURE=0
+for arg in "$@"; do
+  case "$arg" in
+    --picture) picture=1 ;;
+    --measure) QUIVEL_WEB_MEASURE=1 ;;
+    *) echo "usage: scripts/test-web.sh [--picture] [--measure]" >&2; exit 2 ;;
+  esac
+done
 
 source scripts/deps.sh
 source tests/support/stop-job.sh
@@ -25,7 +35,7 @@ command -v npm >/dev/null 2>&1 || quivel_install npm
 
 scripts/build-web.sh >/dev/null
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)" --target quivel quivel-studio >/dev/null
+cmake --build build -j "$(nproc)" --target quivel quivel-studio quivel-lab >/dev/null
 
 # puppeteer-core only: it drives the chromium that Debian installed and
 # downloads no browser. No lockfile is written.

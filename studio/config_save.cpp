@@ -45,15 +45,21 @@ bool readWhole(const std::string& path, std::string& text, std::string& error) {
 
 }  // namespace
 
-bool saveStudioConfig(const std::string& path, const SphereConfig& values, std::string& error) {
+bool savedConfigText(const std::string& path, const SphereConfig& values, std::string& saved,
+                     std::string& error) {
   std::string text;
   if (!readWhole(path, text, error)) {
     return false;
   }
-  const std::string saved = rewriteConfigText(text, values);
+  saved = rewriteConfigText(text, values);
   if (!configTextReadsAs(saved, values)) {
     error = path + " would not read back as the values (a line longer than 127 characters?)";
     return false;
   }
-  return replaceFileAtomically(path, saved, error);
+  return true;
+}
+
+bool saveStudioConfig(const std::string& path, const SphereConfig& values, std::string& error) {
+  std::string saved;
+  return savedConfigText(path, values, saved, error) && replaceFileAtomically(path, saved, error);
 }

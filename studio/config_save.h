@@ -14,5 +14,12 @@
 // place. A missing CONFIG is created with the eight values.
 bool saveStudioConfig(const std::string& path, const SphereConfig& values, std::string& error);
 
+// What Save would write to CONFIG, without writing it: into `saved`, or
+// false with the reason, as saveStudioConfig gives it, when CONFIG cannot
+// be read or its text would not read back as the values. The page hands
+// this text to the user as a download in place of a file of its own.
+bool savedConfigText(const std::string& path, const SphereConfig& values, std::string& saved,
+                     std::string& error);
+
 // A CONFIG is a page of text; anything larger is not rewritten.
 constexpr long kLargestSavedConfig = 1 << 20;

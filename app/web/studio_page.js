@@ -1,6 +1,6 @@
 // The studio's instruments in the page, beside the picture: the figures and
 // the verdict as text, the chart of the last 400 ticks (uPlot), the buttons
-// for time, recording and pictures, the tuning controls, a quivel.cfg to
+// for time, the pace, recording and pictures, the tuning controls, a quivel.cfg to
 // apply or download, and a recording to replay. Everything they show comes
 // from the studio running in the page (quivel-studio.wasm, studio/web/):
 // its panel's lines, its chart's samples and scales, its sliders' ranges and
@@ -18,6 +18,8 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   var $ = function(id) { return document.getElementById(id); };
   // DOM key codes of the studio's keys that the buttons press.
   var KEY = {pause: 80, step: 79, reset: 82, record: 120, picture: 123};
+  // The pace keys 6 to 9, by the slow-motion divisor each sets.
+  var PACE_KEY = {1: 54, 2: 55, 4: 56, 8: 57};
   var CHART_TICKS = 400;
   // The chart's colours, as the native panel draws them.
   var COLOURS = {kinetic: '#ffd933', elastic: '#4dccff', stretch: '#66ff66', compress: '#d980ff', limit: '#ff4040'};
@@ -131,7 +133,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   function linesDue(now) {
     var paused = call('quivel_studio_paused');
     var tick = call('quivel_studio_tick');
-    var state = [paused, paused ? tick : '', tick < lastLines.tick, call('quivel_studio_recording'),
+    var state = [paused, paused ? tick : '', tick < lastLines.tick, call('quivel_studio_recording'), call('quivel_studio_pace'),
                  text(call('quivel_studio_verdict'))].join('|');
     lastLines.tick = tick;
     if (state === lastLines.state && now - lastLines.at < REFRESH_MS - 5) return false;
@@ -349,6 +351,8 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     if (document.activeElement !== $('stmm') && $('stmm').value !== String(values.STMM)) {
       $('stmm').value = String(values.STMM);
     }
+    var pace = String(call('quivel_studio_pace'));
+    if (document.activeElement !== $('pace') && $('pace').value !== pace) $('pace').value = pace;
     var lattice = $('lattice');
     if (!lattice.edited) {
       if ($('nz').value !== String(values.NZ)) $('nz').value = String(values.NZ);
@@ -363,6 +367,14 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     if (!module || !module.FS) return;
     module.FS.writeFile('quivel.cfg', $('config-text').value);
     call('quivel_studio_reload');
+  }
+
+  // Save's text, as the native Save would write it to CONFIG, downloaded
+  // as quivel.cfg; the log says why when Save would refuse.
+  function downloadConfig() {
+    if (!module) return;
+    var saved = text(call('quivel_studio_config_text'));
+    if (saved !== '') download('quivel.cfg', new Blob([saved], {type: 'text/plain'}));
   }
 
   function replay(file) {
@@ -397,6 +409,14 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     $(id).addEventListener('mousedown', function(event) { event.preventDefault(); });  // the picture keeps the focus
     $(id).addEventListener('click', function() { pressStudioKey(KEY[id]); });
   });
+  // A pace chosen presses its key, as a recording holds it natively; the
+  // picture takes the keys back.
+  $('pace').addEventListener('change', function() {
+    pressStudioKey(PACE_KEY[$('pace').value]);
+    $('canvas').focus();
+  });
+  $('download-config').addEventListener('mousedown', function(event) { event.preventDefault(); });
+  $('download-config').addEventListener('click', downloadConfig);
   $('stmm').addEventListener('change', function() { offer(-1, Number($('stmm').value)); });
   ['nz', 'nxy'].forEach(function(id) {
     $(id).addEventListener('input', function() { $('lattice').edited = true; });

@@ -14,6 +14,7 @@
 #include "sim/soft_sphere.h"
 #include "studio/chart_history.h"
 #include "studio/config_reading.h"
+#include "studio/config_save.h"
 #include "studio/numbered_file.h"
 #include "studio/panel_text.h"
 #include "studio/panel_tuning.h"
@@ -290,6 +291,31 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_replay(const char* path, const ch
   static std::string text;  // valid until the next call, as the page reads it
   text = answer.answer.empty() ? answer.problem : answer.answer;
   std::fprintf(stderr, "%s\n", text.c_str());
+  return text.c_str();
+}
+
+// The pace in force: the slow-motion divisor, 1, 2, 4 or 8 (keys 6 to 9).
+EMSCRIPTEN_KEEPALIVE int quivel_studio_pace() {
+  return page ? page->studio.time().pace() : 1;
+}
+
+// Save's text for the page to download: CONFIG (the data package's
+// quivel.cfg, or the text last pasted or opened) with the values in force,
+// its comments, order and other lines kept, as the native Save writes it.
+// Empty, with the reason in the log, when Save would refuse.
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_text() {
+  static std::string text;  // valid until the next call, as the page reads it
+  text.clear();
+  if (!page) {
+    return "";
+  }
+  std::string error;
+  if (savedConfigText(kConfigPath, page->studio.time().config(), text, error)) {
+    std::fprintf(stderr, "the values in force downloaded as %s\n", kConfigPath);
+  } else {
+    text.clear();
+    std::fprintf(stderr, "download refused: %s\n", error.c_str());
+  }
   return text.c_str();
 }
 

@@ -22,19 +22,16 @@
 #include <nlohmann/json.hpp>
 
 #include "lab/lab_options.h"
+#include "lab_binary.h"
 #include "sim/soft_sphere.h"
 
 namespace {
 
-const std::string kLab = QUIVEL_LAB_BINARY;
-const std::string kShippedConfig = std::string(QUIVEL_DATA_DIR) + "/quivel.cfg";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using lab_test::kLab;
+using lab_test::kShippedConfig;
+using lab_test::Outcome;
+using lab_test::readFile;
+using LabBinaryTest = lab_test::LabBinaryTest;
 
 int lineCount(const std::string& text) {
   int lines = 0;
@@ -43,43 +40,6 @@ int lineCount(const std::string& text) {
   }
   return lines;
 }
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-// A private directory per test, so that tests may run in parallel.
-class LabBinaryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quivel-lab-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  std::string writeConfig(const std::string& name, const std::string& text) {
-    const std::string path = dir + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-  }
-
-  // Runs quivel-lab with args under /bin/sh, after an optional prefix such
-  // as a ulimit.
-  Outcome run(const std::string& args, const std::string& prefix = "") {
-    const std::string cmd =
-        prefix + "'" + kLab + "' " + args + " >'" + dir + "/out' 2>'" + dir + "/err'";
-    const int raw = std::system(cmd.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = readFile(dir + "/out");
-    o.err = readFile(dir + "/err");
-    return o;
-  }
-
-  std::string dir;
-};
 
 // KS 0.19 is past the stiffness bound of the default ball at KD 0.18, DRAG
 // 0.95; KD 0.5 past its damping bound at KS 0.15.

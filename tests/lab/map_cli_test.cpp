@@ -19,18 +19,15 @@
 #include <nlohmann/json.hpp>
 
 #include "lab/lab_options.h"
+#include "lab_binary.h"
 
 namespace {
 
-const std::string kLab = QUIVEL_LAB_BINARY;
-const std::string kShippedConfig = std::string(QUIVEL_DATA_DIR) + "/quivel.cfg";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using lab_test::kLab;
+using lab_test::kShippedConfig;
+using lab_test::Outcome;
+using lab_test::readFile;
+using MapBinaryTest = lab_test::LabBinaryTest;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -49,45 +46,6 @@ std::vector<std::string> fields(const std::string& row) {
   }
   return out;
 }
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-class MapBinaryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quivel-lab-map-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-
-  std::string writeConfig(const std::string& name, const std::string& text) {
-    std::ofstream(path(name)) << text;
-    return path(name);
-  }
-
-  // The command line as a shell reads it, stdout and stderr kept.
-  std::string command(const std::string& args, const std::string& prefix = "") const {
-    return prefix + "exec '" + kLab + "' " + args + " >'" + dir + "/out' 2>'" + dir + "/err'";
-  }
-
-  // After an optional prefix such as a ulimit.
-  Outcome run(const std::string& args, const std::string& prefix = "") {
-    const int raw = std::system(command(args, prefix).c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = readFile(dir + "/out");
-    o.err = readFile(dir + "/err");
-    return o;
-  }
-
-  std::string dir;
-};
 
 // The rule's bounds for KD at DRAG 0.95 on the shipped lattice, in the
 // configuration's units (c_max 8.0368 is the same after softening).
@@ -223,7 +181,7 @@ TEST_F(MapBinaryTest, SigintOrSigtermLeavesTheFinishedCellsAndResumeFinishesTheM
     SCOPED_TRACE(stop.signal);
     std::remove(path("part.csv").c_str());
     std::remove(path("err").c_str());
-    const pid_t pid = spawn(command(map + " -j 1 --csv '" + path("part.csv") + "'"));
+    const pid_t pid = spawn(command(map + " -j 1 --csv '" + path("part.csv") + "'", "exec "));
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (readFile(path("err")).find("cells to compute") == std::string::npos &&

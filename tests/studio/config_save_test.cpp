@@ -183,6 +183,22 @@ TEST_F(SaveTest, AMissingFileIsCreatedWithTheEightValues) {
   EXPECT_EQ(readFile(fresh), kAppendedFromNz);
 }
 
+// The page downloads what Save would write, and writes nothing itself: the
+// text is the saved file's, byte for byte, and CONFIG stays as it was.
+TEST_F(SaveTest, SavedTextIsWhatSaveWritesAndTouchesNothing) {
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(savedConfigText(config_.string(), tuned(), text, error)) << error;
+  EXPECT_EQ(readFile(config_), kOld);
+  EXPECT_EQ(names(), std::vector<std::string>{"quivel.cfg"});
+  ASSERT_TRUE(saveStudioConfig(config_.string(), tuned(), error)) << error;
+  EXPECT_EQ(readFile(config_), text);
+  const std::string hidden = "# " + std::string(126, '-') + "KS 9\n";
+  writeFile(config_, std::string(kOld) + hidden);
+  EXPECT_FALSE(savedConfigText(config_.string(), tuned(), text, error));
+  EXPECT_NE(error.find("would not read back"), std::string::npos) << error;
+}
+
 // A comment past the reader's 127 characters hides a key that the rewrite
 // cannot see: the text would not read back as the values, so the file stays.
 TEST_F(SaveTest, TextThatWouldNotReadBackIsLeftAlone) {

@@ -80,6 +80,7 @@ const KEYS = {
   digit3: {windowsVirtualKeyCode: 51, code: 'Digit3', key: '3'},
   digit4: {windowsVirtualKeyCode: 52, code: 'Digit4', key: '4'},
   digit5: {windowsVirtualKeyCode: 53, code: 'Digit5', key: '5'},
+  digit6: {windowsVirtualKeyCode: 54, code: 'Digit6', key: '6'},
   tab: {windowsVirtualKeyCode: 9, code: 'Tab', key: 'Tab'},
   f1: {windowsVirtualKeyCode: 112, code: 'F1', key: 'F1'},
   escape: {windowsVirtualKeyCode: 27, code: 'Escape', key: 'Escape'},
@@ -224,19 +225,30 @@ function differing(a, b) {
   return n;
 }
 
-// Ticks per second in every 10 s window that starts at a tick from `from`
-// on and ends before the last tick.
-function tickRates(times, from) {
+// Ticks per second in every window of `seconds` that starts at a tick from
+// `from` on and ends before the last tick.
+function tickRates(times, from, seconds = 10) {
   const rates = [];
   let end = 0;
   for (let start = 0; start < times.length; start++) {
     if (times[start] < from) continue;
-    while (end < times.length && times[end] <= times[start] + 10000) end++;
+    while (end < times.length && times[end] <= times[start] + 1000 * seconds) end++;
     if (end === times.length) break;
-    rates.push((end - start - 1) / 10);  // the ticks of the 10 s after this one
+    rates.push((end - start - 1) / seconds);  // the ticks of the window after this one
   }
   return rates;
 }
+
+// The rates of tickRates as "N windows, LOW to HIGH per second".
+function rateSpan(rates) {
+  return `${rates.length} windows, ${Math.min(...rates)} to ${Math.max(...rates)} per second`;
+}
+
+// QUIVEL_WEB_MEASURE=1 (test-web.sh --measure): the pace is measured over
+// 20 s windows as well, and ?bare's beside it, for the figures in
+// docs/web.md; the checks stay the same.
+const MEASURE = process.env.QUIVEL_WEB_MEASURE === '1';
+const PACE_MS = MEASURE ? 21500 : 11500;
 
 async function main() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quivel-chromium-'));
@@ -391,14 +403,14 @@ async function runChecks(browser) {
   let paceTicks = 0;
   await check('ticks per second over every 10 s window, the instruments on: 19.6 +- 0.3', async () => {
     const from = (await q.tickTimes()).slice(-1)[0];
-    await sleep(11500);
+    await sleep(PACE_MS);
     const times = await q.tickTimes();
     paceTicks = times.filter(t => t >= from).length;
     const rates = tickRates(times, from);
     expect(rates.length > 0, 'no 10 s window measured');
     const low = Math.min(...rates), high = Math.max(...rates);
     expect(low >= 19.3 && high <= 19.9, `rates from ${low} to ${high} per second`);
-    return `${rates.length} windows, ${low} to ${high} per second`;
+    return rateSpan(rates) + (MEASURE ? `; over 20 s: ${rateSpan(tickRates(times, from, 20))}` : '');
   });
 
   // Each drawn frame's share, from the figures' sums in the wasm to the
@@ -728,9 +740,18 @@ async function bareChecks(browser) {
   await check('the log of ?bare without a command line opens with the banner, not "0/0 quivel"', async () => {
     const b = await QuivelPage.open(browser, baseUrl + '/index.html?bare');
     await waitFor('the first tick', async () => (await b.state()).ticks >= 1);
-    const {log} = await b.state();
+    const {log, firstFrameMs} = await b.state();
+    let rates = '';
+    if (MEASURE) {  // quivel's pace without the instruments, for the figures beside the studio's
+      await sleep(1000);
+      const from = (await b.tickTimes()).slice(-1)[0];
+      await sleep(PACE_MS);
+      const times = await b.tickTimes();
+      rates = `; over 10 s: ${rateSpan(tickRates(times, from))}; over 20 s: ${rateSpan(tickRates(times, from, 20))}`;
+    }
     await b.page.close();
     expect(/^quivel 0\.15 /.test(log), 'the log begins:\n' + log.slice(0, 80));
+    return `first frame after ${Math.round(firstFrameMs)} ms` + rates;
   });
 }
 
@@ -821,6 +842,34 @@ async function studioChecks(browser) {
       return `the pushed ball differed by ${differing(start, moving)} pixels, the reset one by ${changed}`;
     });
 
+    await check('the pace 1/4 steps the ball at a quarter of the tick rate and shows it; key 6 brings full pace back', async () => {
+      // The ball's tick and the loop's, side by side, over 5 s.
+      const sample = () => s.page.evaluate(() => ({
+        at: performance.now(), tick: quivelPage.module._quivel_studio_tick(), loop: quivelPage.tickTimes.length}));
+      await s.page.select('#pace', '4');
+      await logSays(/slow motion 1\/4 at tick \d+\n/);
+      await sleep(1200);  // the panel's rate is the last second's
+      const a = await sample();
+      await sleep(5000);
+      const b = await sample();
+      const seconds = (b.at - a.at) / 1000;
+      const rate = (b.tick - a.tick) / seconds, loopRate = (b.loop - a.loop) / seconds;
+      const shown = await figures();
+      const figure = /([\d.]+) ticks\/s at 1\/4 pace/.exec(shown);
+      const measured = `the ball ${rate.toFixed(2)} ticks/s, the loop ${loopRate.toFixed(2)} over ${seconds.toFixed(1)} s; ` +
+          `the panel says ${figure ? figure[1] : '?'}`;
+      expect(rate >= 4.4 && rate <= 5.4, measured);
+      expect(loopRate >= 18.6, 'the loop itself slowed: ' + measured);
+      expect(figure && Math.abs(Number(figure[1]) - rate) <= 0.6 && /slow motion at tick/.test(shown), 'figures: ' + shown);
+      // The key on the picture sets the pace too, and the choice follows it.
+      await s.page.focus('#canvas');
+      await s.tap('digit6');
+      await logSays(/full pace at tick \d+\n/);
+      await waitFor('the choice to show full pace', () => s.page.evaluate(() => document.getElementById('pace').value === '1'));
+      await waitFor('the figures to say running', async () => /running at tick/.test(await figures()));
+      return measured;
+    });
+
     await check('a slider retunes the ball and the verdict follows: KS 0.19 says unstable, and the wobble grows', async () => {
       await enter('ks-value', 0.19);
       const said = await logSays(/KS 0\.19 from the panel, the ball keeps its motion: (unstable[^\n]*)\n/);
@@ -873,6 +922,63 @@ async function studioChecks(browser) {
       await s.page.click('#apply-config');
       await logSays(/reloaded, a new ball of NZ 10 x NXY 10/);
       return said[0].trim();
+    });
+
+    await check('FD 1 and MLF 1.01 pasted: the page\'s verdict is the line quivel-lab prints for the file', async () => {
+      const lab = path.join(root, 'build', 'lab', 'quivel-lab');
+      const shipped = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8');
+      const said = [];
+      for (const [key, value] of [['FD', '1'], ['MLF', '1.01']]) {
+        const text = shipped.replace(new RegExp(`^${key} .*$`, 'm'), `${key} ${value}`);
+        const file = path.join(shotsDir, `verdict-${key}.cfg`);
+        fs.writeFileSync(file, text);
+        const run = childProcess.spawnSync(lab, [file], {encoding: 'utf8', timeout: 60000});
+        const native = /^verdict: (.*)$/m.exec(run.stdout);
+        expect(native, `quivel-lab ${key} ${value}: status ${run.status}\n${run.stdout}${run.stderr}`);
+        const before = await logCount(/reloaded, /);
+        await s.page.$eval('#config-text', (box, value) => { box.value = value; }, text);
+        await s.page.click('#apply-config');
+        await waitFor(`the reload of ${key} ${value}`, async () => await logCount(/reloaded, /) > before);
+        const logged = /reloaded, [^\n]*?: ((?:un)?stable[^\n]*)\n$/.exec((await s.state()).log);
+        // The verdict shows at the lines' next refresh, within a fifth of a second.
+        await sleep(500);
+        const shown = await s.page.evaluate(() => {
+          const v = document.getElementById('verdict');
+          return {text: v.textContent, tone: v.className};
+        });
+        expect(shown.text === native[1], `${key} ${value}: the page says "${shown.text}", quivel-lab "${native[1]}"`);
+        expect(logged && logged[1] === native[1], `${key} ${value}: the log says "${logged && logged[1]}"`);
+        expect(/^unstable/.test(native[1]) && shown.tone === 'bad', `${key} ${value}: "${native[1]}" shown ${shown.tone}`);
+        said.push(`${key} ${value}: ${native[1]}`);
+      }
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, shipped);
+      await s.page.click('#apply-config');
+      await logSays(/reloaded, the ball keeps its motion: stable[^\n]*\n$/);
+      return said.join('; ');
+    });
+
+    await check('the values in force download as quivel.cfg, with the pasted file\'s comments, order and spacing', async () => {
+      // Keys out of the shipped order, KS by its long name, comments after
+      // values, DRAG left out (the default, appended by Save).
+      const text = '# a ball tuned by hand\n\nNXY 10\nNZ 10\nKSPRING   0.15   # stiffness\nKD 0.18 # damping\n' +
+          'FD 100\nMLF 4\nSTMM 2\n';
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, text);
+      await s.page.click('#apply-config');
+      await logSays(/reloaded, the ball keeps its motion: stable[^\n]*\n$/);
+      await enter('kd-value', 0.2);
+      await logSays(/KD 0\.2 from the panel, the ball keeps its motion: stable[^\n]*\n$/);
+      await s.page.click('#download-config');
+      await logSays(/the values in force downloaded as quivel\.cfg\n$/);
+      await downloaded('quivel.cfg');
+      const saved = fs.readFileSync(path.join(downloads, 'quivel.cfg'), 'utf8');
+      const wanted = '# a ball tuned by hand\n\nNXY 10\nNZ 10\nKSPRING   0.15   # stiffness\nKD 0.2 # damping\n' +
+          'FD 100\nMLF 4\nSTMM 2\nDRAG 0.95\n';
+      expect(saved === wanted, `downloaded:\n${saved}\nwanted:\n${wanted}`);
+      // Back to the shipped file, as the checks below expect.
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8'));
+      await s.page.click('#apply-config');
+      await logSays(/reloaded, the ball keeps its motion: stable[^\n]*\n$/);
+      return saved.split('\n').length - 1 + ' lines, KD 0.2 in place, DRAG appended';
     });
 
     await check('the picture button downloads the picture as a PNG', async () => {
