@@ -25,6 +25,7 @@ struct InputEvent {
   Kind kind = Kind::KeyDown;
   Key key = Key::Other;                     // for KeyDown and KeyUp
   MouseButton button = MouseButton::Other;  // for ButtonDown and ButtonUp
+  bool shift = false;                       // a Shift key was held; quivel's table never reads it
 
   bool isKey() const { return kind == Kind::KeyDown || kind == Kind::KeyUp; }
   bool pressed(Key which) const { return kind == Kind::KeyDown && key == which; }

@@ -55,6 +55,7 @@ bool toInputEvent(const SDL_Event& event, InputEvent* out) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       *out = keyEvent(toKey(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+      out->shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -58,13 +58,17 @@ bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& ru
   // The camera is steered when the recording hands the keypad to it; it is
   // never drawn.
   applySceneStart(start_, scene);
-  const SoftSphere& sphere = *scene.sphere;
+  SoftSphere& sphere = *scene.sphere;
   run = PushRun();
+  std::string reason;
+  if (start_.fromState && !readBallState(*reader_, sphere, startHash_, reason)) {
+    error = path_ + " is no recording the lab can use: " + reason;
+    return false;
+  }
   if (hashSphereState(sphere) != startHash_) {
     error = path_ + ": the ball differs from the recording's at its start";
     return false;
   }
-  std::string reason;
   for (RecordingItem item; reader_->next(item, reason);) {
     reason = refusal(item);
     if (!reason.empty() || item.tick > kMaxRecordedPushTicks) {

@@ -6,7 +6,8 @@
 // button events that came before it go through quivel's key table, then the
 // sphere steps and the controlled object is steered with the tick's mouse
 // motion. The run starts from the recording's start (applySceneStart): a
-// fresh ball of its configuration, rand() seeded with its seed, the keypad
+// ball of its configuration, fresh or given the recorded state (a recording
+// F9 made of the ball as it stood), rand() seeded with its seed, the keypad
 // and roll state, the camera and the controlled object as they stood. After every tick the run's
 // ball must match the recorded hash bit for bit, so what is measured is the push the studio showed.
 //

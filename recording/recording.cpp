@@ -13,7 +13,46 @@
 
 namespace {
 
-constexpr char kFirstLine[] = "quivel-studio recording 3";
+constexpr char kFirstLine[] = "quivel-studio recording 4";
+constexpr char kVersion3Line[] = "quivel-studio recording 3";
+
+// A float as exact text: "%a", or [-]nan(0xPAYLOAD) for a NaN, whose
+// payload "%a" drops. Out of line: a state block calls it 12 times a mass,
+// and copies of it inlined in each loop would only grow the page's program.
+__attribute__((noinline)) void appendExact(std::string& out, float value) {
+  char text[40];
+  if (std::isnan(value)) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::snprintf(text, sizeof text, " %snan(0x%x)", bits >> 31 ? "-" : "",
+                  unsigned(bits & 0x7fffffu));
+  } else {
+    std::snprintf(text, sizeof text, " %a", double(value));
+  }
+  out += text;
+}
+
+// A NaN's text as appendExact writes it, into its bits; false for any other
+// text, and for a payload of 0, which is infinity's.
+bool exactNan(const char* text, float& value) {
+  const bool negative = text[0] == '-';
+  const char* p = text + (negative ? 1 : 0);
+  if (std::strncmp(p, "nan(0x", 6) != 0) {
+    return false;
+  }
+  p += 6;
+  const std::size_t digits = std::strspn(p, "0123456789abcdef");
+  if (digits == 0 || digits > 6 || std::strcmp(p + digits, ")") != 0) {
+    return false;
+  }
+  const unsigned long payload = std::strtoul(p, nullptr, 16);
+  if (payload == 0 || payload > 0x7fffffu) {
+    return false;
+  }
+  const std::uint32_t bits = (negative ? 0x80000000u : 0u) | 0x7f800000u | std::uint32_t(payload);
+  std::memcpy(&value, &bits, sizeof value);
+  return true;
+}
 
 void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void appendf(std::string& out, const char* format, ...) {
@@ -102,10 +141,10 @@ class Words {
     value = v == 1;
     return true;
   }
-  // What "%.9g" writes: a decimal number, or nan, inf and their negatives
-  // for a value that really held them. A decimal past the float range is no
-  // such value and is refused.
-  bool real(float& value) {
+  // What "%.9g" writes: a decimal number, or (where `nonFinite` allows)
+  // nan, inf and their negatives for a value that really held them. A
+  // decimal past the float range is no such value and is refused.
+  bool real(float& value, bool nonFinite = true) {
     const char* p = nullptr;
     std::size_t size = 0;
     if (!next(p, size) || size >= 48) {
@@ -117,7 +156,7 @@ class Words {
     const char* unsigned_ = text[0] == '-' ? text + 1 : text;
     if (std::strcmp(unsigned_, "nan") == 0 || std::strcmp(unsigned_, "inf") == 0) {
       value = std::strtof(text, nullptr);
-      return true;
+      return nonFinite;
     }
     if (std::strspn(text, "0123456789+-.eE") != size) {
       return false;
@@ -126,6 +165,37 @@ class Words {
     errno = 0;
     value = std::strtof(text, &end);
     return end == text + size && std::isfinite(value);
+  }
+  // What appendExact writes, read back to its very bits: a hex float that
+  // strtof reads whole and without rounding, inf, -inf, or a NaN with its
+  // payload.
+  bool exact(float& value) {
+    const char* p = nullptr;
+    std::size_t size = 0;
+    if (!next(p, size) || size >= 40) {
+      return false;
+    }
+    char text[40];
+    std::memcpy(text, p, size);
+    text[size] = '\0';
+    if (exactNan(text, value)) {
+      return true;
+    }
+    const char* unsigned_ = text[0] == '-' ? text + 1 : text;
+    if (std::strcmp(unsigned_, "inf") == 0) {
+      value = std::strtof(text, nullptr);
+      return true;
+    }
+    if (std::strncmp(unsigned_, "0x", 2) != 0 ||
+        std::strspn(unsigned_ + 2, "0123456789abcdef.p+-") !=
+            size - std::size_t(unsigned_ + 2 - text)) {
+      return false;
+    }
+    char* end = nullptr;
+    value = std::strtof(text, &end);
+    // Whole, and the float is the number itself: strtof rounded nothing.
+    return end == text + size && std::isfinite(value) &&
+           double(value) == std::strtod(text, nullptr);
   }
   bool hex(std::uint64_t& value) {
     const char* p = nullptr;
@@ -212,7 +282,7 @@ bool readEvent(Words& w, bool key, RecordingItem& item) {
 
 }  // namespace
 
-void appendRecordingStart(std::string& out, const RecordingStart& s, std::uint64_t startHash) {
+void appendRecordingHead(std::string& out, const RecordingStart& s) {
   out += kFirstLine;
   out += "\nconfig ";
   appendConfig(out, s.config);
@@ -222,7 +292,44 @@ void appendRecordingStart(std::string& out, const RecordingStart& s, std::uint64
   for (float e : s.camera) {
     appendf(out, " %.9g", double(e));
   }
-  appendf(out, "\nhash 0 %016" PRIx64 "\n", startHash);
+  if (s.fromState) {
+    appendf(out, "\nball state %ld %ld\n", s.stateMasses, s.stateSprings);
+  } else {
+    out += "\nball fresh\n";
+  }
+}
+
+void appendStatePose(std::string& out, const float elements[16]) {
+  out += "pose";
+  for (int i = 0; i < 16; ++i) {
+    appendExact(out, elements[i]);
+  }
+  out += '\n';
+}
+
+void appendStateMass(std::string& out, long index, const MassState& state) {
+  appendf(out, "mass %ld", index);
+  for (float v : state.values) {
+    appendExact(out, v);
+  }
+  out += '\n';
+}
+
+void appendStateSprings(std::string& out, long first, const std::string& bits) {
+  appendf(out, "springs %ld ", first);
+  out += bits;
+  out += '\n';
+}
+
+void appendStartHash(std::string& out, std::uint64_t startHash) {
+  appendf(out, "hash 0 %016" PRIx64 "\n", startHash);
+}
+
+void appendRecordingStart(std::string& out, const RecordingStart& s, std::uint64_t startHash) {
+  RecordingStart fresh = s;
+  fresh.fromState = false;
+  appendRecordingHead(out, fresh);
+  appendStartHash(out, startHash);
 }
 
 void appendRecordingItem(std::string& out, const RecordingItem& item) {
@@ -240,7 +347,9 @@ void appendRecordingItem(std::string& out, const RecordingItem& item) {
       appendf(out, "reload %ld ", item.tick);
       appendConfig(out, item.config);
       out += ' ';
-      out += item.verdict;
+      // Without CRs at its end: the reader takes a CR before the line end
+      // as half of a CRLF, so the verdict would lose one at every reading.
+      out.append(item.verdict, 0, item.verdict.find_last_not_of('\r') + 1);
       out += '\n';
       break;
     case Kind::Tick:
@@ -291,10 +400,9 @@ bool RecordingReader::readLine(std::string& error) {
   return true;
 }
 
-bool RecordingReader::startLine(int index, RecordingStart& s, std::uint64_t& startHash,
-                                std::string& error) {
+bool RecordingReader::startLine(int index, RecordingStart& s, std::string& error) {
   static const char* const kHeads[] = {"config",   "seed", "paused", "steered",
-                                       "velocity", "roll", "camera", "hash"};
+                                       "velocity", "roll", "camera"};
   const char* head = kHeads[index];
   Words w(text_);
   if (!w.is(head)) {
@@ -317,18 +425,17 @@ bool RecordingReader::startLine(int index, RecordingStart& s, std::uint64_t& sta
       ok = w.integer(s.steeredIndex) && (s.steeredIndex == 0 || s.steeredIndex == 1);
       break;
     case 4:
-      ok = w.real(s.velocity[0]) && w.real(s.velocity[1]) && w.real(s.velocity[2]);
+      ok = w.real(s.velocity[0], false) && w.real(s.velocity[1], false) &&
+           w.real(s.velocity[2], false);
       break;
     case 5:
       ok = w.flag(s.rollMode);
       break;
     case 6:
-      for (float& e : s.camera) {
-        ok = ok && w.real(e);
-      }
-      break;
     default:
-      ok = w.integer(number) && number == 0 && w.hex(startHash);
+      for (float& e : s.camera) {
+        ok = ok && w.real(e, false);
+      }
       break;
   }
   if (!ok || !w.done()) {
@@ -341,19 +448,150 @@ bool RecordingReader::startLine(int index, RecordingStart& s, std::uint64_t& sta
 bool RecordingReader::readStart(RecordingStart& start, std::uint64_t& startHash,
                                 std::string& error) {
   start = RecordingStart();
+  startHash = 0;
   if (!readLine(error)) {
     return error.empty() ? fail("an empty file: no quivel-studio recording", error) : false;
   }
-  if (text_ != kFirstLine) {
+  if (text_ != kFirstLine && text_ != kVersion3Line) {
     return fail("not a quivel-studio recording", error);
   }
-  for (int index = 0; index < 8; ++index) {
-    if (!readLine(error)) {
-      return error.empty() ? fail("the recording ends before its start is complete", error) : false;
-    }
-    if (!startLine(index, start, startHash, error)) {
+  version_ = text_ == kFirstLine ? 4 : 3;
+  for (int index = 0; index < 7; ++index) {
+    if (!requireLine("its start is complete", error) || !startLine(index, start, error)) {
       return false;
     }
+  }
+  if (version_ == 4 && (!requireLine("its start is complete", error) || !ballLine(start, error))) {
+    return false;
+  }
+  return start.fromState ||
+         (requireLine("its start is complete", error) && hashLine(startHash, error));
+}
+
+bool RecordingReader::requireLine(const char* before, std::string& error) {
+  if (readLine(error)) {
+    return true;
+  }
+  return error.empty() ? fail(std::string("the recording ends before ") + before, error) : false;
+}
+
+// "ball fresh", or "ball state MASSES SPRINGS" with the counts of the
+// configuration's lattice.
+bool RecordingReader::ballLine(RecordingStart& s, std::string& error) {
+  Words w(text_);
+  if (!w.is("ball")) {
+    return fail("expected ball", error);
+  }
+  std::string how;
+  if (w.word(how) && how == "fresh" && w.done()) {
+    return true;
+  }
+  if (how != "state" || !w.integer(s.stateMasses) || !w.integer(s.stateSprings) || !w.done()) {
+    return fail("a malformed ball line", error);
+  }
+  const long masses = 2L * s.config.nxy * s.config.nz;
+  const long springs = masses + 2L * s.config.nxy * (3L * s.config.nz - 2);
+  if (s.stateMasses != masses || s.stateSprings != springs) {
+    char what[200];
+    std::snprintf(what, sizeof what,
+                  "the state holds %ld masses and %ld springs, but its configuration's lattice "
+                  "(NZ %d, NXY %d) has %ld and %ld",
+                  s.stateMasses, s.stateSprings, s.config.nz, s.config.nxy, masses, springs);
+    return fail(what, error);
+  }
+  s.fromState = true;
+  stateUnread_ = true;
+  stateMasses_ = masses;
+  stateSprings_ = springs;
+  return true;
+}
+
+bool RecordingReader::hashLine(std::uint64_t& startHash, std::string& error) {
+  Words w(text_);
+  long number = -1;
+  if (!w.is("hash") || !w.integer(number) || number != 0 || !w.hex(startHash) || !w.done()) {
+    return fail("a malformed hash line (expected hash 0)", error);
+  }
+  return true;
+}
+
+bool RecordingReader::readState(BallStateSink* sink, std::uint64_t& startHash, std::string& error) {
+  if (!stateUnread_) {
+    return fail("no state block to read here", error);
+  }
+  const char* inside = "its state block is complete";
+  float pose[16];
+  if (!requireLine(inside, error)) {
+    return false;
+  }
+  Words p(text_);
+  bool ok = p.is("pose");
+  for (float& e : pose) {
+    ok = ok && p.exact(e);
+  }
+  if (!ok || !p.done()) {
+    return fail("a malformed pose line (the state block starts with the pose)", error);
+  }
+  if (sink != nullptr) {
+    sink->pose(pose);
+  }
+  for (long i = 0; i < stateMasses_; ++i) {
+    if (!requireLine(inside, error) || !massLine(i, sink, error)) {
+      return false;
+    }
+  }
+  for (long first = 0; first < stateSprings_;) {
+    if (!requireLine(inside, error) || !springsLine(first, sink, error)) {
+      return false;
+    }
+  }
+  stateUnread_ = false;
+  return requireLine("its start is complete", error) && hashLine(startHash, error);
+}
+
+bool RecordingReader::massLine(long index, BallStateSink* sink, std::string& error) {
+  Words w(text_);
+  long at = -1;
+  MassState state;
+  bool ok = w.is("mass") && w.integer(at) && at == index;
+  for (float& v : state.values) {
+    ok = ok && w.exact(v);
+  }
+  if (!ok || !w.done()) {
+    char what[100];
+    std::snprintf(what, sizeof what,
+                  "a malformed or misplaced mass line (expected mass %ld and 12 exact floats)",
+                  index);
+    return fail(what, error);
+  }
+  if (sink != nullptr) {
+    sink->mass(index, state);
+  }
+  return true;
+}
+
+// "springs FIRST BITS", FIRST the next spring; advances `first` past it.
+bool RecordingReader::springsLine(long& first, BallStateSink* sink, std::string& error) {
+  Words w(text_);
+  long at = -1;
+  std::string bits;
+  const bool ok = w.is("springs") && w.integer(at) && at == first && w.word(bits) && w.done() &&
+                  long(bits.size()) <= kSpringsPerLine &&
+                  long(bits.size()) <= stateSprings_ - first &&
+                  bits.find_first_not_of("01") == std::string::npos;
+  if (!ok) {
+    char what[100];
+    std::snprintf(what, sizeof what,
+                  "a malformed or misplaced springs line (expected springs %ld and at most %ld "
+                  "flags)",
+                  first, kSpringsPerLine);
+    return fail(what, error);
+  }
+  for (char b : bits) {
+    if (sink != nullptr) {
+      sink->overStretched(first, b == '1');
+    }
+    ++first;
   }
   return true;
 }
@@ -390,6 +628,9 @@ bool RecordingReader::endLine(std::string& error) {
 }
 
 bool RecordingReader::next(RecordingItem& item, std::string& error) {
+  if (stateUnread_) {
+    return fail("the state block must be read before the items", error);
+  }
   if (!readLine(error)) {
     return error.empty() ? fail("the recording ends without its end line: it is truncated", error)
                          : false;
@@ -429,10 +670,30 @@ bool RecordingReader::next(RecordingItem& item, std::string& error) {
   return true;
 }
 
+namespace {
+
+// A state block kept whole, for parseRecording: memory grows with the file.
+class KeptState : public BallStateSink {
+ public:
+  explicit KeptState(Recording& r) : r_(r) {}
+  void pose(const float elements[16]) override { std::memcpy(r_.pose, elements, sizeof r_.pose); }
+  void mass(long, const MassState& state) override { r_.masses.push_back(state); }
+  void overStretched(long, bool flag) override { r_.overStretched.push_back(flag); }
+
+ private:
+  Recording& r_;
+};
+
+}  // namespace
+
 bool parseRecording(std::FILE* in, Recording& recording, std::string& error) {
   recording = Recording();
   RecordingReader reader(in);
   if (!reader.readStart(recording.start, recording.startHash, error)) {
+    return false;
+  }
+  KeptState kept(recording);
+  if (recording.start.fromState && !reader.readState(&kept, recording.startHash, error)) {
     return false;
   }
   for (RecordingItem item; reader.next(item, error);) {

@@ -1,16 +1,16 @@
 // Recording: a studio session as text, its writer and its reader.
 //
-// A recording starts from a state that can be rebuilt: a ball freshly built
-// from the configuration it names, rand() seeded with its seed, and the
-// input table, time and camera as they stood. Keys held at the start need
-// no line of their own: the keypad velocity they add is in the velocity
-// line, and their release later takes it off again. Then, tick by tick, the key
-// and button events that came before the tick, and the tick itself with its
-// mouse motion and the ball's hash after it. One item a line, numbers in
-// decimal; floats carry nine significant digits, which give back the same
-// float.
+// A recording starts from a state that can be rebuilt: a ball built from the
+// configuration it names, either fresh or standing as the state block says,
+// rand() seeded with its seed, and the input table, time and camera as they
+// stood. Keys held at the start need no line of their own: the keypad
+// velocity they add is in the velocity line, and their release later takes
+// it off again. Then, tick by tick, the key and button events that came
+// before the tick, and the tick itself with its mouse motion and the ball's
+// hash after it. One item a line; the start's floats outside the state
+// block carry nine significant digits, which give back the same float.
 //
-//   quivel-studio recording 3
+//   quivel-studio recording 4
 //   config NZ NXY FD KS KD MLF STMM DRAG
 //   seed SEED
 //   paused 0|1
@@ -18,13 +18,31 @@
 //   velocity RIGHT UP FORWARD
 //   roll 0|1
 //   camera E0 ... E15           (the camera's pose, column-major)
-//   hash 0 HEX                  (the fresh ball)
+//   ball fresh                  (the ball as the configuration builds it)
+//   ball state MASSES SPRINGS   (or as the state block that follows says:)
+//     pose E0 ... E15           (the ball's pose: the push the next step reads)
+//     mass I P3 V3 N3 F3        (mass I's position, velocity, nextPosition
+//                                and force, every mass in order)
+//     springs FIRST BITS        (over-stretch flags of springs FIRST on, one
+//                                0|1 each, at most kSpringsPerLine a line)
+//   hash 0 HEX                  (the ball at the start)
 //   key TICK down|up KEY        (before TICK runs; names as in key_names.h)
 //   button TICK down|up BUTTON
 //   reload TICK NZ NXY FD KS KD MLF STMM DRAG VERDICT...  (taken here, among the events)
 //   tick TICK DX DY HEX         (TICK ran with this mouse motion; HEX is the
 //                                ball's hash after it)
 //   end TICKS HASHES [cut short]
+//
+// The state block's floats are exact: "%a" hex floats (inf and -inf as
+// such), a NaN as [-]nan(0xPAYLOAD) with its 23 payload bits, each read back
+// to the same bits or refused. What the block does not hold is rebuilt from
+// the configuration: every spring's constants and rest length, every mass's
+// inertia and drag (a reload's retune gives the same bits as a fresh build),
+// and the box, which the step refits from the positions. A value that is not
+// finite is taken in the state block (a ball that blew up really holds them,
+// and hash 0 tells a changed one) and in the configurations (quivel's reader
+// takes them); the velocity and the camera never hold one and refuse it.
+// Version 3, the same without the ball line, reads as a fresh ball.
 //
 // Ticks count from 1, one for every tick that stepped the ball: a tick of
 // the loop in which the ball stood (paused, or passed over by slow motion)
@@ -38,7 +56,8 @@
 // The reader takes the text as a stream, line by line, in memory that does
 // not grow with the file: a line longer than kMaxRecordingLine or holding a
 // NUL byte is refused at once, so any file that is no recording is refused
-// after its first few KiB. CRLF line ends read as LF.
+// after its first few KiB. The state block, a line a mass, streams the same
+// way into a ball the caller built. CRLF line ends read as LF.
 #pragma once
 
 #include <cstddef>
@@ -58,7 +77,31 @@ struct RecordingStart {
   float velocity[3] = {0.0f, 0.0f, 0.0f};  // InputState::moveVelocity, right, up, forward
   bool rollMode = false;
   float camera[16] = {};
+  // A "ball state" start: the state block follows, holding this many masses
+  // and springs (which the configuration's lattice has).
+  bool fromState = false;
+  long stateMasses = 0;
+  long stateSprings = 0;
 };
+
+// One mass of a state block: position, velocity, nextPosition and force,
+// x y z each.
+struct MassState {
+  float values[12] = {};
+};
+
+// Where a reader puts a state block as it streams past. Calls come in the
+// file's order: the pose, every mass by index, every spring's flag by index.
+class BallStateSink {
+ public:
+  virtual ~BallStateSink() = default;
+  virtual void pose(const float elements[16]) = 0;
+  virtual void mass(long index, const MassState& state) = 0;
+  virtual void overStretched(long spring, bool flag) = 0;
+};
+
+// Over-stretch flags a springs line holds at most.
+constexpr long kSpringsPerLine = 1024;
 
 struct RecordingItem {
   enum class Kind { Event, Reload, Tick };
@@ -77,7 +120,15 @@ struct RecordingItem {
 constexpr std::size_t kMaxRecordingLine = 4096;
 
 // The writers append text to `out`; the caller writes it where it goes.
+// The start of a fresh ball: its lines through hash 0.
 void appendRecordingStart(std::string& out, const RecordingStart& start, std::uint64_t startHash);
+// The pieces of a start: its lines through the ball line; the state block's
+// lines (pose, each mass, each run of flags, `bits` '0' or '1'); hash 0.
+void appendRecordingHead(std::string& out, const RecordingStart& start);
+void appendStatePose(std::string& out, const float elements[16]);
+void appendStateMass(std::string& out, long index, const MassState& state);
+void appendStateSprings(std::string& out, long first, const std::string& bits);
+void appendStartHash(std::string& out, std::uint64_t startHash);
 void appendRecordingItem(std::string& out, const RecordingItem& item);
 void appendRecordingEnd(std::string& out, long ticks, long hashes, bool cutShort);
 
@@ -88,9 +139,13 @@ class RecordingReader {
  public:
   explicit RecordingReader(std::FILE* in) : in_(in) {}
 
-  // The start (its first nine lines). Refuses a configuration that cannot
-  // build a ball, with the lattice's reason.
+  // The start through its ball line, and for a fresh ball hash 0. Refuses a
+  // configuration that cannot build a ball, with the lattice's reason, and a
+  // state block whose counts are not its lattice's.
   bool readStart(RecordingStart& start, std::uint64_t& startHash, std::string& error);
+  // For a start.fromState: the state block, into `sink` (none: only
+  // checked), and hash 0 after it. Call after readStart, before next.
+  bool readState(BallStateSink* sink, std::uint64_t& startHash, std::string& error);
   // The next item into `item`: true for an item; false at the end line
   // (ended() true, error empty) or with the error. Call after readStart.
   bool next(RecordingItem& item, std::string& error);
@@ -102,8 +157,13 @@ class RecordingReader {
 
  private:
   bool readLine(std::string& error);
-  bool startLine(int index, RecordingStart& start, std::uint64_t& startHash, std::string& error);
+  bool requireLine(const char* before, std::string& error);
+  bool startLine(int index, RecordingStart& start, std::string& error);
   bool endLine(std::string& error);
+  bool ballLine(RecordingStart& start, std::string& error);
+  bool hashLine(std::uint64_t& startHash, std::string& error);
+  bool massLine(long index, BallStateSink* sink, std::string& error);
+  bool springsLine(long& first, BallStateSink* sink, std::string& error);
   bool fail(const std::string& what, std::string& error) const;
 
   std::FILE* in_;
@@ -112,12 +172,19 @@ class RecordingReader {
   long last_ = 0;  // the last tick that ran
   bool ended_ = false;
   bool cutShort_ = false;
+  int version_ = 4;
+  bool stateUnread_ = false;
+  long stateMasses_ = 0, stateSprings_ = 0;
 };
 
 // A whole recording in memory, for small files and tests; the programs
 // stream with RecordingReader instead.
 struct Recording {
   RecordingStart start;
+  // The state block of a start.fromState.
+  float pose[16] = {};
+  std::vector<MassState> masses;
+  std::vector<bool> overStretched;
   std::uint64_t startHash = 0;
   std::vector<RecordingItem> items;
   long ticks = 0;  // from the end line

@@ -65,7 +65,8 @@ bool checkWhole(std::FILE* in, std::string& error) {
   RecordingReader reader(in);
   RecordingStart start;
   std::uint64_t startHash = 0;
-  if (!reader.readStart(start, startHash, error)) {
+  if (!reader.readStart(start, startHash, error) ||
+      (start.fromState && !reader.readState(nullptr, startHash, error))) {
     return false;
   }
   for (RecordingItem item; reader.next(item, error);) {
@@ -99,6 +100,9 @@ ReplayOutcome replayRecording(std::FILE* in, std::FILE* log) {
   if (!ball || ball->buildError != nullptr) {
     outcome.error = std::string("its configuration cannot build a ball: ") +
                     (ball ? ball->buildError : "no memory for the sphere");
+    return outcome;
+  }
+  if (start.fromState && !readBallState(reader, *ball, startHash, outcome.error)) {
     return outcome;
   }
   SceneState scene;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "recording/scene_start.h"
 #include "recording/state_hash.h"
 
 namespace {
@@ -79,13 +80,31 @@ void SessionRecorder::abandon() {
 }
 
 bool SessionRecorder::begin(const RecordingStart& start, std::uint64_t startHash,
-                            std::string& error) {
+                            std::string& error, const SoftSphere* state) {
   ticks_ = 0;
   committedTicks_ = 0;
   written_ = 0;
   endLine_.clear();
   pending_.clear();
-  appendRecordingStart(pending_, start, startHash);
+  if (start.fromState && state != nullptr) {
+    // The head and the state block go straight to the file, a piece at a
+    // time; only hash 0 waits for the first commit.
+    appendRecordingHead(pending_, start);
+    BallStateWriter block(*state);
+    do {
+      block.append(pending_, kCommitBytes);
+      if (!writeAt(fd_, pending_, written_)) {
+        error = "cannot write " + name_ + ": " + std::strerror(errno);
+        abandon();
+        return false;
+      }
+      written_ += off_t(pending_.size());
+      pending_.clear();
+    } while (!block.done());
+    appendStartHash(pending_, startHash);
+  } else {
+    appendRecordingStart(pending_, start, startHash);
+  }
   started_ = true;
   if (!commit(false)) {
     error = failure_;

@@ -43,8 +43,10 @@ class SessionRecorder {
   // Gives up an opened file that never started; removes it.
   void abandon();
   // Writes the start, which must describe the state that stands; false with
-  // the reason when it cannot be written (the file is removed).
-  bool begin(const RecordingStart& start, std::uint64_t startHash, std::string& error);
+  // the reason when it cannot be written (the file is removed). A fromState
+  // start writes `state`'s block, streamed to the file as it is formed.
+  bool begin(const RecordingStart& start, std::uint64_t startHash, std::string& error,
+             const SoftSphere* state = nullptr);
   // A key or button event, before the tick it comes before runs.
   void event(const InputEvent& event);
   // A configuration that takes effect at the next tick.

@@ -79,7 +79,8 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
       reload();
       break;
     case StudioAction::Record:
-      toggleRecording(nowMs);
+    case StudioAction::RecordFromReset:
+      toggleRecording(nowMs, result.studio == StudioAction::Record);
       break;
     case StudioAction::Screenshot:
       pictureWanted_ = true;  // read back once the next frame is drawn
@@ -127,8 +128,8 @@ void Studio::save() {
   std::fprintf(log_, "saved the values in force to %s\n", configPath_.c_str());
 }
 
-void Studio::toggleRecording(unsigned nowMs) {
-  session_.toggleRecording(nowMs);
+void Studio::toggleRecording(unsigned nowMs, bool fromState) {
+  session_.toggleRecording(nowMs, fromState);
   chart_.clear();
 }
 
@@ -235,6 +236,6 @@ bool Studio::takePictureRequest() {
 
 void Studio::quit(unsigned nowMs) {
   if (session_.recorder().recording()) {
-    toggleRecording(nowMs);
+    toggleRecording(nowMs, true);  // stops it
   }
 }

@@ -61,7 +61,8 @@ class Studio {
 
   // A key or button event: the session's path (recorded, quivel's table,
   // the studio's keys), then what the studio's keys ask of the studio: H the
-  // panel, F5 a reload, F9 a recording seeded with nowMs (a millisecond
+  // panel, F5 a reload, F9 a recording of the ball as it stands and
+  // Shift+F9 one from a fresh ball, seeded with nowMs (a millisecond
   // clock), F12 a picture, M the mouse for the panel, K the key list (M and
   // K where the face has them), C the camera home. Gives back what quivel's
   // table asks of the shell (quit, full screen) and the studio's action, for
@@ -113,7 +114,7 @@ class Studio {
 
  private:
   void checkStart(const SphereConfig& config);
-  void toggleRecording(unsigned nowMs);
+  void toggleRecording(unsigned nowMs, bool fromState);
   void toggleShown(bool& shown, const char* on, const char* off);
   void measureBall();
   void takeFigures();

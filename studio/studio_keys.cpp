@@ -31,7 +31,7 @@ StudioAction applyStudioKeys(const InputEvent& event, TimeControl& time) {
     case Key::F5:
       return StudioAction::Reload;
     case Key::F9:
-      return StudioAction::Record;
+      return event.shift ? StudioAction::RecordFromReset : StudioAction::Record;
     case Key::F12:
       return StudioAction::Screenshot;
     case kFreeCursorKey:

@@ -4,7 +4,8 @@
 //
 //   P    pause / resume          O    one tick while paused (held: every tick)
 //   R    reset the ball          H    panel and chart on / off
-//   F5   read CONFIG again       F9   start / stop recording
+//   F5   read CONFIG again       F9   start / stop recording the ball as it stands
+//   Shift+F9  start / stop recording from a fresh ball
 //   F12  write the window as a PNG   M    free the mouse for the panel / take it back
 //   K    the list of every key        C    the camera back where it started
 //   6 7 8 9  the pace: 1, 1/2, 1/4, 1/8 of the tick rate
@@ -25,7 +26,8 @@ enum class StudioAction {
   None,
   TogglePanel,
   Reload,
-  Record,
+  Record,           // from the ball as it stands
+  RecordFromReset,  // from a fresh ball
   Screenshot,
   FreeCursor,
   ToggleKeyList,

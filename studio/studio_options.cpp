@@ -75,6 +75,6 @@ const char* studioUsage() {
          "  --version      the version\n"
          "An option's value follows it or an equals sign: --replay FILE or --replay=FILE.\n"
          "keys: quivel's keys, and H panel, P pause, O one tick, R reset, F5 reload,\n"
-         "      F9 record, F12 picture, M free the mouse for the panel, K every key,\n"
-         "      C camera home\n";
+         "      F9 record the ball as it stands, Shift+F9 record from a fresh ball,\n"
+         "      F12 picture, M free the mouse for the panel, K every key, C camera home\n";
 }

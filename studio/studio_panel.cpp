@@ -151,6 +151,8 @@ void drawKeyHints(bool cursorFree) {
               keyName(kPaceKeys[1]).c_str(), keyName(kPaceKeys[2]).c_str(),
               keyName(kPaceKeys[3]).c_str());
   ImGui::Text("%s map of KS and KD", keyName(kMapKey).c_str());
+  ImGui::Text("F9 record as it stands");
+  ImGui::Text("Shift+F9 record from reset");
 }
 
 }  // namespace

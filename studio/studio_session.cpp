@@ -45,7 +45,7 @@ bool StudioSession::tick(int dx, int dy) {
   return stepped;
 }
 
-void StudioSession::toggleRecording(unsigned seed) {
+void StudioSession::toggleRecording(unsigned seed, bool fromState) {
   if (recorder_.recording()) {
     const long ticks = recorder_.ticks();
     std::string error;
@@ -63,20 +63,27 @@ void StudioSession::toggleRecording(unsigned seed) {
     std::fprintf(log_, "recording refused: %s\n", error.c_str());
     return;
   }
-  if (!time_.reset(true)) {
+  if (!fromState && !time_.reset(true)) {
     recorder_.abandon();
     std::fprintf(log_, "recording refused: no fresh ball to start from\n");
     return;
   }
+  // rand() starts again from the seed either way: where it stood cannot be
+  // read, and an over-stretched spring's mode may draw from it.
   std::srand(seed);
   RecordingStart start;
   start.config = time_.config();
   start.seed = seed;
   start.paused = time_.paused();
   captureSceneStart(scene_, start);
-  if (!recorder_.begin(start, hashSphereState(*scene_.sphere), error)) {
+  if (fromState) {
+    captureBallState(*scene_.sphere, start);
+  }
+  if (!recorder_.begin(start, hashSphereState(*scene_.sphere), error,
+                       fromState ? scene_.sphere.get() : nullptr)) {
     std::fprintf(log_, "recording refused: %s\n", error.c_str());
     return;
   }
-  std::fprintf(log_, "recording started: %s\n", recorder_.name().c_str());
+  std::fprintf(log_, "recording started: %s, from %s\n", recorder_.name().c_str(),
+               fromState ? "the ball as it stands" : "a fresh ball");
 }

@@ -46,10 +46,11 @@ class StudioSession {
   void tickRecorded(int dx, int dy) { time_.runRecordedTick(dx, dy); }
   void offerRecorded(const ConfigReading& reading);
 
-  // F9. Starting resets the ball as R does, seeds rand() with `seed` and
-  // writes the start; stopping ends the file. Either way one line goes to
-  // the log.
-  void toggleRecording(unsigned seed);
+  // F9 and Shift+F9. Starting seeds rand() with `seed` and writes the
+  // start: from the ball as it stands (`fromState`, its whole state in the
+  // file), or after resetting it as R does. Stopping ends the file. Either
+  // way one line goes to the log.
+  void toggleRecording(unsigned seed, bool fromState = true);
   // Where recordings go; empty (the default) is the working directory.
   void setOutputFolder(const std::string& folder) { outDir_ = folder; }
 

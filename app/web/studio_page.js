@@ -16,8 +16,10 @@
 var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
 (function() {
   var $ = function(id) { return document.getElementById(id); };
-  // DOM key codes of the studio's keys that the buttons press.
-  var KEY = {pause: 80, step: 79, reset: 82, record: 120, picture: 123};
+  // DOM key codes of the studio's keys that the buttons press; the fresh
+  // recording's F9 is pressed with Shift held.
+  var KEY = {pause: 80, step: 79, reset: 82, record: 120, 'record-fresh': 120, picture: 123};
+  var SHIFT = 16;
   // The pace keys 6 to 9, by the slow-motion divisor each sets.
   var PACE_KEY = {1: 54, 2: 55, 4: 56, 8: 57};
   var CHART_TICKS = 400;
@@ -171,7 +173,9 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       box.className = /^stable/.test(verdict) ? 'good' : /^unstable/.test(verdict) ? 'bad' : 'plain';
     }
     say($('pause'), call('quivel_studio_paused') ? 'Resume (P)' : 'Pause (P)');
-    say($('record'), call('quivel_studio_recording') ? 'Stop recording (F9)' : 'Record (F9)');
+    var recording = call('quivel_studio_recording');
+    say($('record'), recording ? 'Stop recording (F9)' : 'Record (F9)');
+    $('record-fresh').disabled = !!recording;
   }
 
   // --- The chart: two strips, log10 of each value over the studio's scales. ---
@@ -399,15 +403,17 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
 
   // --- The controls' wiring, once. ---
 
-  function pressStudioKey(code) {
+  function pressStudioKey(code, shift) {
     if (!module || !module.pressKey) return;
+    if (shift) module.pressKey(SHIFT, true);
     module.pressKey(code, true);
     module.pressKey(code, false);
+    if (shift) module.pressKey(SHIFT, false);
   }
 
   Object.keys(KEY).forEach(function(id) {
     $(id).addEventListener('mousedown', function(event) { event.preventDefault(); });  // the picture keeps the focus
-    $(id).addEventListener('click', function() { pressStudioKey(KEY[id]); });
+    $(id).addEventListener('click', function() { pressStudioKey(KEY[id], id === 'record-fresh'); });
   });
   // A pace chosen presses its key, as a recording holds it natively; the
   // picture takes the keys back.

@@ -2,6 +2,7 @@
 // quivel-lab --input stream a file, and the writers on what it accepted.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "recording/recording.h"
@@ -9,10 +10,28 @@
 
 namespace {
 
-// The text the writers make of a recording.
+// The text the writers make of a recording, a state block's floats to
+// their very bits.
 std::string written(const Recording& r) {
   std::string text;
-  appendRecordingStart(text, r.start, r.startHash);
+  if (r.start.fromState) {
+    appendRecordingHead(text, r.start);
+    appendStatePose(text, r.pose);
+    for (std::size_t i = 0; i < r.masses.size(); ++i) {
+      appendStateMass(text, long(i), r.masses[i]);
+    }
+    for (std::size_t first = 0; first < r.overStretched.size(); first += kSpringsPerLine) {
+      std::string bits;
+      for (std::size_t i = first; i < r.overStretched.size() && bits.size() < kSpringsPerLine;
+           ++i) {
+        bits += r.overStretched[i] ? '1' : '0';
+      }
+      appendStateSprings(text, long(first), bits);
+    }
+    appendStartHash(text, r.startHash);
+  } else {
+    appendRecordingStart(text, r.start, r.startHash);
+  }
   for (const RecordingItem& item : r.items) {
     appendRecordingItem(text, item);
   }
@@ -49,10 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   FUZZ_CHECK(tick == recording.ticks);
+  // A state block holds every mass and spring its ball line counts.
+  FUZZ_CHECK(!recording.start.fromState ||
+             (long(recording.masses.size()) == recording.start.stateMasses &&
+              long(recording.overStretched.size()) == recording.start.stateSprings));
   // The writers give text the reader takes back as the same recording.
   const std::string text = written(recording);
   Recording again;
   FUZZ_CHECK(parsed(text, again, error));
   FUZZ_CHECK(written(again) == text);
+  // The state block reads back to the bits it was read as: NaN payloads, -0.
+  FUZZ_CHECK(again.masses.size() == recording.masses.size() &&
+             again.overStretched == recording.overStretched &&
+             std::memcmp(again.pose, recording.pose, sizeof again.pose) == 0);
+  for (std::size_t i = 0; i < again.masses.size(); ++i) {
+    FUZZ_CHECK(std::memcmp(again.masses[i].values, recording.masses[i].values,
+                           sizeof again.masses[i].values) == 0);
+  }
   return 0;
 }

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "recording/recording.h"
+#include "recording/scene_start.h"
+#include "recording/state_hash.h"
+#include "sim/soft_sphere.h"
 
 namespace {
 
@@ -204,6 +210,68 @@ TEST_F(HugeFileTest, OneEndlessLineIsRefusedAtItsBound) {
   std::string error;
   EXPECT_LE(refusedAfter(error), 64 * 1024);
   EXPECT_EQ(error.rfind("line 1: longer than 4096 characters", 0), 0u) << error;
+}
+
+// NZ = NXY = 200: 80 000 masses, over 10 MB of state. The writer gives it
+// in pieces no larger than asked (plus a line), every line inside the
+// reader's bound, and the reader streams it back into a ball of the same
+// lattice to the very bits: -0, a subnormal, infinities and NaN payloads.
+TEST(RecordingState, ALargeLatticeStreamsBothWaysBitForBit) {
+  SphereConfig config;
+  config.nz = config.nxy = 200;
+  std::unique_ptr<SoftSphere> ball = makeSphere(config);
+  ASSERT_EQ(ball->buildError, nullptr);
+  const float odd[] = {-0.0f, 1e-40f, INFINITY, -INFINITY, std::nanf("0x2a5"), -std::nanf("1")};
+  for (int i = 0; i < ball->massCount; i += 997) {
+    Mass& m = ball->masses[i];
+    m.velocity.x = odd[i % 6];
+    m.nextPosition.z = odd[(i + 1) % 6];
+    m.force.y = odd[(i + 2) % 6];
+  }
+  for (int i = 0; i < ball->springCount; i += 7) {
+    ball->springs[i].overStretched = true;
+  }
+  ball->elements[12] = 0.1f;  // a push held in the pose
+
+  RecordingStart start;
+  start.config = config;
+  captureBallState(*ball, start);
+  std::string text;
+  appendRecordingHead(text, start);
+  BallStateWriter writer(*ball);
+  std::size_t longest = 0, largestPiece = 0;
+  while (!writer.done()) {
+    std::string piece;
+    writer.append(piece, 64 * 1024);
+    largestPiece = std::max(largestPiece, piece.size());
+    for (std::size_t at = 0, end; at < piece.size(); at = end + 1) {
+      end = piece.find('\n', at);
+      longest = std::max(longest, end - at);
+    }
+    text += piece;
+  }
+  appendStartHash(text, hashSphereState(*ball));
+  appendRecordingEnd(text, 0, 1, false);
+  EXPECT_LE(longest, kMaxRecordingLine);
+  EXPECT_LE(largestPiece, 64 * 1024 + kMaxRecordingLine);
+  EXPECT_GT(text.size(), std::size_t(10) << 20);
+
+  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  RecordingReader reader(in);
+  RecordingStart read;
+  std::uint64_t hash = 0;
+  std::string error;
+  ASSERT_TRUE(reader.readStart(read, hash, error)) << error;
+  std::unique_ptr<SoftSphere> copy = makeSphere(read.config);
+  ASSERT_TRUE(readBallState(reader, *copy, hash, error)) << error;
+  RecordingItem item;
+  EXPECT_FALSE(reader.next(item, error));
+  EXPECT_TRUE(reader.ended()) << error;
+  std::fclose(in);
+  EXPECT_EQ(hash, hashSphereState(*ball));
+  EXPECT_EQ(hashSphereState(*copy), hashSphereState(*ball));
+  EXPECT_EQ(std::memcmp(&copy->masses[997 * 4].velocity.x, &ball->masses[997 * 4].velocity.x, 4),
+            0);  // the NaN's payload
 }
 
 }  // namespace

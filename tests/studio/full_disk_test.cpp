@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 
 #include "app/scene_state.h"
 #include "recording/recording.h"
+#include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "studio/replay.h"
 #include "studio/studio_session.h"
@@ -101,7 +103,7 @@ class FullDiskTest : public ::testing::Test {
 };
 
 TEST_F(FullDiskTest, TheFirstFailedWriteStopsTheRecordingAndKeepsAValidFile) {
-  session->toggleRecording(3u);
+  session->toggleRecording(3u, false);  // Shift+F9: the start is a few lines
   ASSERT_TRUE(session->recorder().recording()) << log();
   const std::string name = session->recorder().name();
   long ran = 0;
@@ -144,7 +146,7 @@ TEST_F(FullDiskTest, ADiskWithNoRoomRefusesTheRecordingAndKeepsTheBall) {
   for (int t = 1; t <= 10; ++t) {
     tick(t);
   }
-  session->toggleRecording(3u);
+  session->toggleRecording(3u, false);  // Shift+F9, which would reset the ball
   EXPECT_FALSE(session->recorder().recording());
   const std::string text = log();
   EXPECT_NE(text.find("recording refused: cannot write quivel-studio-0000.rec: No space left on "
@@ -153,6 +155,37 @@ TEST_F(FullDiskTest, ADiskWithNoRoomRefusesTheRecordingAndKeepsTheBall) {
       << text;
   EXPECT_FALSE(fs::exists("quivel-studio-0000.rec"));
   EXPECT_EQ(session->time().tick(), 10);  // not reset for a recording that never began
+}
+
+// F9 on a disk that holds the start's reserve but not the ball's state
+// block (40 masses, some 8 KiB): the recording is refused whole, no part of
+// a file is left, and the ball runs on as it stood.
+TEST_F(FullDiskTest, AStateBlockTheDiskCannotHoldRefusesTheRecording) {
+  struct statvfs disk;
+  ASSERT_EQ(::statvfs(".", &disk), 0);
+  const long long keep = 4096;  // one page: the start's reserve, no more
+  const long long fill = (long long)disk.f_bavail * (long long)disk.f_frsize - keep;
+  const int filler = ::open("filler", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(filler, 0);
+  ASSERT_EQ(::ftruncate(filler, 0), 0);
+  const std::string block(std::size_t(fill), 'x');
+  ASSERT_EQ(::write(filler, block.data(), block.size()), ssize_t(block.size()));
+  ::close(filler);
+  for (int t = 1; t <= 10; ++t) {
+    tick(t);
+  }
+  const std::uint64_t before = hashSphereState(*scene.sphere);
+  session->toggleRecording(3u);
+  EXPECT_FALSE(session->recorder().recording());
+  const std::string text = log();
+  EXPECT_NE(text.find("recording refused: cannot write quivel-studio-0000.rec: No space left on "
+                      "device\n"),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(fs::exists("quivel-studio-0000.rec"));
+  EXPECT_EQ(hashSphereState(*scene.sphere), before);
+  tick(11);
+  EXPECT_EQ(session->time().tick(), 11);
 }
 
 }  // namespace

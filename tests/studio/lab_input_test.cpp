@@ -55,8 +55,11 @@ class LabInputTest : public ::testing::Test {
 
   // Records a hand push (up, then right and down while the camera turns
   // away and back), keeping the kinetic energy the studio's ball had after
-  // each tick. `extra` goes in at tick 30 (a studio key, say).
-  void record(Key extra = Key::Other) {
+  // each recorded tick. `extra` goes in at tick 30 (a studio key, say).
+  // With `warmup` ticks the recording starts (F9) from the ball they leave,
+  // pushed left and retuned to stiffer springs; without, from a fresh ball
+  // (Shift+F9).
+  void record(Key extra = Key::Other, int warmup = 0) {
     SceneState scene;
     scene.createCamera();
     scene.replaceSphere(makeSphere(pushedConfig()));
@@ -65,8 +68,18 @@ class LabInputTest : public ::testing::Test {
     reading.config = pushedConfig();
     {
       StudioSession session(scene, reading, log_);
-      session.toggleRecording(77u);
       auto tap = [&](Key k, bool down) { session.handleEvent(keyEvent(k, down)); };
+      for (int t = 1; t <= warmup; ++t) {
+        if (t == 2 || t == 12) {
+          tap(Key::Keypad4, t == 2);
+        } else if (t == 20) {
+          ConfigReading stiffer = reading;
+          stiffer.config.ks = 0.25f;
+          session.offer(stiffer);
+        }
+        session.tick(0, 0);
+      }
+      session.toggleRecording(77u, warmup > 0);
       for (int t = 1; t <= 260; ++t) {
         if (t == 3)
           tap(Key::Keypad8, true);
@@ -103,8 +116,14 @@ class LabInputTest : public ::testing::Test {
   std::FILE* log_ = nullptr;
 };
 
-TEST_F(LabInputTest, RunsTheRecordedPushTickForTick) {
-  record();
+// From a fresh ball (0) and from one already wobbling on retuned springs.
+class LabInputStartTest : public LabInputTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LabInputStartTest, RunsTheRecordedPushTickForTick) {
+  record(Key::Other, GetParam());
+  const bool fromState =
+      readFile("quivel-studio-0000.rec").find("\nball state ") != std::string::npos;
+  EXPECT_EQ(fromState, GetParam() > 0);
   ASSERT_EQ(lab("--input quivel-studio-0000.rec --csv series.csv"), 0) << readFile("err.txt");
   EXPECT_NE(readFile("out.txt").find("push: as recorded in quivel-studio-0000.rec\n"),
             std::string::npos)
@@ -127,6 +146,30 @@ TEST_F(LabInputTest, RunsTheRecordedPushTickForTick) {
   }
   EXPECT_EQ(rows, kinetic.size());
   EXPECT_GT(kinetic[20], 1e-3);  // the push reached the ball
+  if (GetParam() > 0) {
+    EXPECT_GT(kinetic[0], 1e-4);  // the warm-up's wobble was under way
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, LabInputStartTest, ::testing::Values(0, 40),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param > 0 ? "FromTheRunningBall"
+                                                             : "FromAFreshBall");
+                         });
+
+// A state block the lab cannot stand its ball on is refused with its line.
+TEST_F(LabInputTest, RefusesAMalformedStateBlockByItsLine) {
+  record(Key::Other, 40);
+  std::string text = readFile("quivel-studio-0000.rec");
+  const std::size_t at = text.find("\nmass 5 ") + 1;
+  text.erase(at, text.find('\n', at) + 1 - at);
+  std::ofstream("short.rec") << text;
+  EXPECT_EQ(lab("--input short.rec"), 1);
+  const std::string err = readFile("err.txt");
+  EXPECT_NE(err.find("short.rec is no recording the lab can use: line 16: a malformed or "
+                     "misplaced mass line (expected mass 5"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(LabInputTest, JsonNamesTheRecording) {

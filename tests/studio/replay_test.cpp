@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,14 +95,44 @@ class RecordingTest : public ::testing::Test {
     release(sym);
   }
 
+  // `warmup` ticks before the recording starts from the ball as they leave
+  // it: a hard push along +Y and -X, and from tick 100 new constants (a
+  // retune, whose springs the replay's fresh build must match bit for bit).
+  void warmUp(int warmup) {
+    for (int t = 1; t <= warmup; ++t) {
+      if (t == 10) {
+        press(Key::Keypad8);
+        press(Key::Keypad4);
+      } else if (t == 60) {
+        release(Key::Keypad4);
+      } else if (t == 100) {
+        SphereConfig softer = roughConfig();
+        softer.ks = 0.12f;
+        session->offer(usable(softer));
+      }
+      session->tick(t % 3, -(t % 4));
+    }
+  }
+
   // 2000 ticks of the loop: pushes along every axis, a camera flight with
   // turns and a roll, view switches, a pause with single steps, a held O, a
   // reload and a reset while paused, slow motion, a reset, two reloads (new
   // constants, then a new lattice) and a value changed in the panel.
-  // Counts the ticks that stepped the ball in `stepped`.
-  void playScript() {
+  // Counts the ticks that stepped the ball in `stepped`. With a warm-up the
+  // recording starts from the ball it leaves (F9), without from a fresh
+  // ball (Shift+F9).
+  void playScript(int warmup = 0) {
+    warmUp(warmup);
+    if (warmup > 0) {
+      release(Key::Keypad8);
+      // A retune whose reading is ready but not yet taken when F9 comes: the
+      // start names the constants in force, the retune comes in at tick 1.
+      SphereConfig waiting = roughConfig();
+      waiting.ks = 0.13f;
+      session->offer(usable(waiting));
+    }
     press(Key::Keypad2);  // held when the recording starts, released at tick 5
-    session->toggleRecording(4242u);
+    session->toggleRecording(4242u, warmup > 0);
     ASSERT_TRUE(session->recorder().recording());
     unsigned lcg = 7;
     stepped = 0;
@@ -270,6 +301,45 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
   EXPECT_EQ(outcome.hashesCompared, stepped + 1);  // the start and every tick
 }
 
+// F9 mid-wobble: the recording starts from the ball as it stands, springs
+// over-stretched, and the replay stands its own ball there bit for bit.
+TEST_F(RecordingTest, ARecordingFromTheRunningBallReplaysBitForBit) {
+  playScript(240);
+  const std::string text = readFile("quivel-studio-0000.rec");
+  Recording recording;
+  std::string error;
+  ASSERT_TRUE(parseText(text, recording, error)) << error;
+  ASSERT_TRUE(recording.start.fromState);
+  EXPECT_EQ(recording.start.config.ks, 0.12f);
+  const auto reload = std::find_if(
+      recording.items.begin(), recording.items.end(),
+      [](const RecordingItem& item) { return item.kind == RecordingItem::Kind::Reload; });
+  ASSERT_NE(reload, recording.items.end());
+  EXPECT_EQ(reload->tick, 1);
+  EXPECT_EQ(reload->config.ks, 0.13f);
+  ASSERT_EQ(recording.masses.size(), std::size_t(2 * 6 * 8));
+  // Mid-wobble: the masses move, and the push over-stretched springs.
+  EXPECT_NE(recording.masses[0].values[3], 0.0f);
+  EXPECT_NE(std::count(recording.overStretched.begin(), recording.overStretched.end(), true), 0);
+
+  std::srand(99);
+  const ReplayOutcome outcome = replayText(text);
+  EXPECT_TRUE(outcome.matched) << "first difference at tick " << outcome.differingTick << " "
+                               << outcome.error;
+  EXPECT_EQ(outcome.ticks, stepped);
+  EXPECT_EQ(outcome.hashesCompared, stepped + 1);
+
+  // The same recording from a fresh ball parts at once: the state is what
+  // the replay starts from.
+  std::string fresh = text;
+  const std::size_t ball = fresh.find("ball state");
+  const std::size_t hash = fresh.find("\nhash 0 ");
+  fresh.replace(ball, hash - ball, "ball fresh");
+  const ReplayOutcome parted = replayText(fresh);
+  EXPECT_EQ(parted.error, "");
+  EXPECT_EQ(parted.differingTick, 0);
+}
+
 TEST_F(RecordingTest, TheNextRecordingTakesTheNextNumber) {
   std::fclose(std::fopen("quivel-studio-0000.rec", "w"));
   session->toggleRecording(1u);
@@ -341,6 +411,92 @@ const Change kChanges[] = {
      },
      -2},
 };
+
+// The line of `text` that starts with `head`, changed by `edit`.
+std::string editLine(const std::string& text, const std::string& head,
+                     void (*edit)(std::string& line)) {
+  const std::size_t at = text.find("\n" + head) + 1;
+  const std::size_t end = text.find('\n', at);
+  std::string line = text.substr(at, end - at);
+  edit(line);
+  return text.substr(0, at) + line + text.substr(end);
+}
+
+// Changes to the state block of a recording from the running ball: a
+// changed value is seen at tick 0, where hash 0 no longer matches; a
+// malformed block is refused, naming its line.
+struct StateChange {
+  const char* name;
+  std::string (*apply)(const std::string& text);
+  const char* refusal;  // the start of the error; null when the replay runs
+};
+
+const StateChange kStateChanges[] = {
+    // Mass 17's position x, a little off the sphere it stood on.
+    {"OneMassMoved",
+     [](const std::string& t) {
+       return editLine(t, "mass 17 ", [](std::string& line) {
+         const std::size_t p = line.find(' ', 8);
+         line.replace(p, line.find(' ', p + 1) - p, " 0x1.23p+4");
+       });
+     },
+     nullptr},
+    {"OneFlagFlipped",
+     [](const std::string& t) {
+       return editLine(t, "springs 0 ", [](std::string& line) {
+         char& bit = line[line.size() - 1];
+         bit = bit == '0' ? '1' : '0';
+       });
+     },
+     nullptr},
+    {"MassMissing",
+     [](const std::string& t) {
+       const std::size_t at = t.find("\nmass 17 ") + 1;
+       return t.substr(0, at) + t.substr(t.find('\n', at) + 1);
+     },
+     "line 28: a malformed or misplaced mass line (expected mass 17"},
+    {"CountsOfAnotherLattice",
+     [](const std::string& t) {
+       std::string changed = t;
+       return changed.replace(changed.find("ball state 96 "), 14, "ball state 95 ");
+     },
+     "line 9: the state holds 95 masses"},
+    {"NanInTheVelocity",
+     [](const std::string& t) {
+       return editLine(t, "velocity ", [](std::string& line) { line = "velocity nan 0 0"; });
+     },
+     "line 6: a malformed velocity line"},
+    {"AFloatTooFine",
+     [](const std::string& t) {
+       return editLine(t, "mass 3 ", [](std::string& line) {
+         const std::size_t p = line.find(' ', 7);
+         line.replace(p, line.find(' ', p + 1) - p, " 0x1.0000001p+0");
+       });
+     },
+     "line 14: a malformed or misplaced mass line"},
+};
+
+class ChangedStateTest : public RecordingTest, public ::testing::WithParamInterface<StateChange> {};
+
+TEST_P(ChangedStateTest, IsSeenAtTickZeroOrRefusedByLine) {
+  playScript(240);
+  const std::string original = readFile("quivel-studio-0000.rec");
+  const std::string text = GetParam().apply(original);
+  ASSERT_NE(text, original);
+  const ReplayOutcome outcome = replayText(text);
+  EXPECT_FALSE(outcome.matched);
+  if (GetParam().refusal == nullptr) {
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.differingTick, 0);
+  } else {
+    EXPECT_EQ(outcome.error.rfind(GetParam().refusal, 0), 0u) << outcome.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedStateTest, ::testing::ValuesIn(kStateChanges),
+                         [](const ::testing::TestParamInfo<StateChange>& info) {
+                           return info.param.name;
+                         });
 
 class ChangedRecordingTest : public RecordingTest, public ::testing::WithParamInterface<Change> {};
 

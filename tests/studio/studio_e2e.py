@@ -28,7 +28,7 @@ CAPTION = "quivel-studio - quivel.cfg"
 # The panel's figures and chart stand down the left edge, its controls in
 # the top-right corner; the ball is judged on the rest of the window.
 PANEL_RIGHT, PANEL_BOTTOM = 210, HEIGHT
-CONTROLS_LEFT, CONTROLS_BOTTOM = 590, 320
+CONTROLS_LEFT, CONTROLS_BOTTOM = 590, 350
 # Window pixels of the KS slider, the first of the controls, and of Save.
 KS_SLIDER = (670, 23)
 SAVE_BUTTON = (660, 219)
@@ -180,16 +180,18 @@ def case_step_one(q):
 
 
 def case_slow_motion(q):
-    """9 slows the ball to 1/8 of the tick rate: a recording made then holds
-    only the ticks that stepped the ball, and replays."""
+    """9 slows the wobbling ball to 1/8 of the tick rate; F9 then records it
+    as it stands: the file holds the moving ball's state and only the ticks
+    that stepped it, and replays."""
     q.wait_ready()
+    push_until_moving(q)
     xdotool("key", "9")
     wait_log(q, r"slow motion 1/8 at tick \d+\n", "the pace line")
     xdotool("key", "F9")
-    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
-                    "the recording to start").group(1)
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), "
+                    r"from the ball as it stands\n", "the recording to start").group(1)
     started = time.monotonic()
-    push_until_moving(q)
+    push_until_moving(q, "KP_8")
     time.sleep(2.0)
     xdotool("key", "F9")
     ticks = int(wait_log(q, r"recording stopped: " + re.escape(name) + r", (\d+) ticks\n",
@@ -197,6 +199,13 @@ def case_slow_motion(q):
     # The loop ticks at most every 51 ms, the ball at most every eighth of those.
     bound = (time.monotonic() - started) * 1000 / 51 / 8 + 2
     check(0 < ticks <= bound, f"{ticks} ticks recorded in slow motion, at most {bound:.0f}")
+    with open(os.path.join(q.dir, name)) as f:
+        text = f.read()
+    check("\nball state 200 760\n" in text, "no state block for NZ 10 x NXY 10: " + text[:400])
+    # Mass 0's velocity (its fourth to sixth floats): the ball was moving.
+    mass0 = re.search(r"^mass 0((?: \S+){12})$", text, re.M)
+    check(mass0 and any(float.fromhex(v) != 0.0 for v in mass0.group(1).split()[3:6]),
+          "the recorded ball stands still: " + (mass0.group(0) if mass0 else "no mass 0"))
     run = subprocess.run([q.binary, "--replay", os.path.join(q.dir, name)], capture_output=True,
                          text=True, cwd=q.dir, timeout=120)
     check(run.returncode == 0 and f"over {ticks} ticks" in run.stdout,
@@ -302,7 +311,7 @@ def case_out_folder(q):
     check(info.stdout.strip() == f"{WIDTH} {HEIGHT}",
           f"the PNG in studio-out/ is {info.stdout!r}")
     xdotool("key", "F9")
-    wait_log(q, r"recording started: studio-out/quivel-studio-0000\.rec\n",
+    wait_log(q, r"recording started: studio-out/quivel-studio-0000\.rec, ",
              "the recording in studio-out/")
     xdotool("key", "F9")
     wait_log(q, r"recording stopped: studio-out/quivel-studio-0000\.rec, \d+ ticks\n",
@@ -318,7 +327,7 @@ def case_out_folder(q):
 def case_record_replay(q):
     q.wait_ready()
     xdotool("key", "F9")
-    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), ",
                     "the recording to start").group(1)
     push_until_moving(q, "KP_8")
     xdotool("key", "Tab")
@@ -422,7 +431,7 @@ def case_thread_limit(q):
     q.wait_ready()
     os.chmod(q.dir, 0o777)  # where the unprivileged user writes the recording
     xdotool("key", "F9")
-    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), ",
                     "the recording to start").group(1)
     with open(os.path.join(q.dir, "quivel.cfg"), "w") as f:
         f.write("NZ 400\nNXY 400\nKS 0.5\n")
@@ -442,7 +451,9 @@ def case_full_disk(q):
     """The working directory is a 1 MiB tmpfs, filled but for 12 KiB before
     F9: the recording stops at its first failed write with one line giving
     the reason, while the studio runs on, and the file left is a recording
-    of the ticks it holds that replays, cut short."""
+    of the ticks it holds that replays, cut short. Shift+F9 starts from a
+    fresh ball, whose start fits in what is left; F9's start from the ball as
+    it stands, its state block 44 KiB here, would be refused whole."""
     q.wait_ready()
     for name in os.listdir(q.dir):
         if name.startswith("shot"):
@@ -451,8 +462,8 @@ def case_full_disk(q):
     free = stats.f_bavail * stats.f_frsize
     with open(os.path.join(q.dir, "filler"), "wb") as f:
         f.write(b"x" * max(0, free - (12 << 10)))
-    xdotool("key", "F9")
-    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+    xdotool("key", "shift+F9")  # from a fresh ball: its start fits, the ticks do not
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), from a fresh ball\n",
                     "the recording to start").group(1)
     failed = wait_log(q, r"recording failed: " + re.escape(name) +
                       r": No space left on device; it keeps ticks 1 to (\d+), cut short\n",
@@ -556,7 +567,7 @@ def case_tune_slider(q):
     check(scene_difference(before, q.screenshot()) == 0, "a free mouse turned the camera")
     xdotool("key", "Tab")
     xdotool("key", "F9")
-    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)\n",
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), ",
                     "the recording to start").group(1)
     push_until_moving(q)
     drag(q, KS_SLIDER, 40)

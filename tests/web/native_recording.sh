@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# A recording made by the native studio, for the page to replay: quivel-studio
+# Recordings made by the native studio, for the page to replay: quivel-studio
 # from build/, under the X server that tests/support/with-xvfb.sh started, on
 # the shipped quivel.cfg with STMM 1, MLF 1.05 and FD 10, so that a push
-# over-stretches springs and STMM 1 draws rand() for them. F9, keypad 8 held
-# for two seconds and keypad 6 for one, 3.5 s of wobble (past tick 100, the first hash after the start), F9, Escape; the
-# recording lands in OUT/native.rec, and what the studio itself answers for
-# it in OUT/native-replay.txt.
+# over-stretches springs and STMM 1 draws rand() for them. Keypad 4 held for
+# a second, then F9 on the wobbling ball, keypad 8 held for two seconds and
+# keypad 6 for one, 3.5 s of wobble (past tick 100, the first hash after
+# the start), F9: a recording from the ball as it stands, in OUT/native.rec.
+# Then Shift+F9, keypad 2 held for a second, 1.5 s of wobble, F9: one from a
+# fresh ball, in OUT/native-fresh.rec. Then Escape. What the studio itself
+# answers for each is in OUT/native-replay.txt and OUT/native-fresh-replay.txt.
 # Usage: native_recording.sh QUIVEL_STUDIO OUT
 set -euo pipefail
 studio=$(realpath "$1")
@@ -28,6 +31,9 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 sleep 0.5
+xdotool keydown KP_4
+sleep 1
+xdotool keyup KP_4
 xdotool key F9
 sleep 0.3
 xdotool keydown KP_8
@@ -37,12 +43,28 @@ sleep 1
 xdotool keyup KP_6
 sleep 3.5
 xdotool key F9
-for _ in $(seq 100); do
-  grep -q 'recording stopped' "$run/stderr.log" && break
-  sleep 0.1
-done
+stopped() {
+  for _ in $(seq 100); do
+    [ "$(grep -c 'recording stopped' "$run/stderr.log")" -ge "$1" ] && return
+    sleep 0.1
+  done
+}
+stopped 1
+xdotool key shift+F9
+sleep 0.3
+xdotool keydown KP_2
+sleep 1
+xdotool keyup KP_2
+sleep 1.5
+xdotool key F9
+stopped 2
 xdotool key Escape
 wait "$pid"  # the studio's own status: 0 after Escape
 pid=
+grep -q 'recording started: quivel-studio-0000.rec, from the ball as it stands' "$run/stderr.log" &&
+  grep -q 'recording started: quivel-studio-0001.rec, from a fresh ball' "$run/stderr.log" ||
+  { cat "$run/stderr.log" >&2; exit 1; }
 cp "$run/quivel-studio-0000.rec" "$out/native.rec"
+cp "$run/quivel-studio-0001.rec" "$out/native-fresh.rec"
 (cd "$out" && "$studio" --replay native.rec >native-replay.txt)
+(cd "$out" && "$studio" --replay native-fresh.rec >native-fresh-replay.txt)

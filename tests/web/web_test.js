@@ -992,15 +992,20 @@ async function studioChecks(browser) {
       return `${said[1]}: ${png.width} x ${png.height}, ${pic.ballPixels(png).size} ball pixels`;
     });
 
-    await check('a recording made in the page, with STMM 1 drawing rand(), replays bit for bit there and natively', async () => {
+    // A state block's mass line: index, then position, velocity, next position and force.
+    const movingMasses = text => (text.match(/^mass \d+(?: \S+){12}$/gm) || [])
+        .filter(line => line.split(' ').slice(5, 8).some(v => !/^-?0x0p\+0$/.test(v))).length;
+
+    await check('a recording made in the page of the wobbling ball, with STMM 1 drawing rand(), replays bit for bit there and natively', async () => {
       await s.page.select('#stmm', '1');
       await logSays(/STMM 1 from the panel/);
       await enter('mlf-value', 1.05);
       await logSays(/MLF 1\.05 from the panel/);
       await enter('fd-value', 10);
       await logSays(/FD 10 from the panel/);
+      await push('#push-left', 800);
       await s.page.click('#record');
-      const name = (await logSays(/recording started: (quivel-studio-\d{4}\.rec)\n/))[1];
+      const name = (await logSays(/recording started: (quivel-studio-\d{4}\.rec), from the ball as it stands\n/))[1];
       await push('#push-up', 2000);
       await push('#push-right', 1000);
       await waitFor('tick 110', async () => await figureTick() >= 110, 20000);
@@ -1010,6 +1015,8 @@ async function studioChecks(browser) {
       await downloaded(name);
       const text = fs.readFileSync(path.join(downloads, name), 'utf8');
       expect(/^config 10 10 10 \S+ \S+ 1\.04999995 1 /m.test(text), 'the recording\'s config: ' + text.split('\n')[1]);
+      const moving = movingMasses(text);
+      expect(/^ball state 200 760$/m.test(text) && moving > 100, `the recording's start: ${moving} of its masses moving`);
       await (await s.page.$('#replay-file')).uploadFile(path.join(downloads, name));
       const inPage = await waitFor('the page\'s answer', () => s.page.evaluate(() => document.getElementById('replay-answer').textContent));
       const native = replayNatively(downloads, name);
@@ -1019,23 +1026,44 @@ async function studioChecks(browser) {
       fs.writeFileSync(path.join(downloads, 'reseeded.rec'), text.replace(/^seed \d+$/m, 'seed 12345'));
       const reseeded = replayNatively(downloads, 'reseeded.rec');
       expect(/differs at tick/.test(reseeded), 'with another seed: ' + reseeded);
-      return `${inPage}; reseeded: ${reseeded.replace(/^.*: /, '')}`;
+      return `${moving} masses moving at the start; ${inPage}; reseeded: ${reseeded.replace(/^.*: /, '')}`;
     });
 
-    await check('a recording of the native studio replays bit for bit in the page, and reseeded differs there as natively', async () => {
+    await check('the button for a recording from a reset (Shift+F9) starts one from a fresh ball, which replays natively', async () => {
+      await s.page.click('#record-fresh');
+      const name = (await logSays(/recording started: (quivel-studio-\d{4}\.rec), from a fresh ball\n/))[1];
+      await push('#push-down', 800);
+      const from = await figureTick();
+      await waitFor('20 ticks', async () => await figureTick() >= from + 20, 20000);
+      await s.page.click('#record');
+      await logSays(new RegExp(`recording stopped: ${name.replace('.', '\\.')}, \\d+ ticks\n`));
+      await downloaded(name);
+      const text = fs.readFileSync(path.join(downloads, name), 'utf8');
+      expect(/^ball fresh$/m.test(text) && !/^mass /m.test(text), 'the recording\'s start: ' + text.split('\n').slice(8, 10).join(' | '));
+      const native = replayNatively(downloads, name);
+      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks$/.test(native), 'natively: ' + native);
+      return native;
+    });
+
+    await check('recordings of the native studio, from the ball as it stood and from a fresh one, replay bit for bit in the page, and reseeded differs there as natively', async () => {
       const answers = [];
       const native = fs.readFileSync(path.join(shotsDir, 'native-replay.txt'), 'utf8').trim();
-      fs.writeFileSync(path.join(shotsDir, 'native-reseeded.rec'),
-                       fs.readFileSync(path.join(shotsDir, 'native.rec'), 'utf8').replace(/^seed \d+$/m, 'seed 12345'));
-      for (const [name, expected] of [['native.rec', native], ['native-reseeded.rec', replayNatively(shotsDir, 'native-reseeded.rec')]]) {
+      const nativeText = fs.readFileSync(path.join(shotsDir, 'native.rec'), 'utf8');
+      const moving = movingMasses(nativeText);
+      expect(/^ball state 200 760$/m.test(nativeText) && moving > 100, `native.rec's start: ${moving} of its masses moving`);
+      expect(/^ball fresh$/m.test(fs.readFileSync(path.join(shotsDir, 'native-fresh.rec'), 'utf8')), 'native-fresh.rec starts from no fresh ball');
+      fs.writeFileSync(path.join(shotsDir, 'native-reseeded.rec'), nativeText.replace(/^seed \d+$/m, 'seed 12345'));
+      for (const [name, expected] of [['native.rec', native], ['native-reseeded.rec', replayNatively(shotsDir, 'native-reseeded.rec')],
+                                      ['native-fresh.rec', fs.readFileSync(path.join(shotsDir, 'native-fresh-replay.txt'), 'utf8').trim()]]) {
         const count = (await s.page.evaluate(() => quivelStudio.answers.length));
         await (await s.page.$('#replay-file')).uploadFile(path.join(shotsDir, name));
         const answer = await waitFor('the page\'s answer', () => s.page.evaluate(n => quivelStudio.answers[n], count));
         expect(answer === expected, `${name}: natively "${expected}", in the page "${answer}"`);
         answers.push(answer);
       }
-      expect(/all \d+ hashes matched/.test(answers[0]) && /differs at tick/.test(answers[1]), answers.join('; '));
-      return answers.join('; ');
+      expect(/all \d+ hashes matched/.test(answers[0]) && /differs at tick/.test(answers[1]) && /all \d+ hashes matched/.test(answers[2]),
+             answers.join('; '));
+      return `${moving} masses moving at native.rec's start; ` + answers.join('; ');
     });
     await check('the studio\'s page ran without a page error', async () => {
       expect(s.errors.length === 0, 'page errors: ' + s.errors.join('; '));
