@@ -19,6 +19,12 @@ Scene shellScene(&shell.active);
 
 namespace {
 
+// The window lost its picture, or it was not seen: the next tick draws,
+// whatever LoopHooks::frameWanted says.
+bool frameOwed = true;
+// The last tick drew a frame: the sleeper keeps its pace closely.
+bool lastTickDrew = true;
+
 [[noreturn]] void fail(const char* message) {
   std::fprintf(stderr, message, SDL_GetError());
   std::exit(1);
@@ -42,8 +48,14 @@ void drainEvents(const LoopHooks& hooks) {
       continue;
     }
     switch (event.type) {
-      case SDL_ACTIVEEVENT:
+      case SDL_ACTIVEEVENT: {
+        const bool wasActive = shell.active;
         shell.active = activeAfter(shell.active, event.active);
+        frameOwed = frameOwed || (shell.active && !wasActive);
+        break;
+      }
+      case SDL_VIDEOEXPOSE:
+        frameOwed = true;
         break;
       case SDL_QUIT:
         if (hooks.quit != nullptr) {
@@ -52,6 +64,7 @@ void drainEvents(const LoopHooks& hooks) {
         std::exit(0);  // the atexit handler runs SDL_Quit
       case SDL_VIDEORESIZE:
         reshape(event.resize.w, event.resize.h);
+        frameOwed = true;
         break;
       default:
         break;  // mouse motion included: steering reads SDL's accumulated motion
@@ -69,6 +82,12 @@ void runTick(Uint32 now, const LoopHooks& hooks) {
     shellScene.update(dx, dy);
   }
   shell.lastTick = now;  // read before the update: its time counts toward the interval
+  const bool wanted = hooks.frameWanted == nullptr || hooks.frameWanted(hooks.context);
+  lastTickDrew = wanted || frameOwed;
+  if (!lastTickDrew) {
+    return;  // nothing changed: the window keeps its picture
+  }
+  frameOwed = false;
   shellScene.draw();
   if (hooks.overlay != nullptr) {
     hooks.overlay(hooks.context);
@@ -82,11 +101,14 @@ void runTick(Uint32 now, const LoopHooks& hooks) {
 constexpr Uint32 kWakeEarlyMs = 2;
 
 // Sleeps until shortly before the next tick is due; returns at once when
-// that is less than kWakeEarlyMs away.
+// that is less than kWakeEarlyMs away. After a tick that drew nothing the
+// next one most likely draws nothing either, and a late wake-up costs no
+// picture: it sleeps the whole wait, without polling.
 void waitForNextTick() {
   const Uint32 wait = msUntilTick(SDL_GetTicks(), shell.lastTick);
-  if (wait > kWakeEarlyMs) {
-    SDL_Delay(wait - kWakeEarlyMs);
+  const Uint32 early = lastTickDrew ? kWakeEarlyMs : 0;
+  if (wait > early) {
+    SDL_Delay(wait - early);
   }
 }
 

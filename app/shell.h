@@ -82,6 +82,11 @@ struct LoopHooks {
   // since the previous tick (dx right, dy down, pixels); the frame is drawn
   // after it and the pace kept either way.
   void (*update)(void* context, int mouseDx, int mouseDy) = nullptr;
+  // Asked after each due tick's update: false skips the tick's frame (the
+  // scene's draw, the overlay and the swap), and the window keeps the last
+  // picture. A tick after the window was exposed, resized or made active
+  // again draws whatever this says. Null: every tick draws, as in quivel.
+  bool (*frameWanted)(void* context) = nullptr;
   // Draws over the frame, after the scene's draw and before the swap. It
   // must leave the OpenGL state as it found it.
   void (*overlay)(void* context) = nullptr;
@@ -90,7 +95,9 @@ struct LoopHooks {
   void (*quit)(void* context) = nullptr;
   // While active, runLoop sleeps until the next tick is due instead of
   // polling without pause. Events that arrive meanwhile are handled at the
-  // next pass, before that tick.
+  // next pass, before that tick. After a tick that drew a frame it wakes a
+  // little early and polls the rest, to keep the pace; after one that drew
+  // none it sleeps the whole wait.
   bool waitForTick = false;
 };
 
@@ -104,8 +111,8 @@ void startShell(const char* caption);
 
 // One pass of the loop: handles every pending event, then, if the
 // application is active and a tick is due, runs at most one tick (update,
-// draw, overlay, swap). Never blocks, so a main loop that the platform drives
-// may call it once per callback. SDL_QUIT ends the process with status 0;
+// then, unless hooks.frameWanted declines it, draw, overlay, swap). Never blocks, so a main loop
+// that the platform drives may call it once per callback. SDL_QUIT ends the process with status 0;
 // nothing of the loop runs after it.
 void runLoopPass(const LoopHooks& hooks);
 

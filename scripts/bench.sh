@@ -19,15 +19,19 @@
 #
 # --baseline REV builds quivel as it was at the git revision REV (in the
 # build folder's baseline/) and measures it beside the others, taking turns
-# in the same bisection: a before-and-after comparison from one run.
+# in the same bisection: a before-and-after comparison from one run. Where
+# REV has a quivel-studio, that is built too, and its CPU use running and
+# paused is measured beside this tree's studio.
 #
-# The build goes to build-bench/ (QUIVEL_BENCH_BUILD overrides it). --quick
-# shortens every run, for trying the script; its figures are rough.
+# The build goes to build-bench/ (QUIVEL_BENCH_BUILD overrides it), with as
+# many jobs as there are cores (QUIVEL_BENCH_JOBS overrides it, on a machine
+# shared with others). --quick shortens every run, for trying the script; its
+# figures are rough.
 #
 # Other entry points, each from the build already in place:
 #   scripts/bench.sh __step_ab OLD NEW [ROUNDS]  two quivel_bench binaries'
 #       BM_SphereStep at k = 10, 32 and 100, alternately on one pinned core
-#   scripts/bench.sh __measure_run K SPRINGS WARM WINDOW  one run under the
+#   scripts/bench.sh __measure_run K KEY WARM WINDOW  one run under the
 #       current display (QUIVEL_BENCH_QUIVEL names the program)
 set -euo pipefail
 
@@ -40,17 +44,19 @@ quivel=${QUIVEL_BENCH_QUIVEL:-$build/app/quivel}
 # One run of a program under the current display, in a copy of data/ with
 # NZ = NXY = k. Prints one line:
 #   first_frame_ms ticks_per_second cpu_percent rss_kib peak_rss_kib intervals
-#   faults_per_tick
+#   faults_per_tick swaps
 # the time from starting the program to its first buffer swap; the rate of
-# swaps (one per tick) over `window` seconds that start `warm` seconds after
-# the first frame; the program's CPU use over the same window, in percent of
-# one core; its resident memory at the window's end and its peak; the mean
-# tick interval in ms over each whole second after the first frame,
-# comma-separated; and the minor page faults per tick over the window (pages
-# the kernel had to map in, zeroed, for the process). With springs=1, key 3
-# turns the springs view on at the first frame.
+# swaps (one per tick while the picture changes) over `window` seconds that
+# start `warm` seconds after the first frame; the program's CPU use over the
+# same window, in percent of one core; its resident memory at the window's
+# end and its peak; the mean tick interval in ms over each whole second after
+# the first frame, comma-separated; the minor page faults per tick over the
+# window (pages the kernel had to map in, zeroed, for the process); and the
+# swaps (frames drawn) in the window. KEY, unless it is -, is pressed at the
+# first frame (xdotool's name): 3 turns the springs view on, p pauses the
+# studio.
 measure_run() {
-  local k=$1 springs=$2 warm=$3 window=$4
+  local k=$1 key=$2 warm=$3 window=$4
   local dir
   dir=$(mktemp -d "${TMPDIR:-/tmp}/quivel-bench.XXXXXX")
   cp -r "$root/data/." "$dir/"
@@ -70,14 +76,14 @@ measure_run() {
       wait "$pid" 2>/dev/null || true
       cd "$root"
       rm -rf "$dir"
-      echo "nan 0 0 0 0 - nan"
+      echo "nan 0 0 0 0 - nan 0"
       return 0
     fi
     sleep 0.05
     waited=$((waited + 1))
   done
-  if [ "$springs" = 1 ]; then
-    xdotool key 3
+  if [ "$key" != - ]; then
+    xdotool key "$key"
   fi
   sleep "$warm"
   local cpu0 cpu1 faults0 faults1 rss hwm
@@ -111,7 +117,7 @@ for second in range(int(warm + window)):
         intervals.append(f"{(ticks[-1] - ticks[0]) / 1e6 / (len(ticks) - 1):.1f}")
 per_tick = f"{faults / len(inside):.1f}" if inside else "nan"
 print(f"{(swaps[0] - start) / 1e6:.1f} {rate:.2f} {cpu:.1f} {rss} {hwm} "
-      f"{','.join(intervals) or '-'} {per_tick}")
+      f"{','.join(intervals) or '-'} {per_tick} {len(inside)}")
 EOF
   cd "$root"
   rm -rf "$dir"
@@ -217,11 +223,13 @@ echo "bench: building in $build" >&2
 # quivel-studio builds on quivel-lab's analysis, so the lab is built too.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUIVEL_BUILD_TESTS=OFF \
   -DQUIVEL_BUILD_LAB=ON -DQUIVEL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quivel quivel_bench quivel_draw_bench \
+jobs=${QUIVEL_BENCH_JOBS:-$(nproc)}
+cmake --build "$build" -j "$jobs" --target quivel quivel_bench quivel_draw_bench \
   quivel_swap_probe quivel-studio quivel_studio_bench >/dev/null
 studio=$build/studio/quivel-studio
 
 baseline=
+studio_baseline=
 if [ -n "$baseline_rev" ]; then
   baseline_rev=$(git -C "$root" rev-parse --short "$baseline_rev^{commit}")
   echo "bench: building quivel at $baseline_rev in $build/baseline" >&2
@@ -229,9 +237,12 @@ if [ -n "$baseline_rev" ]; then
   mkdir -p "$build/baseline/src"
   git -C "$root" archive "$baseline_rev" | tar -x -C "$build/baseline/src"
   cmake -S "$build/baseline/src" -B "$build/baseline/build" -DCMAKE_BUILD_TYPE=Release \
-    -DQUIVEL_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build/baseline/build" -j "$(nproc)" --target quivel >/dev/null
+    -DQUIVEL_BUILD_TESTS=OFF -DQUIVEL_BUILD_LAB=ON >/dev/null
+  cmake --build "$build/baseline/build" -j "$jobs" --target quivel >/dev/null
   baseline=$build/baseline/build/app/quivel
+  if cmake --build "$build/baseline/build" -j "$jobs" --target quivel-studio >/dev/null 2>&1; then
+    studio_baseline=$build/baseline/build/studio/quivel-studio
+  fi
 fi
 
 # The raw results stay beside the build, for a look after the run.
@@ -242,8 +253,10 @@ echo "$baseline_rev" >"$out/baseline.txt"
 
 if [ "$quick" = 1 ]; then
   reps=2 step_time=0.05 draw_time=0.02 start_runs=2 tps_runs=1 tps_window=3 range_window=2
+  paused_warm=8
 else
   reps=5 step_time=0.3 draw_time=0.1 start_runs=5 tps_runs=3 tps_window=10 range_window=4
+  paused_warm=10
 fi
 
 echo "bench: step, build, clock, divider and bandwidth" >&2
@@ -311,11 +324,18 @@ if [ -n "$baseline" ]; then
   programs+=("baseline=$baseline")
 fi
 
+# The studios measured running and paused at the defaults: this tree's, and
+# the baseline's where it has one.
+studios=("studio=$studio")
+if [ -n "$studio_baseline" ]; then
+  studios+=("studio_before=$studio_baseline")
+fi
+
 # run_as NAME ARGS...: run_measured with the program of that name.
 run_as() {
   local name=$1 entry
   shift
-  for entry in "${programs[@]}"; do
+  for entry in "${programs[@]}" "${studios[@]}"; do
     if [ "${entry%%=*}" = "$name" ]; then
       QUIVEL_BENCH_QUIVEL=${entry#*=} run_measured "$@"
       return
@@ -332,7 +352,7 @@ echo "bench: first frame and memory, at the defaults and at k = 316" >&2
 for _ in $(seq $start_runs); do
   for k in default 316; do
     for name in "${names[@]}"; do
-      echo "$name $k $(run_as "$name" "$k" 0 0 0.5)" >>"$out/startup.txt"
+      echo "$name $k $(run_as "$name" "$k" - 0 0.5)" >>"$out/startup.txt"
     done
   done
 done
@@ -340,8 +360,23 @@ done
 echo "bench: ticks per second and CPU use at the defaults" >&2
 : >"$out/idle.txt"
 for _ in $(seq $tps_runs); do
-  for name in "${names[@]}"; do
-    echo "$name $(run_as "$name" default 0 1 "$tps_window")" >>"$out/idle.txt"
+  for name in "${names[@]}" ${studio_baseline:+studio_before}; do
+    echo "$name $(run_as "$name" default - 1 "$tps_window")" >>"$out/idle.txt"
+  done
+done
+
+# A paused studio left alone: P at the first frame, then the CPU use over
+# the window from `paused_warm` seconds on, once the start-up verdict, which
+# is formed meanwhile on a thread of its own, is done (quivel-lab forms it
+# at k = 100 in about 5 s).
+echo "bench: CPU use of a paused studio, at the defaults and at k = 100" >&2
+: >"$out/paused.txt"
+for _ in $(seq $tps_runs); do
+  for k in default 100; do
+    for entry in "${studios[@]}"; do
+      echo "${entry%%=*} $k $(run_as "${entry%%=*}" "$k" p "$paused_warm" "$tps_window")" \
+        >>"$out/paused.txt"
+    done
   done
 done
 
@@ -353,18 +388,18 @@ done
 # repetitions. Writes range_NAME.txt (the range) and range_NAME.log ("k
 # rate" per probe) for each.
 range_side_by_side() {
-  local springs=$1 lo=$2 hi=$3 tag=$4
+  local key=$1 lo=$2 hi=$3 tag=$4
   shift 4
-  python3 - "$0" "$out" "$springs" "$lo" "$hi" "$range_window" "$tag" "$@" <<'EOF'
+  python3 - "$0" "$out" "$key" "$lo" "$hi" "$range_window" "$tag" "$@" <<'EOF'
 import os, subprocess, sys
-script, out, springs, lo, hi, window, tag = sys.argv[1:8]
+script, out, key, lo, hi, window, tag = sys.argv[1:8]
 programs = dict(entry.split("=", 1) for entry in sys.argv[8:])
 xvfb = os.path.join(os.path.dirname(script), "..", "tests", "support", "with-xvfb.sh")
 
 def rate(path, k):
     best = 0.0
     for _ in range(3):
-        line = subprocess.run([xvfb, "bash", script, "__measure_run", str(k), springs, "1", window],
+        line = subprocess.run([xvfb, "bash", script, "__measure_run", str(k), key, "1", window],
                               env=dict(os.environ, QUIVEL_BENCH_QUIVEL=path),
                               capture_output=True, text=True).stdout.split()
         best = max(best, float(line[1]) if len(line) > 1 else 0.0)
@@ -408,9 +443,9 @@ EOF
 }
 
 echo "bench: real-time range, surface view: ${names[*]} side by side" >&2
-range_side_by_side 0 10 640 surface "${programs[@]}"
+range_side_by_side - 10 640 surface "${programs[@]}"
 echo "bench: real-time range, surface and springs views, quivel" >&2
-range_side_by_side 1 10 320 springs "quivel=$build/app/quivel"
+range_side_by_side 3 10 320 springs "quivel=$build/app/quivel"
 
 # The first seconds near the edge of the range, at k = 290: a program that
 # starts slowly shows it here as tick intervals above 51 ms, and one whose
@@ -421,7 +456,7 @@ echo "$edge" >"$out/edge.txt"
 : >"$out/first_seconds.txt"
 for _ in $(seq $tps_runs); do
   for name in "${names[@]}"; do
-    echo "$name $(run_as "$name" "$edge" 0 0 6)" >>"$out/first_seconds.txt"
+    echo "$name $(run_as "$name" "$edge" - 0 6)" >>"$out/first_seconds.txt"
   done
 done
 
@@ -436,6 +471,7 @@ done
   echo "load=$(cut -d' ' -f1-3 /proc/loadavg)"
   echo "date=$(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "quick=$quick"
+  echo "window=$tps_window"
 } >"$out/machine.txt"
 
 python3 "$root/scripts/bench_report.py" "$out" >"$out/performance.md"

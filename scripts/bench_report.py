@@ -2,7 +2,7 @@
 """Writes docs/performance.md (to stdout) from the files scripts/bench.sh
 leaves in its output folder: core.json, draw.json and studio_draw.json
 (Google Benchmark), instructions.txt (callgrind), startup.txt, idle.txt,
-first_seconds.txt, range_*.txt/.log, edge.txt, baseline.txt and machine.txt.
+paused.txt, first_seconds.txt, range_*.txt/.log, edge.txt, baseline.txt and machine.txt.
 
 Every benchmark figure is the best of the repetitions (the least disturbed
 run on a shared machine); every figure of the real programs is the median of
@@ -14,7 +14,8 @@ from pathlib import Path
 
 out = Path(sys.argv[1])
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-LABEL = {"quivel": "quivel", "studio": "quivel-studio", "baseline": "quivel before"}
+LABEL = {"quivel": "quivel", "studio": "quivel-studio", "baseline": "quivel before",
+         "studio_before": "quivel-studio before"}
 
 
 def runs(path):
@@ -69,6 +70,7 @@ machine = dict(line.split("=", 1) for line in text("machine.txt").splitlines() i
 baseline_rev = text("baseline.txt").strip()
 startup = program_runs("startup.txt", sized=True)
 idle = program_runs("idle.txt")
+paused = program_runs("paused.txt", sized=True)
 first_seconds = program_runs("first_seconds.txt")
 programs = [p for p in ("quivel", "studio", "baseline") if p in idle]
 
@@ -178,7 +180,8 @@ if rq:
 if "studio" in programs:
     w(f"| the studio's first frame at k = 316 | {first[('studio', '316')]:.0f} ms, "
       f"{first[('studio', '316')] / first[('quivel', '316')]:.2f} x quivel's | "
-      "the verdict's analysis, which runs before the first frame, on the frame's thread |")
+      "the lattice's build and the star field, as quivel's; the verdict is formed after it, "
+      "off the frame's thread |")
 w("")
 
 # --- the step ---------------------------------------------------------------
@@ -440,9 +443,10 @@ w(f"`glBegin`/`glEnd`), and the lattice {best(core, 'BM_SphereBuild/316') * 1e3:
 if "studio" in programs:
     ratio = first[("studio", "316")] / first[("quivel", "316")]
     w(f"quivel-studio's first frame at k = 316 takes {ratio:.2f} x quivel's: before it opens")
-    w("its window it reads the configuration and forms the stability verdict, whose")
-    w("analysis builds the lattice once more and iterates for its stiffest mode; the")
-    w("first frame waits for it.")
+    w("its window it reads and checks the configuration and builds the ball, as quivel")
+    w("builds its own; the verdict, whose analysis builds the lattice once more, iterates")
+    w("for its stiffest mode and runs the scripted push, is formed meanwhile on a thread")
+    w("of its own, and the first frame does not wait for it.")
 w("")
 
 # --- ticks ------------------------------------------------------------------
@@ -455,13 +459,37 @@ w("program's threads, the renderer's included):")
 w("")
 w("| program | ticks per second | CPU use |")
 w("|---|---|---|")
-for p in programs:
+for p in programs + [p for p in ("studio_before",) if p in idle]:
     rows = idle.get(p, [])
     w(f"| {LABEL[p]} | {median_of(rows, 1):.2f} | {median_of(rows, 2):.0f} % |")
 w("")
 w("quivel polls its events and the clock without sleeping between ticks; the studio")
 w("sleeps until shortly before the next tick is due.")
 w("")
+if paused:
+    paused_programs = [p for p in ("studio", "studio_before") if (p, "default") in paused]
+    w("**A paused studio**, left alone: P at the first frame, then, from a few seconds")
+    w("on (once the start-up verdict, formed on a thread of its own, is done), the")
+    w("frames it drew (swaps, counted by the swap probe) and its CPU use over the next")
+    w(f"{machine.get('window', '10')} s, in percent of one core; median of the runs:")
+    w("")
+    w("| program | k | frames drawn | CPU use |")
+    w("|---|---|---|---|")
+    for k in ("default", "100"):
+        for p in paused_programs:
+            rows = paused.get((p, k), [])
+            if rows:
+                label = "10 (shipped)" if k == "default" else k
+                w(f"| {LABEL[p]} | {label} | {median_of(rows, 7):.0f} | {median_of(rows, 2):.1f} % |")
+    w("")
+    w("Paused with the camera still and nothing in the panel changing, the studio draws")
+    w("no frame and the window keeps its picture (`LoopHooks::frameWanted`,")
+    w("studio/frame_gate.h): a key, the mouse, a step, a reload taken, the verdict, the")
+    w("map's cells or the window's exposure draw at once, the panel's timings alone at")
+    w("most twice a second. Between ticks that drew nothing it sleeps the whole wait.")
+    w("What is left is the loop's wake-up every 51 ms, its tick of the camera, and the")
+    w("once-a-second look at CONFIG.")
+    w("")
 
 # --- the studio's instruments -----------------------------------------------
 w("## The studio's panel and chart")

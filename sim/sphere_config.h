@@ -26,3 +26,11 @@ struct SphereConfig {
   int stretchedToMaxMode = 2;    // STMM: response to an over-stretched spring, by bits
   float drag = kDefaultDrag;     // DRAG: factor on every mass's velocity each tick
 };
+
+// All eight values alike, bit for bit in effect: a NaN read from a file
+// differs from everything, itself included.
+inline bool sameValues(const SphereConfig& a, const SphereConfig& b) {
+  return a.nz == b.nz && a.nxy == b.nxy && a.forceDamp == b.forceDamp && a.ks == b.ks &&
+         a.kd == b.kd && a.maxLengthFactor == b.maxLengthFactor &&
+         a.stretchedToMaxMode == b.stretchedToMaxMode && a.drag == b.drag;
+}

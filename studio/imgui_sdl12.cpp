@@ -81,6 +81,7 @@ int ImGuiSdl12::filter(const SDL_Event* event) {
 }
 
 bool ImGuiSdl12::processEvent(const SDL_Event& event) {
+  ++eventsSeen_;
   switch (event.type) {
     case SDL_MOUSEMOTION:
       mouseX_ = float(event.motion.x);

@@ -45,6 +45,10 @@ class ImGuiSdl12 {
   void setCursorFree(bool free);
   bool cursorFree() const { return free_; }
 
+  // Every event the filter has seen, motion and the window's own included,
+  // taken by ImGui or not: what changes between two frames shows here.
+  unsigned long eventsSeen() const { return eventsSeen_; }
+
  private:
   static constexpr int kButtons = 3;  // left, right, middle, as ImGui counts them
   static constexpr int kKeys = 512;   // ImGui 1.86's KeysDown; SDL 1.2's keys stay below
@@ -63,4 +67,5 @@ class ImGuiSdl12 {
   bool keyPressed_[kKeys] = {};  // pressed since the last frame
   bool keyTaken_[kKeys] = {};    // its press was ImGui's alone, so its release is too
   Uint32 lastTicks_ = 0;
+  unsigned long eventsSeen_ = 0;
 };

@@ -54,3 +54,7 @@ void PanelGui::endFrame() {
   glPopClientAttrib();
   glPopAttrib();
 }
+
+bool PanelGui::busy() const {
+  return ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput;
+}

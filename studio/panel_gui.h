@@ -28,6 +28,10 @@ class PanelGui {
   void endFrame();
 
   ImGuiSdl12& input() { return *input_; }
+  // After endFrame: one of the panel's controls is held or being typed
+  // into, so that the next frame may differ without any event (a text
+  // field's cursor blinks).
+  bool busy() const;
 
  private:
   ImGuiContext* context_ = nullptr;

@@ -163,9 +163,9 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
   }
   const Clock::time_point start = Clock::now();
   if (session_.tick(dx, dy)) {
-    meter_.tickAt(nowMs);  // the pace counts the ticks that stepped the ball
+    meter_.tickAt(nowMs);                      // the pace counts the ticks that stepped the ball
+    meter_.stepMs = millisecondsSince(start);  // a standing ball keeps its last step's
   }
-  meter_.stepMs = millisecondsSince(start);
   const Clock::time_point measured = Clock::now();
   measureBall();
   measureMs_ = millisecondsSince(measured);
@@ -179,9 +179,10 @@ void Studio::measureBall() {
     chart_.clear();  // a new ball's chart starts afresh
   }
   const bool moved = ball != chartedBall_ || time.tick() != chartedTick_;
-  if (!moved && !time.paused()) {
+  if (!moved && (!time.paused() || sameValues(time.config(), measuredConfig_))) {
     return;
   }
+  measuredConfig_ = time.config();
   chartedBall_ = ball;
   chartedTick_ = time.tick();
   // Paused, a reload may still retune the ball: its figures are measured

@@ -150,6 +150,7 @@ class Studio {
   bool chartWaiting_ = false;  // the figures being measured go on the chart and to the alarm
   long chartedTick_ = -1;
   const SoftSphere* chartedBall_ = nullptr;
+  SphereConfig measuredConfig_;  // the one in force when the figures were measured
   Clock::time_point frameStart_;
   double measureMs_ = 0.0;
 };

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/scene.h"
 #include "app/shell.h"
@@ -16,6 +18,7 @@
 #include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
+#include "studio/frame_gate.h"
 #include "studio/imgui_sdl12.h"
 #include "studio/numbered_file.h"
 #include "studio/panel_gui.h"
@@ -27,6 +30,28 @@
 #include "studio/studio_panel.h"
 
 namespace {
+
+// What the window shows, short of the panel's words, as far as it can change
+// without the ball stepping: the comparison behind FrameGate's `changed`.
+struct Glance {
+  unsigned long events = 0;  // every event SDL saw, the mouse's motion included
+  const SoftSphere* ball = nullptr;
+  long tick = -1;
+  float camera[16] = {};
+  SphereConfig config;  // in force: the controls show it
+  bool panelShown = false, keyListShown = false, mapShown = false;
+  int mapCells = -1;  // the map's finished cells
+  bool mapFinished = false;
+  bool panelBusy = false;  // a control held or typed into
+};
+
+bool sameGlance(const Glance& a, const Glance& b) {
+  return a.events == b.events && a.ball == b.ball && a.tick == b.tick &&
+         std::memcmp(a.camera, b.camera, sizeof a.camera) == 0 && sameValues(a.config, b.config) &&
+         a.panelShown == b.panelShown && a.keyListShown == b.keyListShown &&
+         a.mapShown == b.mapShown && a.mapCells == b.mapCells && a.mapFinished == b.mapFinished &&
+         a.panelBusy == b.panelBusy;
+}
 
 // The studio on quivel's shell: its decisions (Studio) and what it draws.
 // One per process, made once the window stands; the loop's hooks get it as
@@ -48,6 +73,10 @@ struct StudioApp {
   std::unique_ptr<PanelGui> gui;
   StudioPanel panel;
   std::string outDir;  // where pictures go; empty: the working directory
+  FrameGate gate;      // no frame for a picture that nothing changed
+  Glance seen;         // at the last tick
+  long loopTicks = 0;
+  long framesDrawn = 0;
 };
 
 StudioApp& appOf(void* context) {
@@ -109,8 +138,63 @@ void followMap(StudioApp& app, const SphereConfig& config) {
   }
 }
 
+Glance glanceOf(StudioApp& app) {
+  Glance g;
+  g.events = app.gui->input().eventsSeen();
+  g.ball = shellScene.sphere.get();
+  g.tick = app.studio.time().tick();
+  std::memcpy(g.camera, shellScene.camera->elements, sizeof g.camera);
+  g.config = app.studio.time().config();
+  g.panelShown = app.studio.panelShown();
+  g.keyListShown = app.studio.keyListShown();
+  g.mapShown = app.settingMap.shown();
+  if (const MapJob* map = app.settingMap.job()) {
+    g.mapCells = map->progress().done;
+    g.mapFinished = map->finished();
+  }
+  g.panelBusy = app.gui->busy();
+  return g;
+}
+
+std::string joined(const std::vector<PanelLine>& lines) {
+  std::string text;
+  for (const PanelLine& line : lines) {
+    text += line.text;
+    text += char('0' + static_cast<int>(line.tone));
+  }
+  return text;
+}
+
+// The panel's words as the overlay would draw them now. The frame's own
+// time, which the panel shows one frame late in any case, never asks for a
+// frame by itself.
+FrameGate::Text panelText(StudioApp& app, unsigned nowMs) {
+  PanelState state = app.studio.panel(nowMs);
+  state.frameMs = 0.0;
+  FrameGate::Text text;
+  text.later = joined(panelLines(state));
+  state.ticksPerSecond = 0.0;
+  state.stepMs = 0.0;
+  text.now = joined(panelLines(state));
+  return text;
+}
+
+// After the tick's update: a frame only for a picture that changed. While
+// the ball steps every tick, that is every tick, and the panel's text is
+// never formed here.
+bool frameWanted(void* context) {
+  StudioApp& app = appOf(context);
+  ++app.loopTicks;
+  const Glance now = glanceOf(app);
+  const bool changed = !sameGlance(now, app.seen);
+  app.seen = now;
+  const unsigned ms = SDL_GetTicks();
+  return app.gate.wanted(ms, changed, [&app, ms] { return panelText(app, ms); });
+}
+
 void drawOverlay(void* context) {
   StudioApp& app = appOf(context);
+  ++app.framesDrawn;
   const PanelState state = app.studio.panel(SDL_GetTicks());
   followMap(app, state.config);
   app.gui->beginFrame();
@@ -142,6 +226,8 @@ void quit(void* context) {
   StudioApp& app = appOf(context);
   app.settingMap.setShown(false);  // its workers stop before exit tears down what they use
   app.studio.quit(SDL_GetTicks());
+  std::fprintf(stderr, "frames drawn: %ld of %ld ticks of the loop\n", app.framesDrawn,
+               app.loopTicks);
   app.gui.reset();
 }
 
@@ -181,6 +267,7 @@ void runStudio(const StudioOptions& options) {
   hooks.context = &app;
   hooks.beforeTable = takeEvent;
   hooks.update = update;
+  hooks.frameWanted = frameWanted;
   hooks.overlay = drawOverlay;
   hooks.quit = quit;
   hooks.waitForTick = true;

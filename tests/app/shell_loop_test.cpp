@@ -32,6 +32,11 @@ struct Recorder {
     auto* self = static_cast<Recorder*>(context);
     self->calls.push_back("update " + std::to_string(dx) + " " + std::to_string(dy));
   }
+  // Declines every frame.
+  static bool frameWanted(void* context) {
+    static_cast<Recorder*>(context)->calls.push_back("wanted");
+    return false;
+  }
   static void overlay(void* context) {
     auto* self = static_cast<Recorder*>(context);
     self->calls.push_back("overlay");
@@ -146,6 +151,39 @@ TEST_F(ShellLoopTest, UpdateHookRunsInPlaceOfTheScenesUpdate) {
   runLoopPass(hooks);
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"overlay"}));
   EXPECT_FLOAT_EQ(pose.position().y, y + 1.4f);  // the step, then the steer
+}
+
+// A frameWanted hook that declines skips the tick's frame, and with it the
+// overlay and the swap, while the pace is kept; a tick after the window was
+// exposed draws regardless, and the next one skips again.
+TEST_F(ShellLoopTest, DeclinedFramesAreSkippedUntilTheWindowIsExposed) {
+  LoopHooks hooks = recorder.hooks();
+  hooks.frameWanted = Recorder::frameWanted;
+  makeTickDue();
+  runLoopPass(hooks);  // draws if the window still owes a picture
+  const std::vector<std::string> skipped{"update 0 0", "wanted"};
+  const std::vector<std::string> drawn{"update 0 0", "wanted", "overlay"};
+
+  recorder.calls.clear();
+  makeTickDue();
+  const Uint32 before = SDL_GetTicks();
+  runLoopPass(hooks);
+  EXPECT_EQ(recorder.calls, skipped);
+  EXPECT_GE(shell.lastTick, before);  // the pace counts from this tick
+
+  SDL_Event expose{};
+  expose.type = SDL_VIDEOEXPOSE;
+  ASSERT_EQ(SDL_PushEvent(&expose), 0) << SDL_GetError();
+  recorder.calls.clear();
+  makeTickDue();
+  runLoopPass(hooks);
+  EXPECT_EQ(recorder.calls, drawn);
+  EXPECT_TRUE(recorder.sceneUnderOverlay);
+
+  recorder.calls.clear();
+  makeTickDue();
+  runLoopPass(hooks);
+  EXPECT_EQ(recorder.calls, skipped);
 }
 
 // Iconified, the pass handles its events and runs no tick, however late.

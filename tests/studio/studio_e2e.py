@@ -245,6 +245,35 @@ def case_reload(q):
     check(len(q.screenshot().ball_pixels()) > 500, "a refused reload lost the ball")
 
 
+def case_paused_idle(q):
+    """Paused and left alone, the studio draws no frames and the window keeps
+    its picture; a key pressed while paused (3, the springs) redraws at once.
+    The count of frames drawn comes in the log at quit."""
+    q.wait_ready()
+    time.sleep(1.0)
+    xdotool("key", "p")
+    paused_at = int(wait_log(q, r"paused at tick (\d+)\n", "the pause line").group(1))
+    still = scene_settled(q)
+    time.sleep(4.0)
+    check(scene_difference(still, q.screenshot()) == 0, "the paused picture changed by itself")
+    xdotool("key", "3")
+    wait_for("the springs to show while paused",
+             lambda: scene_difference(still, q.screenshot()) > 300)
+    xdotool("key", "Escape")
+    status = q.wait_exit()
+    check(status == 0, f"Escape ended the studio with status {status}")
+    found = re.search(r"frames drawn: (\d+) of (\d+) ticks of the loop\n", q.log())
+    check(found, "no count of the frames at quit:\n" + q.log())
+    drawn, ticks = int(found.group(1)), int(found.group(2))
+    # Every tick that stepped the ball drew; of the loop's ticks after the
+    # pause (more than 5 s of them), only the keys' few and the panel's
+    # refreshes did.
+    paused_ticks = ticks - paused_at
+    check(paused_ticks > 60, f"only {paused_ticks} ticks of the loop after the pause")
+    check(paused_at <= drawn <= paused_at + paused_ticks // 4,
+          f"{drawn} frames drawn in {ticks} ticks, {paused_at} of them running")
+
+
 def case_picture(q):
     q.wait_ready()
     xdotool("key", "p")  # a still ball, so the picture and the screenshot show one frame
@@ -767,6 +796,7 @@ CASES = {
     "slow_motion": case_slow_motion,
     "reset_restores": case_reset_restores,
     "reload": case_reload,
+    "paused_idle": case_paused_idle,
     "picture": case_picture,
     "out_folder": case_out_folder,
     "record_replay": case_record_replay,
