@@ -35,7 +35,7 @@ const KeyList& studioKeyList() {
           {{kFreeCursorKey},
            keyName(kFreeCursorKey),
            "free the mouse for the panel / take it back"},
-          {{kKeyListKey}, keyName(kKeyListKey), "this list on / off"},
+          {{kKeyListKey}, keyName(kKeyListKey), "the list of every key on / off"},
           {{kCameraHomeKey}, keyName(kCameraHomeKey), "the camera back where it started"},
           {{kMapKey}, keyName(kMapKey), "map of KS and KD around the setting on / off"},
       },

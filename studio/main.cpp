@@ -38,11 +38,11 @@ int main(int argc, char** argv) {
   StudioOptions options;
   std::string error;
   if (!parseStudioOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "quivel-studio: %s\n%s", error.c_str(), studioUsage());
+    std::fprintf(stderr, "quivel-studio: %s\n%s", error.c_str(), studioUsage().c_str());
     return kExitUsage;
   }
   if (options.help) {
-    std::fputs(studioUsage(), stdout);
+    std::fputs(studioUsage().c_str(), stdout);
     return kExitDone;
   }
   if (options.version) {

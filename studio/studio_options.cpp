@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "lab/command_line.h"
+#include "studio/key_list.h"
 
 namespace {
 
@@ -66,20 +67,28 @@ bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& option
   return true;
 }
 
-const char* studioUsage() {
-  return "usage: quivel-studio [--replay FILE] [--out DIR] [--no-alarm-pause] [CONFIG]\n"
-         "  CONFIG         the ball's configuration (default: quivel.cfg)\n"
-         "  --replay FILE  play a recording back without a window or keyboard; exit 0 when\n"
-         "                 every tick's hash matches, 4 naming the first tick whose state differs\n"
-         "  --out DIR      where F12's pictures and F9's recordings go (default: the\n"
-         "                 working directory); made if missing\n"
-         "  --no-alarm-pause  let the ball run on at the alarm (the first tick whose\n"
-         "                 positions turn non-finite or whose springs pass MLF), which\n"
-         "                 otherwise pauses it there; a replay takes it as the studio had it\n"
-         "  --help         this text\n"
-         "  --version      the version\n"
-         "An option's value follows it or an equals sign: --replay FILE or --replay=FILE.\n"
-         "keys: quivel's keys, and H panel, P pause, O one tick, R reset, F5 reload,\n"
-         "      F9 record the ball as it stands, Shift+F9 record from a fresh ball,\n"
-         "      F12 picture, M free the mouse for the panel, K every key, C camera home\n";
+const std::string& studioUsage() {
+  static const std::string usage = [] {
+    std::string text =
+        "usage: quivel-studio [--replay FILE] [--out DIR] [--no-alarm-pause] [CONFIG]\n"
+        "  CONFIG         the ball's configuration (default: quivel.cfg)\n"
+        "  --replay FILE  play a recording back without a window or keyboard; exit 0 when\n"
+        "                 every tick's hash matches, 4 naming the first tick whose state differs\n"
+        "  --out DIR      where F12's pictures and F9's recordings go (default: the\n"
+        "                 working directory); made if missing\n"
+        "  --no-alarm-pause  let the ball run on at the alarm (the first tick whose\n"
+        "                 positions turn non-finite or whose springs pass MLF), which\n"
+        "                 otherwise pauses it there; a replay takes it as the studio had it\n"
+        "  --help         this text\n"
+        "  --version      the version\n"
+        "An option's value follows it or an equals sign: --replay FILE or --replay=FILE.\n"
+        "keys: quivel's keys, and these:\n";
+    // The list the window shows, so that the two never disagree.
+    for (const KeyHelp& key : studioKeyList().studio) {
+      text += "  " + key.name + std::string(key.name.size() < 10 ? 10 - key.name.size() : 1, ' ') +
+              key.does + "\n";
+    }
+    return text;
+  }();
+  return usage;
 }

@@ -20,4 +20,4 @@ struct StudioOptions {
 bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& options,
                         std::string& error);
 
-const char* studioUsage();  // several lines, each ending in a newline
+const std::string& studioUsage();  // several lines, each ending in a newline

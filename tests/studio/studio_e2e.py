@@ -492,6 +492,9 @@ def case_command_line(q):
     check(run("--help").stdout.startswith(
         "usage: quivel-studio [--replay FILE] [--out DIR] [--no-alarm-pause] [CONFIG]\n"),
           "--help does not print the usage")
+    # The keys a user can press, the pace and the map among them.
+    for key in ("  P ", "  6 7 8 9 ", "  Shift+F9 ", "  K ", "  C ", "  G "):
+        check(key in run("--help").stdout, f"--help does not name the key{key.rstrip()}")
     check(run("--version").stdout == "quivel-studio 0.15\n", "--version: " + run("--version").stdout)
     for args in (["--frobnicate"], ["--replay"], ["a.cfg", "b.cfg"], ["--out"]):
         r = run(*args)
