@@ -173,6 +173,30 @@ void drawKeyHints(bool cursorFree) {
 
 }  // namespace
 
+// ImGui's own wrapping also breaks after a full stop, which splits a
+// figure such as "0.846" across two lines; a single word wider than the
+// column is left to that wrapping.
+std::string brokenAtSpaces(const std::string& text, float width) {
+  std::string out, line;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    const std::string word = text.substr(at, end - at);
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && ImGui::CalcTextSize(longer.c_str()).x > width) {
+      out += line + "\n";
+      line = word;
+    } else {
+      line = longer;
+    }
+    at = end + 1;
+  }
+  return out + line;
+}
+
 const float* StudioPanel::toneColour(PanelTone tone) {
   static const float plain[3] = {0.92f, 0.92f, 0.92f};
   static const float good[3] = {0.45f, 0.95f, 0.45f};
@@ -216,8 +240,9 @@ void StudioPanel::drawFigures(const PanelState& state, float chartTop) {
                                       ImVec2(kColumnWidth, chartTop - 2.0f * kMargin));
   ImGui::Begin("figures", nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
   ImGui::PushTextWrapPos(0.0f);
+  const float width = kColumnWidth - 2.0f * ImGui::GetStyle().WindowPadding.x;
   for (const PanelLine& line : panelLines(state)) {
-    ImGui::TextColored(vec4(toneColour(line.tone)), "%s", line.text.c_str());
+    ImGui::TextColored(vec4(toneColour(line.tone)), "%s", brokenAtSpaces(line.text, width).c_str());
   }
   ImGui::PopTextWrapPos();
   figures_ = currentBox();

@@ -37,6 +37,10 @@ struct PixelBox {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// `text` broken into lines at its spaces, each as wide as fits `width`
+// pixels in ImGui's current font; between beginFrame and endFrame.
+std::string brokenAtSpaces(const std::string& text, float width);
+
 class StudioPanel {
  public:
   // state.config is the configuration that the next tick has in force. The

@@ -317,6 +317,41 @@ TEST_F(PanelTest, DrawsInItsWindowsOnlyWithColoursByState) {
   EXPECT_GT(unstable.recording, 50);
 }
 
+// The figures' lines break at their spaces, never inside a figure such as
+// "0.846" (ImGui's own wrapping breaks after a full stop), each line as
+// wide as fits and no wider.
+TEST_F(PanelTest, LinesBreakAtSpacesOnly) {
+  gui->beginFrame();
+  const std::string verdict = "stable (stiffness ratio 0.846, damping ratio 0.538)";
+  const float word = ImGui::CalcTextSize("stiffness").x;
+  for (const float width : {1.0f, word * 1.5f, word * 3.0f, 180.0f, 1000.0f}) {
+    SCOPED_TRACE(width);
+    const std::string broken = brokenAtSpaces(verdict, width);
+    std::string joined = broken;
+    for (char& c : joined) {
+      c = c == '\n' ? ' ' : c;
+    }
+    EXPECT_EQ(joined, verdict);  // only spaces became line ends
+    std::size_t at = 0;
+    while (at <= broken.size()) {
+      std::size_t end = broken.find('\n', at);
+      end = end == std::string::npos ? broken.size() : end;
+      const std::string line = broken.substr(at, end - at);
+      if (line.find(' ') != std::string::npos) {  // more than one word: it fits
+        EXPECT_LE(ImGui::CalcTextSize(line.c_str()).x, width) << line;
+      }
+      if (end < broken.size()) {  // and the next word would not have fitted
+        const std::size_t next = broken.find_first_of(" \n", end + 1);
+        const std::string longer = line + " " + broken.substr(end + 1, next - end - 1);
+        EXPECT_GT(ImGui::CalcTextSize(longer.c_str()).x, width) << longer;
+      }
+      at = end + 1;
+    }
+  }
+  EXPECT_EQ(brokenAtSpaces(verdict, 1000.0f), verdict);
+  gui->endFrame();
+}
+
 // A ball that blows up moves no window: its figures keep their widths. The
 // alarm's tick stands in the chart as one vertical line in the alarm's
 // colour, through both strips, in the column of that tick.
