@@ -24,7 +24,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   var PACE_KEY = {1: 54, 2: 55, 4: 56, 8: 57};
   var CHART_TICKS = 400;
   // The chart's colours, as the native panel draws them.
-  var COLOURS = {kinetic: '#ffd933', elastic: '#4dccff', stretch: '#66ff66', compress: '#d980ff', limit: '#ff4040'};
+  var COLOURS = {kinetic: '#ffd933', elastic: '#4dccff', stretch: '#66ff66', compress: '#d980ff', limit: '#ff4040', alarm: '#ff7300'};
   var ENERGY = 'energy', STRETCH = 'stretch';
   var TONES = ['plain', 'good', 'warning', 'bad', 'recording'];
 
@@ -57,7 +57,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     module = target;
     buffers = {
       chart: module._malloc(8 * 4 * CHART_TICKS),
-      scales: module._malloc(8 * 5),
+      scales: module._malloc(8 * 6),
       values: module._malloc(8 * 8),
     };
     if (sliders.length === 0) buildSliders(JSON.parse(text(call('quivel_studio_sliders'))));
@@ -202,6 +202,17 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
                y: {range: function() { return ranges[name]; }}},
       axes: [{show: false}, {show: false}],
       padding: [2, 2, 2, 2],
+      // The alarm's tick, as a vertical line through the strip.
+      hooks: {draw: [function(u) {
+        if (alarmAt === null) return;
+        var x = Math.round(u.valToPos(alarmAt, 'x', true)) + 0.5, c = u.ctx;
+        c.strokeStyle = COLOURS.alarm;
+        c.lineWidth = 1;
+        c.beginPath();
+        c.moveTo(x, u.bbox.top);
+        c.lineTo(x, u.bbox.top + u.bbox.height);
+        c.stroke();
+      }]},
       series: [{}].concat(series.map(function(s) { return {label: s[0], stroke: s[1], width: 1, points: {show: false}}; }))
     }, [[]].concat(series.map(function() { return []; })), box);
     plot.scaleText = caption.lastChild;
@@ -254,13 +265,15 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   }
 
   var chartAt = -Infinity;
+  var alarmAt = null;  // the alarm's x on the chart, null while it is off it
   function showChart(now) {
     chartAt = now;
     var n = call('quivel_studio_chart', buffers.chart);
     call('quivel_studio_scales', buffers.scales);
     var heap = module.HEAPF64;
     var samples = heap.subarray(buffers.chart >> 3, (buffers.chart >> 3) + 4 * n);
-    var scales = heap.slice(buffers.scales >> 3, (buffers.scales >> 3) + 5);
+    var scales = heap.slice(buffers.scales >> 3, (buffers.scales >> 3) + 6);
+    alarmAt = scales[5] < 0 ? null : scales[5] - (n - 1);
     var x = [], kinetic = [], elastic = [], stretch = [], compress = [], limit = [];
     // As the native chart draws them: a value beyond its strip on the strip's edge.
     var within = function(low, high, value) { return value === null ? null : Math.min(high, Math.max(low, value)); };

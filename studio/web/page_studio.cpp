@@ -206,7 +206,8 @@ EMSCRIPTEN_KEEPALIVE int quivel_studio_chart(double* out) {
 }
 
 // The chart's scales as the panel draws them: the energy's decades, the
-// stretch strip's decades and log10 (MLF - 1).
+// stretch strip's decades and log10 (MLF - 1); then the alarm's sample, as
+// quivel_studio_chart counts them, or -1 while it is not among them.
 EMSCRIPTEN_KEEPALIVE void quivel_studio_scales(double* out) {
   if (!page) {
     return;
@@ -214,6 +215,7 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_scales(double* out) {
   const ChartHistory& h = page->studio.chart();
   h.energyDecades(out[0], out[1]);
   h.stretchDecades(shownConfig(page->studio.time()).maxLengthFactor, out[2], out[3], out[4]);
+  out[5] = h.indexOfTick(page->studio.time().alarmTick());
 }
 
 // The configuration the controls show, in quivel.cfg's order: NZ, NXY, FD,

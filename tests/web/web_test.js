@@ -996,18 +996,32 @@ async function studioChecks(browser) {
     const movingMasses = text => (text.match(/^mass \d+(?: \S+){12}$/gm) || [])
         .filter(line => line.split(' ').slice(5, 8).some(v => !/^-?0x0p\+0$/.test(v))).length;
 
-    await check('a recording made in the page of the wobbling ball, with STMM 1 drawing rand(), replays bit for bit there and natively', async () => {
+    await check('a recording made in the page of the wobbling ball, with STMM 1 drawing rand(), replays bit for bit there and natively; the alarm on the way is marked on the chart', async () => {
       await s.page.select('#stmm', '1');
       await logSays(/STMM 1 from the panel/);
       await enter('mlf-value', 1.05);
       await logSays(/MLF 1\.05 from the panel/);
       await enter('fd-value', 10);
       await logSays(/FD 10 from the panel/);
+      // The pixels of the alarm's colour in each strip of the chart.
+      const alarmMarks = () => s.page.$$eval('#chart .strip canvas', canvases => canvases.map(c => {
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) n += Math.abs(d[i] - 255) + Math.abs(d[i + 1] - 115) + d[i + 2] < 60;
+        return n;
+      }));
+      const before = await alarmMarks();
+      expect(before.every(n => n === 0), 'the chart is marked before any alarm: ' + before.join(', '));
       await push('#push-left', 800);
       // The springs pass MLF 1.05: the alarm pauses the ball there, and the
       // page's pause button goes on, as P does. The alarm stands through the
       // recording of the ball as it stands, so later tears run on.
       await logSays(/alarm: springs past MLF 1\.05 at tick \d+, paused there \(P resumes\)\n/);
+      // Its tick stands on the chart as a line through both strips.
+      const marks = await waitFor('the alarm\'s mark on the chart', async () => {
+        const n = await alarmMarks();
+        return n.every(m => m >= 20) && n;
+      });
       await s.page.click('#pause');
       await logSays(/alarm: springs past MLF 1\.05[^]*\nresumed at tick \d+\n/);
       await s.page.click('#record');
@@ -1032,15 +1046,20 @@ async function studioChecks(browser) {
       fs.writeFileSync(path.join(downloads, 'reseeded.rec'), text.replace(/^seed \d+$/m, 'seed 12345'));
       const reseeded = replayNatively(downloads, 'reseeded.rec');
       expect(/differs at tick/.test(reseeded), 'with another seed: ' + reseeded);
-      return `${moving} masses moving at the start; ${inPage}; reseeded: ${reseeded.replace(/^.*: /, '')}`;
+      return `${moving} masses moving at the start; ${inPage}; reseeded: ${reseeded.replace(/^.*: /, '')}; the alarm marked by ${marks.join(' and ')} pixels`;
     });
 
     await check('the button for a recording from a reset (Shift+F9) starts one from a fresh ball, which replays natively', async () => {
       await s.page.click('#record-fresh');
       const name = (await logSays(/recording started: (quivel-studio-\d{4}\.rec), from a fresh ball\n/))[1];
       await push('#push-down', 800);
+      // The reset cleared the alarm, so a tear at MLF 1.05 raises it again
+      // and pauses the ball; the pause button resumes it, as P would.
       const from = await figureTick();
-      await waitFor('20 ticks', async () => await figureTick() >= from + 20, 20000);
+      await waitFor('20 ticks', async () => {
+        if (await s.page.$eval('#pause', b => b.textContent.startsWith('Resume'))) await s.page.click('#pause');
+        return await figureTick() >= from + 20;
+      }, 20000);
       await s.page.click('#record');
       await logSays(new RegExp(`recording stopped: ${name.replace('.', '\\.')}, \\d+ ticks\n`));
       await downloaded(name);
