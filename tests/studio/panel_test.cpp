@@ -356,6 +356,9 @@ TEST_F(PanelTest, LinesBreakAtSpacesOnly) {
 // alarm's tick stands in the chart as one vertical line in the alarm's
 // colour, through both strips, in the column of that tick.
 TEST_F(PanelTest, ABlownUpBallMovesNothingAndTheAlarmMarksItsTick) {
+  // The verdict's words take the lines they need; the figures' take the same
+  // before and after.
+  state.verdict = "unstable: seen at tick 450 (positions non-finite)";
   settle();
   const PixelBox figures = panel.figuresBox(), chart = panel.chartBox();
   SphereFigures& f = state.figures;
