@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -388,11 +389,17 @@ void StudioPanel::drawKeyList() {
     const char* title;
     const std::vector<KeyHelp>* keys;
   } parts[] = {{"quivel", &list.quivel}, {"quivel-studio", &list.studio}};
+  float doesWidth = 0.0f;  // the widest entry's, so that none is cut off
+  for (const auto& part : parts) {
+    for (const KeyHelp& k : *part.keys) {
+      doesWidth = std::max(doesWidth, ImGui::CalcTextSize(k.does).x);
+    }
+  }
   for (const auto& part : parts) {
     ImGui::TextColored(vec4(heading), "%s", part.title);
     if (ImGui::BeginTable(part.title, 2)) {
       ImGui::TableSetupColumn("key", ImGuiTableColumnFlags_WidthFixed, 90.0f);
-      ImGui::TableSetupColumn("does", ImGuiTableColumnFlags_WidthFixed, 330.0f);
+      ImGui::TableSetupColumn("does", ImGuiTableColumnFlags_WidthFixed, doesWidth);
       for (const KeyHelp& k : *part.keys) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();

@@ -11,6 +11,7 @@
 #include <imgui.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "lab/map_shade.h"
 #include "studio/chart_history.h"
 #include "studio/imgui_sdl12.h"
+#include "studio/key_list.h"
 #include "studio/panel_gui.h"
 #include "studio/png_picture.h"
 #include "studio/setting_map.h"
@@ -470,8 +472,20 @@ TEST_F(PanelTest, MapShowsTheCellsAroundTheSettingBetweenTheColumns) {
 TEST_F(PanelTest, KeyListStandsInTheMiddleOverTheScene) {
   settle(true);
   const PixelBox list = panel.keyListBox();
-  EXPECT_GT(list.width, 300);
   EXPECT_GT(list.height, 300);
+  // Wide enough for the widest key beside the widest description, so that
+  // no entry is cut off.
+  gui->beginFrame();
+  float name = 0.0f, does = 0.0f;
+  for (const auto* part : {&studioKeyList().quivel, &studioKeyList().studio}) {
+    for (const KeyHelp& k : *part) {
+      name = std::max(name, ImGui::CalcTextSize(k.name.c_str()).x);
+      does = std::max(does, ImGui::CalcTextSize(k.does).x);
+    }
+  }
+  const float padding = 2.0f * ImGui::GetStyle().WindowPadding.x;
+  gui->endFrame();
+  EXPECT_GE(float(list.width), name + does + padding);
   EXPECT_NEAR(list.x + list.width / 2, kWindowWidth / 2, 2);
   EXPECT_NEAR(list.y + list.height / 2, kWindowHeight / 2, 2);
   frame(false);
