@@ -368,6 +368,8 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     if (document.activeElement !== $('stmm') && $('stmm').value !== String(values.STMM)) {
       $('stmm').value = String(values.STMM);
     }
+    var pauses = !!call('quivel_studio_alarm_pauses');
+    if ($('alarm-pause').checked !== pauses) $('alarm-pause').checked = pauses;
     var pace = String(call('quivel_studio_pace'));
     if (document.activeElement !== $('pace') && $('pace').value !== pace) $('pace').value = pace;
     var lattice = $('lattice');
@@ -432,6 +434,10 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   // picture takes the keys back.
   $('pace').addEventListener('change', function() {
     pressStudioKey(PACE_KEY[$('pace').value]);
+    $('canvas').focus();
+  });
+  $('alarm-pause').addEventListener('change', function() {
+    call('quivel_studio_set_alarm_pauses', $('alarm-pause').checked ? 1 : 0);
     $('canvas').focus();
   });
   $('download-config').addEventListener('mousedown', function(event) { event.preventDefault(); });

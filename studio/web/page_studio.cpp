@@ -286,10 +286,22 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_reload() {
   }
 }
 
+// Whether the alarm pauses the ball, as the native panel's checkbox and
+// --no-alarm-pause set it; the page's replays take it as natively.
+EMSCRIPTEN_KEEPALIVE int quivel_studio_alarm_pauses() {
+  return page && !page->studio.time().alarmPauses() ? 0 : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void quivel_studio_set_alarm_pauses(int pauses) {
+  if (page) {
+    page->studio.setAlarmPauses(pauses != 0);
+  }
+}
+
 // `quivel-studio --replay` on the recording at `path`, named `name`: its
 // answer, or its reason when it is no recording, as a line.
 EMSCRIPTEN_KEEPALIVE const char* quivel_studio_replay(const char* path, const char* name) {
-  const ReplayAnswer answer = replayFile(path, name);
+  const ReplayAnswer answer = replayFile(path, name, quivel_studio_alarm_pauses() != 0);
   static std::string text;  // valid until the next call, as the page reads it
   text = answer.answer.empty() ? answer.problem : answer.answer;
   std::fprintf(stderr, "%s\n", text.c_str());

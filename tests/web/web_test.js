@@ -1070,6 +1070,23 @@ async function studioChecks(browser) {
       return native;
     });
 
+    await check('the checkbox for the alarm\'s pause lets the ball run on past a tear, as --no-alarm-pause does', async () => {
+      const since = (await s.state()).log.length;
+      const saysSince = (pattern, what) => waitFor(what || String(pattern), async () => pattern.exec((await s.state()).log.slice(since)));
+      await s.page.click('#alarm-pause');
+      await saysSince(/^the alarm lets the ball run on\n/);
+      await s.page.click('#reset');  // which clears the alarm still standing
+      await saysSince(/\nreset: a fresh ball/);
+      await push('#push-left', 800);
+      const line = await saysSince(/\nalarm: springs past MLF 1\.05 at tick (\d+), running on \(the alarm's pause is off\)\n/);
+      const from = await figureTick();
+      await waitFor('the ball running on', async () => await figureTick() >= from + 10);
+      expect(await s.page.$eval('#pause', b => b.textContent) === 'Pause (P)', 'the ball was paused');
+      await s.page.click('#alarm-pause');
+      await saysSince(/\nthe alarm pauses the ball\n/);
+      return `alarm at tick ${line[1]}, tick ${await figureTick()} since`;
+    });
+
     await check('recordings of the native studio, from the ball as it stood and from a fresh one, replay bit for bit in the page, and reseeded differs there as natively', async () => {
       const answers = [];
       const native = fs.readFileSync(path.join(shotsDir, 'native-replay.txt'), 'utf8').trim();
