@@ -1,5 +1,6 @@
 # quivel_headers(target header...): the headers a library offers, named
-# relative to the folder of the CMakeLists.txt that calls it.
+# relative to the folder of the file that calls it (a CMakeLists.txt, or a
+# .cmake file that another project includes too).
 #
 # Code includes its headers by folder ("sim/soft_sphere.h"). Each library's
 # headers are linked into a tree of their own in the build folder
@@ -13,7 +14,7 @@ function(quivel_headers target)
   set(tree ${CMAKE_BINARY_DIR}/include/${target})
   file(REMOVE_RECURSE ${tree})  # a header a library no longer offers leaves with it
   foreach(header IN LISTS ARGN)
-    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    set(source ${CMAKE_CURRENT_LIST_DIR}/${header})
     if(NOT EXISTS ${source})
       message(FATAL_ERROR "${target}: no header ${source}")
     endif()

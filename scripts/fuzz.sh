@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the readers and of the studio's recordings
-# (clang++, ASan + UBSan) in build-fuzz/ and runs each for a number of
-# seconds.
+# Builds the libFuzzer targets of the readers, of the studio's recordings and
+# of its readings of a CONFIG text (clang++, ASan + UBSan) in build-fuzz/ and
+# runs each for a number of seconds.
 #
 #   scripts/fuzz.sh [-j] [SECONDS] [TARGET...]
 #   scripts/fuzz.sh --coverage
 #
 # SECONDS defaults to 60; TARGET is any of fuzz_config, fuzz_obj, fuzz_mtl,
-# fuzz_recording (all four by default); -j runs the targets at the same time. Each target
+# fuzz_recording, fuzz_config_text (all five by default); -j runs the targets
+# at the same time. Each target
 # starts from its seed corpus in tests/fuzz/corpus/<target> and keeps what it
 # finds in build-fuzz/corpus/<target>, so a later run goes on from there. A
 # crash, leak, sanitizer report, time-out or memory blow-up is written to
@@ -16,20 +17,21 @@
 #
 # --coverage replays the seeds and everything the runs kept through a build
 # with source-based coverage (build-fuzz/coverage/) and reports the line and
-# branch coverage of the readers.
+# branch coverage of the readers, the recording and the studio's CONFIG text.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-all_targets=(fuzz_config fuzz_obj fuzz_mtl fuzz_recording)
+all_targets=(fuzz_config fuzz_obj fuzz_mtl fuzz_recording fuzz_config_text)
 
 usage() {
   cat <<'USAGE'
 usage: scripts/fuzz.sh [-j] [SECONDS] [TARGET...]
        scripts/fuzz.sh --coverage
 Builds the readers' libFuzzer targets in build-fuzz/ and runs each TARGET
-(fuzz_config, fuzz_obj, fuzz_mtl, fuzz_recording; all by default) for SECONDS (default 60),
-one after the other, or all at once with -j; prints a progress line every
-10 s. --coverage reports the readers' coverage by what the runs kept.
+(fuzz_config, fuzz_obj, fuzz_mtl, fuzz_recording, fuzz_config_text; all by
+default) for SECONDS (default 60), one after the other, or all at once with
+-j; prints a progress line every 10 s. --coverage reports the readers'
+coverage by what the runs kept.
 USAGE
 }
 bad() {
@@ -67,8 +69,9 @@ if [ "${1:-}" = "--coverage" ]; then
   done
   llvm-profdata merge -o "$cov/readers.profdata" "$cov"/*.profraw
   llvm-cov report "$cov/fuzz_config" -object "$cov/fuzz_obj" -object "$cov/fuzz_mtl" \
-    -object "$cov/fuzz_recording" -instr-profile="$cov/readers.profdata" app/config.cpp \
-    world/model.cpp recording/recording.cpp
+    -object "$cov/fuzz_recording" -object "$cov/fuzz_config_text" \
+    -instr-profile="$cov/readers.profdata" app/config.cpp world/model.cpp recording/recording.cpp \
+    studio/config_text_check.cpp studio/config_rewrite.cpp
   exit 0
 fi
 

@@ -103,8 +103,10 @@ std::string rewriteLine(const std::string& line, const SphereConfig& values, boo
   seen[key] = true;
   const Field f = kKeys[key].field;
   const std::string value = valueText(f, values);
+  // The value is the next word on the line, past any white space the
+  // reader skips, a CR among it: "KS\r 0.2" sets KS to 0.2.
   std::size_t wordAt = end;
-  while (wordAt < line.size() && (line[wordAt] == ' ' || line[wordAt] == '\t')) {
+  while (wordAt < line.size() && isSpace(line[wordAt])) {
     ++wordAt;
   }
   std::size_t wordEnd = wordAt;

@@ -1,5 +1,6 @@
 #include "studio/config_text_check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,8 +8,14 @@
 
 namespace {
 
-// The reader skips at most this much of a line after its first word.
+// The reader takes a word of at most this many characters (a longer one is
+// cut, and its pieces read as words of their own) and skips at most this
+// much of a line after a word that is no key, or after a key's value.
+constexpr std::size_t kReaderWord = 127;
 constexpr std::size_t kSkippedRest = 127;
+
+constexpr const char* kLongRest =
+    "longer than the 127 characters the reader skips: the rest would be read as settings";
 
 struct KeyForm {
   const char* prefix;
@@ -64,16 +71,23 @@ std::string lineProblem(const std::string& line, int& settings) {
   if (words.empty()) {
     return "";
   }
-  const std::size_t rest = line.size() - (line.find(words[0]) + words[0].size());
+  // What the reader skips starts where its first word ends, which for a
+  // word past its length is inside the word.
+  const std::size_t firstAt = line.find(words[0]);
+  const std::size_t rest = line.size() - (firstAt + std::min(words[0].size(), kReaderWord));
   if (words[0][0] == '#') {
-    return rest <= kSkippedRest ? ""
-                                : "a comment longer than the 127 characters the reader skips: "
-                                  "the rest would be read as settings";
+    return rest <= kSkippedRest ? "" : std::string("a comment ") + kLongRest;
   }
   const KeyForm* key = keyOf(words[0]);
   if (key == nullptr) {
     return "\"" + words[0].substr(0, 40) +
            "\" is no key (DRAG, FD, KD, KS, MLF, NXY, NZ, STMM; a comment starts with #)";
+  }
+  if (words[0].size() > kReaderWord) {
+    // The reader would look for the value inside the key's own word.
+    return std::string(key->prefix) +
+           ": a key longer than the 127 characters the reader "
+           "takes as one word";
   }
   if (words.size() < 2) {
     return std::string(key->prefix) + " has no value on its line";
@@ -84,6 +98,10 @@ std::string lineProblem(const std::string& line, int& settings) {
   }
   if (words.size() > 2 && words[2][0] != '#') {
     return "text after " + std::string(key->prefix) + "'s value (a comment starts with #)";
+  }
+  const std::size_t valueEnd = line.find(words[1], firstAt + words[0].size()) + words[1].size();
+  if (line.size() - valueEnd > kSkippedRest) {
+    return "a comment after " + std::string(key->prefix) + "'s value " + kLongRest;
   }
   ++settings;
   return "";

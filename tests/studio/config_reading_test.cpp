@@ -136,6 +136,14 @@ const NotUnderstood kNotUnderstood[] = {
     {"RandomBytes", randomBytes(3000), "not a text file"},
     {"NulInAValue", std::string("KS 0.9\0xyz\n", 11), "line 1: a NUL byte"},
     {"CommentPastTheSkip", "# " + std::string(130, 'c') + " KS 9\n", "line 1: a comment longer"},
+    // The reader cuts a word at 127 characters and skips 127 after it, or
+    // after a value, so what lies past that is read as settings.
+    {"CommentWordPastTheSkip", "#" + std::string(200, 'c') + std::string(60, ' ') + "KS 9\n",
+     "line 1: a comment longer"},
+    {"CommentAfterAValuePastTheSkip", "KS 0.2 # " + std::string(130, 'c') + " NZ 9\n",
+     "line 1: a comment after KS's value longer"},
+    {"KeyPastTheReadersWord", "NXY" + std::string(125, 'x') + " 11\n",
+     "line 1: NXY: a key longer than the 127"},
     {"TooLarge", "KS 0.15\n" + std::string(1 << 20, '\n'), "is too large: more than 1048576"},
 };
 

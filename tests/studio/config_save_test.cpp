@@ -67,6 +67,11 @@ const Rewrite kRewrites[] = {
     {"KeysAndNumbersAsTheReaderSeesThem",
      "KSPRING 0.15\nNZ 7.9\nNXY 10rings\nFD +1e2\nKD .18\nMLF 4\nSTMM 2\nDRAG 0.95\n",
      "KSPRING 0.3\nNZ 12\nNXY 9rings\nFD 4\nKD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
+    // The reader skips any white space between a key and its number, a CR
+    // or a form feed as well as blanks: the number there is the value.
+    {"AnyWhiteSpaceBeforeTheNumber",
+     "KS\r 0.15\nKD\f0.18\nNZ 10\nNXY 10\nFD 100\nMLF 4\nSTMM 2\nDRAG 0.95\n",
+     "KS\r 0.3\nKD\f0.25\nNZ 12\nNXY 9\nFD 4\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
     // No number after the key on its line: the value goes right after it.
     {"AKeyWithoutANumber", "KS abc\nKD\n0.5\nNZ 10\nNXY 10\nFD 100\nMLF 4\nSTMM 2\nDRAG 0.95\n",
      "KS 0.3 abc\nKD 0.25\n0.5\nNZ 12\nNXY 9\nFD 4\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
