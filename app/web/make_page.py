@@ -7,7 +7,10 @@ Usage: make_page.py SOURCE_DIR UPLOT_DIR BUILD_DIR
   (uPlot.iife.min.js, uPlot.min.css) from UPLOT_DIR, npm's dist folder;
   quivel-page.js learns the size of each file it fetches (@QUIVEL_FETCHED@),
   for the page with the studio and for ?bare, so that the loading indicator
-  counts bytes against a known total whatever the server sends;
+  counts bytes against a known total whatever the server sends; both
+  scripts are served without their indentation and whole-line comments,
+  each such line left empty so that a browser's line numbers are the
+  source's;
 - page-files.txt: the files a browser may ask for, one a line, which the
   page's server (scripts/serve-web.py) serves and nothing else;
 - sizes.md: the table of the page's files, in bytes and gzipped as
@@ -29,6 +32,15 @@ FETCHED = {
 }
 PAGE = ['index.html', 'quivel-page.js']  # by the browser itself
 UPLOT = ['uPlot.iife.min.js', 'uPlot.min.css']
+
+
+def served(script):
+    """The script as the page serves it: each line without its indentation,
+    and a line that is only a comment left empty. The page's scripts hold no
+    template literals and no string that goes on past its line, so a line
+    that starts with // is a comment."""
+    return '\n'.join('' if line.strip().startswith('//') else line.strip()
+                     for line in script.split('\n'))
 
 
 def gzipped(path):
@@ -60,8 +72,11 @@ def main():
         if not os.path.exists(os.path.join(uplot, name)):
             sys.exit(f'make_page.py: no {name} in {uplot}: scripts/build-web.sh installs uPlot from npm')
         shutil.copyfile(os.path.join(uplot, name), os.path.join(build, name))
-    for name in ('index.html', 'studio_page.js'):
-        shutil.copyfile(os.path.join(source, name), os.path.join(build, name.replace('_', '-')))
+    shutil.copyfile(os.path.join(source, 'index.html'), os.path.join(build, 'index.html'))
+    with open(os.path.join(source, 'studio_page.js')) as f:
+        studio = f.read()
+    with open(os.path.join(build, 'studio-page.js'), 'w') as f:
+        f.write(served(studio))
     fetched = {kind: {name: os.path.getsize(os.path.join(build, name)) for name in names}
                for kind, names in FETCHED.items()}
     with open(os.path.join(source, 'quivel_page.js')) as f:
@@ -69,7 +84,7 @@ def main():
     if '@QUIVEL_FETCHED@' not in script:
         sys.exit('make_page.py: quivel_page.js has no @QUIVEL_FETCHED@')
     with open(os.path.join(build, 'quivel-page.js'), 'w') as f:
-        f.write(script.replace('@QUIVEL_FETCHED@', json.dumps(fetched)))
+        f.write(served(script).replace('@QUIVEL_FETCHED@', json.dumps(fetched)))
     files = PAGE + sorted(set(FETCHED['studio'] + FETCHED['bare']))
     with open(os.path.join(build, 'page-files.txt'), 'w') as f:
         f.write(''.join(name + '\n' for name in files))
