@@ -598,7 +598,21 @@ async function runChecks(browser) {
     await q.page.mouse.move(canvas.x + 400, canvas.y + 300);
     await q.page.mouse.click(canvas.x + 400, canvas.y + 300);
     await waitFor('the pointer lock', () => q.page.evaluate(() => document.pointerLockElement === document.getElementById('canvas')));
-    const start = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH).x;
+    // Leaving full screen just before resized the canvas, which is blank
+    // until the next tick draws it: a start taken from a blank picture has
+    // no centroid, and nothing after it could compare as moved.
+    const start = await waitFor('the ball on the picture', async () => {
+      const ball = pic.ballPixels(await q.screenshot());
+      return ball.size ? pic.centroid(ball, WIDTH).x : null;
+    });
+    // What reached the canvas, so that a failure says where the motion went.
+    await q.page.evaluate(() => {
+      const seen = window.lockedMotion = {events: 0, x: 0};
+      document.getElementById('canvas').addEventListener('mousemove', event => {
+        seen.events += 1;
+        seen.x += event.movementX;
+      });
+    });
     // The camera has the controls (Tab above): moving right turns it right,
     // so the ball slides left.
     let x = 400;
@@ -609,6 +623,17 @@ async function runChecks(browser) {
       const shot = await q.screenshot();
       const ball = pic.ballPixels(shot);
       return ball.size && start - pic.centroid(ball, WIDTH).x > 40 ? shot : null;
+    }, 15000).catch(async error => {
+      const seen = await q.page.evaluate(() => ({
+        locked: document.pointerLockElement === document.getElementById('canvas'),
+        steered: quivelPage.module._quivel_web_steered(),
+        motion: window.lockedMotion,
+      }));
+      const now = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH).x;
+      throw new Error(`${error.message} (centroid x ${start.toFixed(1)} -> ${now.toFixed(1)}; ` +
+                      `locked ${seen.locked}, steered ${seen.steered}, ` +
+                      `${seen.motion.events} moves of ${seen.motion.x} pixels in all; ` +
+                      `"${(await q.state()).status}")`);
     });
     return `centroid x ${start.toFixed(1)} -> ${pic.centroid(pic.ballPixels(after), WIDTH).x.toFixed(1)}`;
   });
