@@ -14,25 +14,12 @@
 set -euo pipefail
 studio=$(realpath "$1")
 out=$(realpath "$2")
-here=$(cd "$(dirname "$0")/../.." && pwd)
-source "$here/tests/support/stop-job.sh"
-run=$(mktemp -d "${TMPDIR:-/tmp}/quivel-native-rec.XXXXXX")
-cp "$here"/data/quivel.cfg "$here"/data/explosion.obj "$here"/data/explosion.mtl "$run"
+source "$(dirname "$0")/native_run.sh"
+native_folder
 sed -i -e 's/^STMM .*/STMM 1/' -e 's/^MLF .*/MLF 1.05/' -e 's/^FD .*/FD 10/' "$run/quivel.cfg"
 # The springs pass MLF at the first push: with the alarm's pause off the
 # ball runs on through every push, as the recordings need.
-(cd "$run" && exec "$studio" --no-alarm-pause 2>"$run/stderr.log") &
-pid=$!
-stop() {
-  stop_job "$pid"
-  rm -rf "$run"
-}
-trap stop EXIT
-for _ in $(seq 600); do
-  grep -q 'quivel.cfg: ' "$run/stderr.log" 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || { cat "$run/stderr.log" >&2; exit 1; }
-  sleep 0.1
-done
+native_start "$studio" 'quivel.cfg: ' --no-alarm-pause
 sleep 0.5
 xdotool keydown KP_4
 sleep 1
@@ -62,8 +49,7 @@ sleep 1.5
 xdotool key F9
 stopped 2
 xdotool key Escape
-wait "$pid"  # the studio's own status: 0 after Escape
-pid=
+native_end
 grep -q 'recording started: quivel-studio-0000.rec, from the ball as it stands' "$run/stderr.log" &&
   grep -q 'recording started: quivel-studio-0001.rec, from a fresh ball' "$run/stderr.log" ||
   { cat "$run/stderr.log" >&2; exit 1; }

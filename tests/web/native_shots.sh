@@ -7,22 +7,9 @@
 set -euo pipefail
 quivel=$(realpath "$1")
 out=$(realpath "$2")
-here=$(cd "$(dirname "$0")/../.." && pwd)
-source "$here/tests/support/stop-job.sh"
-run=$(mktemp -d "${TMPDIR:-/tmp}/quivel-native.XXXXXX")
-cp "$here"/data/* "$run"
-(cd "$run" && exec "$quivel" 2>"$run/stderr.log") &
-pid=$!
-stop() {
-  stop_job "$pid"
-  rm -rf "$run"
-}
-trap stop EXIT
-for _ in $(seq 600); do
-  grep -q 'Sphere init...finished' "$run/stderr.log" 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || { cat "$run/stderr.log" >&2; exit 1; }
-  sleep 0.1
-done
+source "$(dirname "$0")/native_run.sh"
+native_folder
+native_start "$quivel" 'Sphere init...finished'
 sleep 2  # some frames, so the lights' positions have reached OpenGL
 import -window root -crop 800x600+0+0 +repage "PNG24:$out/native-start.png"
 for k in 4 5 3; do
@@ -32,5 +19,4 @@ done
 sleep 1
 import -window root -crop 800x600+0+0 +repage "PNG24:$out/native-springs.png"
 xdotool key Escape
-wait "$pid"  # quivel's own status: 0 after Escape
-pid=
+native_end
