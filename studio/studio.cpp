@@ -76,6 +76,7 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
       std::fputs("camera back at its start\n", log_);
       break;
     case StudioAction::ToggleMap:  // the face's own
+      break;
     case StudioAction::Reload:
       reload();
       break;

@@ -222,6 +222,20 @@ TEST_F(StudioTest, HTogglesThePanelAndF12AsksForOnePicture) {
   EXPECT_FALSE(studio->takePictureRequest());
 }
 
+// G shows the map, which the face draws: it asks the studio for nothing,
+// least of all a reading of a CONFIG changed on disk.
+TEST_F(StudioTest, TheMapsKeyReadsNoConfig) {
+  start();
+  waitForReloads();
+  tickAndDraw();
+  changeToFiveRings();
+  tap(kMapKey);
+  waitForReloads();
+  tickAndDraw();
+  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(logged().find("reloaded"), std::string::npos) << logged();
+}
+
 // quivel's keys still reach quivel's table through the studio; what they
 // ask of the shell comes back for the shell to carry out.
 TEST_F(StudioTest, QuivelsKeysAskTheShellThroughTheStudio) {
