@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -17,6 +15,8 @@
 
 #include "app/config.h"
 #include "tests/config/config_test_support.h"
+#include "tests/support/memory_log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -27,14 +27,9 @@ const char kDefaultBlock[] =
     "DRAG = 0.950000\n\n";
 
 std::string logged(const SphereConfig& config) {
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* log = open_memstream(&text, &size);
-  logConfig(log, config);
-  std::fclose(log);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  const quivel_test::MemoryLog log;
+  logConfig(log.file(), config);
+  return log.text();
 }
 
 // Sends file descriptor 2 to a temporary file until text() is called.
@@ -113,17 +108,6 @@ TEST(ConfigReaderOutput, ReadingWritesNothing) {
 // directory, so that "quivel.cfg" means the file the test put there.
 class LoadConfig : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    std::strcpy(directory_, "/tmp/quivel-config-XXXXXX");
-    ASSERT_NE(mkdtemp(directory_), nullptr);
-    ASSERT_EQ(chdir(directory_), 0);
-  }
-  void TearDown() override {
-    std::remove("quivel.cfg");
-    ASSERT_EQ(chdir(previous_), 0);
-    rmdir(directory_);
-  }
   void writeConfigFile(const std::string& text) {
     std::FILE* file = std::fopen("quivel.cfg", "w");
     ASSERT_NE(file, nullptr);
@@ -131,8 +115,7 @@ class LoadConfig : public testing::Test {
     std::fclose(file);
   }
 
-  char previous_[PATH_MAX];
-  char directory_[64];
+  const quivel_test::ScratchDir directory_{"/tmp/quivel-config-XXXXXX"};
 };
 
 TEST_F(LoadConfig, MissingFileGivesTheDefaultsAndSaysWhy) {

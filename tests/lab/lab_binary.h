@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace lab_test {
 
 inline const std::string kLab = QUIVEL_LAB_BINARY;
@@ -31,13 +33,11 @@ struct Outcome {
 };
 
 class LabBinaryTest : public ::testing::Test {
+ private:
+  quivel_test::ScratchDir scratch_{"/tmp/quivel-lab-test-XXXXXX"};
+
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quivel-lab-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  const std::string dir = scratch_.path().string();  // the test's folder, its working directory
 
   std::string path(const std::string& name) const { return dir + "/" + name; }
 
@@ -62,8 +62,6 @@ class LabBinaryTest : public ::testing::Test {
     o.err = readFile(path("err"));
     return o;
   }
-
-  std::string dir;
 };
 
 }  // namespace lab_test

@@ -27,6 +27,7 @@
 #include "lab/push_run.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -277,14 +278,6 @@ TEST_F(SmallMap, BackgroundJobFillsInTheSameCellsAndStopsWhenDropped) {
 // Shards written to files, read back and merged.
 class MapFiles : public SmallMap {
  protected:
-  void SetUp() override {
-    SmallMap::SetUp();
-    char pattern[] = "/tmp/quivel-map-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
   // Shard i/n of grid written to a file; its path.
   std::string shardFile(const MapGrid& g, int i, int n, bool complete = true) {
     MapTable t;
@@ -316,7 +309,11 @@ class MapFiles : public SmallMap {
     return mergeMapTables(shards, paths, whole, error);
   }
 
-  std::string dir;
+ private:
+  quivel_test::ScratchDir scratch_{"/tmp/quivel-map-test-XXXXXX"};
+
+ protected:
+  const std::string dir = scratch_.path().string();
 };
 
 TEST_F(MapFiles, MergedShardsAreTheWholeMap) {

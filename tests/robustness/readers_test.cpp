@@ -19,6 +19,7 @@
 #include "app/config.h"
 #include "sim/soft_sphere.h"
 #include "tests/fuzz/fuzz_stream.h"
+#include "tests/support/scratch_dir.h"
 #include "world/model.h"
 
 namespace {
@@ -423,16 +424,7 @@ TEST(BadModelNames, LongNamesAreCutTo127Characters) {
 // file and the reason, and an empty model.
 class LibraryFiles : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quivel-robustness-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(mkdir((dir_ + "/lib.mtl").c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    rmdir((dir_ + "/lib.mtl").c_str());
-    rmdir(dir_.c_str());
-  }
+  void SetUp() override { ASSERT_EQ(mkdir((dir_ + "/lib.mtl").c_str(), 0700), 0); }
 
   // Reads the OBJ text with its library looked up by name; returns the log.
   std::string load(const std::string& library, Model& model, bool& loaded) {
@@ -443,7 +435,11 @@ class LibraryFiles : public testing::Test {
     return testing::internal::GetCapturedStderr();
   }
 
-  std::string dir_;
+ private:
+  quivel_test::ScratchDir scratch_{"/tmp/quivel-robustness-XXXXXX"};
+
+ protected:
+  const std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(LibraryFiles, ADirectoryIsRefusedWithOneLine) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "sim/soft_sphere_avx2.h"
+#include "tests/support/memory_log.h"
 
 namespace {
 
@@ -43,13 +44,9 @@ void expectVector(const Vector3& v, float x, float y, float z, float tolerance) 
 class SmallLattice : public testing::Test {
  protected:
   void SetUp() override {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* sink = open_memstream(&text, &size);
-    sphere = buildSphere(3, 4, 100, 0.5f, 0.25f, 0.95f, sink);
-    std::fclose(sink);
-    log.assign(text, size);
-    std::free(text);
+    const quivel_test::MemoryLog sink;
+    sphere = buildSphere(3, 4, 100, 0.5f, 0.25f, 0.95f, sink.file());
+    log = sink.text();
   }
   std::pair<int, int> ends(int slot) const {
     return {indexOf(*sphere, sphere->springs[slot].massA),

@@ -17,24 +17,18 @@
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 class ConfigReadingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quivel-studio-cfg-XXXXXX";
-    dir_ = mkdtemp(name);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string write(const std::string& text) {
-    const std::string path = (dir_ / "quivel.cfg").string();
+    const std::string path = (dir_.path() / "quivel.cfg").string();
     std::ofstream(path) << text;
     return path;
   }
-  fs::path dir_;
+  quivel_test::ScratchDir dir_{"/tmp/quivel-studio-cfg-XXXXXX"};
 };
 
 TEST_F(ConfigReadingTest, AGoodFileComesWithItsVerdict) {
@@ -87,7 +81,7 @@ class RefusedReadingTest : public ConfigReadingTest,
 
 TEST_P(RefusedReadingTest, GivesItsReason) {
   const Refused& c = GetParam();
-  std::string path = (dir_ / "quivel.cfg").string();
+  std::string path = (dir_.path() / "quivel.cfg").string();
   if (c.text != nullptr) {
     path = write(c.text);
   } else if (c.fifo) {

@@ -20,6 +20,7 @@
 #include "studio/config_rewrite.h"
 #include "studio/config_save.h"
 #include "studio/config_text_check.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -137,18 +138,14 @@ TEST(ShortestFloatText, ReadsBackAsTheSameFloat) {
 class SaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/quivel-save-XXXXXX";
-    dir_ = mkdtemp(name);
-    config_ = dir_ / "quivel.cfg";
     writeFile(config_, kOld);
     fs::permissions(config_, fs::perms::owner_read | fs::perms::owner_write);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Every name in the folder: a save leaves no temporary file behind.
   std::vector<std::string> names() const {
     std::vector<std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
       all.push_back(entry.path().filename().string());
     }
     return all;
@@ -157,8 +154,8 @@ class SaveTest : public ::testing::Test {
   static constexpr char kOld[] =
       "# tuned by hand\nNZ 10\nNXY 10\nWIND 3 (no key of quivel's)\nFD 100\nKS 0.15\n"
       "KD 0.18\nMLF 4\nSTMM 2\nDRAG 0.95\n";
-  fs::path dir_;
-  fs::path config_;
+  quivel_test::ScratchDir dir_{"/tmp/quivel-save-XXXXXX"};
+  const fs::path config_ = dir_.path() / "quivel.cfg";
 };
 
 TEST_F(SaveTest, RewritesInPlaceKeepingTheRest) {
@@ -173,7 +170,7 @@ TEST_F(SaveTest, RewritesInPlaceKeepingTheRest) {
 }
 
 TEST_F(SaveTest, ALinkKeepsPointingAtTheSavedFile) {
-  const fs::path link = dir_ / "link.cfg";
+  const fs::path link = dir_.path() / "link.cfg";
   fs::create_symlink(config_, link);
   std::string error;
   ASSERT_TRUE(saveStudioConfig(link.string(), tuned(), error)) << error;
@@ -183,7 +180,7 @@ TEST_F(SaveTest, ALinkKeepsPointingAtTheSavedFile) {
 
 TEST_F(SaveTest, AMissingFileIsCreatedWithTheEightValues) {
   std::string error;
-  const fs::path fresh = dir_ / "new.cfg";
+  const fs::path fresh = dir_.path() / "new.cfg";
   ASSERT_TRUE(saveStudioConfig(fresh.string(), tuned(), error)) << error;
   EXPECT_EQ(readFile(fresh), kAppendedFromNz);
 }
@@ -255,7 +252,7 @@ TEST_F(SaveTest, AFailingWriteLeavesTheOldFileWhole) {
 
 TEST_F(SaveTest, NoFileIsMadeWhereThereIsNoFolder) {
   std::string error;
-  EXPECT_FALSE(saveStudioConfig((dir_ / "gone" / "quivel.cfg").string(), tuned(), error));
+  EXPECT_FALSE(saveStudioConfig((dir_.path() / "gone" / "quivel.cfg").string(), tuned(), error));
   EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 

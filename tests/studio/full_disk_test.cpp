@@ -22,6 +22,7 @@
 #include "sim/soft_sphere.h"
 #include "studio/replay.h"
 #include "studio/studio_session.h"
+#include "tests/support/memory_log.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,6 @@ class FullDiskTest : public ::testing::Test {
     mounted_ = true;
     previous_ = fs::current_path();
     fs::current_path(dir_);
-    log_ = open_memstream(&logText_, &logSize_);
     SphereConfig c;
     c.nz = 4;
     c.nxy = 5;
@@ -64,24 +64,17 @@ class FullDiskTest : public ::testing::Test {
     ConfigReading reading;
     reading.usable = true;
     reading.config = c;
-    session = std::make_unique<StudioSession>(scene, reading, log_);
+    session = std::make_unique<StudioSession>(scene, reading, log_.file());
   }
   void TearDown() override {
     session.reset();
-    if (log_ != nullptr) {
-      std::fclose(log_);
-      std::free(logText_);
-    }
     if (mounted_) {
       fs::current_path(previous_);
       ::umount(dir_.c_str());
       fs::remove(dir_);
     }
   }
-  std::string log() {
-    std::fflush(log_);
-    return std::string(logText_, logSize_);
-  }
+  std::string log() { return log_.text(); }
   // Keypad 8 held now and then, so that the ball moves and its hashes vary.
   void tick(int t) {
     if (t % 40 == 1 || t % 40 == 11) {
@@ -97,9 +90,7 @@ class FullDiskTest : public ::testing::Test {
   fs::path dir_;
   fs::path previous_;
   bool mounted_ = false;
-  std::FILE* log_ = nullptr;
-  char* logText_ = nullptr;
-  std::size_t logSize_ = 0;
+  quivel_test::MemoryLog log_;
 };
 
 TEST_F(FullDiskTest, TheFirstFailedWriteStopsTheRecordingAndKeepsAValidFile) {

@@ -16,6 +16,7 @@
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
 #include "studio/studio_session.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -40,18 +41,8 @@ std::string readFile(const fs::path& path) {
 
 class LabInputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quivel-lab-input-XXXXXX";
-    dir_ = mkdtemp(name);
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    log_ = std::fopen("/dev/null", "w");
-  }
-  void TearDown() override {
-    std::fclose(log_);
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { log_ = std::fopen("/dev/null", "w"); }
+  void TearDown() override { std::fclose(log_); }
 
   // Records a hand push (up, then right and down while the camera turns
   // away and back), keeping the kinetic energy the studio's ball had after
@@ -109,10 +100,9 @@ class LabInputTest : public ::testing::Test {
   }
 
   std::vector<double> kinetic;
-  fs::path dir_;
+  quivel_test::ScratchDir dir_{"/tmp/quivel-lab-input-XXXXXX"};
 
  private:
-  fs::path previous_;
   std::FILE* log_ = nullptr;
 };
 

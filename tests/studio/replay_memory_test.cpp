@@ -14,6 +14,7 @@
 #include "app/scene_state.h"
 #include "sim/soft_sphere.h"
 #include "studio/studio_session.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -74,17 +75,12 @@ TEST(ReplayMemory, DoesNotGrowWithTheRecording) {
 #ifdef QUIVEL_STUDIO_SANITIZED
   GTEST_SKIP() << "the sanitizer's quarantine keeps freed memory resident";
 #endif
-  char name[] = "/tmp/quivel-replay-memory-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const fs::path previous = fs::current_path();
-  fs::current_path(name);
+  const quivel_test::ScratchDir dir("/tmp/quivel-replay-memory-XXXXXX");
   const std::string shortOne = record(1000);
   const std::string longOne = record(400000);
   const Replayed a = replay(shortOne);
   const Replayed b = replay(longOne);
   const auto bytes = fs::file_size(longOne);
-  fs::current_path(previous);
-  fs::remove_all(name);
   EXPECT_EQ(a.status, 0);
   EXPECT_EQ(b.status, 0);
   EXPECT_GT(bytes, 10u << 20);

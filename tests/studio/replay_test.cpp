@@ -20,6 +20,7 @@
 #include "sim/soft_sphere.h"
 #include "studio/replay.h"
 #include "studio/studio_session.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -72,10 +73,6 @@ ReplayOutcome replayText(const std::string& text) {
 class RecordingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/quivel-studio-rec-XXXXXX";
-    dir_ = mkdtemp(name);
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
     log_ = std::fopen("/dev/null", "w");
     scene.createCamera();
     scene.replaceSphere(makeSphere(roughConfig()));
@@ -84,8 +81,6 @@ class RecordingTest : public ::testing::Test {
   void TearDown() override {
     session.reset();
     std::fclose(log_);
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
   }
 
   void press(Key k) { session->handleEvent(keyEvent(k, true)); }
@@ -272,8 +267,7 @@ class RecordingTest : public ::testing::Test {
   long stepped = 0;
 
  private:
-  fs::path dir_;
-  fs::path previous_;
+  quivel_test::ScratchDir dir_{"/tmp/quivel-studio-rec-XXXXXX"};
   std::FILE* log_ = nullptr;
 };
 

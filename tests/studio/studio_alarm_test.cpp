@@ -8,8 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,8 +20,8 @@
 #include "sim/soft_sphere.h"
 #include "studio/replay.h"
 #include "studio/studio.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/memory_log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -49,20 +47,8 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 class AlarmTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quivel-studio-alarm-XXXXXX";
-    dir_ = mkdtemp(name);
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    log_ = open_memstream(&logText_, &logSize_);
-  }
-  void TearDown() override {
-    studio.reset();
-    std::fclose(log_);
-    std::free(logText_);
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  // The studio's threads stop before the scratch directory goes.
+  void TearDown() override { studio.reset(); }
 
   void start(const std::string& config, const StudioFace& face = StudioFace()) {
     std::ofstream("quivel.cfg") << config;
@@ -71,7 +57,7 @@ class AlarmTest : public ::testing::Test {
     ASSERT_TRUE(reading.usable) << reading.problem;
     scene.createCamera();
     scene.replaceSphere(std::move(ball));
-    studio = std::make_unique<Studio>(scene, "quivel.cfg", reading, nullptr, log_, face);
+    studio = std::make_unique<Studio>(scene, "quivel.cfg", reading, nullptr, log_.file(), face);
   }
   PanelState tickAndDraw() {
     now_ += 51;
@@ -103,10 +89,7 @@ class AlarmTest : public ::testing::Test {
     }
     return state;
   }
-  std::string logged() {
-    std::fflush(log_);
-    return std::string(logText_, logSize_);
-  }
+  std::string logged() { return log_.text(); }
 
   SceneState scene;
   ConfigReading reading;
@@ -114,11 +97,8 @@ class AlarmTest : public ::testing::Test {
   unsigned now_ = 100000;
 
  private:
-  fs::path dir_;
-  fs::path previous_;
-  std::FILE* log_ = nullptr;
-  char* logText_ = nullptr;
-  std::size_t logSize_ = 0;
+  quivel_test::ScratchDir dir_{"/tmp/quivel-studio-alarm-XXXXXX"};
+  quivel_test::MemoryLog log_;
 };
 
 struct AlarmCase {
@@ -225,14 +205,10 @@ TEST_F(AlarmTest, ARecordingAcrossItReplaysBitForBit) {
   ASSERT_EQ(ticks, alarm - 3 + 15);
   std::FILE* in = std::fopen("quivel-studio-0000.rec", "r");
   ASSERT_NE(in, nullptr);
-  char* replayText = nullptr;
-  std::size_t replaySize = 0;
-  std::FILE* replayLog = open_memstream(&replayText, &replaySize);
-  const ReplayOutcome outcome = replayRecording(in, replayLog);
+  quivel_test::MemoryLog replayLog;
+  const ReplayOutcome outcome = replayRecording(in, replayLog.file());
   std::fclose(in);
-  std::fclose(replayLog);
-  const std::string replayed(replayText, replaySize);
-  std::free(replayText);
+  const std::string replayed = replayLog.text();
   EXPECT_TRUE(outcome.matched) << outcome.error << " differs at " << outcome.differingTick;
   EXPECT_EQ(outcome.ticks, ticks);
   EXPECT_EQ(outcome.hashesCompared, ticks + 1);

@@ -5,8 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +23,8 @@
 #include "studio/studio_options.h"
 #include "studio/tick_meter.h"
 #include "studio/time_control.h"
+#include "tests/support/memory_log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -115,19 +116,13 @@ TEST(TickMeter, SurvivesTheClocksWrap) {
 
 class ConfigWatchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quivel-studio-watch-XXXXXX";
-    dir_ = mkdtemp(name);
-    path_ = (dir_ / "quivel.cfg").string();
-    std::ofstream(path_) << "NZ 10\n";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { std::ofstream(path_) << "NZ 10\n"; }
   void touch(std::time_t seconds) {
     const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
   }
-  fs::path dir_;
-  std::string path_;
+  quivel_test::ScratchDir dir_{"/tmp/quivel-studio-watch-XXXXXX"};
+  const std::string path_ = (dir_.path() / "quivel.cfg").string();
 };
 
 TEST_F(ConfigWatchTest, SeesEachChangeOnceAndLooksOnceASecond) {
@@ -218,18 +213,15 @@ bool keyActs(Key key) {
   scene.createCamera();
   scene.replaceSphere(makeSphere(config));
   InputState& input = scene.input;
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* log = open_memstream(&text, &size);
+  quivel_test::MemoryLog log;
   ConfigReading reading;
   reading.usable = true;
   reading.config = config;
   bool acts = false;
   {
-    TimeControl time(scene, reading, log);
+    TimeControl time(scene, reading, log.file());
     time.togglePause();  // O acts only while paused
-    std::fflush(log);
-    const std::size_t before = size;
+    const std::size_t before = log.text().size();
     const SoftSphere& s = *scene.sphere;
     const bool views[5] = {s.showForces, s.showVelocities, s.showSprings, s.showSurface, s.showBox};
     acts = applyEvent(input, keyEvent(key, true), *scene.sphere) != InputAction::None;
@@ -243,11 +235,8 @@ bool keyActs(Key key) {
     applyEvent(input, keyEvent(key, false), *scene.sphere);
     acts = acts || input.steeredIndex != 0;
     time.runTick(0, 0);
-    std::fflush(log);
-    acts = acts || size != before;
+    acts = acts || log.text().size() != before;
   }
-  std::fclose(log);
-  std::free(text);
   return acts;
 }
 

@@ -10,11 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -26,28 +23,16 @@
 #include "app/scene_state.h"
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/memory_log.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 class StudioTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quivel-studio-live-XXXXXX";
-    dir_ = mkdtemp(name);
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    log_ = open_memstream(&logText_, &logSize_);
-    writeConfig("NZ 6\nNXY 7\nFD 4\n");
-  }
-  void TearDown() override {
-    studio.reset();
-    std::fclose(log_);
-    std::free(logText_);
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { writeConfig("NZ 6\nNXY 7\nFD 4\n"); }
+  // The studio's threads stop before the scratch directory goes.
+  void TearDown() override { studio.reset(); }
 
   // CONFIG with a modification time that surely differs from the last one.
   void writeConfig(const std::string& text) {
@@ -69,7 +54,7 @@ class StudioTest : public ::testing::Test {
     }
     scene.createCamera();
     scene.replaceSphere(std::move(ball));
-    studio = std::make_unique<Studio>(scene, "quivel.cfg", reading, std::move(watch), log_);
+    studio = std::make_unique<Studio>(scene, "quivel.cfg", reading, std::move(watch), log_.file());
   }
   void changeToFiveRings() { writeConfig("NZ 5\nNXY 7\nFD 4\n"); }
 
@@ -95,21 +80,15 @@ class StudioTest : public ::testing::Test {
     key(k, true);
     key(k, false);
   }
-  std::string logged() {
-    std::fflush(log_);
-    return std::string(logText_, logSize_);
-  }
+  std::string logged() { return log_.text(); }
 
   SceneState scene;
   std::unique_ptr<Studio> studio;
   unsigned now_ = 100000;
 
  private:
-  fs::path dir_;
-  fs::path previous_;
-  std::FILE* log_ = nullptr;
-  char* logText_ = nullptr;
-  std::size_t logSize_ = 0;
+  quivel_test::ScratchDir dir_{"/tmp/quivel-studio-live-XXXXXX"};
+  quivel_test::MemoryLog log_;
   int edits_ = 0;
 };
 

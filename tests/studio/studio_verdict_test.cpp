@@ -11,8 +11,7 @@
 #include <string>
 
 #include "studio/config_reading.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -42,16 +41,11 @@ std::string labVerdict(const std::string& path) {
 
 class StudioVerdictTest : public ::testing::TestWithParam<Setting> {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quivel-studio-verdict-XXXXXX";
-    dir_ = mkdtemp(name);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  quivel_test::ScratchDir dir_{"/tmp/quivel-studio-verdict-XXXXXX"};
 };
 
 TEST_P(StudioVerdictTest, IsQuivelLabsWholeVerdict) {
-  const std::string path = (dir_ / "quivel.cfg").string();
+  const std::string path = (dir_.path() / "quivel.cfg").string();
   std::ofstream(path) << GetParam().text;
   const std::string lab = labVerdict(path);
   ASSERT_EQ(lab.rfind("unstable: the push ", 0), 0u) << "a setting only the push breaks: " << lab;

@@ -2,8 +2,6 @@
 // with no window: the scene's state alone, with its camera and sphere.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +12,7 @@
 #include "sim/soft_sphere.h"
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
+#include "tests/support/memory_log.h"
 
 namespace {
 
@@ -47,19 +46,11 @@ bool sameBits(const T& a, const T& b) {
 class TimeControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    log = open_memstream(&logText, &logSize);
     scene.createCamera();
     scene.replaceSphere(build(smallConfig()));
-    control = std::make_unique<TimeControl>(scene, usable(smallConfig()), log);
+    control = std::make_unique<TimeControl>(scene, usable(smallConfig()), log.file());
   }
-  void TearDown() override {
-    std::fclose(log);
-    std::free(logText);
-  }
-  std::string logged() {
-    std::fflush(log);
-    return std::string(logText, logSize);
-  }
+  std::string logged() { return log.text(); }
   void press(Key k) { applyEvent(scene.input, keyEvent(k, true), *scene.sphere); }
   void release(Key k) { applyEvent(scene.input, keyEvent(k, false), *scene.sphere); }
   void ticks(int n, int dx = 0, int dy = 0) {
@@ -70,10 +61,8 @@ class TimeControlTest : public ::testing::Test {
 
   SceneState scene;
   Camera& camera() { return *scene.camera; }
+  quivel_test::MemoryLog log;  // before the control that writes to it, which goes first
   std::unique_ptr<TimeControl> control;
-  std::FILE* log = nullptr;
-  char* logText = nullptr;
-  std::size_t logSize = 0;
 };
 
 TEST_F(TimeControlTest, PausedBallNeitherStepsNorTakesThePush) {

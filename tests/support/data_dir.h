@@ -1,43 +1,34 @@
 // A temporary working directory holding copies of the shipped data files, so
 // that code under test reads quivel.cfg and explosion.obj as the program
 // does. The previous working directory comes back, and the copy goes, when
-// the object ends.
+// the object ends (scratch_dir.h).
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace quivel_test {
 
 class DataDir {
  public:
-  explicit DataDir(const char* source) {
-    char name[] = "/tmp/quivel-data-XXXXXX";
-    dir_ = mkdtemp(name);
+  // `source` is an absolute path (QUIVEL_DATA_DIR): the copy is made from
+  // inside the new working directory.
+  explicit DataDir(const char* source) : dir_("/tmp/quivel-data-XXXXXX") {
     for (const auto& entry : std::filesystem::directory_iterator(source)) {
-      std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
+      std::filesystem::copy_file(entry.path(), dir_.path() / entry.path().filename());
     }
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
   }
-  ~DataDir() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
-  DataDir(const DataDir&) = delete;
-  DataDir& operator=(const DataDir&) = delete;
 
   // Replaces (or adds) one file of the copy.
   void write(const std::string& file, const std::string& text) {
-    std::ofstream(dir_ / file) << text;
+    std::ofstream(dir_.path() / file) << text;
   }
 
  private:
-  std::filesystem::path dir_;
-  std::filesystem::path previous_;
+  ScratchDir dir_;
 };
 
 }  // namespace quivel_test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/gl_context.h"
+#include "tests/support/scratch_dir.h"
 #include "world/model.h"
 
 namespace {
@@ -113,25 +114,14 @@ TEST_F(ModelGl, MaterialAlphaIsSentOnlyWhenAskedBeforeCompiling) {
   }
 }
 
+// Each test in an empty working directory of its own; the previous one
+// comes back at the end, after a test that moved on to data/ too.
 class ModelFiles : public ModelGl {
- protected:
-  void SetUp() override {
-    ModelGl::SetUp();
-    ASSERT_EQ(getcwd(savedDir_, sizeof savedDir_), savedDir_);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(savedDir_), 0);
-    ModelGl::TearDown();
-  }
-
  private:
-  char savedDir_[4096];
+  quivel_test::ScratchDir dir_{"/tmp/quivel-model-XXXXXX"};
 };
 
 TEST_F(ModelFiles, MissingFileLeavesAnEmptyModelAndOneLogLine) {
-  char dir[] = "/tmp/quivel-model-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  ASSERT_EQ(chdir(dir), 0);
   testing::internal::CaptureStderr();
   Model model("explosion.obj");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -141,16 +131,12 @@ TEST_F(ModelFiles, MissingFileLeavesAnEmptyModelAndOneLogLine) {
   ASSERT_NE(glIsList(model.displayList), GL_FALSE);
   usePixelProjection();
   EXPECT_TRUE(run(model).empty());
-  rmdir(dir);
 }
 
 // A model written in other face forms, as most from elsewhere are: the line
 // after the model's line says how many face lines were skipped and which
 // form is read, and the faces that are in that form still reach the list.
 TEST_F(ModelFiles, FaceLinesInOtherFormsAreCountedInOneMoreLine) {
-  char dir[] = "/tmp/quivel-model-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  ASSERT_EQ(chdir(dir), 0);
   const struct {
     const char* faces;
     const char* extraLine;
@@ -179,9 +165,6 @@ TEST_F(ModelFiles, FaceLinesInOtherFormsAreCountedInOneMoreLine) {
     usePixelProjection();
     EXPECT_EQ(run(model).size(), 3u + 1u);  // kObj's own three and the one read here
   }
-  std::remove("explosion.obj");
-  std::remove("explosion.mtl");
-  rmdir(dir);
 }
 
 // The marker model shipped with the program: a clean one-line log, two
