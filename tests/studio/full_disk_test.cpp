@@ -75,6 +75,15 @@ class FullDiskTest : public ::testing::Test {
     }
   }
   std::string log() { return log_.text(); }
+  // A recording the disk cannot hold is refused whole: one line, no file.
+  void expectRefusedForSpace() {
+    const std::string text = log();
+    EXPECT_NE(text.find("recording refused: cannot write quivel-studio-0000.rec: No space left on "
+                        "device\n"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(fs::exists("quivel-studio-0000.rec"));
+  }
   // Keypad 8 held now and then, so that the ball moves and its hashes vary.
   void tick(int t) {
     if (t % 40 == 1 || t % 40 == 11) {
@@ -139,12 +148,7 @@ TEST_F(FullDiskTest, ADiskWithNoRoomRefusesTheRecordingAndKeepsTheBall) {
   }
   session->toggleRecording(3u, false);  // Shift+F9, which would reset the ball
   EXPECT_FALSE(session->recorder().recording());
-  const std::string text = log();
-  EXPECT_NE(text.find("recording refused: cannot write quivel-studio-0000.rec: No space left on "
-                      "device\n"),
-            std::string::npos)
-      << text;
-  EXPECT_FALSE(fs::exists("quivel-studio-0000.rec"));
+  expectRefusedForSpace();
   EXPECT_EQ(session->time().tick(), 10);  // not reset for a recording that never began
 }
 
@@ -168,12 +172,7 @@ TEST_F(FullDiskTest, AStateBlockTheDiskCannotHoldRefusesTheRecording) {
   const std::uint64_t before = hashSphereState(*scene.sphere);
   session->toggleRecording(3u);
   EXPECT_FALSE(session->recorder().recording());
-  const std::string text = log();
-  EXPECT_NE(text.find("recording refused: cannot write quivel-studio-0000.rec: No space left on "
-                      "device\n"),
-            std::string::npos)
-      << text;
-  EXPECT_FALSE(fs::exists("quivel-studio-0000.rec"));
+  expectRefusedForSpace();
   EXPECT_EQ(hashSphereState(*scene.sphere), before);
   tick(11);
   EXPECT_EQ(session->time().tick(), 11);
