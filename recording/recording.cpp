@@ -141,18 +141,28 @@ class Words {
     value = v == 1;
     return true;
   }
+  // The next word as a C string of `size` characters in `text`; false when
+  // there is none, or it does not fit (no number the writers make is that
+  // long).
+  template <std::size_t N>
+  bool word(char (&text)[N], std::size_t& size) {
+    const char* p = nullptr;
+    if (!next(p, size) || size >= N) {
+      return false;
+    }
+    std::memcpy(text, p, size);
+    text[size] = '\0';
+    return true;
+  }
   // What "%.9g" writes: a decimal number, or (where `nonFinite` allows)
   // nan, inf and their negatives for a value that really held them. A
   // decimal past the float range is no such value and is refused.
   bool real(float& value, bool nonFinite = true) {
-    const char* p = nullptr;
+    char text[48];
     std::size_t size = 0;
-    if (!next(p, size) || size >= 48) {
+    if (!word(text, size)) {
       return false;
     }
-    char text[48];
-    std::memcpy(text, p, size);
-    text[size] = '\0';
     const char* unsigned_ = text[0] == '-' ? text + 1 : text;
     if (std::strcmp(unsigned_, "nan") == 0 || std::strcmp(unsigned_, "inf") == 0) {
       value = std::strtof(text, nullptr);
@@ -170,14 +180,11 @@ class Words {
   // strtof reads whole and without rounding, inf, -inf, or a NaN with its
   // payload.
   bool exact(float& value) {
-    const char* p = nullptr;
+    char text[40];
     std::size_t size = 0;
-    if (!next(p, size) || size >= 40) {
+    if (!word(text, size)) {
       return false;
     }
-    char text[40];
-    std::memcpy(text, p, size);
-    text[size] = '\0';
     if (exactNan(text, value)) {
       return true;
     }
