@@ -119,9 +119,12 @@ std::vector<PanelLine> panelLines(const PanelState& s) {
   lines.push_back({"stretch " + ratioText(f.maxStretch) + " (MLF " +
                    format("%g", double(c.maxLengthFactor)) + ")"});
   lines.push_back({"compressed " + ratioText(f.minStretch)});
-  // NaN is longer than no limit: a spring of NaN length is never found
-  // over-stretched, so those springs are counted on their own.
-  lines.push_back({format("over-stretched %d", f.overStretched)});
+  // The springs the tick's step found past MLF, before its response to them
+  // (STMM) pulled them in: the stretch above, taken after the step, may
+  // already be under MLF, so the line says when it counted. NaN is longer
+  // than no limit: a spring of NaN length is never found over-stretched, so
+  // those springs are counted on their own.
+  lines.push_back({format("over-stretched in step %d", f.overStretched)});
   lines.push_back({format("non-finite stretch %d", f.nonFiniteStretch),
                    f.nonFiniteStretch > 0 ? T::Bad : T::Plain});
   lines.push_back({format("keypad: %s", s.steeredIndex == 0 ? "sphere" : "camera")});

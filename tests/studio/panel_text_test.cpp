@@ -59,7 +59,7 @@ TEST(PanelText, SaysEveryFigure) {
       {"drag took 1.250e-04"},
       {"stretch 1.0235 (MLF 3.5)"},
       {"compressed 0.9877"},
-      {"over-stretched 3"},
+      {"over-stretched in step 3"},
       {"non-finite stretch 0"},
       {"keypad: camera"},
       {"views: springs box"},
@@ -146,7 +146,7 @@ TEST(PanelText, CountsTheSpringsOfNonFiniteStretch) {
   s.figures.overStretched = 0;
   s.figures.nonFiniteStretch = 760;
   const std::vector<PanelLine> lines = panelLines(s);
-  EXPECT_EQ(lines[11], (PanelLine{"over-stretched 0", PanelTone::Plain}));
+  EXPECT_EQ(lines[11], (PanelLine{"over-stretched in step 0", PanelTone::Plain}));
   EXPECT_EQ(lines[12], (PanelLine{"non-finite stretch 760", PanelTone::Bad}));
 }
 
