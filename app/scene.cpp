@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "world/ground_field.h"
 #include "world/light.h"
 #include "world/star_field.h"

@@ -1,7 +1,7 @@
 // Scene: every object the program shows, built once at start-up in a fixed
 // order, and the tick and the frame that the shell's loop runs. The ball,
 // the camera's pose, the input state and the tick are SceneState's
-// (app/scene_state.h), which needs no window; the scene adds the
+// (core/scene_state.h), which needs no window; the scene adds the
 // surroundings and draws the frame.
 //
 // SDL calls the scene makes: SDL_WM_GrabInput, SDL_ShowCursor, SDL_GetTicks
@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 
 class GroundField;
 class Light;

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "app/input_event.h"
+#include "core/input_event.h"
 
 // Key and mouse-button events (SDL_KEYDOWN, SDL_KEYUP, SDL_MOUSEBUTTONDOWN,
 // SDL_MOUSEBUTTONUP) become *out and give true; every other type gives false

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/heap_policy.h"
-#include "app/input.h"
+#include "core/input.h"
 #include "app/quit_signals.h"
 #include "app/scene.h"
 #include "app/sdl_event.h"

@@ -15,8 +15,8 @@
 
 #include <SDL.h>
 
-#include "app/input.h"  // InputAction, InputState
-#include "app/input_event.h"
+#include "core/input.h"  // InputAction, InputState
+#include "core/input_event.h"
 #include "app/window.h"
 
 class Scene;
@@ -51,7 +51,7 @@ inline bool activeAfter(bool active, const SDL_ActiveEvent& event) {
   return (event.state & SDL_APPACTIVE) ? event.gain != 0 : active;
 }
 
-// applyEvent (app/input.h), then the action it asks for (performInputAction).
+// applyEvent (core/input.h), then the action it asks for (performInputAction).
 void handleInput(InputState& state, const InputEvent& event, SoftSphere& sphere);
 
 // What the key table asks of the shell: requestQuit or toggleFullScreen.

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"

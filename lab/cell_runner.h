@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/map_cell.h"
 #include "lab/map_lattice.h"
 #include "math/transform.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
-#include "app/config.h"
-#include "app/scene_state.h"
+#include "core/config.h"
+#include "core/scene_state.h"
 #include "lab/feel.h"
 #include "lab/lab_options.h"
 #include "lab/lab_report.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/lattice_modes.h"
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"

@@ -1,6 +1,6 @@
 #include "lab/recorded_push.h"
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"

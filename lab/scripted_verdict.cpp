@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
 #include "sim/soft_sphere.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/input_event.h"
+#include "core/input_event.h"
 
 std::string keyName(Key key);
 bool keyFromName(const std::string& name, Key& key);  // false for no key's name

@@ -66,7 +66,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input_event.h"
+#include "core/input_event.h"
 #include "sim/sphere_config.h"
 
 struct RecordingStart {

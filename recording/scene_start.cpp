@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "recording/recording.h"
 #include "sim/soft_sphere.h"
 

@@ -70,7 +70,7 @@ if [ "${1:-}" = "--coverage" ]; then
   llvm-profdata merge -o "$cov/readers.profdata" "$cov"/*.profraw
   llvm-cov report "$cov/fuzz_config" -object "$cov/fuzz_obj" -object "$cov/fuzz_mtl" \
     -object "$cov/fuzz_recording" -object "$cov/fuzz_config_text" \
-    -instr-profile="$cov/readers.profdata" app/config.cpp world/model.cpp recording/recording.cpp \
+    -instr-profile="$cov/readers.profdata" core/config.cpp world/model.cpp recording/recording.cpp \
     studio/config_text_check.cpp studio/config_rewrite.cpp
   exit 0
 fi

@@ -1,5 +1,5 @@
 // SphereConfig: the eight values that shape and tune the soft sphere, as
-// quivel.cfg sets them (app/config.h reads the file).
+// quivel.cfg sets them (core/config.h reads the file).
 #pragma once
 
 // Built-in spring constants and drag, used when quivel.cfg does not set them.

@@ -3,8 +3,8 @@
 #include <new>
 #include <utility>
 
-#include "app/config.h"
-#include "app/web/additive_random.h"
+#include "core/config.h"
+#include "core/additive_random.h"
 #include "lab/scripted_verdict.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/config.h"
+#include "core/config.h"
 
 namespace {
 

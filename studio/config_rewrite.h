@@ -4,7 +4,7 @@
 // in, text out; the file itself is written by config_save.h.
 //
 // A line whose first word is a key, as quivel's reader recognises keys
-// (app/config.h: upper case, by its first characters, so KSPRING is KS),
+// (core/config.h: upper case, by its first characters, so KSPRING is KS),
 // has its value replaced where it stands, spacing and whatever follows
 // kept; every such line of a key that is given twice is rewritten, so the
 // last one, which the reader takes, holds the value too. A key with no

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input_event.h"
+#include "core/input_event.h"
 
 struct KeyHelp {
   std::vector<Key> keys;  // the keys the entry describes; empty for the mouse

@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "recording/recording.h"
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"

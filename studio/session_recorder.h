@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/input_event.h"
+#include "core/input_event.h"
 #include "recording/recording.h"
 #include "studio/config_reading.h"
 #include "studio/numbered_file.h"

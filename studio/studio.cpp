@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/tick_fault.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_save.h"

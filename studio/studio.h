@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "app/input.h"
-#include "app/input_event.h"
+#include "core/input.h"
+#include "core/input_event.h"
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
 #include "studio/chart_history.h"

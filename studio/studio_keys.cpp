@@ -1,6 +1,6 @@
 #include "studio/studio_keys.h"
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "studio/time_control.h"
 
 StudioAction applyStudioKeys(const InputEvent& event, TimeControl& time) {

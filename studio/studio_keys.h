@@ -15,8 +15,8 @@
 // program.
 #pragma once
 
-#include "app/input.h"
-#include "app/input_event.h"
+#include "core/input.h"
+#include "core/input_event.h"
 #include "studio/tick_pace.h"
 
 class SceneState;

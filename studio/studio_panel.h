@@ -25,7 +25,7 @@
 
 #include <string>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "studio/panel_text.h"
 #include "studio/panel_tuning.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/tick_fault.h"
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "sim/soft_sphere.h"
 
 TimeControl::TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log)

@@ -12,7 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/web/additive_random.h"
+#include "core/additive_random.h"
 
 extern "C" {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
+#include "core/input.h"
 #include "app/scene.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"

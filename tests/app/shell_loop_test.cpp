@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
+#include "core/input.h"
 #include "app/scene.h"
 #include "app/shell.h"
 #include "sim/soft_sphere.h"

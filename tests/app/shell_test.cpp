@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/input.h"
-#include "app/input_event.h"
+#include "core/input.h"
+#include "core/input_event.h"
 #include "app/shell.h"
 #include "tests/support/gl_context.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "sim/soft_sphere.h"
 #include "tests/fuzz/fuzz_stream.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "studio/config_rewrite.h"
 #include "studio/config_text_check.h"
 #include "tests/fuzz/fuzz_stream.h"

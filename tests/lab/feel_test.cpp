@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
 #include "lab/stability.h"

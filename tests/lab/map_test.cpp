@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/cell_runner.h"
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"

@@ -4,7 +4,8 @@ only itself and the folders below it, so the graph has no cycle.
 
     math                      vectors, matrices, frames
     sim, world                the ball; the readers and the surroundings
-    app                       configuration, input, scene, shell
+    core                      configuration, input, scene: the headless core
+    app                       the shell and the window
     recording                 the recording's text, key names, state hash
     lab                       the analysis, and quivel-lab on top
     studio                    quivel-studio
@@ -16,7 +17,7 @@ import pathlib
 import re
 import sys
 
-LEVELS = {"math": 0, "sim": 1, "world": 1, "app": 2, "recording": 3, "lab": 4, "studio": 5}
+LEVELS = {"math": 0, "sim": 1, "world": 1, "core": 2, "recording": 3, "lab": 4, "app": 5, "studio": 6}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.MULTILINE)
 
 

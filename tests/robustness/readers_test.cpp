@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "sim/soft_sphere.h"
 #include "tests/fuzz/fuzz_stream.h"
 #include "tests/support/scratch_dir.h"

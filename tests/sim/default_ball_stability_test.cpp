@@ -11,7 +11,7 @@
 #include <memory>
 #include <ostream>
 
-#include "app/config.h"
+#include "core/config.h"
 #include "sim/soft_sphere.h"
 
 namespace {

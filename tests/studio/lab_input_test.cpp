@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
 #include "studio/studio_session.h"

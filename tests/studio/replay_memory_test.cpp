@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "sim/soft_sphere.h"
 #include "studio/studio_session.h"
 #include "tests/support/scratch_dir.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "recording/recording.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"

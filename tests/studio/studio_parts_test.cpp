@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_watch.h"

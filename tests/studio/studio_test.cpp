@@ -20,7 +20,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
 #include "tests/support/memory_log.h"

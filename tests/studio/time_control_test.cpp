@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "studio/studio_keys.h"

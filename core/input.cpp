@@ -1,5 +1,5 @@
 // The key table and the mouse steering.
-#include "app/input.h"
+#include "core/input.h"
 
 #include "sim/soft_sphere.h"
 

@@ -1,6 +1,6 @@
 // The scene's state without a window: the tick, and the one call that
 // replaces the ball.
-#include "app/scene_state.h"
+#include "core/scene_state.h"
 
 #include <gtest/gtest.h>
 

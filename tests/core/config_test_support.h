@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/config.h"
+#include "core/config.h"
 
 // Text as a read-only FILE*, for readConfig. Keeps its own copy of the text,
 // which must outlive the stream.

@@ -9,7 +9,7 @@
 // needs SDL or a window.
 #pragma once
 
-#include "app/input_event.h"
+#include "core/input_event.h"
 #include "math/transform.h"
 #include "math/vector3.h"
 #include "sim/sphere_push.h"  // kPushStep

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/config.h"
-#include "tests/config/config_test_support.h"
+#include "core/config.h"
+#include "tests/core/config_test_support.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/scratch_dir.h"
 

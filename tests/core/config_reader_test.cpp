@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "tests/config/config_test_support.h"
+#include "core/config.h"
+#include "tests/core/config_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The page's rand() against this machine's C library: the same seeds must
 // give the same values, far past the 310 sums the seeding throws away.
-#include "app/web/additive_random.h"
+#include "core/additive_random.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/input.h"
+#include "core/input.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
 

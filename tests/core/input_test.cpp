@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
+#include "core/input.h"
 #include "sim/soft_sphere.h"
 
 namespace {
