@@ -38,6 +38,15 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// The cells a map's CSV holds: its lines but the comments and the header.
+std::size_t cellRows(const std::string& text) {
+  std::size_t n = 0;
+  for (const std::string& line : lines(text)) {
+    n += !line.empty() && line[0] != '#';
+  }
+  return n > 0 ? n - 1 : 0;
+}
+
 std::vector<std::string> fields(const std::string& row) {
   std::vector<std::string> out;
   std::istringstream in(row + ",");
@@ -61,8 +70,10 @@ TEST_F(MapBinaryTest, CellsFollowTheRuleAndEqualSingleRuns) {
   const Outcome map = run("--map KS=0.1:0.2:3 KD=0.05:0.45:5 --ticks 300 -j 2 --csv '" +
                           path("map.csv") + "' '" + kShippedConfig + "'");
   ASSERT_EQ(map.status, 0) << map.err;
-  const std::vector<std::string> rows = lines(readFile(path("map.csv")));
-  ASSERT_EQ(rows.size(), 2u + 15u);
+  std::vector<std::string> rows = lines(readFile(path("map.csv")));
+  ASSERT_EQ(rows.size(), 2u + 15u + 1u);
+  EXPECT_EQ(rows.back().compare(0, 11, "# checksum "), 0) << rows.back();
+  rows.pop_back();
   EXPECT_EQ(rows[1],
             "ks,kd,verdict,reason,run,largest_mode_per_tick,settle_tick,swings,max_stretch,"
             "stiffness_ratio,damping_ratio");
@@ -118,7 +129,7 @@ TEST_F(MapBinaryTest, SameFilesForAnyThreadCountAndForMergedShards) {
   ASSERT_EQ(merged.status, 0) << merged.err;
 
   const std::string csv = readFile(path("one.csv")), png = readFile(path("one.png"));
-  EXPECT_EQ(lines(csv).size(), 2u + 16u);
+  EXPECT_EQ(lines(csv).size(), 2u + 16u + 1u);
   EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
   EXPECT_EQ(nlohmann::json::parse(one.out)["rows"].size(), 16u);
   for (const char* name : {"four", "merged"}) {
@@ -195,7 +206,7 @@ TEST_F(MapBinaryTest, SigintOrSigtermLeavesTheFinishedCellsAndResumeFinishesTheM
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), stop.status);
     EXPECT_NE(readFile(path("err")).find("--resume"), std::string::npos);
-    const std::size_t kept = lines(readFile(path("part.csv"))).size() - 2;
+    const std::size_t kept = cellRows(readFile(path("part.csv")));
     EXPECT_GT(kept, 0u);
     EXPECT_LT(kept, 1000u);
 
