@@ -181,12 +181,10 @@ int analyse(const LabOptions& options) {
     return fail(error);
   }
 
-  if (options.json) {
-    std::printf("%s\n", reportJson(report).c_str());
-  } else {
-    writePlainReport(stdout, report);
-  }
-  if (!flushStandardOutput(error)) {
+  const std::string text =
+      options.json ? reportJson(report) + "\n"
+                   : printedText([&](std::FILE* out) { writePlainReport(out, report); });
+  if (!writeStandardOutput(text, error)) {
     return fail(error);
   }
   if (!writeFiles(options, report, run, error)) {

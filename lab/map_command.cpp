@@ -98,12 +98,10 @@ int writeOutputs(const LabOptions& options, const MapTable& table, const MapLatt
                      : !options.csvPath.empty() && !writeMapCsv(options.csvPath, table, error)) {
     return fail(error);
   }
-  if (options.json) {
-    std::printf("%s\n", mapJson(table, lattice).c_str());
-  } else {
-    writeMapSummary(stdout, table, lattice);
-  }
-  if (!flushStandardOutput(error)) {
+  const std::string text =
+      options.json ? mapJson(table, lattice) + "\n"
+                   : printedText([&](std::FILE* out) { writeMapSummary(out, table, lattice); });
+  if (!writeStandardOutput(text, error)) {
     return fail(error);
   }
   if (!options.plotPath.empty()) {
@@ -162,11 +160,11 @@ int keepStoppedCells(const std::string& keep, const MapTable& table, MapCsvLog* 
 
 // --check: what a run would compute, and nothing computed.
 int reportCheck(const MapTable& table) {
-  std::printf("%s\n", mapIdentityLine(table.grid, table.shard).c_str());
   std::fprintf(stderr, "map: the arguments hold; %zu of %d cells to compute\n",
                table.cellsToDo().size(), table.cellsHeld());
   std::string error;
-  return flushStandardOutput(error) ? kExitDone : fail(error);
+  return writeStandardOutput(mapIdentityLine(table.grid, table.shard) + "\n", error) ? kExitDone
+                                                                                     : fail(error);
 }
 
 // The map's cells computed, each one into the log as it finishes.

@@ -66,7 +66,7 @@ bool MapCsvLog::writeBatch() {
   batch_ += sum_.line() + "\n";
   // One write(2) for the batch and its checksum: a kill lands before it or
   // after it, not in the middle of a row.
-  const int fd = fileno(file_.stream());
+  const int fd = file_.descriptor();
   std::size_t done = 0;
   while (done < batch_.size()) {
     const ssize_t n = write(fd, batch_.data() + done, batch_.size() - done);
@@ -89,5 +89,9 @@ bool MapCsvLog::finish(const MapTable& table, std::string& error) {
     error = error_;
     return false;
   }
-  return writeMapCsv(path_, table, error);
+  if (!writeMapCsv(path_, table, error)) {
+    error += " (the cells stay in " + path_ + " as they were computed: --resume it)";
+    return false;
+  }
+  return true;
 }

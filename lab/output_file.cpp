@@ -36,7 +36,55 @@ std::string canonical(const std::string& path) {
   return std::string(resolved) + "/" + baseOf(path);
 }
 
+// Every byte of data to fd; false with errno set by the write that failed.
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      errno = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+// The stream's writes, which keep the reason of the first that fails.
+struct Sink {
+  int fd;
+  int* error;
+};
+
+ssize_t sinkWrite(void* cookie, const char* data, size_t size) {
+  Sink* sink = static_cast<Sink*>(cookie);
+  if (!writeAll(sink->fd, data, size)) {
+    if (*sink->error == 0) {
+      *sink->error = errno;
+    }
+    return 0;  // a cookie stream's failed write, as fopencookie wants it
+  }
+  return ssize_t(size);
+}
+
+int sinkClose(void* cookie) {
+  Sink* sink = static_cast<Sink*>(cookie);
+  const int closed = ::close(sink->fd);
+  if (closed != 0 && *sink->error == 0) {
+    *sink->error = errno;
+  }
+  delete sink;
+  return closed;
+}
+
 }  // namespace
+
+int OutputFile::firstError() const {
+  return writeError_ != 0 ? writeError_ : (errno != 0 ? errno : EIO);
+}
 
 OutputFile::~OutputFile() {
   if (file_) {
@@ -79,9 +127,15 @@ bool OutputFile::open(const std::string& path, std::string& error) {
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
-  file_ = fdopen(fd, "w");
+  fd_ = fd;
+  cookie_io_functions_t io = {};
+  io.write = sinkWrite;
+  io.close = sinkClose;
+  Sink* sink = new Sink{fd, &writeError_};
+  file_ = fopencookie(sink, "w", io);
   if (!file_) {
     const int code = errno;
+    delete sink;
     close(fd);
     return fail(error, code);
   }
@@ -89,8 +143,9 @@ bool OutputFile::open(const std::string& path, std::string& error) {
 }
 
 bool OutputFile::flush(std::string& error) {
-  if (std::fflush(file_) != 0 || std::ferror(file_)) {
-    return fail(error, errno != 0 ? errno : EIO);
+  errno = 0;
+  if (std::fflush(file_) != 0 || std::ferror(file_) || writeError_ != 0) {
+    return fail(error, firstError());
   }
   return true;
 }
@@ -107,17 +162,17 @@ bool OutputFile::publish(std::string& error) {
 }
 
 bool OutputFile::commit(std::string& error) {
-  errno = 0;
   if (!flush(error)) {
     return false;
   }
-  if (fsync(fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) {
+  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
     return fail(error, errno);
   }
+  errno = 0;
   const int closed = std::fclose(file_);
   file_ = nullptr;
-  if (closed != 0) {
-    return fail(error, errno);
+  if (closed != 0 || writeError_ != 0) {
+    return fail(error, firstError());
   }
   if (!published_ && std::rename(temp_.c_str(), path_.c_str()) != 0) {
     return fail(error, errno);
@@ -160,6 +215,17 @@ bool flushStandardOutput(std::string& error) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     error =
         std::string("cannot write the standard output: ") + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool writeStandardOutput(const std::string& text, std::string& error) {
+  if (!flushStandardOutput(error)) {
+    return false;
+  }
+  if (!writeAll(STDOUT_FILENO, text.data(), text.size())) {
+    error = std::string("cannot write the standard output: ") + std::strerror(errno);
     return false;
   }
   return true;

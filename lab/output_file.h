@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 class OutputFile {
@@ -18,6 +19,7 @@ class OutputFile {
   // Creates the file beside path; false with "cannot write PATH: REASON".
   bool open(const std::string& path, std::string& error);
   std::FILE* stream() const { return file_; }
+  int descriptor() const { return fd_; }
 
   // Writes out what is buffered so far; false with the system's reason.
   bool flush(std::string& error);
@@ -33,8 +35,11 @@ class OutputFile {
 
  private:
   bool fail(std::string& error, int code);
+  int firstError() const;  // the errno of the first write that failed, or of the last call
 
   std::string path_, temp_;
+  int fd_ = -1;
+  int writeError_ = 0;  // kept by the stream's writes: stdio forgets why a write failed
   std::FILE* file_ = nullptr;
   bool published_ = false;
 };
@@ -47,6 +52,24 @@ std::string outputPathProblem(const std::string& path);
 // Whether two paths name the same file (or would, once created).
 bool sameOutputFile(const std::string& a, const std::string& b);
 
-// The standard output flushed and checked; false with "cannot write the
-// standard output: REASON".
-bool flushStandardOutput(std::string& error);
+// Text onto the standard output, after whatever stdout holds, written with
+// the system's own calls so that a failure keeps its reason; false with
+// "cannot write the standard output: REASON".
+bool writeStandardOutput(const std::string& text, std::string& error);
+bool flushStandardOutput(std::string& error);  // what stdout holds, the same way
+
+// What `print` writes to a stream, as text.
+template <class Print>
+std::string printedText(const Print& print) {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&bytes, &size);
+  if (!memory) {
+    return std::string();
+  }
+  print(memory);
+  std::fclose(memory);
+  std::string text(bytes, size);
+  std::free(bytes);
+  return text;
+}
