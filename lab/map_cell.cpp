@@ -36,7 +36,13 @@ int axisPosition(const MapAxis& axis, const std::string& text) {
     return v == axis.from ? 0 : -1;
   }
   const double step = (double(axis.to) - axis.from) / (axis.count - 1);
-  const long guess = std::lround((double(v) - axis.from) / step);
+  const double steps = (double(v) - axis.from) / step;
+  // A value far off the axis (or not finite) is no step of it; lround of
+  // such a quotient has no meaning.
+  if (!(std::fabs(steps) <= double(axis.count) + 1.0)) {
+    return -1;
+  }
+  const long guess = std::lround(steps);
   for (long i = guess - 1; i <= guess + 1; ++i) {
     if (i >= 0 && i < axis.count && axis.value(int(i)) == v && shortestFloat(v) == text) {
       return int(i);
