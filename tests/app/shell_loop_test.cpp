@@ -64,40 +64,26 @@ void pushKey(SDLKey sym, bool down) {
   ASSERT_EQ(SDL_PushEvent(&e), 0) << SDL_GetError();
 }
 
-// One started shell for the whole binary: SDL opens one window a process.
+// A shell of the test's own, started in a copy of data/ (ctest runs each
+// case in a process of its own; run together, each starts afresh).
 class ShellLoopTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static quivel_test::DataDir data(QUIVEL_DATA_DIR);  // for the whole process
-    shell_ = new Shell(stderr);
-    ASSERT_TRUE(shell_->start(kOtherCaption)) << SDL_GetError();
-  }
-  static void TearDownTestSuite() {
-    delete shell_;
-    shell_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(shell_, nullptr);
+    ASSERT_TRUE(shell.start(kOtherCaption)) << SDL_GetError();
     SDL_Event drained;
     while (SDL_PollEvent(&drained)) {
     }
-    shell.window.active = true;
     shell.window.lastTick = SDL_GetTicks();  // no tick due unless a test asks for one
-    shell.scene.input.moveVelocity = Vector3();
-    shell.scene.input.steeredIndex = 0;
   }
 
   void makeTickDue() { shell.window.lastTick = SDL_GetTicks() - 2 * kTickIntervalMs; }
 
-  static Shell* shell_;
-  Shell& shell = *shell_;
+  quivel_test::DataDir data{QUIVEL_DATA_DIR};
+  Shell shell{stderr};
   Recorder recorder;
 };
 
-Shell* ShellLoopTest::shell_ = nullptr;
-
-TEST_F(ShellLoopTest, StartShellOpensTheWindowWithTheGivenCaption) {
+TEST_F(ShellLoopTest, StartOpensTheWindowWithTheGivenCaptionAndGoesActive) {
   char* title = nullptr;
   char* icon = nullptr;
   SDL_WM_GetCaption(&title, &icon);
@@ -107,6 +93,7 @@ TEST_F(ShellLoopTest, StartShellOpensTheWindowWithTheGivenCaption) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->w, kWindowWidth);
   EXPECT_EQ(screen->h, kWindowHeight);
+  EXPECT_TRUE(shell.window.active);        // the loop's first pass ticks
   ASSERT_NE(shell.scene.sphere, nullptr);  // the scene was assembled
   EXPECT_EQ(shell.scene.input.steerables[0], static_cast<Transform*>(shell.scene.sphere.get()));
   EXPECT_EQ(shell.scene.input.steerables[1], static_cast<Transform*>(shell.scene.camera.get()));
@@ -223,8 +210,7 @@ TEST_F(ShellLoopTest, EscapeQueuesAQuitEvent) {
 }
 
 // The pass that takes SDL_QUIT calls the quit hook and ends the loop with
-// status 0, handling nothing after it: no later event, no tick. The loop
-// of this process's shell stays ended (ctest runs each case on its own).
+// status 0, handling nothing after it: no later event, no tick.
 TEST_F(ShellLoopTest, QuitEndsTheLoopWithStatus0) {
   struct QuitSeen {
     int calls = 0;
