@@ -17,6 +17,7 @@
 
 #include "sim/soft_sphere.h"
 #include "sim/soft_sphere_avx2.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 
 namespace {
@@ -75,7 +76,7 @@ std::unique_ptr<SoftSphere> shakenSphere(const Case& c) {
   SphereConfig config{c.lattice.nz, c.lattice.nxy};
   config.maxLengthFactor = c.lattice.maxLengthFactor;
   config.stretchedToMaxMode = c.stretchedToMaxMode;
-  auto sphere = makeSphere(config);
+  auto sphere = makeSphere(config).ball;
   Shaker shaker{12345u};
   for (int i = 0; i < sphere->massCount; ++i) {
     Mass& m = sphere->masses[i];
@@ -165,8 +166,8 @@ TEST_P(StepIdentityTest, EveryFloatMatchesTheStraightforwardStepFor500Ticks) {
   const Case& c = GetParam();
   auto ref = shakenSphere(c);
   auto fast = shakenSphere(c);
-  ASSERT_EQ(ref->buildError, nullptr);
-  ASSERT_EQ(fast->buildError, nullptr);
+  ASSERT_NE(ref, nullptr);
+  ASSERT_NE(fast, nullptr);
   ASSERT_EQ(firstDifference(*ref, *fast), "") << "the two spheres must start alike";
 
   long tornSprings = 0;
