@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/config.h"
+#include "sim/sphere_build.h"
 #include "world/ground_field.h"
 #include "world/light.h"
 #include "world/star_field.h"
@@ -91,16 +92,12 @@ void Scene::createSurroundings(std::FILE* log) {
 }
 
 bool Scene::buildSphere(std::FILE* log, const SphereConfig& config) {
-  std::unique_ptr<SoftSphere> ball = makeSphere(config, kSceneCentre, log);
-  if (!ball) {
-    SDL_SetError("no memory for the sphere");
+  SphereBuild build = makeSphere(config, kSceneCentre, log);
+  if (!build.built()) {
+    SDL_SetError("%s", build.problem.c_str());
     return false;
   }
-  if (ball->buildError != nullptr) {
-    SDL_SetError("%s", ball->buildError);
-    return false;
-  }
-  replaceSphere(std::move(ball));
+  replaceSphere(std::move(build.ball));
   return true;
 }
 

@@ -25,6 +25,7 @@
 #include "app/shell.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 #include "world/star_field.h"
 
@@ -62,7 +63,7 @@ SoftSphere& sphereOfSize(int k) {
   static std::map<int, std::unique_ptr<SoftSphere>> spheres;
   std::unique_ptr<SoftSphere>& sphere = spheres[k];
   if (!sphere) {
-    sphere = makeSphere(SphereConfig{k, k});
+    sphere = makeSphere(SphereConfig{k, k}).ball;
     for (int tick = 0; tick < 30; ++tick) {
       sphere->move(0.0f, kPushStep, kPushStep);
       sphere->step();

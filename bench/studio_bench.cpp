@@ -23,6 +23,7 @@
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 #include "studio/chart_history.h"
 #include "studio/panel_gui.h"
@@ -46,7 +47,7 @@ void sceneView() {
 void BM_StudioInstruments(benchmark::State& state) {
   SphereConfig config;
   config.nz = config.nxy = int(state.range(0));
-  std::unique_ptr<SoftSphere> sphere = makeSphere(config);
+  std::unique_ptr<SoftSphere> sphere = makeSphere(config).ball;
   ChartHistory history;
   for (int t = 0; t < ChartHistory::kCapacity; ++t) {
     sphere->step();

@@ -6,20 +6,18 @@
 #include "lab/push_run.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 CellRunner::CellRunner(const SphereConfig& base) {
-  if (!latticeProblem(base.nz, base.nxy).empty()) {
+  SphereBuild build = makeSphere(base);
+  if (!build.built()) {
     return;
   }
-  std::unique_ptr<SoftSphere> sphere = buildSphereQuietly(base);
-  if (sphere->buildError) {
-    return;
-  }
-  fresh_ = sphere->snapshot();
+  fresh_ = build.ball->snapshot();
   if (!fresh_.taken()) {
     return;
   }
-  scene_.replaceSphere(std::move(sphere));
+  scene_.replaceSphere(std::move(build.ball));
 }
 
 CellRunner::~CellRunner() = default;

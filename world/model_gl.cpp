@@ -48,8 +48,9 @@ void Model::compile() {
         continue;  // only if the owner changed the data after loading
       }
       for (int number : face.corners) {
-        glNormal3fv(&normals[number - 1].x);
-        glVertex3fv(&vertices[number - 1].x);
+        const std::size_t index = std::size_t(number - 1);  // faceInRange: number is at least 1
+        glNormal3fv(&normals[index].x);
+        glVertex3fv(&vertices[index].x);
       }
     }
   }

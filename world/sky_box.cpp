@@ -33,7 +33,8 @@ constexpr float kHalfWidth = 100.0f;
 
 void createBlankTexture(unsigned int* textures, int size, int components, unsigned int format,
                         int index) {
-  const std::vector<GLuint> zeros(static_cast<size_t>(size) * size * components, 0);
+  const std::vector<GLuint> zeros(
+      static_cast<size_t>(size) * static_cast<size_t>(size) * static_cast<size_t>(components), 0);
   glGenTextures(1, &textures[index]);
   glBindTexture(GL_TEXTURE_2D, textures[index]);
   glTexImage2D(GL_TEXTURE_2D, 0, components, size, size, 0, format, GL_UNSIGNED_INT, zeros.data());

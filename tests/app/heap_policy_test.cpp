@@ -9,6 +9,7 @@
 
 #include "app/shell.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/support/data_dir.h"
 
 namespace {
@@ -53,8 +54,8 @@ TEST(FrameHeap, ALargeBallsFramesGiveNoMemoryBackAndFaultNoPagesIn) {
   SphereConfig config;
   config.nz = 160;
   config.nxy = 160;  // 50880 triangles: some megabytes of the renderer's bins a frame
-  const std::unique_ptr<SoftSphere> sphere = makeSphere(config);
-  ASSERT_EQ(sphere->buildError, nullptr);
+  const std::unique_ptr<SoftSphere> sphere = makeSphere(config).ball;
+  ASSERT_NE(sphere, nullptr);
   for (int i = 0; i < 3; ++i) {
     drawFrame(*sphere);  // shaders built, the heap grown to what a frame needs
   }

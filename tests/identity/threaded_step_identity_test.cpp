@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 #include "sim/threaded_step.h"
 #include "sphere_pair.h"
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(AllModesAndThreads, ThreadedStepIdentityTest,
 TEST(ThreadedStepTest, AnUnbuiltBallOnlyForgetsItsSteering) {
   SphereConfig config;
   config.nz = 0;
-  auto sphere = makeSphere(config);
+  auto sphere = makeSphere(config).ball;
   ASSERT_NE(sphere->buildError, nullptr);
   ThreadedStep stepper(*sphere, 4);
   sphere->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);

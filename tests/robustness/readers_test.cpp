@@ -18,6 +18,7 @@
 
 #include "core/config.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/fuzz/fuzz_stream.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/scratch_dir.h"
@@ -253,8 +254,9 @@ TEST(NonsenseConstants, LatticeStepsWithoutFault) {
   };
   for (const Constants& k : cases) {
     const SphereConfig config{3, 4, k.forceDamp, k.ks, k.kd, k.maxLengthFactor, k.stmm, k.drag};
-    SoftSphere sphere(config, kSceneCentre);
-    ASSERT_EQ(sphere.buildError, nullptr);
+    const std::unique_ptr<SoftSphere> ball = makeSphere(config).ball;
+    ASSERT_NE(ball, nullptr);
+    SoftSphere& sphere = *ball;
     for (int tick = 0; tick < 200; ++tick) {
       sphere.steer(0, 0, 0, 1.4f, 0.0f, 0.0f);  // a held keypad key
       sphere.step();
