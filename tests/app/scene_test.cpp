@@ -14,6 +14,7 @@
 #include "core/input.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/support/data_dir.h"
 #include "tests/support/feedback.h"
 #include "tests/support/gl_context.h"
@@ -111,7 +112,7 @@ TEST_F(SceneTest, InitWithBallKeepsTheBallAndReadsNoFile) {
   SphereConfig config;
   config.nz = 6;
   config.nxy = 8;
-  std::unique_ptr<SoftSphere> ball = makeSphere(config);
+  std::unique_ptr<SoftSphere> ball = makeSphere(config).ball;
   const SoftSphere* given = ball.get();
   ASSERT_TRUE(scene.initWithBall(log.file(), std::move(ball)));
   EXPECT_EQ(scene.sphere.get(), given);
