@@ -1,57 +1,93 @@
 #include "studio/config_save.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "studio/atomic_file.h"
 #include "studio/config_rewrite.h"
+#include "studio/config_text_check.h"
 #include "world/text_file.h"
 
 namespace {
 
-// CONFIG's bytes, or empty when there is no file yet. False with the reason
-// when it cannot be read whole.
-bool readWhole(const std::string& path, std::string& text, std::string& error) {
-  text.clear();
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
-    if (reason == std::strerror(ENOENT)) {
-      return true;  // saved as a new file
-    }
-    error = "cannot read " + path + ": " + reason;
-    return false;
+// The file a path names, through any symbolic links; empty when it names
+// nothing.
+std::string resolved(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) {
+    return std::string();
+  }
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
+// CONFIG's bytes into base.text, and which file they came from. False with
+// the reason in base.problem when it cannot be read whole.
+bool readInto(std::FILE* in, const std::string& path, ConfigBase& base) {
+  struct stat info;
+  if (::fstat(::fileno(in), &info) == 0) {
+    base.device = info.st_dev;
+    base.inode = info.st_ino;
   }
   char buffer[4096];
   std::size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0 &&
-         long(text.size()) <= kLargestSavedConfig) {
-    text.append(buffer, n);
+         long(base.text.size()) <= kLargestSavedConfig) {
+    base.text.append(buffer, n);
   }
-  const bool failed = std::ferror(in) != 0;
-  const int failure = errno;
-  std::fclose(in);
-  if (failed) {
-    error = "cannot read " + path + ": " + std::strerror(failure);
+  if (std::ferror(in) != 0) {
+    base.problem = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  if (long(text.size()) > kLargestSavedConfig) {
-    error = path + " is larger than " + std::to_string(kLargestSavedConfig) + " bytes";
+  if (long(base.text.size()) > kLargestSavedConfig) {
+    base.problem = path + " is larger than " + std::to_string(kLargestSavedConfig) + " bytes";
     return false;
   }
   return true;
 }
 
-}  // namespace
-
-bool savedConfigText(const std::string& path, const SphereConfig& values, std::string& saved,
-                     std::string& error) {
-  std::string text;
-  if (!readWhole(path, text, error)) {
-    return false;
+// Why CONFIG, as it stands now, may not be written over; empty when it may.
+std::string refusalOf(const std::string& path, const ConfigBase& base, const ConfigBase& now) {
+  if (!now.problem.empty()) {
+    return now.problem;
   }
-  saved = rewriteConfigText(text, values);
+  const bool same = now.exists == base.exists && now.text == base.text;
+  if (!same) {
+    return path + " changed on disk since the studio read it: F5 reloads it, or Save as";
+  }
+  if (now.exists &&
+      (now.target != base.target || now.device != base.device || now.inode != base.inode)) {
+    return path + " names another file than the one the studio read (" + now.target +
+           "): F5 reloads it, or Save as";
+  }
+  if (!now.exists) {
+    return std::string();
+  }
+  if (!now.text.empty()) {
+    const std::string problem = configTextProblem(now.text);
+    if (!problem.empty()) {
+      return path + " is no CONFIG the studio understands (" + problem + "): Save as";
+    }
+  }
+  struct stat info;
+  const bool owned = ::stat(now.target.c_str(), &info) == 0 && info.st_uid == ::geteuid();
+  // The owner's write bit, even where the saver could write anyway (root):
+  // a file made read-only was made so on purpose.
+  if (owned ? (info.st_mode & S_IWUSR) == 0 : ::access(now.target.c_str(), W_OK) != 0) {
+    return path + " is read-only: Save as";
+  }
+  return std::string();
+}
+
+bool rewritten(const std::string& path, const ConfigBase& now, const SphereConfig& values,
+               std::string& saved, std::string& error) {
+  saved = rewriteConfigText(now.text, values);
   if (!configTextReadsAs(saved, values)) {
     error = path + " would not read back as the values (a line longer than 127 characters?)";
     return false;
@@ -59,7 +95,52 @@ bool savedConfigText(const std::string& path, const SphereConfig& values, std::s
   return true;
 }
 
-bool saveStudioConfig(const std::string& path, const SphereConfig& values, std::string& error) {
+}  // namespace
+
+ConfigBase readConfigBase(const std::string& path) {
+  ConfigBase base;
+  base.known = true;
+  base.target = resolved(path);
+  std::string reason;
+  std::FILE* in = openTextFile(path.c_str(), &reason);
+  if (in == nullptr) {
+    if (reason != std::strerror(ENOENT)) {
+      base.exists = true;
+      base.problem = "cannot read " + path + ": " + reason;
+    }
+    return base;
+  }
+  base.exists = true;
+  readInto(in, path, base);
+  std::fclose(in);
+  return base;
+}
+
+bool savedConfigText(const std::string& path, const SphereConfig& values, std::string& saved,
+                     std::string& error) {
+  const ConfigBase now = readConfigBase(path);
+  error = refusalOf(path, now, now);
+  return error.empty() && rewritten(path, now, values, saved, error);
+}
+
+bool saveStudioConfig(const std::string& path, const SphereConfig& values, ConfigBase& base,
+                      std::string& error) {
+  const ConfigBase now = readConfigBase(path);
+  error = refusalOf(path, base, now);
   std::string saved;
-  return savedConfigText(path, values, saved, error) && replaceFileAtomically(path, saved, error);
+  if (!error.empty() || !rewritten(path, now, values, saved, error)) {
+    return false;
+  }
+  // Into the file the read found, not through whatever the path's links
+  // name by now: the rename replaces that name itself.
+  const std::string target = now.exists ? now.target : path;
+  if (!replaceFileAt(target, saved, error)) {
+    return false;
+  }
+  base = readConfigBase(path);
+  return true;
+}
+
+std::string freshConfigText(const SphereConfig& values) {
+  return rewriteConfigText(std::string(), values);
 }

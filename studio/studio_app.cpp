@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +14,13 @@
 
 #include "app/scene.h"
 #include "app/shell.h"
+#include "core/config.h"
 #include "lab/map_run.h"
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
+#include "studio/config_save.h"
+#include "studio/config_text_check.h"
 #include "studio/config_watch.h"
 #include "studio/frame_gate.h"
 #include "studio/imgui_sdl12.h"
@@ -30,6 +34,10 @@
 #include "studio/studio_panel.h"
 
 namespace {
+
+// A file of random bytes has a problem on every line: the warning names
+// this many, then counts the rest.
+constexpr std::size_t kWarnedLines = 8;
 
 // What the window shows, short of the panel's words, as far as it can change
 // without the ball stepping: the comparison behind FrameGate's `changed`.
@@ -210,6 +218,9 @@ void drawOverlay(void* context) {
   if (actions.save) {
     app.studio.save();
   }
+  if (actions.saveAs) {
+    app.studio.saveAs();
+  }
   if (actions.alarmPauses != state.alarmPauses) {
     app.studio.setAlarmPauses(actions.alarmPauses);
   }
@@ -231,6 +242,54 @@ void quit(void* context) {
   app.gui.reset();
 }
 
+// SIGHUP (the terminal closed) ends the studio as SIGTERM does: passed on
+// as SIGTERM, whose handler (SDL's, by now) makes it a quit that the loop
+// takes between two frames, so a save under way finishes and a recording
+// gets its end line. SDL's handler itself answers SIGINT and SIGTERM alone.
+// A SIGHUP the studio was started with ignored (nohup) stays ignored.
+void passHangUpAsTerm(int) {
+  ::raise(SIGTERM);
+}
+
+void quitOnHangUpAsOnTerm() {
+  struct sigaction hangUp;
+  if (::sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction pass = {};
+  pass.sa_handler = passHangUpAsTerm;
+  sigemptyset(&pass.sa_mask);
+  pass.sa_flags = SA_RESTART;
+  ::sigaction(SIGHUP, &pass, nullptr);
+}
+
+// The start-up's reading takes any CONFIG quivel runs, as quivel reads it:
+// the lines the studio does not understand, which a live reload refuses,
+// are named in one warning. The ball is built; its verdict comes later.
+ConfigReading readStartConfig(const std::string& path, const ConfigBase& base,
+                              std::unique_ptr<SoftSphere>* ball) {
+  ConfigRules rules;
+  rules.maxBytes = kMaxConfigBytes;
+  const ConfigFile file = readConfigFile(path, rules);
+  if (!file.ok()) {
+    ConfigReading reading;
+    reading.problem = file.why;
+    return reading;
+  }
+  const std::vector<std::string> problems = configTextProblems(base.text, kWarnedLines);
+  if (!problems.empty()) {
+    std::string warning;
+    for (const std::string& problem : problems) {
+      warning += (warning.empty() ? "" : "; ") + problem;
+    }
+    std::fprintf(stderr,
+                 "quivel-studio: warning: %s is read as quivel reads it, though the studio "
+                 "does not understand it (a reload of it is refused): %s\n",
+                 path.c_str(), warning.c_str());
+  }
+  return analyseStudioConfig(file.config, path, ball, Judging::Later);
+}
+
 }  // namespace
 
 void runStudio(const StudioOptions& options) {
@@ -238,10 +297,11 @@ void runStudio(const StudioOptions& options) {
   // The watch takes the file's time before the reading, so that a change
   // saved while the studio starts is seen at its first look and reloaded.
   auto watch = std::make_unique<ConfigWatch>(path);
+  const ConfigBase base = readConfigBase(path);  // what Save compares CONFIG with
   std::unique_ptr<SoftSphere> ball;
   // The verdict is formed off the frame's thread once the loop runs (Studio):
   // the first frame waits only for the build, as quivel's does.
-  const ConfigReading reading = readStudioConfig(path, &ball, Judging::Later);
+  const ConfigReading reading = readStartConfig(path, base, &ball);
   if (!reading.usable) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
     std::exit(1);
@@ -255,6 +315,7 @@ void runStudio(const StudioOptions& options) {
   // reads no file, so ball, panel and verdict come from one reading.
   shellScene.replaceSphere(std::move(ball));
   startShell(("quivel-studio - " + path).c_str());
+  quitOnHangUpAsOnTerm();
   std::fprintf(stderr,
                "quivel-studio: %s lists every key over the scene, %s frees the mouse for "
                "the panel, %s brings the camera home\n",
@@ -263,6 +324,7 @@ void runStudio(const StudioOptions& options) {
 
   // Lives as long as the loop, which ends the process.
   StudioApp app(options, reading, std::move(watch));
+  app.studio.setConfigBase(base);
   LoopHooks hooks;
   hooks.context = &app;
   hooks.beforeTable = takeEvent;

@@ -369,6 +369,8 @@ PanelActions StudioPanel::drawTuning(const PanelState& state) {
   const std::string& config = state.configName;
   const std::string file = config.substr(config.rfind('/') + 1);  // npos + 1 is 0
   out.save = ImGui::Button(("Save to " + file + "##save").c_str());
+  ImGui::SameLine();
+  out.saveAs = ImGui::Button("Save as new##saveas");
   out.alarmPauses = state.alarmPauses;
   ImGui::Checkbox("pause at the alarm", &out.alarmPauses);
   drawKeyHints(state.cursorFree);
