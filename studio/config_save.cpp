@@ -3,58 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "studio/atomic_file.h"
 #include "studio/config_rewrite.h"
 #include "studio/config_text_check.h"
-#include "world/text_file.h"
 
 namespace {
 
-// The file a path names, through any symbolic links; empty when it names
-// nothing.
-std::string resolved(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) {
-    return std::string();
-  }
-  std::string target = real;
-  std::free(real);
-  return target;
-}
-
-// CONFIG's bytes into base.text, and which file they came from. False with
-// the reason in base.problem when it cannot be read whole.
-bool readInto(std::FILE* in, const std::string& path, ConfigBase& base) {
-  struct stat info;
-  if (::fstat(::fileno(in), &info) == 0) {
-    base.device = info.st_dev;
-    base.inode = info.st_ino;
-  }
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0 &&
-         long(base.text.size()) <= kLargestSavedConfig) {
-    base.text.append(buffer, n);
-  }
-  if (std::ferror(in) != 0) {
-    base.problem = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (long(base.text.size()) > kLargestSavedConfig) {
-    base.problem = path + " is larger than " + std::to_string(kLargestSavedConfig) + " bytes";
-    return false;
-  }
-  return true;
-}
-
 // Why CONFIG, as it stands now, may not be written over; empty when it may.
 std::string refusalOf(const std::string& path, const ConfigBase& base, const ConfigBase& now) {
-  if (!now.problem.empty()) {
+  if (now.exists && !now.problem.empty()) {
     return now.problem;
   }
   const bool same = now.exists == base.exists && now.text == base.text;
@@ -96,25 +53,6 @@ bool rewritten(const std::string& path, const ConfigBase& now, const SphereConfi
 }
 
 }  // namespace
-
-ConfigBase readConfigBase(const std::string& path) {
-  ConfigBase base;
-  base.known = true;
-  base.target = resolved(path);
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
-    if (reason != std::strerror(ENOENT)) {
-      base.exists = true;
-      base.problem = "cannot read " + path + ": " + reason;
-    }
-    return base;
-  }
-  base.exists = true;
-  readInto(in, path, base);
-  std::fclose(in);
-  return base;
-}
 
 bool savedConfigText(const std::string& path, const SphereConfig& values, std::string& saved,
                      std::string& error) {

@@ -14,22 +14,7 @@
 #include <string>
 
 #include "sim/sphere_config.h"
-
-// What the studio last read of CONFIG: its bytes and the file the path
-// named then. Taken before the reading it stands for, so that an edit made
-// during the reading shows as a change at Save, never the other way round.
-struct ConfigBase {
-  bool known = false;   // a look was taken
-  bool exists = false;  // CONFIG was a file then (a missing one is saved as new)
-  std::string text;     // its bytes, whole
-  std::string target;   // the file the path named, through its links
-  unsigned long long device = 0, inode = 0;
-  std::string problem;  // why it could not be read, when it was there
-};
-
-// CONFIG as it stands: never waits on a FIFO or a device, reads at most
-// kLargestSavedConfig bytes.
-ConfigBase readConfigBase(const std::string& path);
+#include "studio/config_base.h"
 
 // Writes the values over CONFIG, as the header says, when CONFIG is as
 // `base` found it; `base` then becomes the saved file. False with a
@@ -53,6 +38,3 @@ bool savedConfigText(const std::string& path, const SphereConfig& values, std::s
 // The eight values alone as a CONFIG text, for Save as: a new file holds
 // nothing else worth keeping.
 std::string freshConfigText(const SphereConfig& values);
-
-// A CONFIG is a page of text; anything larger is not rewritten.
-constexpr long kLargestSavedConfig = 1 << 20;

@@ -23,7 +23,6 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
                std::unique_ptr<ConfigWatch> watch, std::FILE* log, const StudioFace& face)
     : scene_(scene),
       configPath_(configPath),
-      configBase_(readConfigBase(configPath)),
       watch_(std::move(watch)),
       log_(log),
       face_(face),
@@ -107,8 +106,10 @@ void Studio::reload() {
   const std::string path = configPath_;
   reloads_.request([path] {
     ReloadResult result;
-    result.base = readConfigBase(path);  // before the reading: see ConfigBase
-    result.reading = readStudioConfig(path, &result.ball);
+    // One open of CONFIG: the values come from the very bytes Save later
+    // compares the file with.
+    result.base = readConfigBase(path);
+    result.reading = readingOfBase(path, result.base, true, &result.ball);
     return result;
   });
 }

@@ -23,6 +23,7 @@
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
 #include "studio/chart_history.h"
+#include "studio/config_base.h"
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
 #include "studio/panel_text.h"
@@ -86,9 +87,8 @@ class Studio {
   // Save as: the eight values to a new quivel-studio-NNNN.cfg in the output
   // folder, whatever CONFIG holds; one line names it.
   void saveAs();
-  // What the studio last read of CONFIG: the start-up's look, taken before
-  // its reading, then each reload's. Until it is set, the file as the
-  // studio was made.
+  // What the studio last read of CONFIG: the start-up's reading, then each
+  // reload's. Until it is set, Save takes CONFIG as unread and refuses.
   void setConfigBase(const ConfigBase& base) { configBase_ = base; }
   // Whether the alarm pauses the ball (time_control.h); a change writes one
   // line. On at the start, unless the command line turned it off.

@@ -14,7 +14,6 @@
 
 #include "app/scene.h"
 #include "app/shell.h"
-#include "core/config.h"
 #include "lab/map_run.h"
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
@@ -268,16 +267,9 @@ void quitOnHangUpAsOnTerm() {
 // are named in one warning. The ball is built; its verdict comes later.
 ConfigReading readStartConfig(const std::string& path, const ConfigBase& base,
                               std::unique_ptr<SoftSphere>* ball) {
-  ConfigRules rules;
-  rules.maxBytes = kMaxConfigBytes;
-  const ConfigFile file = readConfigFile(path, rules);
-  if (!file.ok()) {
-    ConfigReading reading;
-    reading.problem = file.why;
-    return reading;
-  }
+  const ConfigReading reading = readingOfBase(path, base, false, ball, Judging::Later);
   const std::vector<std::string> problems = configTextProblems(base.text, kWarnedLines);
-  if (!problems.empty()) {
+  if (reading.usable && !problems.empty()) {
     std::string warning;
     for (const std::string& problem : problems) {
       warning += (warning.empty() ? "" : "; ") + problem;
@@ -287,7 +279,7 @@ ConfigReading readStartConfig(const std::string& path, const ConfigBase& base,
                  "does not understand it (a reload of it is refused): %s\n",
                  path.c_str(), warning.c_str());
   }
-  return analyseStudioConfig(file.config, path, ball, Judging::Later);
+  return reading;
 }
 
 }  // namespace
@@ -297,7 +289,9 @@ void runStudio(const StudioOptions& options) {
   // The watch takes the file's time before the reading, so that a change
   // saved while the studio starts is seen at its first look and reloaded.
   auto watch = std::make_unique<ConfigWatch>(path);
-  const ConfigBase base = readConfigBase(path);  // what Save compares CONFIG with
+  // CONFIG is opened once: its bytes give the ball and are what Save
+  // compares the file with.
+  const ConfigBase base = readConfigBase(path);
   std::unique_ptr<SoftSphere> ball;
   // The verdict is formed off the frame's thread once the loop runs (Studio):
   // the first frame waits only for the build, as quivel's does.
