@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
+#include "studio/config_save.h"
+#include "studio/config_text_check.h"
 #include "studio/config_watch.h"
 #include "studio/frame_gate.h"
 #include "studio/imgui_sdl12.h"
@@ -30,6 +33,10 @@
 #include "studio/studio_panel.h"
 
 namespace {
+
+// A file of random bytes has a problem on every line: the warning names
+// this many, then counts the rest.
+constexpr std::size_t kWarnedLines = 8;
 
 // What the window shows, short of the panel's words, as far as it can change
 // without the ball stepping: the comparison behind FrameGate's `changed`.
@@ -212,6 +219,9 @@ void drawOverlay(void* context) {
   if (actions.save) {
     app.studio.save();
   }
+  if (actions.saveAs) {
+    app.studio.saveAs();
+  }
   if (actions.alarmPauses != state.alarmPauses) {
     app.studio.setAlarmPauses(actions.alarmPauses);
   }
@@ -233,6 +243,47 @@ void quit(void* context) {
   app.gui.reset();
 }
 
+// SIGHUP (the terminal closed) ends the studio as SIGTERM does: passed on
+// as SIGTERM, whose handler (SDL's, by now) makes it a quit that the loop
+// takes between two frames, so a save under way finishes and a recording
+// gets its end line. SDL's handler itself answers SIGINT and SIGTERM alone.
+// A SIGHUP the studio was started with ignored (nohup) stays ignored.
+void passHangUpAsTerm(int) {
+  ::raise(SIGTERM);
+}
+
+void quitOnHangUpAsOnTerm() {
+  struct sigaction hangUp;
+  if (::sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction pass = {};
+  pass.sa_handler = passHangUpAsTerm;
+  sigemptyset(&pass.sa_mask);
+  pass.sa_flags = SA_RESTART;
+  ::sigaction(SIGHUP, &pass, nullptr);
+}
+
+// The start-up's reading takes any CONFIG quivel runs, as quivel reads it:
+// the lines the studio does not understand, which a live reload refuses,
+// are named in one warning. The ball is built; its verdict comes later.
+ConfigReading readStartConfig(const std::string& path, const ConfigBase& base,
+                              std::unique_ptr<SoftSphere>* ball) {
+  const ConfigReading reading = readingOfBase(path, base, false, ball, Judging::Later);
+  const std::vector<std::string> problems = configTextProblems(base.text, kWarnedLines);
+  if (reading.usable && !problems.empty()) {
+    std::string warning;
+    for (const std::string& problem : problems) {
+      warning += (warning.empty() ? "" : "; ") + problem;
+    }
+    std::fprintf(stderr,
+                 "quivel-studio: warning: %s is read as quivel reads it, though the studio "
+                 "does not understand it (a reload of it is refused): %s\n",
+                 path.c_str(), warning.c_str());
+  }
+  return reading;
+}
+
 }  // namespace
 
 int runStudio(const StudioOptions& options) {
@@ -240,10 +291,13 @@ int runStudio(const StudioOptions& options) {
   // The watch takes the file's time before the reading, so that a change
   // saved while the studio starts is seen at its first look and reloaded.
   auto watch = std::make_unique<ConfigWatch>(path);
+  // CONFIG is opened once: its bytes give the ball and are what Save
+  // compares the file with.
+  const ConfigBase base = readConfigBase(path);
   std::unique_ptr<SoftSphere> ball;
   // The verdict is formed off the frame's thread once the loop runs (Studio):
   // the first frame waits only for the build, as quivel's does.
-  const ConfigReading reading = readStudioConfig(path, &ball, Judging::Later);
+  const ConfigReading reading = readStartConfig(path, base, &ball);
   if (!reading.usable) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
     return 1;
@@ -259,6 +313,7 @@ int runStudio(const StudioOptions& options) {
   if (!shell.start(("quivel-studio - " + path).c_str(), std::move(ball))) {
     return 1;
   }
+  quitOnHangUpAsOnTerm();
   std::fprintf(stderr,
                "quivel-studio: %s lists every key over the scene, %s frees the mouse for "
                "the panel, %s brings the camera home\n",
@@ -266,6 +321,7 @@ int runStudio(const StudioOptions& options) {
                keyName(kCameraHomeKey).c_str());
 
   StudioApp app(shell, options, reading, std::move(watch));
+  app.studio.setConfigBase(base);
   LoopHooks hooks;
   hooks.context = &app;
   hooks.beforeTable = takeEvent;
