@@ -3,7 +3,7 @@
 #include "lab/sphere_figures.h"
 
 void BrokenBall::look(long tick, const SphereFigures& figures) {
-  const bool broken = !figures.finite || figures.nonFiniteStretch > 0;
+  const bool broken = figures.fault == TickFault::kNotFinite || figures.nonFiniteStretch > 0;
   if (!broken) {
     since_ = -1;
   } else if (since_ < 0 || tick < since_) {

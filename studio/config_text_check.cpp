@@ -66,7 +66,8 @@ namespace {
 // Why one line is not understood; empty when it is. `settings` counts the
 // lines that set a value.
 std::string lineProblem(const std::string& line, int& settings) {
-  for (unsigned char c : line) {
+  for (const char byte : line) {
+    const unsigned char c = static_cast<unsigned char>(byte);  // bytes above 0x7f are text
     if (c == '\0' || (c < 0x20 && c != '\t' && c != '\r')) {
       return c == '\0' ? "a NUL byte: this is not a text file" : "a control byte: not a text file";
     }

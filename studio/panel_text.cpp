@@ -122,8 +122,9 @@ std::vector<PanelLine> panelLines(const PanelState& s) {
   lines.push_back({"total   " + figureText(f.total())});
   // DRAG 0 takes all the motion at once, and what there was is not known:
   // a whole ball's figure is then no NaN but these words.
-  lines.push_back({std::isnan(f.dragTook) && f.finite ? std::string("drag took all the motion")
-                                                      : "drag took " + figureText(f.dragTook)});
+  lines.push_back({std::isnan(f.dragTook) && f.fault != TickFault::kNotFinite
+                       ? std::string("drag took all the motion")
+                       : "drag took " + figureText(f.dragTook)});
   lines.push_back({"stretch " + ratioText(f.maxStretch) + " (MLF " +
                    format("%g", double(c.maxLengthFactor)) + ")"});
   lines.push_back({"compressed " + ratioText(f.minStretch)});

@@ -64,14 +64,16 @@ bool sameGlance(const Glance& a, const Glance& b) {
 // One per process, made once the window stands; the loop's hooks get it as
 // their context.
 struct StudioApp {
-  StudioApp(const StudioOptions& options, const ConfigReading& start,
+  StudioApp(Shell& runShell, const StudioOptions& options, const ConfigReading& start,
             std::unique_ptr<ConfigWatch> watch)
-      : studio(shellScene, options.configPath, start, std::move(watch), stderr),
+      : shell(runShell),
+        studio(shell.scene, options.configPath, start, std::move(watch), shell.log()),
         gui(std::make_unique<PanelGui>()),
         outDir(options.outDir) {
     studio.setOutputFolder(outDir);
     studio.setAlarmPauses(options.alarmPauses);
   }
+  Shell& shell;   // the shell that runs the loop, and with it the scene
   Studio studio;  // the whole of the studio: the native window has every part
   // The map of KS and KD around the setting (G), on every core but the one
   // that ticks and draws.
@@ -115,7 +117,7 @@ void writePicture(const std::string& folder) {
 bool takeEvent(void* context, const InputEvent& event) {
   StudioApp& app = appOf(context);
   const StudioEventResult result = app.studio.handleEvent(event, SDL_GetTicks());
-  performInputAction(result.quivel);
+  app.shell.performInputAction(result.quivel);
   if (result.studio == StudioAction::ToggleMap) {
     app.settingMap.setShown(!app.settingMap.shown());
     std::fputs(app.settingMap.shown() ? "map shown\n" : "map hidden\n", stderr);
@@ -148,9 +150,9 @@ void followMap(StudioApp& app, const SphereConfig& config) {
 Glance glanceOf(StudioApp& app) {
   Glance g;
   g.events = app.gui->input().eventsSeen();
-  g.ball = shellScene.sphere.get();
+  g.ball = app.shell.scene.sphere.get();
   g.tick = app.studio.time().tick();
-  std::memcpy(g.camera, shellScene.camera->elements, sizeof g.camera);
+  std::memcpy(g.camera, app.shell.scene.camera->elements, sizeof g.camera);
   g.config = app.studio.time().config();
   g.panelShown = app.studio.panelShown();
   g.keyListShown = app.studio.keyListShown();
@@ -284,7 +286,7 @@ ConfigReading readStartConfig(const std::string& path, const ConfigBase& base,
 
 }  // namespace
 
-void runStudio(const StudioOptions& options) {
+int runStudio(const StudioOptions& options) {
   const std::string& path = options.configPath;
   // The watch takes the file's time before the reading, so that a change
   // saved while the studio starts is seen at its first look and reloaded.
@@ -298,17 +300,19 @@ void runStudio(const StudioOptions& options) {
   const ConfigReading reading = readStartConfig(path, base, &ball);
   if (!reading.usable) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
-    std::exit(1);
+    return 1;
   }
   std::string error;
   if (!options.outDir.empty() && !prepareFolder(options.outDir, error)) {
     std::fprintf(stderr, "quivel-studio: %s\n", error.c_str());
-    std::exit(1);
+    return 1;
   }
-  // The ball the verdict was formed on: the scene's init builds none and
-  // reads no file, so ball, panel and verdict come from one reading.
-  shellScene.replaceSphere(std::move(ball));
-  startShell(("quivel-studio - " + path).c_str());
+  // The ball the verdict was formed on: the scene builds none and reads no
+  // file, so ball, panel and verdict come from one reading.
+  Shell shell(stderr);
+  if (!shell.start(("quivel-studio - " + path).c_str(), std::move(ball))) {
+    return 1;
+  }
   quitOnHangUpAsOnTerm();
   std::fprintf(stderr,
                "quivel-studio: %s lists every key over the scene, %s frees the mouse for "
@@ -316,8 +320,7 @@ void runStudio(const StudioOptions& options) {
                keyName(kKeyListKey).c_str(), keyName(kFreeCursorKey).c_str(),
                keyName(kCameraHomeKey).c_str());
 
-  // Lives as long as the loop, which ends the process.
-  StudioApp app(options, reading, std::move(watch));
+  StudioApp app(shell, options, reading, std::move(watch));
   app.studio.setConfigBase(base);
   LoopHooks hooks;
   hooks.context = &app;
@@ -327,5 +330,5 @@ void runStudio(const StudioOptions& options) {
   hooks.overlay = drawOverlay;
   hooks.quit = quit;
   hooks.waitForTick = true;
-  runLoop(hooks);
+  return shell.runLoop(hooks);
 }

@@ -171,7 +171,7 @@ const WordedLine kWordedLines[] = {
     {"DragOnABallOfNaN",
      [](PanelState& s) {
        s.figures.dragTook = NAN;
-       s.figures.finite = false;
+       s.figures.fault = TickFault::kNotFinite;
      },
      8, PanelLine{"drag took nan"}},
     {"BrokenUnderAStableVerdict", [](PanelState& s) { s.brokenSince = 17; }, 15,

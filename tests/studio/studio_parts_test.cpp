@@ -17,6 +17,7 @@
 #include "core/scene_state.h"
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/config_watch.h"
 #include "studio/key_list.h"
 #include "studio/studio_keys.h"
@@ -236,7 +237,7 @@ bool keyActs(Key key) {
   config.nxy = 4;
   SceneState scene;
   scene.createCamera();
-  scene.replaceSphere(makeSphere(config));
+  scene.replaceSphere(makeSphere(config).ball);
   InputState& input = scene.input;
   quivel_test::MemoryLog log;
   ConfigReading reading;
