@@ -9,18 +9,25 @@
 #include "sim/soft_sphere.h"
 
 CellRunner::CellRunner(const SphereConfig& base) {
-  if (!latticeProblem(base.nz, base.nxy).empty()) {
-    return;
+  build(base);
+}
+
+bool CellRunner::build(const SphereConfig& config) {
+  if (!latticeProblem(config.nz, config.nxy).empty()) {
+    return false;
   }
-  std::unique_ptr<SoftSphere> sphere = buildSphereQuietly(base);
+  std::unique_ptr<SoftSphere> sphere = buildSphereQuietly(config);
   if (sphere->buildError) {
-    return;
+    return false;
   }
+  nz_ = config.nz;
+  nxy_ = config.nxy;
   masses_.assign(sphere->masses, sphere->masses + sphere->massCount);
   springs_.assign(sphere->springs, sphere->springs + sphere->springCount);
   pose_ = *sphere;
   std::copy(sphere->boxCorners, sphere->boxCorners + 8, box_);
   scene_.replaceSphere(std::move(sphere));
+  return true;
 }
 
 CellRunner::~CellRunner() = default;
@@ -36,7 +43,7 @@ void CellRunner::restore() {
 bool CellRunner::run(int index, const SphereConfig& config, const MapLattice& lattice,
                      const PushScript& script, const std::function<bool()>& keepGoing,
                      MapCell& cell) {
-  if (!built()) {
+  if ((!built() || config.nz != nz_ || config.nxy != nxy_) && !build(config)) {
     return false;
   }
   restore();

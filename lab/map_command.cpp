@@ -60,19 +60,22 @@ void printProgress(const MapProgress& p) {
 
 // The CSV, the summary or the JSON on stdout, and the plot: the same for one
 // run, a resumed one and merged shards.
-int writeOutputs(const LabOptions& options, const MapTable& table, const MapLattice& lattice) {
+int writeOutputs(const LabOptions& options, const MapTable& table, MapLattices& lattices) {
   std::string error;
   if (!options.csvPath.empty() && !writeMapCsv(options.csvPath, table, error)) {
     return fail(error);
   }
+  if (!buildGridLattices(table.grid, lattices, error)) {
+    return fail(error);
+  }
   if (options.json) {
-    std::printf("%s\n", mapJson(table, lattice).c_str());
+    std::printf("%s\n", mapJson(table, lattices).c_str());
   } else {
-    writeMapSummary(stdout, table, lattice);
+    writeMapSummary(stdout, table, lattices);
   }
   std::fflush(stdout);
   if (!options.plotPath.empty()) {
-    if (!plotMap(options.plotPath, table, lattice, error)) {
+    if (!plotMap(options.plotPath, table, lattices, error)) {
       return fail(error);
     }
     std::fprintf(stderr, "map: drawn into %s, %d cells where the run and the analysis disagree\n",
@@ -138,8 +141,8 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
   grid.axes = m.axes;
   table.reset(grid, m.shard);
   std::string error;
-  MapLattice lattice;
-  if (!buildMapLattice(config, lattice, error)) {
+  MapLattices lattices;
+  if (!grid.latticeVaries() && lattices.of(config, error) == nullptr) {
     return fail(options.configPath + ": " + error);
   }
   if (!m.resumePath.empty() && !resume(m.resumePath, table, error)) {
@@ -157,7 +160,7 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
   MapRunResult result;
   {
     const StopSignals signals;
-    result = runMapCells(grid, lattice, todo, settings);
+    result = runMapCells(grid, lattices, todo, settings);
   }
   if (!result.error.empty()) {
     return fail(result.error);
@@ -175,7 +178,7 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
   if (out.csvPath.empty()) {
     out.csvPath = m.resumePath;
   }
-  return writeOutputs(out, table, lattice);
+  return writeOutputs(out, table, lattices);
 }
 
 int runMergeCommand(const LabOptions& options) {
@@ -191,9 +194,6 @@ int runMergeCommand(const LabOptions& options) {
   if (!mergeMapTables(shards, options.map.mergePaths, whole, error)) {
     return fail(error);
   }
-  MapLattice lattice;
-  if (!buildMapLattice(whole.grid.base, lattice, error)) {
-    return fail(error);
-  }
-  return writeOutputs(options, whole, lattice);
+  MapLattices lattices;
+  return writeOutputs(options, whole, lattices);
 }

@@ -12,8 +12,7 @@ void MapTable::reset(const MapGrid& g, const MapShard& s) {
 }
 
 int MapTable::cellsHeld() const {
-  const int n = grid.cellCount();
-  return n / shard.count + (shard.index - 1 < n % shard.count ? 1 : 0);
+  return shard.whole() ? grid.cellCount() : int(grid.shardCells(shard).size());
 }
 
 int MapTable::cellsDone() const {
@@ -42,8 +41,8 @@ int MapTable::disagreements() const {
 
 std::vector<int> MapTable::cellsToDo() const {
   std::vector<int> todo;
-  for (int i = shard.index - 1; i < int(cells.size()); i += shard.count) {
-    if (!cells[std::size_t(i)].done()) {  // a shard's index counts from 1
+  for (int i : grid.shardCells(shard)) {
+    if (!cells[std::size_t(i)].done()) {
       todo.push_back(i);
     }
   }
@@ -93,6 +92,7 @@ bool readMapCsv(const std::string& path, MapTable& table, std::string& error) {
     error = path + ": the header line is not this map's";
     return false;
   }
+  const std::vector<int> owner = grid.shardOwners(shard.count);
   int previous = -1;
   for (int row = 3; std::getline(in, line); ++row) {
     MapCell cell;
@@ -101,7 +101,7 @@ bool readMapCsv(const std::string& path, MapTable& table, std::string& error) {
       error = path + ", line " + std::to_string(row) + ": " + why;
       return false;
     }
-    if (cell.index <= previous || !shard.holds(cell.index)) {
+    if (cell.index <= previous || owner[std::size_t(cell.index)] != shard.index) {
       error = path + ", line " + std::to_string(row) +
               ": a cell out of order, twice, or not of the file's shard";
       return false;
