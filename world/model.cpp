@@ -180,24 +180,26 @@ void takeVector(const char* rest, bool filling, std::vector<Vector3>& list, int&
 
 // Opens a model or library file, refusing anything but a regular file of
 // text, with one line naming the file and the reason.
-std::FILE* openForReading(const char* path) {
+std::FILE* openForReading(const char* path, std::FILE* log) {
   std::string reason;
   std::FILE* file = openTextFile(path, &reason, TextContent::kNoNulBytes);
-  if (file == nullptr) {
-    std::fprintf(stderr, "Can't open %s: %s\n", path, reason.c_str());
+  if (file == nullptr && log != nullptr) {
+    std::fprintf(log, "Can't open %s: %s\n", path, reason.c_str());
   }
   return file;
 }
 
-void logMissingMaterial(const char* name) {
-  std::fprintf(stderr, "Material %s not in storage", name);
+void logMissingMaterial(std::FILE* log, const char* name) {
+  if (log != nullptr) {
+    std::fprintf(log, "Material %s not in storage", name);
+  }
 }
 
 }  // namespace
 
 bool Model::loadObj(const char* path) {
   bool loaded = false;
-  if (std::FILE* in = openForReading(path)) {
+  if (std::FILE* in = openForReading(path, log)) {
     // The lists grow with the files (a two-byte newmtl line makes a whole
     // Material), so a huge or hostile file can ask for more memory than
     // there is. Such a model is left empty, like a missing one.
@@ -205,7 +207,9 @@ bool Model::loadObj(const char* path) {
       loaded = readObj(in);
     } catch (const std::bad_alloc&) {
       clear();
-      std::fprintf(stderr, "Can't load %s: not enough memory\n", path);
+      if (log != nullptr) {
+        std::fprintf(log, "Can't load %s: not enough memory\n", path);
+      }
     }
     std::fclose(in);
   }
@@ -338,7 +342,7 @@ void Model::takeUseMaterial(const char* name, ObjPass& pass) {
     ++pass.usemtlIndex;
   }
   if (pass.current < 0) {
-    logMissingMaterial(name);
+    logMissingMaterial(log, name);
   }
 }
 
@@ -367,7 +371,7 @@ bool Model::takeLibrary(const char* name, ObjPass& pass) {
 }
 
 bool Model::loadMtl(const char* fileName) {
-  std::FILE* in = openForReading(fileName);
+  std::FILE* in = openForReading(fileName, log);
   if (in == nullptr) {
     return false;
   }

@@ -8,15 +8,20 @@
 
 static_assert(sizeof(GLuint) == sizeof(unsigned int), "displayList holds a GL list name");
 
-Model::Model(const char* path) {
-  std::fprintf(stderr, "%s init...", path);
+Model::Model(const char* path, std::FILE* startLog) : log(startLog) {
+  if (log != nullptr) {
+    std::fprintf(log, "%s init...", path);
+  }
   loadObj(path);
   compile();
-  std::fprintf(stderr, "finished\n");
+  if (log == nullptr) {
+    return;
+  }
+  std::fprintf(log, "finished\n");
   // A model from elsewhere is most often written in other face forms and
   // would otherwise keep nothing without a word.
   if (skippedFaceLines > 0) {
-    std::fprintf(stderr,
+    std::fprintf(log,
                  "%s: %d face %s skipped; the one face form read is three corners v//vn, "
                  "as in \"f 1//1 2//2 3//3\"\n",
                  path, skippedFaceLines, skippedFaceLines == 1 ? "line" : "lines");
