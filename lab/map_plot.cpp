@@ -565,29 +565,32 @@ bool plotMap(const std::string& path, const MapTable& table, MapLattices& lattic
   v.limitsInView =
       !limitsOf(g.axes[0], v.ax).empty() || (!v.line && !limitsOf(g.axes[1], v.ay).empty());
 
-  plstream pls;
-  pls.sdev("pngcairo");
-  pls.sfnam(path.c_str());
-  pls.spage(0, 0, 1300, 900, 0, 0);
-  pls.scmap0n(kColourCount);
-  for (int k = 0; k < kColourCount; ++k) {
-    pls.scol0(k, kPalette[k].r, kPalette[k].g, kPalette[k].b);
-  }
-  pls.init();
-  pls.adv(0);
-  pls.vpor(0.07, 0.62, 0.10, 0.86);
-  pls.wind(v.x.low, v.x.high, v.y.low, v.y.high);
-  drawCells(pls, v);
-  if (v.line) {
-    drawLineCurves(pls, v);
-  } else {
-    drawBoundContours(pls, v);
-  }
-  drawLimits(pls, v);
-  drawDisagreements(pls, v);
-  drawConfigPoint(pls, v);
-  drawAxes(pls, v);
-  drawTitle(pls, v);
-  drawLegend(pls, v);
-  return true;
+  PlotImage image;
+  {
+    plstream pls;
+    pls.sdev("pngcairo");
+    pls.sfile(image.stream());
+    pls.spage(0, 0, 1300, 900, 0, 0);
+    pls.scmap0n(kColourCount);
+    for (int k = 0; k < kColourCount; ++k) {
+      pls.scol0(k, kPalette[k].r, kPalette[k].g, kPalette[k].b);
+    }
+    pls.init();
+    pls.adv(0);
+    pls.vpor(0.07, 0.62, 0.10, 0.86);
+    pls.wind(v.x.low, v.x.high, v.y.low, v.y.high);
+    drawCells(pls, v);
+    if (v.line) {
+      drawLineCurves(pls, v);
+    } else {
+      drawBoundContours(pls, v);
+    }
+    drawLimits(pls, v);
+    drawDisagreements(pls, v);
+    drawConfigPoint(pls, v);
+    drawAxes(pls, v);
+    drawTitle(pls, v);
+    drawLegend(pls, v);
+  }  // the plstream ends here, and with it the picture
+  return image.writeTo(path, error);
 }
