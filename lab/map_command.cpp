@@ -36,7 +36,7 @@ class StopSignals {
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);  // glibc spells the int field's bit unsigned
     for (int k = 0; k < kCount; ++k) {
       sigaction(kSignals[k], &action, &saved_[k]);
     }
@@ -91,21 +91,24 @@ std::string outputsProblem(const LabOptions& options) {
 
 // The CSV, the summary or the JSON on stdout, and the plot: the same for one
 // run, a resumed one and merged shards. A run's CSV is finished by its log.
-int writeOutputs(const LabOptions& options, const MapTable& table, const MapLattice& lattice,
+int writeOutputs(const LabOptions& options, const MapTable& table, MapLattices& lattices,
                  MapCsvLog* log) {
   std::string error;
   if (log != nullptr ? !log->finish(table, error)
                      : !options.csvPath.empty() && !writeMapCsv(options.csvPath, table, error)) {
     return fail(error);
   }
+  if (!buildGridLattices(table.grid, lattices, error)) {
+    return fail(error);
+  }
   const std::string text =
-      options.json ? mapJson(table, lattice) + "\n"
-                   : printedText([&](std::FILE* out) { writeMapSummary(out, table, lattice); });
+      options.json ? mapJson(table, lattices) + "\n"
+                   : printedText([&](std::FILE* out) { writeMapSummary(out, table, lattices); });
   if (!writeStandardOutput(text, error)) {
     return fail(error);
   }
   if (!options.plotPath.empty()) {
-    if (!plotMap(options.plotPath, table, lattice, error)) {
+    if (!plotMap(options.plotPath, table, lattices, error)) {
       return fail(error);
     }
     std::fprintf(stderr, "map: drawn into %s, %d cells where the run and the analysis disagree\n",
@@ -168,8 +171,8 @@ int reportCheck(const MapTable& table) {
 }
 
 // The map's cells computed, each one into the log as it finishes.
-MapRunResult computeCells(const LabOptions& options, const MapTable& table,
-                          const MapLattice& lattice, MapCsvLog* log) {
+MapRunResult computeCells(const LabOptions& options, const MapTable& table, MapLattices& lattices,
+                          MapCsvLog* log) {
   const std::vector<int> todo = table.cellsToDo();
   MapRunSettings settings;
   settings.jobs = options.map.jobs > 0 ? options.map.jobs : availableCores();
@@ -188,7 +191,7 @@ MapRunResult computeCells(const LabOptions& options, const MapTable& table,
   std::fprintf(stderr, "map: %zu of %d cells to compute; threads: up to %d\n", todo.size(),
                table.cellsHeld(), settings.jobs);
   const StopSignals signals;
-  return runMapCells(table.grid, lattice, todo, settings);
+  return runMapCells(table.grid, lattices, todo, settings);
 }
 
 }  // namespace
@@ -206,8 +209,8 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
   if (!error.empty()) {
     return fail(error);
   }
-  MapLattice lattice;
-  if (!buildMapLattice(config, lattice, error)) {
+  MapLattices lattices;
+  if (!grid.latticeVaries() && lattices.of(config, error) == nullptr) {
     return fail(options.configPath + ": " + error);
   }
   // The lock first: a file to resume is read only once no other run writes it.
@@ -226,13 +229,13 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
     return fail(error);
   }
   MapCsvLog* const kept = keep.empty() ? nullptr : &log;
-  const MapRunResult result = computeCells(options, table, lattice, kept);
+  const MapRunResult result = computeCells(options, table, lattices, kept);
   if (!result.error.empty()) {
     return fail(result.error);
   }
   for (const MapCell& cell : result.cells) {
     if (cell.done()) {
-      table.cells[cell.index] = cell;
+      table.cells[std::size_t(cell.index)] = cell;  // done: not -1
     }
   }
   reportRun(result);
@@ -242,7 +245,7 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
   if (result.cancelled) {
     return keepStoppedCells(keep, table, kept);
   }
-  return writeOutputs(options, table, lattice, kept);
+  return writeOutputs(options, table, lattices, kept);
 }
 
 int runMergeCommand(const LabOptions& options) {
@@ -261,9 +264,6 @@ int runMergeCommand(const LabOptions& options) {
   if (!mergeMapTables(shards, options.map.mergePaths, whole, error)) {
     return fail(error);
   }
-  MapLattice lattice;
-  if (!buildMapLattice(whole.grid.base, lattice, error)) {
-    return fail(error);
-  }
-  return writeOutputs(options, whole, lattice, nullptr);
+  MapLattices lattices;
+  return writeOutputs(options, whole, lattices, nullptr);
 }

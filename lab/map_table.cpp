@@ -1,5 +1,6 @@
 #include "lab/map_table.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -13,11 +14,11 @@ void MapTable::reset(const MapGrid& g, const MapShard& s) {
   grid = g;
   shard = s;
   cells.assign(std::size_t(grid.cellCount()), MapCell());
+  owner = grid.shardOwners(shard.count);
 }
 
 int MapTable::cellsHeld() const {
-  const int n = grid.cellCount();
-  return n / shard.count + (shard.index - 1 < n % shard.count ? 1 : 0);
+  return int(std::count(owner.begin(), owner.end(), shard.index));
 }
 
 int MapTable::cellsDone() const {
@@ -46,9 +47,9 @@ int MapTable::disagreements() const {
 
 std::vector<int> MapTable::cellsToDo() const {
   std::vector<int> todo;
-  for (int i = shard.index - 1; i < int(cells.size()); i += shard.count) {
-    if (!cells[i].done()) {
-      todo.push_back(i);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (owner[i] == shard.index && !cells[i].done()) {
+      todo.push_back(int(i));
     }
   }
   return todo;
@@ -233,7 +234,7 @@ bool takeMapCsvRow(const MapCsvReader& in, const std::string& line, MapTable& t,
     error = in.at(in.lineNumber()) + "a row that contradicts itself: " + why;
     return false;
   }
-  if (t.cells[std::size_t(cell.index)].done() || !t.shard.holds(cell.index)) {
+  if (t.cells[std::size_t(cell.index)].done() || !t.holds(cell.index)) {
     error = in.at(in.lineNumber()) + "a cell twice, or one not of the file's shard";
     return false;
   }
@@ -318,12 +319,13 @@ bool mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::
               std::to_string(s.shard.count) + ", " + paths[0] + " one of " + std::to_string(count);
       return false;
     }
-    if (seen[s.shard.index] >= 0) {
-      error = name + " and " + paths[seen[s.shard.index]] + " are both shard " +
+    const std::size_t place = std::size_t(s.shard.index);  // parsed as 1 ... count
+    if (seen[place] >= 0) {
+      error = name + " and " + paths[std::size_t(seen[place])] + " are both shard " +
               std::to_string(s.shard.index) + "/" + std::to_string(count);
       return false;
     }
-    seen[s.shard.index] = int(k);
+    seen[place] = int(k);
     if (!s.complete()) {
       error = name + " holds " + std::to_string(s.cellsDone()) + " of its " +
               std::to_string(s.cellsHeld()) + " cells: --resume it first";
@@ -331,11 +333,11 @@ bool mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::
     }
     for (const MapCell& c : s.cells) {
       if (c.done()) {
-        merged.cells[c.index] = c;
+        merged.cells[std::size_t(c.index)] = c;
       }
     }
   }
-  for (int i = 1; i <= count; ++i) {
+  for (std::size_t i = 1; i < seen.size(); ++i) {
     if (seen[i] < 0) {
       error = "shard " + std::to_string(i) + "/" + std::to_string(count) + " is missing";
       return false;

@@ -31,6 +31,7 @@ struct MapTable {
   MapGrid grid;
   MapShard shard;
   std::vector<MapCell> cells;  // one per cell of the grid; !done() where not (yet) computed
+  std::vector<int> owner;      // the shard (1 ... count) of each cell, by cost (map_grid.h)
 
   // Every cell empty, for this grid and shard.
   void reset(const MapGrid& grid, const MapShard& shard);
@@ -41,6 +42,7 @@ struct MapTable {
   int stableCount() const;
   int disagreements() const;
   std::vector<int> cellsToDo() const;  // the shard's cells not done, in order
+  bool holds(int cell) const { return owner[std::size_t(cell)] == shard.index; }
 };
 
 // The longest line a map's CSV may hold: its identity line and its rows are

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(int(table.cells.size()) == table.grid.cellCount());
   for (const MapCell& c : table.cells) {
     if (c.done()) {
-      FUZZ_CHECK(table.shard.holds(c.index));
+      FUZZ_CHECK(table.holds(c.index));
       FUZZ_CHECK(mapCellContradiction(table.grid, c).empty());
     }
   }

@@ -77,11 +77,11 @@ TEST_F(MapBinaryTest, CellsFollowTheRuleAndEqualSingleRuns) {
   rows.pop_back();
   EXPECT_EQ(rows[1],
             "ks,kd,verdict,reason,run,largest_mode_per_tick,settle_tick,swings,max_stretch,"
-            "stiffness_ratio,damping_ratio");
+            "stiffness_ratio,damping_ratio,masses,springs,c_max");
   for (std::size_t r = 2; r < rows.size(); ++r) {
     SCOPED_TRACE(rows[r]);
     const std::vector<std::string> f = fields(rows[r]);
-    ASSERT_EQ(f.size(), 11u);
+    ASSERT_EQ(f.size(), 14u);
     const double ks = std::stod(f[0]), kd = std::stod(f[1]);
     const char* ruled = kd <= lowestKd(ks) ? "stiffness" : kd >= highestKd(ks) ? "damping" : "";
     EXPECT_EQ(f[3], ruled);
@@ -108,6 +108,9 @@ TEST_F(MapBinaryTest, CellsFollowTheRuleAndEqualSingleRuns) {
     }
     EXPECT_EQ(std::stod(f[9]), s["stiffness"]["ratio"].get<double>());
     EXPECT_EQ(std::stod(f[10]), s["damping"]["ratio"].get<double>());
+    EXPECT_EQ(f[11], j["lattice"]["masses"].dump());
+    EXPECT_EQ(f[12], j["lattice"]["springs"].dump());
+    EXPECT_EQ(std::stod(f[13]), s["c_max"].get<double>());
   }
 }
 
@@ -338,7 +341,15 @@ TEST(MapOptionsTest, BadMapCommandLinesAreRefusedWithAReason) {
       {{"quivel-lab", "--map"}, "--map needs a value"},
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "KS=0.1:0.3:3"}, "both KS"},
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "KD=0:1:3", "FD=1:2:3"}, "at most two axes"},
-      {{"quivel-lab", "--map", "NZ=1:2:3"}, "KEY one of KS, KD, DRAG, FD, MLF"},
+      {{"quivel-lab", "--map", "NZ=1:2:3"}, "closer than a whole number"},
+      {{"quivel-lab", "--map", "Q=1:2:3"}, "KEY one of KS, KD, DRAG, FD, MLF, NZ, NXY, K"},
+      {{"quivel-lab", "--map", "K=4:8:3", "NXY=4:8:3"}, "K sets NZ and NXY both"},
+      {{"quivel-lab", "--map", "K=0,4"}, "NZ is 0"},
+      {{"quivel-lab", "--map", "K=4.5:8:3"}, "whole numbers"},
+      {{"quivel-lab", "--map", "KS=0:1:5:log"}, "above 0"},
+      {{"quivel-lab", "--map", "KS=0.1:1:5:lin"}, "KEY=FROM:TO:N:log"},
+      {{"quivel-lab", "--map", "KS=0.1,0.2,0.1"}, "each value once"},
+      {{"quivel-lab", "--map", "KS=0.1,,0.2"}, "finite numbers"},
       {{"quivel-lab", "--map", "KS=0:1:1001", "KD=0:1:1001"}, "at most 1000000 cells"},
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "--shard", "3/2", "--csv", "a"}, "1 <= I <= N"},
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "--shard", "1/2"}, "with --csv"},

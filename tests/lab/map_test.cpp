@@ -29,6 +29,7 @@
 #include "lab/push_run.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST(MapGridTest, ShardsCoverEveryCellOnce) {
 MapCell singleRun(const SphereConfig& config, const PushScript& script) {
   std::srand(1);  // a fresh process's random sequence
   SceneState scene;
-  scene.replaceSphere(buildSphereQuietly(config));
+  scene.replaceSphere(makeSphere(config).ball);
   const LatticeModes modes(*scene.sphere);
   StabilityVerdict verdict = analyseLattice(config, *scene.sphere, modes);
   const PushRun run = runPush(scene, modes, script);
@@ -189,7 +190,7 @@ struct SmallMap : ::testing::Test {
     grid.axes = {axis("KS=0.1:0.22:4"), axis("KD=0.05:0.5:5")};
     grid.script.freeTicks = 300;
     std::string error;
-    ASSERT_TRUE(buildMapLattice(grid.base, lattice, error)) << error;
+    ASSERT_NE(lattices.of(grid.base, error), nullptr) << error;
     for (int i = 0; i < grid.cellCount(); ++i) {
       all.push_back(i);
     }
@@ -198,10 +199,10 @@ struct SmallMap : ::testing::Test {
     MapRunSettings s;
     s.jobs = jobs;
     s.cancel = cancel;
-    return runMapCells(grid, lattice, all, s);
+    return runMapCells(grid, lattices, all, s);
   }
   MapGrid grid;
-  MapLattice lattice;
+  MapLattices lattices;
   std::vector<int> all;
 };
 
@@ -234,7 +235,7 @@ TEST_F(SmallMap, CancelStopsEveryWorkerAndKeepsOnlyFinishedCells) {
     cancel.store(true);
   };
   grid.script.freeTicks = 20000;  // long cells: the cancel lands inside them
-  const MapRunResult r = runMapCells(grid, lattice, all, s);
+  const MapRunResult r = runMapCells(grid, lattices, all, s);
   EXPECT_TRUE(r.cancelled);
   EXPECT_GE(reports, 1);
   EXPECT_LT(r.last.done, int(all.size()));
@@ -290,7 +291,7 @@ class MapFiles : public SmallMap {
     }
     MapRunSettings s;
     s.jobs = 2;
-    const MapRunResult r = runMapCells(g, lattice, todo, s);
+    const MapRunResult r = runMapCells(g, lattices, todo, s);
     for (const MapCell& c : r.cells) {
       t.cells[c.index] = c;
     }
