@@ -239,6 +239,7 @@ void Studio::takeFigures() {
 // anything can step or replace the ball again, so the alarm pauses the ball
 // at the very tick that broke it.
 void Studio::figuresTaken() {
+  broken_.look(chartedTick_, figures_);
   if (!chartWaiting_) {
     return;
   }
@@ -258,6 +259,7 @@ PanelState Studio::panel(unsigned nowMs) {
   setViews(state, *scene_.sphere);
   setSessionState(state, session_);
   state.checking = state.verdict.empty() && reloads_.working();
+  state.brokenSince = broken_.since();
   state.configName = configPath_;
   state.cursorFree = cursorFree_;
   return state;

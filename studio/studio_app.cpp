@@ -142,8 +142,8 @@ void followMap(StudioApp& app, const SphereConfig& config) {
   if (map && map->finished() && app.mapReported != app.settingMap.mapsStarted()) {
     app.mapReported = app.settingMap.mapsStarted();
     const MapProgress p = map->progress();
-    std::fprintf(stderr, "map done: %d cells in %.1f s, %d where the push and the bounds differ\n",
-                 p.done, p.seconds, map->cells().disagreements());
+    std::fprintf(stderr, "map done: %s in %.1f s, %d where the push and the bounds differ\n",
+                 counted(p.done, "cell", "cells").c_str(), p.seconds, map->cells().disagreements());
   }
 }
 
@@ -238,8 +238,8 @@ void quit(void* context) {
   StudioApp& app = appOf(context);
   app.settingMap.setShown(false);  // its workers stop before exit tears down what they use
   app.studio.quit(SDL_GetTicks());
-  std::fprintf(stderr, "frames drawn: %ld of %ld ticks of the loop\n", app.framesDrawn,
-               app.loopTicks);
+  std::fprintf(stderr, "frames drawn: %ld of %s of the loop\n", app.framesDrawn,
+               counted(app.loopTicks, "tick", "ticks").c_str());
   app.gui.reset();
 }
 
