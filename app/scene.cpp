@@ -43,7 +43,7 @@ bool Scene::init() {
 
   // A ball given before init was built from a configuration its program
   // read itself: no file is read here and no ball built.
-  const bool ballGiven = sphere != nullptr;
+  const bool ballGiven = sphere() != nullptr;
   SphereConfig config;
   if (!ballGiven && !readConfiguration(config)) {
     return false;
@@ -107,13 +107,13 @@ void Scene::draw() {
 
   // The lit surface is seen from both sides; the line views show their own
   // colours only with lighting off.
-  if (sphere->showSurface) {
+  if (sphere()->views.surface) {
     glDisable(GL_CULL_FACE);
-    sphere->draw();
+    sphere()->draw();
     glEnable(GL_CULL_FACE);
   } else {
     glDisable(GL_LIGHTING);
-    sphere->draw();
+    sphere()->draw();
     glEnable(GL_LIGHTING);
   }
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "app/heap_policy.h"
-#include "core/input.h"
 #include "app/quit_signals.h"
 #include "app/scene.h"
 #include "app/sdl_event.h"
+#include "core/input.h"
 #ifdef __EMSCRIPTEN__
 #include "app/web/web_loop.h"
 #include "app/web/web_tick_clock.h"
@@ -35,7 +35,7 @@ void dispatchInput(const InputEvent& event, const LoopHooks& hooks) {
   if (hooks.beforeTable != nullptr && hooks.beforeTable(hooks.context, event)) {
     return;
   }
-  handleInput(shellScene.input, event, *shellScene.sphere);
+  handleInput(shellScene.input, event, *shellScene.sphere());
 }
 
 // Pending events always come first; returns only when the queue is empty.

@@ -25,7 +25,7 @@ class CellRunner {
   CellRunner(const CellRunner&) = delete;
   CellRunner& operator=(const CellRunner&) = delete;
 
-  bool built() const { return scene_.sphere != nullptr; }
+  bool built() const { return scene_.sphere() != nullptr; }
 
   // The lab's verdict and figures for config, whose NZ and NXY must be the
   // base's. keepGoing is asked before every tick of the push; false, and the

@@ -141,7 +141,7 @@ void followMap(StudioApp& app, const SphereConfig& config) {
 Glance glanceOf(StudioApp& app) {
   Glance g;
   g.events = app.gui->input().eventsSeen();
-  g.ball = shellScene.sphere.get();
+  g.ball = shellScene.sphere();
   g.tick = app.studio.time().tick();
   std::memcpy(g.camera, shellScene.camera->elements, sizeof g.camera);
   g.config = app.studio.time().config();

@@ -32,7 +32,7 @@ void StudioSession::offerRecorded(const ConfigReading& reading) {
 void StudioSession::tickRecorded(int dx, int dy) {
   time_.runRecordedTick(dx, dy);
   if (time_.alarmTick() < 0) {  // once raised, nothing to look for until it is cleared
-    time_.checkTick(time_.tick(), tickFault(*scene_.sphere));
+    time_.checkTick(time_.tick(), tickFault(*scene_.sphere()));
   }
 }
 
@@ -47,7 +47,7 @@ bool StudioSession::tick(int dx, int dy) {
   }
   const bool stepped = time_.runTick(dx, dy);
   // A tick the ball stood still in leaves nothing to replay.
-  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere)) {
+  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere())) {
     std::fprintf(log_, "recording failed: %s\n", recorder_.failure().c_str());
   }
   return stepped;
@@ -85,10 +85,10 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
   start.paused = time_.paused();
   captureSceneStart(scene_, start);
   if (fromState) {
-    captureBallState(*scene_.sphere, start);
+    captureBallState(*scene_.sphere(), start);
   }
-  if (!recorder_.begin(start, hashSphereState(*scene_.sphere), error,
-                       fromState ? scene_.sphere.get() : nullptr)) {
+  if (!recorder_.begin(start, hashSphereState(*scene_.sphere()), error,
+                       fromState ? scene_.sphere() : nullptr)) {
     std::fprintf(log_, "recording refused: %s\n", error.c_str());
     return;
   }

@@ -117,7 +117,7 @@ bool TimeControl::bringInOffer() {
                  offered_.verdict.c_str());
   } else {
     // Same lattice: the ball keeps its motion and takes the new constants.
-    scene_.sphere->retune(next);
+    scene_.sphere()->retune(next);
     std::fprintf(log_, "%s, the ball keeps its motion: %s\n", taken, offered_.verdict.c_str());
   }
   config_ = next;
@@ -133,7 +133,7 @@ bool TimeControl::runTick(int dx, int dy) {
   if (step == TickPace::Step::None) {
     // The ball stands and takes no push; a controlled camera flies on.
     InputState& input = scene_.input;
-    if (input.steerables[input.steeredIndex] != scene_.sphere.get()) {
+    if (input.steerables[input.steeredIndex] != scene_.sphere()) {
       applySteering(input, dx, dy);
     }
     return false;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/input.h"
 #include "app/scene.h"
 #include "app/shell.h"
+#include "core/input.h"
 #include "sim/soft_sphere.h"
 #include "tests/support/data_dir.h"
 
@@ -95,22 +95,22 @@ TEST_F(ShellLoopTest, StartShellOpensTheWindowWithTheGivenCaption) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->w, kWindowWidth);
   EXPECT_EQ(screen->h, kWindowHeight);
-  ASSERT_NE(shellScene.sphere, nullptr);  // the scene was assembled
-  EXPECT_EQ(shellScene.input.steerables[0], static_cast<Transform*>(shellScene.sphere.get()));
+  ASSERT_NE(shellScene.sphere(), nullptr);  // the scene was assembled
+  EXPECT_EQ(shellScene.input.steerables[0], static_cast<Transform*>(shellScene.sphere()));
   EXPECT_EQ(shellScene.input.steerables[1], static_cast<Transform*>(shellScene.camera.get()));
 }
 
 // A key the hook takes never reaches quivel's table; one it leaves passes
 // through the table.
 TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
-  SoftSphere& sphere = *shellScene.sphere;
-  const bool springs = sphere.showSprings;
+  SoftSphere& sphere = *shellScene.sphere();
+  const bool springs = sphere.views.springs;
   recorder.takeKey = Key::Digit3;
   const LoopHooks hooks = recorder.hooks();
 
   pushKey(SDLK_3, true);
   runLoopPass(hooks);
-  EXPECT_EQ(sphere.showSprings, springs);
+  EXPECT_EQ(sphere.views.springs, springs);
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before"}));
 
   recorder.calls.clear();
@@ -118,10 +118,10 @@ TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
   pushKey(SDLK_3, true);
   pushKey(SDLK_KP8, true);
   runLoopPass(hooks);
-  EXPECT_NE(sphere.showSprings, springs);
+  EXPECT_NE(sphere.views.springs, springs);
   EXPECT_FLOAT_EQ(shellScene.input.moveVelocity.y, 1.4f);
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before", "before"}));
-  sphere.showSprings = springs;
+  sphere.views.springs = springs;
 }
 
 // The update hook runs the due tick in place of the scene's update, with
@@ -129,7 +129,7 @@ TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
 // over the scene, and the pace kept, but the scene does not move. Without
 // the hook the same pass steers the sphere.
 TEST_F(ShellLoopTest, UpdateHookRunsInPlaceOfTheScenesUpdate) {
-  Transform& pose = *shellScene.sphere;
+  Transform& pose = *shellScene.sphere();
   pose.steer(0, 0, 0, 0.0f, 0.0f, 0.0f);
   const float y = pose.position().y;
   shellScene.input.moveVelocity.y = 1.4f;  // keypad 8 held
@@ -203,7 +203,7 @@ TEST_F(ShellLoopTest, InactivePassRunsNoTick) {
 // queues SDL_QUIT for the next pass (which ends the process with status 0:
 // the end-to-end cases e2e.escape and e2e.sigterm check that).
 TEST_F(ShellLoopTest, EscapeQueuesAQuitEvent) {
-  handleInput(shellScene.input, keyEvent(Key::Escape, true), *shellScene.sphere);
+  handleInput(shellScene.input, keyEvent(Key::Escape, true), *shellScene.sphere());
   SDL_Event e;
   ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_ALLEVENTS), 1);
   EXPECT_EQ(e.type, SDL_QUIT);

@@ -98,14 +98,14 @@ class StudioTest : public ::testing::Test {
 // is read. At no point do panel and ball name different lattices.
 TEST_F(StudioTest, AConfigSavedWhileStartingIsReloadedAtTheFirstLook) {
   start([this] { changeToFiveRings(); });
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   EXPECT_EQ(studio->time().config().nz, 6);
   PanelState state = tickAndDraw();  // the first look
   EXPECT_EQ(state.config.nz, 6);
   EXPECT_EQ(state.figures.nz, 6);
   waitForReloads();
   state = tickAndDraw();
-  EXPECT_EQ(scene.sphere->nz, 5);
+  EXPECT_EQ(scene.sphere()->nz, 5);
   EXPECT_EQ(state.config.nz, 5);
   EXPECT_EQ(state.figures.nz, 5);
   EXPECT_EQ(state.figures.massCount, 2 * 5 * 7);
@@ -121,17 +121,17 @@ TEST_F(StudioTest, AnEditIsReloadedAtTheWatchsNextLook) {
   for (int i = 0; i < 10; ++i) {
     tickAndDraw();  // 510 ms: no look yet
   }
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   for (int i = 0; i < 10; ++i) {
     tickAndDraw();
   }
   // The look came at the tenth of those ticks, 1020 ms after the first.
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   waitForReloads();
   for (int i = 0; i < 2; ++i) {
     tickAndDraw();
   }
-  EXPECT_EQ(scene.sphere->nz, 5);
+  EXPECT_EQ(scene.sphere()->nz, 5);
   EXPECT_EQ(studio->time().tick(), 2);  // the new ball has run the two ticks since
   const std::string log = logged();
   EXPECT_EQ(log.find("reloaded, "), log.rfind("reloaded, ")) << "one edit, one reload";
@@ -145,10 +145,10 @@ TEST_F(StudioTest, F5ReloadsTheFile) {
   // The watch looks again only a second after its last look: F5 reads now.
   std::ofstream("quivel.cfg") << "NZ 4\nNXY 7\nFD 4\n";
   EXPECT_EQ(key(Key::F5), InputAction::None);
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   waitForReloads();
   tickAndDraw();
-  EXPECT_EQ(scene.sphere->nz, 4);
+  EXPECT_EQ(scene.sphere()->nz, 4);
   EXPECT_EQ(studio->time().tick(), 1);
 }
 
@@ -162,7 +162,7 @@ TEST_F(StudioTest, PanelAndChartShowTheBallAfterEachTick) {
   for (int i = 0; i < 5; ++i) {
     state = tickAndDraw();
   }
-  const SphereFigures now = measureFigures(*scene.sphere);
+  const SphereFigures now = measureFigures(*scene.sphere());
   EXPECT_GT(now.kinetic, 0.0);
   EXPECT_EQ(state.figures.kinetic, now.kinetic);
   EXPECT_EQ(state.figures.elastic, now.elastic);
@@ -211,7 +211,7 @@ TEST_F(StudioTest, TheMapsKeyReadsNoConfig) {
   tap(kMapKey);
   waitForReloads();
   tickAndDraw();
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   EXPECT_EQ(logged().find("reloaded"), std::string::npos) << logged();
 }
 
@@ -222,7 +222,7 @@ TEST_F(StudioTest, QuivelsKeysAskTheShellThroughTheStudio) {
   EXPECT_EQ(key(Key::Escape), InputAction::Quit);
   EXPECT_EQ(key(Key::F1), InputAction::ToggleFullScreen);
   key(Key::Digit3);
-  EXPECT_TRUE(scene.sphere->showSprings);
+  EXPECT_TRUE(scene.sphere()->views.springs);
 }
 
 // M frees the mouse for the panel: the ticks then take no motion, and the
@@ -257,10 +257,10 @@ TEST_F(StudioTest, APanelChangeIsOfferedAsAReload) {
   start();
   tickAndDraw();
   studio->offerPanelChange(changeLattice(studio->time().config(), 8, 7));
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   waitForReloads();
   tickAndDraw();
-  EXPECT_EQ(scene.sphere->nz, 8);
+  EXPECT_EQ(scene.sphere()->nz, 8);
   EXPECT_EQ(studio->time().config().nz, 8);
   EXPECT_NE(logged().find("NZ 8 NXY 7 from the panel, a new ball of NZ 8 x NXY 7: "),
             std::string::npos)
