@@ -26,7 +26,18 @@ void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphe
 
 void StudioSession::offerRecorded(const ConfigReading& reading) {
   time_.offer(reading);
-  time_.bringInOffer();  // here, among the events, as it took effect
+  bringIn();  // here, among the events, as it took effect
+}
+
+// A reading is recorded where it took effect, among the events around it,
+// and only when it did: a replay brings it in at that place.
+void StudioSession::bringIn() {
+  if (const ConfigReading* coming = time_.pendingOffer()) {
+    const ConfigReading reading = *coming;
+    if (time_.bringInOffer()) {
+      recorder_.reload(reading);
+    }
+  }
 }
 
 void StudioSession::tickRecorded(int dx, int dy) {
@@ -37,14 +48,7 @@ void StudioSession::tickRecorded(int dx, int dy) {
 }
 
 bool StudioSession::tick(int dx, int dy) {
-  // A reading is recorded where it took effect, among the events around
-  // it, and only when it did: a replay brings it in at that place.
-  if (const ConfigReading* coming = time_.pendingOffer()) {
-    const ConfigReading reading = *coming;
-    if (time_.bringInOffer()) {
-      recorder_.reload(reading);
-    }
-  }
+  bringIn();
   const bool stepped = time_.runTick(dx, dy);
   // A tick the ball stood still in leaves nothing to replay.
   if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere())) {

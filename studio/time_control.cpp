@@ -128,7 +128,6 @@ bool TimeControl::bringInOffer() {
 }
 
 bool TimeControl::runTick(int dx, int dy) {
-  bringInOffer();
   const TickPace::Step step = pace_.next(paused_);
   if (step == TickPace::Step::None) {
     // The ball stands and takes no push; a controlled camera flies on.
@@ -150,7 +149,6 @@ bool TimeControl::runTick(int dx, int dy) {
 }
 
 void TimeControl::runRecordedTick(int dx, int dy) {
-  bringInOffer();
   scene_.update(dx, dy);
   ++tick_;
 }

@@ -54,8 +54,10 @@ class TimeControlTest : public ::testing::Test {
   std::string logged() { return log.text(); }
   void press(Key k) { applyEvent(scene.input, keyEvent(k, true), *scene.sphere()); }
   void release(Key k) { applyEvent(scene.input, keyEvent(k, false), *scene.sphere()); }
+  // Ticks as the session runs them: a pending offer comes in first.
   void ticks(int n, int dx = 0, int dy = 0) {
     for (int i = 0; i < n; ++i) {
+      control->bringInOffer();
       control->runTick(dx, dy);
     }
   }
