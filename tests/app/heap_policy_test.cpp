@@ -1,4 +1,4 @@
-// The heap after startShell: the memory that Mesa's software renderer frees
+// The heap after Shell::start: the memory that Mesa's software renderer frees
 // after each frame of a large lit ball stays in the process, so the next
 // frame does not fault it in again.
 #include <GL/gl.h>
@@ -49,7 +49,8 @@ TEST(FrameHeap, ALargeBallsFramesGiveNoMemoryBackAndFaultNoPagesIn) {
     GTEST_SKIP() << "AddressSanitizer's allocator has heap thresholds of its own";
   }
   static quivel_test::DataDir data(QUIVEL_DATA_DIR);
-  startShell("heap policy test");
+  Shell shell(stderr);
+  ASSERT_TRUE(shell.start("heap policy test")) << SDL_GetError();
   SphereConfig config;
   config.nz = 160;
   config.nxy = 160;  // 50880 triangles: some megabytes of the renderer's bins a frame

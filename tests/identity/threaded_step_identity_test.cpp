@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 #include "sim/threaded_step.h"
 #include "sphere_pair.h"

@@ -64,7 +64,7 @@ class SphereDrawTest : public ::testing::Test {
   void TearDown() override {
     glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);
-    reshape(kWindowWidth, kWindowHeight);
+    reshape(ShellState{}, kWindowWidth, kWindowHeight);
   }
 
   void build(int nxy, int nz) {
