@@ -93,7 +93,7 @@ TEST_F(ShellLoopTest, StartOpensTheWindowWithTheGivenCaptionAndGoesActive) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->w, kWindowWidth);
   EXPECT_EQ(screen->h, kWindowHeight);
-  EXPECT_TRUE(shell.window.active);        // the loop's first pass ticks
+  EXPECT_TRUE(shell.window.active);          // the loop's first pass ticks
   ASSERT_NE(shell.scene.sphere(), nullptr);  // the scene was assembled
   EXPECT_EQ(shell.scene.input.steerables[0], static_cast<Transform*>(shell.scene.sphere()));
   EXPECT_EQ(shell.scene.input.steerables[1], static_cast<Transform*>(shell.scene.camera.get()));
