@@ -16,6 +16,7 @@
 
 #include "core/scene_state.h"
 #include "recording/recording.h"
+#include "tests/support/parsed_recording.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
