@@ -22,6 +22,7 @@
 #include "core/input_event.h"
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
+#include "studio/broken_ball.h"
 #include "studio/chart_history.h"
 #include "studio/config_base.h"
 #include "studio/config_reading.h"
@@ -161,6 +162,7 @@ class Studio {
   // cost about as much as the step.
   SphereFigures figures_;
   std::future<SphereFigures> measuring_;
+  BrokenBall broken_;          // from every measure of the figures, paused or not
   bool chartWaiting_ = false;  // the figures being measured go on the chart and to the alarm
   long chartedTick_ = -1;
   const SoftSphere* chartedBall_ = nullptr;

@@ -255,8 +255,8 @@ MapCell singleRun(const SphereConfig& config, const PushScript& script) {
   std::srand(1);  // a fresh process's random sequence
   SceneState scene;
   scene.replaceSphere(makeSphere(config).ball);
-  const LatticeModes modes(*scene.sphere);
-  StabilityVerdict verdict = analyseLattice(config, *scene.sphere, modes);
+  const LatticeModes modes(*scene.sphere());
+  StabilityVerdict verdict = analyseLattice(config, *scene.sphere(), modes);
   const PushRun run = runPush(scene, modes, script);
   const StabilityMargin& m = verdict.margin;
   const FeelMetrics feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
