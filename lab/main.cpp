@@ -114,8 +114,8 @@ bool readSource(const LabOptions& options, SphereConfig& config, RecordedPush& r
 // when a recorded push parts from the recording.
 bool runAnalysis(const LabOptions& options, const SphereConfig& config, RecordedPush& recording,
                  SceneState& scene, LabReport& report, PushRun& run, std::string& error) {
-  const LatticeModes modes(*scene.sphere);
-  report.verdict = analyseLattice(config, *scene.sphere, modes);
+  const LatticeModes modes(*scene.sphere());
+  report.verdict = analyseLattice(config, *scene.sphere(), modes);
   report.script.pushTicks = options.pushTicks;
   report.script.freeTicks = options.freeTicks;
   if (!options.inputPath.empty()) {

@@ -257,6 +257,25 @@ for kind in csv json png; do
     cmp -s "$scratch/local.$kind" "$scratch/out/map.$kind"
 done
 check "the report names the cells" grep -q "^cells: " "$scratch/slurm.txt"
+check "progress names the cells done of the map's 20" \
+  grep -q "^map-slurm: job [0-9]*: .*; [0-9]* of 20 cells" "$scratch/slurm.txt"
+check "the end counts every cell" grep -q "^map-slurm: job [0-9]* ended; 20 of 20 cells$" "$scratch/slurm.txt"
+check "each task's time is given" \
+  test "$(grep -c "^map-slurm: shard [1-4]/4: [0-9]* cells in [0-9.]* s$" "$scratch/slurm.txt")" -eq 4
+
+# A map over the lattice, whose cells cost from 1 to some 100 times each
+# other: the same map as here, and while the array runs, the cells done and
+# the time left.
+lattice=(--map K=10:100:4 KS=0.02:0.4:6 data/quivel.cfg)
+local_map lattice "${lattice[@]}"
+run_map "$scratch/lattice.txt" --shards 3 --out "$scratch/lattice" -- "${lattice[@]}"
+check "a lattice map through the array exits 0" test "$status" -eq 0
+for kind in csv json png; do
+  check "the merged lattice map.$kind equals the local run's" \
+    cmp -s "$scratch/lattice.$kind" "$scratch/lattice/map.$kind"
+done
+check "while it runs, the cells done and the time left" \
+  grep -q "^map-slurm: job [0-9]*: .*running.*; [0-9]* of 24 cells, about [0-9]* s left$" "$scratch/lattice.txt"
 
 # The same OUT for another map: other ticks, then other shards. The old
 # shards are set aside and computed again, never merged.
