@@ -33,7 +33,7 @@ class OwnSpringDraws {
 // The verdict on the scene's fresh ball, whose push steps it. A ball that
 // goes on (keepFresh) is then put back in the state it was built in, so
 // that a reading builds one lattice; its snapshot holds the motion alone,
-// some half of the ball's own memory. False when memory runs out.
+// some 40 % of the ball's own memory. False when memory runs out.
 bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::string& verdict) {
   SphereSnapshot fresh;
   if (keepFresh) {
