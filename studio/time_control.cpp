@@ -118,7 +118,7 @@ bool TimeControl::bringInOffer() {
     std::fprintf(log_, "%s, a new ball of NZ %d x NXY %d: %s\n", taken, next.nz, next.nxy, verdict);
   } else {
     // Same lattice: the ball keeps its motion and takes the new constants.
-    scene_.sphere->retune(next);
+    scene_.sphere()->retune(next);
     std::fprintf(log_, "%s, the ball keeps its motion: %s\n", taken, verdict);
   }
   config_ = next;
@@ -129,12 +129,11 @@ bool TimeControl::bringInOffer() {
 }
 
 bool TimeControl::runTick(int dx, int dy) {
-  bringInOffer();
   const TickPace::Step step = pace_.next(paused_);
   if (step == TickPace::Step::None) {
     // The ball stands and takes no push; a controlled camera flies on.
     InputState& input = scene_.input;
-    if (input.steerables[input.steeredIndex] != scene_.sphere.get()) {
+    if (input.steerables[input.steeredIndex] != scene_.sphere()) {
       applySteering(input, dx, dy);
     }
     return false;
@@ -151,7 +150,6 @@ bool TimeControl::runTick(int dx, int dy) {
 }
 
 void TimeControl::runRecordedTick(int dx, int dy) {
-  bringInOffer();
   scene_.update(dx, dy);
   ++tick_;
 }
