@@ -58,17 +58,16 @@ int fail(const std::string& line) {
   return kExitUnusable;
 }
 
-// The CSV and the plot the command line asks for; false with the reason.
-bool writeFiles(const LabOptions& options, const LabReport& report, const PushRun& run,
-                std::string& error) {
+// The CSV and the plot the command line asks for; fails with the reason.
+Outcome writeFiles(const LabOptions& options, const LabReport& report, const PushRun& run) {
   if (!options.csvPath.empty()) {
     OutputFile csv;
-    if (!csv.open(options.csvPath, error)) {
-      return false;
+    if (Outcome opened = csv.open(options.csvPath); !opened) {
+      return opened;
     }
     writeSeriesCsv(csv.stream(), run);
-    if (!csv.commit(error)) {
-      return false;
+    if (Outcome committed = csv.commit(); !committed) {
+      return committed;
     }
   }
   if (!options.plotPath.empty()) {
@@ -79,11 +78,9 @@ bool writeFiles(const LabOptions& options, const LabReport& report, const PushRu
     labels.maxLengthFactor = report.verdict.config.maxLengthFactor;
     labels.settled = report.feel.settled;
     labels.lastTickShown = ticksWorthShowing(run, report.feel.settled, report.feel.settleTick);
-    if (!plotRun(options.plotPath, run, labels, error)) {
-      return false;
-    }
+    return plotRun(options.plotPath, run, labels);
   }
-  return true;
+  return {};
 }
 
 // The configuration from CONFIG, or with its push from a recording (opened
@@ -134,23 +131,23 @@ bool runAnalysis(const LabOptions& options, const SphereConfig& config, Recorded
 
 // The CSV and the plot can be written, and are two files: found out before
 // the run rather than after it.
-bool outputsWritable(const LabOptions& options, std::string& error) {
+Outcome outputsWritable(const LabOptions& options) {
   if (!options.csvPath.empty()) {
     const std::string problem = outputPathProblem(options.csvPath);
     if (!problem.empty()) {
-      error = "cannot write " + options.csvPath + ": " + problem;
-      return false;
+      return Outcome::failed("cannot write " + options.csvPath + ": " + problem);
     }
   }
-  if (!options.plotPath.empty() && !plotFileWritable(options.plotPath, error)) {
-    return false;
+  if (!options.plotPath.empty()) {
+    if (Outcome writable = plotFileWritable(options.plotPath); !writable) {
+      return writable;
+    }
   }
   if (!options.csvPath.empty() && !options.plotPath.empty() &&
       sameOutputFile(options.csvPath, options.plotPath)) {
-    error = "the CSV and the plot would both be " + options.plotPath;
-    return false;
+    return Outcome::failed("the CSV and the plot would both be " + options.plotPath);
   }
-  return true;
+  return {};
 }
 
 // Everything after the command line; the exit status.
@@ -164,8 +161,8 @@ int analyse(const LabOptions& options) {
   if (options.map.map) {
     return runMapCommand(options, config);
   }
-  if (!outputsWritable(options, error)) {
-    return fail(error);
+  if (Outcome writable = outputsWritable(options); !writable) {
+    return fail(writable.reason());
   }
   LabReport report;
   report.configPath = options.inputPath.empty() ? options.configPath : options.inputPath;
@@ -183,11 +180,11 @@ int analyse(const LabOptions& options) {
   const std::string text =
       options.json ? reportJson(report) + "\n"
                    : printedText([&](std::FILE* out) { writePlainReport(out, report); });
-  if (!writeStandardOutput(text, error)) {
-    return fail(error);
+  if (Outcome written = writeStandardOutput(text); !written) {
+    return fail(written.reason());
   }
-  if (!writeFiles(options, report, run, error)) {
-    return fail(error);
+  if (Outcome written = writeFiles(options, report, run); !written) {
+    return fail(written.reason());
   }
   return options.strict && !report.verdict.stable() ? kExitUnstable : kExitDone;
 }
