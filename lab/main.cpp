@@ -84,41 +84,39 @@ Outcome writeFiles(const LabOptions& options, const LabReport& report, const Pus
 }
 
 // The configuration from CONFIG, or with its push from a recording (opened
-// and its start read); false with the one line why not.
-bool readSource(const LabOptions& options, SphereConfig& config, RecordedPush& recording,
-                std::string& error) {
+// and its start read); fails with the one line why not.
+Outcome readSource(const LabOptions& options, SphereConfig& config, RecordedPush& recording) {
   if (!options.inputPath.empty()) {
-    if (!recording.open(options.inputPath, error)) {
-      return false;
+    if (Outcome opened = recording.open(options.inputPath); !opened) {
+      return opened;
     }
     config = recording.start().config;
-    return true;
+    return {};
   }
   // quivel's own reading: a FIFO, a device or a folder in CONFIG's place is
   // refused at once, and an integer past the int range with quivel's own
   // line rather than read as whatever it wraps to.
   const ConfigFile file = readConfigFile(options.configPath);
   if (!file.ok()) {
-    error = file.why;
-    return false;
+    return Outcome::failed(file.why);
   }
   config = file.config;
-  return true;
+  return {};
 }
 
 // The verdict before any step, then the push (scripted, or recorded), how
-// it feels, and what the run did to the verdict. False with the reason
+// it feels, and what the run did to the verdict. Fails with the reason
 // when a recorded push parts from the recording.
-bool runAnalysis(const LabOptions& options, const SphereConfig& config, RecordedPush& recording,
-                 SceneState& scene, LabReport& report, PushRun& run, std::string& error) {
+Outcome runAnalysis(const LabOptions& options, const SphereConfig& config, RecordedPush& recording,
+                    SceneState& scene, LabReport& report, PushRun& run) {
   const LatticeModes modes(*scene.sphere());
   report.verdict = analyseLattice(config, *scene.sphere(), modes);
   report.script.pushTicks = options.pushTicks;
   report.script.freeTicks = options.freeTicks;
   if (!options.inputPath.empty()) {
     report.recording = options.inputPath;
-    if (!recording.run(scene, modes, run, error)) {
-      return false;
+    if (Outcome ran = recording.run(scene, modes, run); !ran) {
+      return ran;
     }
   } else {
     run = runPush(scene, modes, report.script);
@@ -126,7 +124,7 @@ bool runAnalysis(const LabOptions& options, const SphereConfig& config, Recorded
   const StabilityMargin& m = report.verdict.margin;
   report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
   foldRunOutcome(report.verdict, report.feel);
-  return true;
+  return {};
 }
 
 // The CSV and the plot can be written, and are two files: found out before
@@ -154,9 +152,8 @@ Outcome outputsWritable(const LabOptions& options) {
 int analyse(const LabOptions& options) {
   SphereConfig config;
   RecordedPush recording;
-  std::string error;
-  if (!readSource(options, config, recording, error)) {
-    return fail(error);
+  if (Outcome read = readSource(options, config, recording); !read) {
+    return fail(read.reason());
   }
   if (options.map.map) {
     return runMapCommand(options, config);
@@ -173,8 +170,8 @@ int analyse(const LabOptions& options) {
   SceneState scene;
   scene.replaceSphere(std::move(build.ball));
   PushRun run;
-  if (!runAnalysis(options, config, recording, scene, report, run, error)) {
-    return fail(error);
+  if (Outcome ran = runAnalysis(options, config, recording, scene, report, run); !ran) {
+    return fail(ran.reason());
   }
 
   const std::string text =
@@ -193,9 +190,8 @@ int analyse(const LabOptions& options) {
 
 int main(int argc, char** argv) {
   LabOptions options;
-  std::string error;
-  if (!parseLabOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "quivel-lab: %s\n%s", error.c_str(), labUsage());
+  if (Outcome parsed = parseLabOptions(argc, argv, options); !parsed) {
+    std::fprintf(stderr, "quivel-lab: %s\n%s", parsed.reason().c_str(), labUsage());
     return kExitUsage;
   }
   if (options.help) {
