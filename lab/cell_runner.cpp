@@ -1,37 +1,26 @@
 #include "lab/cell_runner.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "lab/feel.h"
 #include "lab/push_run.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 CellRunner::CellRunner(const SphereConfig& base) {
-  if (!latticeProblem(base.nz, base.nxy).empty()) {
+  SphereBuild build = makeSphere(base);
+  if (!build.built()) {
     return;
   }
-  std::unique_ptr<SoftSphere> sphere = buildSphereQuietly(base);
-  if (sphere->buildError) {
+  fresh_ = build.ball->snapshot();
+  if (!fresh_.taken()) {
     return;
   }
-  masses_.assign(sphere->masses, sphere->masses + sphere->massCount);
-  springs_.assign(sphere->springs, sphere->springs + sphere->springCount);
-  pose_ = *sphere;
-  std::copy(sphere->boxCorners, sphere->boxCorners + 8, box_);
-  scene_.replaceSphere(std::move(sphere));
+  scene_.replaceSphere(std::move(build.ball));
 }
 
 CellRunner::~CellRunner() = default;
-
-void CellRunner::restore() {
-  SoftSphere& sphere = *scene_.sphere;
-  std::copy(masses_.begin(), masses_.end(), sphere.masses);
-  std::copy(springs_.begin(), springs_.end(), sphere.springs);
-  static_cast<Transform&>(sphere) = pose_;
-  std::copy(box_, box_ + 8, sphere.boxCorners);
-}
 
 bool CellRunner::run(int index, const SphereConfig& config, const MapLattice& lattice,
                      const PushScript& script, const std::function<bool()>& keepGoing,
@@ -39,8 +28,8 @@ bool CellRunner::run(int index, const SphereConfig& config, const MapLattice& la
   if (!built()) {
     return false;
   }
-  restore();
-  if (!scene_.sphere->retune(config)) {
+  // The constants are retune's to set; the motion is the fresh build's.
+  if (!scene_.sphere->restore(fresh_) || !scene_.sphere->retune(config)) {
     return false;
   }
   StabilityVerdict verdict =

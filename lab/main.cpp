@@ -26,6 +26,7 @@
 #include "lab/series_csv.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
 // libltdl, which keep caches for the life of the process; the leak checker of
@@ -144,14 +145,12 @@ int analyse(const LabOptions& options) {
   }
   LabReport report;
   report.configPath = options.inputPath.empty() ? options.configPath : options.inputPath;
-  const std::string problem = latticeProblem(config.nz, config.nxy);
-  std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
-  if (!sphere || sphere->buildError) {
-    return fail("cannot build the lattice of " + report.configPath + ": " +
-                (sphere ? std::string(sphere->buildError) : problem));
+  SphereBuild build = makeSphere(config);
+  if (!build.built()) {
+    return fail("cannot build the lattice of " + report.configPath + ": " + build.problem);
   }
   SceneState scene;
-  scene.replaceSphere(std::move(sphere));
+  scene.replaceSphere(std::move(build.ball));
   PushRun run;
   if (!runAnalysis(options, config, recording, scene, report, run, error)) {
     return fail(error);

@@ -101,7 +101,7 @@ std::string mapCsvHeader(const MapGrid& grid) {
 
 std::string mapCsvRow(const MapGrid& grid, const MapCell& c) {
   std::string row;
-  for (int a = 0; a < int(grid.axes.size()); ++a) {
+  for (std::size_t a = 0; a < grid.axes.size(); ++a) {
     row += shortestFloat(grid.axes[a].value(grid.position(c.index, a))) + ",";
   }
   row += std::string(c.stable ? "stable" : "unstable") + "," + c.reason + "," +
@@ -115,15 +115,15 @@ std::string mapCsvRow(const MapGrid& grid, const MapCell& c) {
 bool parseMapCsvRow(const MapGrid& grid, const std::string& row, MapCell& cell,
                     std::string& error) {
   const std::vector<std::string> f = splitFields(row);
-  const int axes = int(grid.axes.size());
-  if (int(f.size()) != axes + kFigureCount) {
+  const std::size_t axes = grid.axes.size();
+  if (f.size() != axes + kFigureCount) {
     error = "a row of " + std::to_string(f.size()) + " fields, not " +
             std::to_string(axes + kFigureCount);
     return false;
   }
   MapCell c;
   int index = 0;
-  for (int a = 0; a < axes; ++a) {
+  for (std::size_t a = 0; a < axes; ++a) {
     const int p = axisPosition(grid.axes[a], f[a]);
     if (p < 0) {
       error = std::string(grid.axes[a].name()) + " " + f[a] + " is no value of this map's axis";

@@ -32,7 +32,8 @@ class StopSignals {
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags =
+        static_cast<int>(SA_RESETHAND);  // a bit of the int field, though glibc spells it unsigned
     sigaction(SIGINT, &action, &savedInt_);
     sigaction(SIGTERM, &action, &savedTerm_);
   }
@@ -163,7 +164,7 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
   }
   for (const MapCell& cell : result.cells) {
     if (cell.done()) {
-      table.cells[cell.index] = cell;
+      table.cells[std::size_t(cell.index)] = cell;  // done: not -1
     }
   }
   reportRun(result);

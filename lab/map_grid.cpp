@@ -48,21 +48,21 @@ bool parseCount(const std::string& part, const char* name, int& out) {
 
 }  // namespace
 
-int MapGrid::along(int axis) const {
-  return axis < int(axes.size()) ? axes[axis].count : 1;
+int MapGrid::along(std::size_t axis) const {
+  return axis < axes.size() ? axes[axis].count : 1;
 }
 
 int MapGrid::cellCount() const {
   return along(0) * along(1);
 }
 
-int MapGrid::position(int cell, int axis) const {
+int MapGrid::position(int cell, std::size_t axis) const {
   return axis == 0 ? cell / along(1) : cell % along(1);
 }
 
 SphereConfig MapGrid::cellConfig(int cell) const {
   SphereConfig config = base;
-  for (int a = 0; a < int(axes.size()); ++a) {
+  for (std::size_t a = 0; a < axes.size(); ++a) {
     axes[a].apply(position(cell, a), config);
   }
   return config;

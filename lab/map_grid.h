@@ -16,6 +16,7 @@
 // same map exactly when their lines agree up to the shard.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ struct MapGrid {
   std::vector<MapAxis> axes;  // one (a line) or two (a grid), of different keys
 
   int cellCount() const;
-  int along(int axis) const;               // cells along axis 0 or 1; 1 for an absent second axis
-  int position(int cell, int axis) const;  // the cell's index along that axis
+  int along(std::size_t axis) const;  // cells along axis 0 or 1; 1 for an absent second axis
+  int position(int cell, std::size_t axis) const;  // the cell's index along that axis
   SphereConfig cellConfig(int cell) const;
 
   std::string identity() const;  // the identity line without the shard

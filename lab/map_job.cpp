@@ -69,7 +69,7 @@ void MapJob::run(int jobs) {
   };
   settings.cellDone = [this](const MapCell& cell) {
     std::lock_guard<std::mutex> lock(mutex_);
-    table_.cells[cell.index] = cell;
+    table_.cells[std::size_t(cell.index)] = cell;  // a finished cell's number
   };
   const MapRunResult result = runMapCells(grid, lattice, table_.cellsToDo(), settings);
   std::lock_guard<std::mutex> lock(mutex_);

@@ -2,14 +2,15 @@
 
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::string& error) {
-  const std::string problem = latticeProblem(config.nz, config.nxy);
-  const std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
-  if (!sphere || sphere->buildError) {
-    error = "cannot build the lattice: " + (sphere ? std::string(sphere->buildError) : problem);
+  const SphereBuild build = makeSphere(config);
+  if (!build.built()) {
+    error = "cannot build the lattice: " + build.problem;
     return false;
   }
+  const SoftSphere* sphere = build.ball.get();
   lattice.modes = std::make_unique<LatticeModes>(*sphere);
   lattice.mode = lattice.modes->largestMode();
   lattice.cMax = lattice.mode.value;

@@ -181,13 +181,13 @@ void drawBoundContours(plstream& pls, const MapView& v) {
   if (xs.size() < 2 || ys.size() < 2) {
     return;
   }
-  const int nx = int(xs.size()), ny = int(ys.size());
+  const std::size_t nx = xs.size(), ny = ys.size();
   std::vector<std::vector<PLFLT>> ratio[2];
   for (auto& r : ratio) {
     r.assign(nx, std::vector<PLFLT>(ny));
   }
-  for (int i = 0; i < nx; ++i) {
-    for (int j = 0; j < ny; ++j) {
+  for (std::size_t i = 0; i < nx; ++i) {
+    for (std::size_t j = 0; j < ny; ++j) {
       SphereConfig probe = g.base;
       g.axes[0].setValue(float(xs[i]), probe);
       g.axes[1].setValue(float(ys[j]), probe);
@@ -199,18 +199,19 @@ void drawBoundContours(plstream& pls, const MapView& v) {
   PLcGrid grid;
   grid.xg = xs.data();
   grid.yg = ys.data();
-  grid.nx = nx;
-  grid.ny = ny;
+  grid.nx = PLINT(nx);  // 181 samples at most
+  grid.ny = PLINT(ny);
   const PLFLT level = 1.0;
   for (int k = 0; k < 2; ++k) {
     std::vector<const PLFLT*> rows(nx);
-    for (int i = 0; i < nx; ++i) {
+    for (std::size_t i = 0; i < nx; ++i) {
       rows[i] = ratio[k][i].data();
     }
     pls.col0(k == 0 ? kStiffness : kDamping);
     pls.width(3.0);
     pls.lsty(k == 0 ? 1 : 3);
-    pls.cont(rows.data(), nx, ny, 1, nx, 1, ny, &level, 1, plcallback::tr1, &grid);
+    pls.cont(rows.data(), grid.nx, grid.ny, 1, grid.nx, 1, grid.ny, &level, 1, plcallback::tr1,
+             &grid);
   }
   pls.lsty(1);
   pls.width(1.0);
@@ -363,7 +364,7 @@ std::vector<Entry> legendEntries(const MapView& v) {
 
 void drawLegend(plstream& pls, const MapView& v) {
   const std::vector<Entry> entries = legendEntries(v);
-  const int n = int(entries.size());
+  const std::size_t n = entries.size();
   std::vector<PLINT> opts, colours, styles, patterns(n, 0), textColours(n, kInk);
   std::vector<PLFLT> widths(n, 3.0), boxScales(n, 0.9), boxWidths(n, 1.0), symbolScales(n, 1.2);
   std::vector<PLINT> symbolNumbers(n, 1);
@@ -380,9 +381,9 @@ void drawLegend(plstream& pls, const MapView& v) {
   pls.wind(0.0, 1.0, 0.0, 1.0);
   pls.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
              PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE, 0.64, 0.14, 0.04, kBackground,
-             kInk, 1, 0, 0, n, opts.data(), 0.8, 0.75, 2.2, 0.0, textColours.data(), texts.data(),
-             colours.data(), patterns.data(), boxScales.data(), boxWidths.data(), colours.data(),
-             styles.data(), widths.data(), colours.data(), symbolScales.data(),
+             kInk, 1, 0, 0, PLINT(n), opts.data(), 0.8, 0.75, 2.2, 0.0, textColours.data(),
+             texts.data(), colours.data(), patterns.data(), boxScales.data(), boxWidths.data(),
+             colours.data(), styles.data(), widths.data(), colours.data(), symbolScales.data(),
              symbolNumbers.data(), symbols.data());
 }
 

@@ -38,7 +38,7 @@ std::string axesText(const MapGrid& grid) {
 
 nlohmann::json rowJson(const MapGrid& grid, const MapCell& c) {
   nlohmann::json row;
-  for (int a = 0; a < int(grid.axes.size()); ++a) {
+  for (std::size_t a = 0; a < grid.axes.size(); ++a) {
     row[grid.axes[a].column()] = grid.axes[a].value(grid.position(c.index, a));
   }
   row["verdict"] = c.stable ? "stable" : "unstable";

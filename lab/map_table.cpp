@@ -43,7 +43,7 @@ int MapTable::disagreements() const {
 std::vector<int> MapTable::cellsToDo() const {
   std::vector<int> todo;
   for (int i = shard.index - 1; i < int(cells.size()); i += shard.count) {
-    if (!cells[i].done()) {
+    if (!cells[std::size_t(i)].done()) {  // a shard's index counts from 1
       todo.push_back(i);
     }
   }
@@ -107,7 +107,7 @@ bool readMapCsv(const std::string& path, MapTable& table, std::string& error) {
       return false;
     }
     previous = cell.index;
-    t.cells[cell.index] = cell;
+    t.cells[std::size_t(cell.index)] = cell;  // above previous, so not -1
   }
   if (in.bad()) {
     error = "cannot read " + path;
@@ -141,12 +141,13 @@ bool mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::
               std::to_string(s.shard.count) + ", " + paths[0] + " one of " + std::to_string(count);
       return false;
     }
-    if (seen[s.shard.index] >= 0) {
-      error = name + " and " + paths[seen[s.shard.index]] + " are both shard " +
+    const std::size_t place = std::size_t(s.shard.index);  // parsed as 1 ... count
+    if (seen[place] >= 0) {
+      error = name + " and " + paths[std::size_t(seen[place])] + " are both shard " +
               std::to_string(s.shard.index) + "/" + std::to_string(count);
       return false;
     }
-    seen[s.shard.index] = int(k);
+    seen[place] = int(k);
     if (!s.complete()) {
       error = name + " holds " + std::to_string(s.cellsDone()) + " of its " +
               std::to_string(s.cellsHeld()) + " cells: --resume it first";
@@ -154,12 +155,12 @@ bool mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::
     }
     for (const MapCell& c : s.cells) {
       if (c.done()) {
-        merged.cells[c.index] = c;
+        merged.cells[std::size_t(c.index)] = c;
       }
     }
   }
   for (int i = 1; i <= count; ++i) {
-    if (seen[i] < 0) {
+    if (seen[std::size_t(i)] < 0) {
       error = "shard " + std::to_string(i) + "/" + std::to_string(count) + " is missing";
       return false;
     }

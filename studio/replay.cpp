@@ -11,6 +11,7 @@
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/studio_session.h"
 #include "world/text_file.h"
 
@@ -102,17 +103,16 @@ ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   }
   // The recording's own ball, built without the build line, which belongs
   // to start-up.
-  std::unique_ptr<SoftSphere> ball = makeSphere(start.config);
-  if (!ball || ball->buildError != nullptr) {
-    outcome.error = std::string("its configuration cannot build a ball: ") +
-                    (ball ? ball->buildError : "no memory for the sphere");
+  SphereBuild build = makeSphere(start.config);
+  if (!build.built()) {
+    outcome.error = "its configuration cannot build a ball: " + build.problem;
     return outcome;
   }
-  if (start.fromState && !readBallState(reader, *ball, startHash, outcome.error)) {
+  if (start.fromState && !readBallState(reader, *build.ball, startHash, outcome.error)) {
     return outcome;
   }
   SceneState scene;
-  scene.replaceSphere(std::move(ball));
+  scene.replaceSphere(std::move(build.ball));
   applySceneStart(start, scene);
   ConfigReading reading;
   reading.usable = true;

@@ -24,6 +24,7 @@
 #include "lab/lab_options.h"
 #include "lab_binary.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -307,7 +308,8 @@ TEST_F(LabBinaryTest, CsvRowsAreTheStepsOwnState) {
   SphereConfig config{4, 6};
   config.maxLengthFactor = 1.005f;
   config.stretchedToMaxMode = 0;
-  SoftSphere sphere(config, kSceneCentre);
+  const std::unique_ptr<SoftSphere> ball = makeSphere(config).ball;
+  SoftSphere& sphere = *ball;
   int rows = 0, overStretchedRows = 0;
   for (int tick = 1; tick <= 46; ++tick) {
     sphere.step();

@@ -27,6 +27,7 @@
 #include "lab/push_run.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST(MapGridTest, ShardsCoverEveryCellOnce) {
 MapCell singleRun(const SphereConfig& config, const PushScript& script) {
   std::srand(1);  // a fresh process's random sequence
   SceneState scene;
-  scene.replaceSphere(buildSphereQuietly(config));
+  scene.replaceSphere(makeSphere(config).ball);
   const LatticeModes modes(*scene.sphere);
   StabilityVerdict verdict = analyseLattice(config, *scene.sphere, modes);
   const PushRun run = runPush(scene, modes, script);

@@ -8,6 +8,7 @@
 
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::unique_ptr<SoftSphere> ball(int nz, int nxy, float maxLengthFactor = 4.0f) 
   c.nz = nz;
   c.nxy = nxy;
   c.maxLengthFactor = maxLengthFactor;
-  return makeSphere(c);
+  return makeSphere(c).ball;
 }
 
 struct Counts {
@@ -100,7 +101,7 @@ TEST(Figures, OverStretchedSpringsOfThisTick) {
 // however many springs come after the first.
 TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
   const auto sphere = ball(3, 4);
-  EXPECT_TRUE(measureFigures(*sphere).finite);
+  EXPECT_EQ(measureFigures(*sphere).fault, TickFault::kNone);
   EXPECT_EQ(measureFigures(*sphere).nonFiniteStretch, 0);
   Mass& lost = sphere->masses[2];
   lost.position.x = std::nanf("");
@@ -112,7 +113,7 @@ TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
   const SphereFigures f = measureFigures(*sphere);
   EXPECT_TRUE(std::isnan(f.maxStretch));
   EXPECT_TRUE(std::isnan(f.minStretch));
-  EXPECT_FALSE(f.finite);
+  EXPECT_EQ(f.fault, TickFault::kNotFinite);
   EXPECT_GT(atLost, 1);
   EXPECT_EQ(f.nonFiniteStretch, atLost);
 }
@@ -121,7 +122,7 @@ TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
 TEST(Figures, AnInfinitePositionIsNotFinite) {
   const auto sphere = ball(3, 4);
   sphere->masses[5].position.z = INFINITY;
-  EXPECT_FALSE(measureFigures(*sphere).finite);
+  EXPECT_EQ(measureFigures(*sphere).fault, TickFault::kNotFinite);
 }
 
 // Shrinking the ball to half about its centre compresses every spring to
@@ -153,11 +154,11 @@ TEST(Figures, EnergyTheDragTook) {
   c.nz = 4;
   c.nxy = 5;
   c.drag = 0.8f;
-  const auto dragged = makeSphere(c);
+  const auto dragged = makeSphere(c).ball;
   for (int i = 0; i < dragged->massCount; ++i) {
     dragged->masses[i].velocity = Vector3(0.1f * float(i % 3), -0.2f, 0.05f * float(i % 5));
   }
-  const auto free = makeSphere(c);
+  const auto free = makeSphere(c).ball;
   for (int i = 0; i < free->massCount; ++i) {
     free->masses[i].velocity = dragged->masses[i].velocity;
     free->masses[i].drag = 1.0f;

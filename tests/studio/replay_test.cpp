@@ -18,6 +18,7 @@
 #include "recording/recording.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/replay.h"
 #include "studio/studio_session.h"
 #include "tests/support/scratch_dir.h"
@@ -75,7 +76,7 @@ class RecordingTest : public ::testing::Test {
   void SetUp() override {
     log_ = std::fopen("/dev/null", "w");
     scene.createCamera();
-    scene.replaceSphere(makeSphere(roughConfig()));
+    scene.replaceSphere(makeSphere(roughConfig()).ball);
     session = std::make_unique<StudioSession>(scene, usable(roughConfig()), log_);
   }
   void TearDown() override {

@@ -18,6 +18,7 @@
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/replay.h"
 #include "studio/studio.h"
 #include "tests/support/memory_log.h"
@@ -29,7 +30,7 @@ namespace {
 // sees positions turn non-finite or springs pass MLF; 0 if it never does.
 long labsFirstBadTick(const SphereConfig& config, int ticks) {
   SceneState scene;
-  scene.replaceSphere(makeSphere(config));
+  scene.replaceSphere(makeSphere(config).ball);
   const LatticeModes modes(*scene.sphere);
   const FeelMetrics feel =
       measureFeel(runPush(scene, modes, PushScript{20, ticks - 20}), 1, 1, 1, 1);

@@ -626,7 +626,7 @@ async function runChecks(browser) {
     }, 15000).catch(async error => {
       const seen = await q.page.evaluate(() => ({
         locked: document.pointerLockElement === document.getElementById('canvas'),
-        steered: quivelPage.module._quivel_web_steered(),
+        steered: quivelPage.module._quivel_web_steered(quivelPage.module.quivelShell || 0),
         motion: window.lockedMotion,
       }));
       const now = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH).x;
@@ -870,7 +870,7 @@ async function studioChecks(browser) {
     await check('the pace 1/4 steps the ball at a quarter of the tick rate and shows it; key 6 brings full pace back', async () => {
       // The ball's tick and the loop's, side by side, over 5 s.
       const sample = () => s.page.evaluate(() => ({
-        at: performance.now(), tick: quivelPage.module._quivel_studio_tick(), loop: quivelPage.tickTimes.length}));
+        at: performance.now(), tick: quivelPage.module._quivel_studio_tick(quivelPage.module.studioHandle || 0), loop: quivelPage.tickTimes.length}));
       await s.page.select('#pace', '4');
       await logSays(/slow motion 1\/4 at tick \d+\n/);
       await sleep(1200);  // the panel's rate is the last second's
