@@ -6,6 +6,7 @@
 #include "core/additive_random.h"
 #include "core/config.h"
 #include "core/scene_state.h"
+#include "core/setting_link.h"
 #include "lab/scripted_verdict.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
@@ -90,4 +91,20 @@ ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string&
   }
   reading.usable = true;
   return reading;
+}
+
+std::string configLink(const std::string& path, std::string& problem) {
+  ConfigRules rules;
+  rules.maxBytes = kMaxConfigBytes;
+  rules.textProblem = configTextProblem;
+  rules.grabKeys = true;
+  const ConfigFile file = readConfigFile(path, rules);
+  if (!file.ok()) {
+    problem = file.why;
+    return std::string();
+  }
+  LinkSetting setting;
+  setting.config = file.config;
+  setting.grab = file.grab;
+  return "index.html" + settingLink(setting);
 }

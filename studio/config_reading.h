@@ -58,3 +58,9 @@ ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphe
 ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
                                   std::unique_ptr<SoftSphere>* ball = nullptr,
                                   Judging judging = Judging::Now);
+
+// The page's link for the setting in `path` (core/setting_link.h), as
+// "index.html#NZ=...": read as the studio reads CONFIG, GRABK and GRABD
+// included. Empty, with the reason in `problem`, when the file cannot be
+// used.
+std::string configLink(const std::string& path, std::string& problem);

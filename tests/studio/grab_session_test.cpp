@@ -13,8 +13,10 @@
 
 #include "core/pick_ray.h"
 #include "core/scene_state.h"
+#include "core/setting_link.h"
 #include "recording/state_hash.h"
 #include "sim/sphere_build.h"
+#include "studio/config_reading.h"
 #include "studio/replay.h"
 #include "studio/studio_session.h"
 #include "tests/support/memory_log.h"
@@ -207,6 +209,40 @@ TEST_F(GrabSessionTest, AGrabPullsItsMassTowardsTheTargetAndLetGoTheBallWobblesB
   }
   EXPECT_LT(std::abs(radiusOf(*scene.sphere, mass) - restRadius), 0.25 * (heldRadius - restRadius))
       << "let go, the ball takes its shape back";
+}
+
+}  // namespace
+
+namespace {
+
+// --link: the setting CONFIG holds, GRABK and GRABD among it, as the page's
+// link, which reads back to the same values; a file that cannot be used
+// gives no link and its reason.
+TEST(ConfigLinkTest, TheLinkHoldsTheFilesSettingAndReadsBack) {
+  quivel_test::ScratchDir dir{"/tmp/quivel-link-XXXXXX"};
+  {
+    std::ofstream out("quivel.cfg");
+    out << "# a firmer grab\nKS 0.2\nNZ 12\nGRABK 0.08\nGRABD 0.1\n";
+  }
+  std::string problem;
+  const std::string link = configLink("quivel.cfg", problem);
+  EXPECT_EQ(link,
+            "index.html#NZ=12&NXY=10&FD=100&KS=0.2&KD=0.18&MLF=4&STMM=2&DRAG=0.95&GRABK=0.08&"
+            "GRABD=0.1");
+  EXPECT_TRUE(problem.empty());
+  LinkSetting read;
+  EXPECT_TRUE(readSettingLink(link, read).empty());
+  EXPECT_EQ(read.config.ks, 0.2f);
+  EXPECT_EQ(read.grab.damping, 0.1f);
+
+  {
+    std::ofstream out("bad.cfg");
+    out << "KS 0.2 0.3\n";
+  }
+  EXPECT_EQ(configLink("bad.cfg", problem), "");
+  EXPECT_EQ(problem.rfind("bad.cfg: ", 0), 0u) << problem;
+  EXPECT_EQ(configLink("missing.cfg", problem), "");
+  EXPECT_NE(problem.find("missing.cfg"), std::string::npos);
 }
 
 }  // namespace
