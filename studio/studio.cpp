@@ -118,7 +118,12 @@ bool Studio::pointerUp(int pointer) {
 }
 
 void Studio::setGrabSpring(const GrabSpring& spring) {
+  if (sameGrabSpring(spring, session_.grabSpring())) {
+    return;
+  }
   session_.setGrabSpring(spring);
+  std::fprintf(log_, "grab spring GRABK %g GRABD %g from the panel, from the next tick on\n",
+               double(spring.stiffness), double(spring.damping));
 }
 
 void Studio::toggleShown(bool& shown, const char* on, const char* off) {

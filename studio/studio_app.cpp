@@ -261,6 +261,9 @@ void drawOverlay(void* context) {
   if (actions.save) {
     app.studio.save();
   }
+  if (actions.grabChanged) {
+    app.studio.setGrabSpring(actions.grab);
+  }
   if (actions.saveAs) {
     app.studio.saveAs();
   }
