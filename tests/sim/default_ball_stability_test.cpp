@@ -208,3 +208,25 @@ TEST(DefaultBallGrab, HeldOnAnyOuterMassThenLetGoComesBackToRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// What quivel-lab's grab bound guards against: a GRABK of 0.2 (the lab names
+// it too stiff) held on the default ball makes it blow up within 200 ticks.
+TEST(DefaultBallGrab, AGrabkTheLabCallsTooStiffBlowsTheBallUp) {
+  auto s = makeSphere(SphereConfig()).ball;
+  ASSERT_NE(s, nullptr);
+  SphereGrabs grabs;
+  grabs.spring = {0.2f, kDefaultGrabD};
+  grabs.slots[0] = {0, Vector3::add(s->masses[0].position, Vector3(3.0f, 0.0f, 0.0f))};
+  int blownAt = -1;
+  for (int t = 1; t <= 200 && blownAt < 0; ++t) {
+    s->step(&grabs);
+    if (!allFinite(*s) || kineticEnergy(*s) > 1e6) {
+      blownAt = t;
+    }
+  }
+  EXPECT_GT(blownAt, 0) << "the ball held";
+}
+
+}  // namespace
