@@ -18,10 +18,15 @@ void placeCamera(Camera& camera);
 
 class SceneState {
  public:
-  std::unique_ptr<Camera> camera;      // steerable 1; null until createCamera
-  std::unique_ptr<SoftSphere> sphere;  // steerable 0; null until the first replaceSphere
-  InputState input;  // the key table's state; its steerables point at the two above
+  std::unique_ptr<Camera> camera;  // steerable 1; null until createCamera
+  InputState input;  // the key table's state; its steerables point at the camera and the ball
   GrabSet grabs;     // the tools' grabs on the ball; quivel holds none
+
+  // The ball, steerable 0; null until the first replaceSphere. The scene
+  // owns it: a ball comes in only through replaceSphere, which keeps
+  // steerable 0 and the view flags right.
+  SoftSphere* sphere() { return sphere_.get(); }
+  const SoftSphere* sphere() const { return sphere_.get(); }
 
   // A camera at its start (placeCamera), registered as steerable 1.
   void createCamera();
@@ -39,4 +44,7 @@ class SceneState {
   // with the tick's mouse motion (dx right, dy down, pixels), so that this
   // tick's steering becomes the next step's push.
   void update(int mouseDx, int mouseDy);
+
+ private:
+  std::unique_ptr<SoftSphere> sphere_;
 };

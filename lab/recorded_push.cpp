@@ -35,7 +35,7 @@ bool playGrab(const RecordingItem& item, SceneState& scene) {
       grabs.held.spring = item.grabSpring;
       return true;
     case Kind::Grab:
-      return item.mass < scene.sphere->nz * scene.sphere->nxy &&
+      return item.mass < scene.sphere()->nz * scene.sphere()->nxy &&
              grabs.hold(item.slot, item.mass, item.target);
     case Kind::Pull:
       grabs.retarget(item.slot, item.target);
@@ -81,7 +81,7 @@ bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& ru
   // The camera is steered when the recording hands the keypad to it; it is
   // never drawn.
   applySceneStart(start_, scene);
-  SoftSphere& sphere = *scene.sphere;
+  SoftSphere& sphere = *scene.sphere();
   run = PushRun();
   std::string reason;
   if (start_.fromState && !readBallState(*reader_, sphere, startHash_, reason)) {
@@ -103,7 +103,7 @@ bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& ru
     }
     if (item.kind == RecordingItem::Kind::Event) {
       // Quit and full screen ask nothing here.
-      applyEvent(scene.input, item.event, *scene.sphere);
+      applyEvent(scene.input, item.event, *scene.sphere());
       continue;
     }
     if (item.kind != RecordingItem::Kind::Tick) {

@@ -257,15 +257,18 @@ bool plotRun(const std::string& path, const PushRun& run, const PlotLabels& labe
   frameRanges(run, labels, frame);
   frameSeries(run, frame);
 
-  plstream pls;
-  pls.sdev("pngcairo");
-  pls.sfnam(path.c_str());
-  pls.spage(0, 0, 1200, 800, 0, 0);
-  setColours(pls);
-  pls.init();
-  pls.adv(0);
-  pls.schr(0, 0.9);
-  drawEnergyPanel(pls, run, labels, frame);
-  drawStretchPanel(pls, run, labels, frame);
-  return true;
+  PlotImage image;
+  {
+    plstream pls;
+    pls.sdev("pngcairo");
+    pls.sfile(image.stream());
+    pls.spage(0, 0, 1200, 800, 0, 0);
+    setColours(pls);
+    pls.init();
+    pls.adv(0);
+    pls.schr(0, 0.9);
+    drawEnergyPanel(pls, run, labels, frame);
+    drawStretchPanel(pls, run, labels, frame);
+  }  // the plstream ends here, and with it the picture
+  return image.writeTo(path, error);
 }

@@ -22,6 +22,7 @@
 #include "sim/sphere_config.h"
 #include "sim/sphere_snapshot.h"
 #include "sim/sphere_grab.h"
+#include "sim/sphere_views.h"
 #include "sim/spring.h"
 #include "sim/surface_triangle.h"
 
@@ -39,12 +40,8 @@ struct SphereBuild;
 
 class SoftSphere : public Transform {
  public:
-  Vector3 centre;  // centre of both shells at construction
-  bool showSprings = false;
-  bool showForces = false;
-  bool showVelocities = false;
-  bool showSurface = true;
-  bool showBox = false;
+  Vector3 centre;         // centre of both shells at construction
+  SphereViews views;      // what draw() shows
   Vector3 boxCorners[8];  // corners 0-3 around the face x = min, 4-7 around x = max
 
   // The three lists are sized once by the build and never grow, shrink or

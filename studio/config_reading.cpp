@@ -37,7 +37,7 @@ class OwnSpringDraws {
 bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::string& verdict) {
   SphereSnapshot fresh;
   if (keepFresh) {
-    fresh = scene.sphere->snapshot();
+    fresh = scene.sphere()->snapshot();
     if (!fresh.taken()) {
       return false;
     }
@@ -48,7 +48,7 @@ bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::s
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return !keepFresh || scene.sphere->restore(fresh);
+  return !keepFresh || scene.sphere()->restore(fresh);
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
 
 void Studio::measureBall() {
   const TimeControl& time = session_.time();
-  const SoftSphere* ball = scene_.sphere.get();
+  const SoftSphere* ball = scene_.sphere();
   if (ball != chartedBall_ || time.tick() < chartedTick_) {
     chart_.clear();  // a new ball's chart starts afresh
   }
@@ -271,6 +271,7 @@ void Studio::takeFigures() {
 // anything can step or replace the ball again, so the alarm pauses the ball
 // at the very tick that broke it.
 void Studio::figuresTaken() {
+  broken_.look(chartedTick_, figures_);
   if (!chartWaiting_) {
     return;
   }
@@ -287,9 +288,10 @@ PanelState Studio::panel(unsigned nowMs) {
   state.frameMs = meter_.frameMs;
   state.figures = figures_;
   state.steeredIndex = scene_.input.steeredIndex;
-  setViews(state, *scene_.sphere);
+  setViews(state, *scene_.sphere());
   setSessionState(state, session_);
   state.checking = state.verdict.empty() && reloads_.working();
+  state.brokenSince = broken_.since();
   state.configName = configPath_;
   state.cursorFree = cursorFree_;
   return state;

@@ -24,6 +24,7 @@
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
 #include "sim/sphere_grab.h"
+#include "studio/broken_ball.h"
 #include "studio/chart_history.h"
 #include "studio/config_base.h"
 #include "studio/config_reading.h"
@@ -177,6 +178,7 @@ class Studio {
   // cost about as much as the step.
   SphereFigures figures_;
   std::future<SphereFigures> measuring_;
+  BrokenBall broken_;          // from every measure of the figures, paused or not
   bool chartWaiting_ = false;  // the figures being measured go on the chart and to the alarm
   long chartedTick_ = -1;
   const SoftSphere* chartedBall_ = nullptr;

@@ -39,28 +39,6 @@ namespace {
 // this many, then counts the rest.
 constexpr std::size_t kWarnedLines = 8;
 
-// What the window shows, short of the panel's words, as far as it can change
-// without the ball stepping: the comparison behind FrameGate's `changed`.
-struct Glance {
-  unsigned long events = 0;  // every event SDL saw, the mouse's motion included
-  const SoftSphere* ball = nullptr;
-  long tick = -1;
-  float camera[16] = {};
-  SphereConfig config;  // in force: the controls show it
-  bool panelShown = false, keyListShown = false, mapShown = false;
-  int mapCells = -1;  // the map's finished cells
-  bool mapFinished = false;
-  bool panelBusy = false;  // a control held or typed into
-};
-
-bool sameGlance(const Glance& a, const Glance& b) {
-  return a.events == b.events && a.ball == b.ball && a.tick == b.tick &&
-         std::memcmp(a.camera, b.camera, sizeof a.camera) == 0 && sameValues(a.config, b.config) &&
-         a.panelShown == b.panelShown && a.keyListShown == b.keyListShown &&
-         a.mapShown == b.mapShown && a.mapCells == b.mapCells && a.mapFinished == b.mapFinished &&
-         a.panelBusy == b.panelBusy;
-}
-
 // The studio on quivel's shell: its decisions (Studio) and what it draws.
 // One per process, made once the window stands; the loop's hooks get it as
 // their context.
@@ -84,7 +62,6 @@ struct StudioApp {
   StudioPanel panel;
   std::string outDir;  // where pictures go; empty: the working directory
   FrameGate gate;      // no frame for a picture that nothing changed
-  Glance seen;         // at the last tick
   long loopTicks = 0;
   long framesDrawn = 0;
 };
@@ -179,15 +156,15 @@ void followMap(StudioApp& app, const SphereConfig& config) {
   if (map && map->finished() && app.mapReported != app.settingMap.mapsStarted()) {
     app.mapReported = app.settingMap.mapsStarted();
     const MapProgress p = map->progress();
-    std::fprintf(stderr, "map done: %d cells in %.1f s, %d where the push and the bounds differ\n",
-                 p.done, p.seconds, map->cells().disagreements());
+    std::fprintf(stderr, "map done: %s in %.1f s, %d where the push and the bounds differ\n",
+                 counted(p.done, "cell", "cells").c_str(), p.seconds, map->cells().disagreements());
   }
 }
 
-Glance glanceOf(StudioApp& app) {
-  Glance g;
+FrameGate::Glance glanceOf(StudioApp& app) {
+  FrameGate::Glance g;
   g.events = app.gui->input().eventsSeen();
-  g.ball = app.shell.scene.sphere.get();
+  g.ball = app.shell.scene.sphere();
   g.tick = app.studio.time().tick();
   std::memcpy(g.camera, app.shell.scene.camera->elements, sizeof g.camera);
   g.config = app.studio.time().config();
@@ -231,11 +208,8 @@ FrameGate::Text panelText(StudioApp& app, unsigned nowMs) {
 bool frameWanted(void* context) {
   StudioApp& app = appOf(context);
   ++app.loopTicks;
-  const Glance now = glanceOf(app);
-  const bool changed = !sameGlance(now, app.seen);
-  app.seen = now;
   const unsigned ms = SDL_GetTicks();
-  return app.gate.wanted(ms, changed, [&app, ms] { return panelText(app, ms); });
+  return app.gate.wanted(ms, glanceOf(app), [&app, ms] { return panelText(app, ms); });
 }
 
 void drawOverlay(void* context) {
@@ -244,7 +218,7 @@ void drawOverlay(void* context) {
   glPushMatrix();  // the grabs in world coordinates, in the scene's view
   const Scene& scene = app.shell.scene;
   scene.camera->applyView();
-  drawGrabs(scene.sphere->masses, scene.sphere->massCount, scene.grabs.held);
+  drawGrabs(scene.sphere()->masses, scene.sphere()->massCount, scene.grabs.held);
   glPopMatrix();
   const PanelState state = app.studio.panel(SDL_GetTicks());
   followMap(app, state.config);
@@ -283,8 +257,8 @@ void quit(void* context) {
   StudioApp& app = appOf(context);
   app.settingMap.setShown(false);  // its workers stop before exit tears down what they use
   app.studio.quit(SDL_GetTicks());
-  std::fprintf(stderr, "frames drawn: %ld of %ld ticks of the loop\n", app.framesDrawn,
-               app.loopTicks);
+  std::fprintf(stderr, "frames drawn: %ld of %s of the loop\n", app.framesDrawn,
+               counted(app.loopTicks, "tick", "ticks").c_str());
   app.gui.reset();
 }
 

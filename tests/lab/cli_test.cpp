@@ -98,7 +98,8 @@ const StatusCase kStatusCases[] = {
      "lab.cfg: NXY -4294967286 is outside the range of an int"},
     {"RingsFarPastIntRange", "NZ 99999999999\n", "--strict", 1, "",
      "lab.cfg: NZ 99999999999 is outside the range of an int"},
-    {"PlotIntoMissingFolder", kShipped, "--plot /nonexistent-folder/p.png", 1, "verdict", "p.png"},
+    {"PlotIntoMissingFolder", kShipped, "--plot /nonexistent-folder/p.png", 1, "",
+     "cannot write plot /nonexistent-folder/p.png: its folder /nonexistent-folder: No such file"},
     {"UnknownOption", kShipped, "--fast", 2, "", "unknown option --fast"},
     {"TicksNotANumber", kShipped, "--ticks many", 2, "", "--ticks wants a whole number"},
 };

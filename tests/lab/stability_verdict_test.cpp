@@ -48,9 +48,9 @@ struct Pushed {
 Pushed pushBall(const SphereConfig& config, int freeTicks) {
   SceneState scene;
   scene.replaceSphere(makeSphere(config).ball);
-  const LatticeModes modes(*scene.sphere);
+  const LatticeModes modes(*scene.sphere());
   Pushed p;
-  p.verdict = analyseLattice(config, *scene.sphere, modes);
+  p.verdict = analyseLattice(config, *scene.sphere(), modes);
   PushScript script;
   script.freeTicks = freeTicks;
   const PushRun run = runPush(scene, modes, script);

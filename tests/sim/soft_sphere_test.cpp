@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -181,9 +182,9 @@ TEST_F(DefaultLattice, CountsMassesAndMaterial) {
   EXPECT_EQ(sphere->springs[0].ks, 0.25f) << "mean mass 0.5 halves ks";
   EXPECT_EQ(sphere->springs[759].kd, 0.125f) << "and kd";
   EXPECT_NEAR(sphere->masses[0].position.z, 49.5949f, 1e-3f) << "ring 0 is nearest +Z";
-  EXPECT_TRUE(sphere->showSurface);
-  EXPECT_FALSE(sphere->showSprings || sphere->showForces || sphere->showVelocities ||
-               sphere->showBox);
+  EXPECT_TRUE(sphere->views.surface);
+  EXPECT_FALSE(sphere->views.springs || sphere->views.forces || sphere->views.velocities ||
+               sphere->views.box);
   const float diffuse[4] = {1.0f, 0.6f, 0.3f, 1.0f};
   const float ambient[4] = {0.05f, 0.05f, 0.02f, 1.0f};
   for (int i = 0; i < 4; ++i) {
@@ -609,14 +610,18 @@ TEST(SphereRetune, ADifferentLatticeIsLeftAlone) {
   EXPECT_EQ(sphere->masses[0].drag, kDefaultDrag);
 }
 
-// Runs in a child process: about 1.3 GB of springs under a 512 MB
-// address-space limit. Exits 0 when the sphere refused cleanly.
-void buildUnderMemoryLimit() {
-  const rlimit limit{512u << 20, 512u << 20};
-  setrlimit(RLIMIT_AS, &limit);
-  const SphereBuild build = makeSphere(SphereConfig{100, 20000}, kSceneCentre, stderr);
-  const bool refused = !build.built() && build.problem.find("not enough memory") == 0;
-  std::exit(refused ? 0 : 1);
+// The address space the process holds now, in bytes: the first field of
+// /proc/self/statm, in pages.
+std::size_t addressSpaceInUse() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (statm != nullptr) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) {
+      pages = 0;
+    }
+    std::fclose(statm);
+  }
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 TEST(LatticeRefusal, MemoryThatCannotBeHadIsRefusedWithoutThrowing) {
@@ -628,7 +633,19 @@ TEST(LatticeRefusal, MemoryThatCannotBeHadIsRefusedWithoutThrowing) {
 #endif
 #endif
   ASSERT_EQ(latticeProblem(100, 20000), "") << "the counts themselves fit";
-  EXPECT_EXIT(buildUnderMemoryLimit(), testing::ExitedWithCode(0), "Sphere init...failed");
+  // About 1.3 GB of springs with 256 MB of address space to spare. Only the
+  // soft limit is lowered, so that it can be put back at once.
+  const quivel_test::MemoryLog log;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = addressSpaceInUse() + (256u << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  SphereBuild build = makeSphere(SphereConfig{100, 20000}, kSceneCentre, log.file());
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+  EXPECT_FALSE(build.built());
+  EXPECT_EQ(build.problem.find("not enough memory"), 0u) << build.problem;
+  EXPECT_NE(log.text().find("Sphere init...failed"), std::string::npos) << log.text();
 }
 
 }  // namespace

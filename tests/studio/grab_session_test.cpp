@@ -103,11 +103,11 @@ TEST_F(GrabSessionTest, ASessionWithGrabsReplaysBitForBitAndAnEditedLineIsNamed)
     } else if (t == 100) {
       tap(Key::P);
     } else if (t == 110) {
-      const std::uint64_t before = hashSphereState(*scene.sphere);
+      const std::uint64_t before = hashSphereState(*scene.sphere());
       ASSERT_TRUE(grabAt(0, 420.0, 340.0));
       EXPECT_TRUE(session->drag(0, rayAt(480.0, 300.0)));
       session->tick(0, 0);
-      EXPECT_EQ(hashSphereState(*scene.sphere), before) << "paused: the grab moves nothing";
+      EXPECT_EQ(hashSphereState(*scene.sphere()), before) << "paused: the grab moves nothing";
       tap(Key::O);
     } else if (t == 120) {
       tap(Key::P);
@@ -190,16 +190,16 @@ double radiusOf(const SoftSphere& s, int mass) {
 TEST_F(GrabSessionTest, AGrabPullsItsMassTowardsTheTargetAndLetGoTheBallWobblesBack) {
   ASSERT_TRUE(grabAt(0, 400.0, 330.0));
   const int mass = scene.grabs.held.slots[0].mass;
-  const double restRadius = radiusOf(*scene.sphere, mass);
+  const double restRadius = radiusOf(*scene.sphere(), mass);
   ASSERT_TRUE(session->drag(0, rayAt(550.0, 330.0)));
   const Vector3 target = scene.grabs.held.slots[0].target;
-  const double startGap = Vector3::subtract(target, scene.sphere->masses[mass].position).length();
+  const double startGap = Vector3::subtract(target, scene.sphere()->masses[mass].position).length();
   EXPECT_GT(startGap, 3.0);
   for (int t = 0; t < 60; ++t) {
     session->tick(0, 0);
   }
-  const double heldGap = Vector3::subtract(target, scene.sphere->masses[mass].position).length();
-  const double heldRadius = radiusOf(*scene.sphere, mass);
+  const double heldGap = Vector3::subtract(target, scene.sphere()->masses[mass].position).length();
+  const double heldRadius = radiusOf(*scene.sphere(), mass);
   EXPECT_LT(heldGap, 0.5 * startGap);
   EXPECT_GT(heldRadius, restRadius + 0.1) << "the grab stretches the ball out";
   EXPECT_TRUE(session->letGo(0));
@@ -207,7 +207,7 @@ TEST_F(GrabSessionTest, AGrabPullsItsMassTowardsTheTargetAndLetGoTheBallWobblesB
   for (int t = 0; t < 600; ++t) {
     session->tick(0, 0);
   }
-  EXPECT_LT(std::abs(radiusOf(*scene.sphere, mass) - restRadius), 0.25 * (heldRadius - restRadius))
+  EXPECT_LT(std::abs(radiusOf(*scene.sphere(), mass) - restRadius), 0.25 * (heldRadius - restRadius))
       << "let go, the ball takes its shape back";
 }
 

@@ -195,7 +195,7 @@ def case_slow_motion(q):
     push_until_moving(q, "KP_8")
     time.sleep(2.0)
     xdotool("key", "F9")
-    ticks = int(wait_log(q, r"recording stopped: " + re.escape(name) + r", (\d+) ticks\n",
+    ticks = int(wait_log(q, r"recording stopped: " + re.escape(name) + r", (\d+) ticks?\n",
                          "the recording to stop").group(1))
     # The loop ticks at most every 51 ms, the ball at most every eighth of those.
     bound = (time.monotonic() - started) * 1000 / 51 / 8 + 2
@@ -209,7 +209,7 @@ def case_slow_motion(q):
           "the recorded ball stands still: " + (mass0.group(0) if mass0 else "no mass 0"))
     run = subprocess.run([q.binary, "--replay", os.path.join(q.dir, name)], capture_output=True,
                          text=True, cwd=q.dir, timeout=120)
-    check(run.returncode == 0 and f"over {ticks} ticks" in run.stdout,
+    check(run.returncode == 0 and f"over {ticks} tick{'s' if ticks != 1 else ''}" in run.stdout,
           f"the slow-motion replay: {run.returncode} {run.stdout}")
 
 
@@ -315,7 +315,7 @@ def case_out_folder(q):
     wait_log(q, r"recording started: studio-out/quivel-studio-0000\.rec, ",
              "the recording in studio-out/")
     xdotool("key", "F9")
-    wait_log(q, r"recording stopped: studio-out/quivel-studio-0000\.rec, \d+ ticks\n",
+    wait_log(q, r"recording stopped: studio-out/quivel-studio-0000\.rec, \d+ ticks?\n",
              "the recording to stop")
     check(sorted(os.listdir(os.path.join(q.dir, "studio-out"))) ==
           ["quivel-studio-0000.png", "quivel-studio-0000.rec"],
@@ -341,14 +341,14 @@ def case_record_replay(q):
              lambda: sum(1 for line in open(os.path.join(q.dir, name)) if line.startswith("tick"))
              >= 200)
     xdotool("key", "F9")
-    wait_log(q, r"recording stopped: " + re.escape(name) + r", \d+ ticks\n",
+    wait_log(q, r"recording stopped: " + re.escape(name) + r", \d+ ticks?\n",
              "the recording to stop")
     path = os.path.join(q.dir, name)
     run = subprocess.run([q.binary, "--replay", path], capture_output=True, text=True,
                          cwd=q.dir, timeout=120)
     check(run.returncode == 0, f"the replay did not match ({run.returncode}):\n{run.stdout}"
           f"{run.stderr}")
-    check(re.match(r"replay of .*: all \d+ hashes matched over \d+ ticks\n$", run.stdout),
+    check(re.match(r"replay of .*: all \d+ hashes matched over \d+ ticks?\n$", run.stdout),
           "replay report: " + run.stdout)
     # Stiffer springs than the session had: the wobble parts ways with the
     # first push, and the replay must say where.
@@ -714,7 +714,7 @@ def case_hangup(q):
     q.process.send_signal(signal.SIGHUP)
     status = q.wait_exit()
     check(status == 0, f"SIGHUP ended the studio with status {status}")
-    check(re.search(r"recording stopped: " + re.escape(name) + r", \d+ ticks\n", q.log()),
+    check(re.search(r"recording stopped: " + re.escape(name) + r", \d+ ticks?\n", q.log()),
           "the recording got no end line")
     r = subprocess.run([q.binary, "--replay", os.path.join(q.dir, name)], capture_output=True,
                        text=True, cwd=q.dir, timeout=120)

@@ -1055,7 +1055,7 @@ async function studioChecks(browser) {
       await push('#push-right', 1000);
       await waitFor('tick 110', async () => await figureTick() >= 110, 20000);
       await s.page.click('#record');
-      const stopped = await logSays(/recording stopped: (\S+), (\d+) ticks\n/);
+      const stopped = await logSays(/recording stopped: (\S+), (\d+) ticks?\n/);
       expect(stopped[1] === name, `stopped ${stopped[1]}, started ${name}`);
       await downloaded(name);
       const text = fs.readFileSync(path.join(downloads, name), 'utf8');
@@ -1065,7 +1065,7 @@ async function studioChecks(browser) {
       await (await s.page.$('#replay-file')).uploadFile(path.join(downloads, name));
       const inPage = await waitFor('the page\'s answer', () => s.page.evaluate(() => document.getElementById('replay-answer').textContent));
       const native = replayNatively(downloads, name);
-      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks$/.test(inPage), 'the page answers: ' + inPage);
+      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks?$/.test(inPage), 'the page answers: ' + inPage);
       expect(native === inPage, `natively "${native}", in the page "${inPage}"`);
       // The random draws mattered: another seed makes another ball.
       fs.writeFileSync(path.join(downloads, 'reseeded.rec'), text.replace(/^seed \d+$/m, 'seed 12345'));
@@ -1086,12 +1086,12 @@ async function studioChecks(browser) {
         return await figureTick() >= from + 20;
       }, 20000);
       await s.page.click('#record');
-      await logSays(new RegExp(`recording stopped: ${name.replace('.', '\\.')}, \\d+ ticks\n`));
+      await logSays(new RegExp(`recording stopped: ${name.replace('.', '\\.')}, \\d+ ticks?\n`));
       await downloaded(name);
       const text = fs.readFileSync(path.join(downloads, name), 'utf8');
       expect(/^ball fresh$/m.test(text) && !/^mass /m.test(text), 'the recording\'s start: ' + text.split('\n').slice(8, 10).join(' | '));
       const native = replayNatively(downloads, name);
-      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks$/.test(native), 'natively: ' + native);
+      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks?$/.test(native), 'natively: ' + native);
       return native;
     });
 
