@@ -207,7 +207,8 @@ TEST_F(GrabSessionTest, AGrabPullsItsMassTowardsTheTargetAndLetGoTheBallWobblesB
   for (int t = 0; t < 600; ++t) {
     session->tick(0, 0);
   }
-  EXPECT_LT(std::abs(radiusOf(*scene.sphere(), mass) - restRadius), 0.25 * (heldRadius - restRadius))
+  EXPECT_LT(std::abs(radiusOf(*scene.sphere(), mass) - restRadius),
+            0.25 * (heldRadius - restRadius))
       << "let go, the ball takes its shape back";
 }
 
