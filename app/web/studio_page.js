@@ -44,12 +44,26 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
 
   // --- What a run gives the page. ---
 
+  // The configuration and values in force when the picture's context was
+  // lost, for the run that follows it; null otherwise.
+  var carried = null;
+
   // The module's hooks, for a run about to start.
   quivelStudio.hooks = function(target) {
+    if (carried !== null) target.startConfig = carried;
+    carried = null;
     target.onRecorded = function(name) { recorded(target, name); };
     target.onPicture = function(name) { picture(target, name); };
     target.showInstruments = function(shown) { $('studio').hidden = !shown; };
     return target;
+  };
+
+  // The picture's context is lost and the run stops: a recording that runs
+  // ends, and the next run starts where this one stood.
+  quivelStudio.contextLost = function(target) {
+    if (target !== module || !module) return;
+    call('quivel_studio_end_recording');
+    carried = text(call('quivel_studio_config_in_force'));
   };
 
   // The run has drawn its first frame: the controls take the studio's table.
@@ -63,6 +77,8 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     if (sliders.length === 0) buildSliders(JSON.parse(text(call('quivel_studio_sliders'))));
     if (!charts) charts = softwareCanvases(makeCharts);
     $('studio').hidden = false;
+    shownValues = null;
+    $('config-text').shown = undefined;
   }
 
   function download(name, blob) {
@@ -92,6 +108,8 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
 
   // --- Each tick's frame. ---
 
+  // Answers the page's status line when the lines changed, else null: the
+  // status says what the figures say, at the same frame.
   quivelStudio.update = function(target) {
     if (target !== module) attach(target);
     var started = performance.now();
@@ -99,8 +117,9 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     // The lines and the chart each follow the ball five times a second, on
     // different ticks, so that no frame pays for both.
     var lines = linesDue(started);
+    var status = null;
     if (lines) {
-      showLines();
+      status = showLines();
       showControls();
     }
     if ((!lines && started - chartAt >= REFRESH_MS - 5) || started - chartAt > 2 * REFRESH_MS) showChart(started);
@@ -111,6 +130,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       quivelStudio.costs.push(studioMs + (performance.now() - started));
       if (quivelStudio.costs.length > 2000) quivelStudio.costs.splice(0, 1000);
     });
+    return status;
   };
 
   // Text is set only when it changes, in place: a change costs the page a
@@ -176,6 +196,17 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     var recording = call('quivel_studio_recording');
     say($('record'), recording ? 'Stop recording (F9)' : 'Record (F9)');
     $('record-fresh').disabled = !!recording;
+    return statusLine(lines);
+  }
+
+  // The panel's first two lines as the page's status: "PAUSED at tick 22"
+  // says "Paused at tick 22.", "running at tick 221" with "19.6 ticks/s"
+  // says "Running at tick 221: 19.6 ticks/s".
+  function statusLine(lines) {
+    var state = lines.length ? lines[0].text : '';
+    var paused = /^PAUSED/.test(state);
+    state = state.charAt(0).toUpperCase() + state.slice(1).replace(/^AUSED/, 'aused');
+    return paused || lines.length < 2 ? state + '.' : state + ': ' + lines[1].text;
   }
 
   // --- The chart: two strips, log10 of each value over the studio's scales. ---
@@ -329,6 +360,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       slider.addEventListener('input', function() {
         held = slider;
         field.value = valueAt(s, Number(slider.value));
+        slider.setAttribute('aria-valuetext', s.label + ' ' + field.value);
       });
       // Let go: the value is offered, as the native slider offers it.
       slider.addEventListener('change', function() {
@@ -356,12 +388,15 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     var values = {NZ: v[0], NXY: v[1], FD: v[2], KS: v[3], KD: v[4], MLF: v[5], STMM: v[6], DRAG: v[7]};
     sliders.forEach(function(s) {
       var value = values[s.label];
+      var shown = String(Number(value.toFixed(s.digits)));
       if (held !== s.slider) {
         var at = String(position(s, value));
         if (s.slider.value !== at) s.slider.value = at;
+        // A screen reader says the value, not the slider's 0 to 1000.
+        var words = s.label + ' ' + shown;
+        if (s.slider.getAttribute('aria-valuetext') !== words) s.slider.setAttribute('aria-valuetext', words);
       }
       if (held !== s.field && held !== s.slider) {
-        var shown = String(Number(value.toFixed(s.digits)));
         if (s.field.value !== shown) s.field.value = shown;
       }
     });
@@ -378,6 +413,23 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       if ($('nxy').value !== String(values.NXY)) $('nxy').value = String(values.NXY);
     }
     $('apply-lattice').disabled = !lattice.edited;
+    showConfigText(v);
+  }
+
+  // The text box shows CONFIG with the values in force, from the start and
+  // after every change, until the user edits it; applying it hands it back.
+  var shownValues = null, valuesNow = null;
+  function showConfigText(values) {
+    var key = Array.prototype.join.call(values, ' ');
+    valuesNow = key;
+    var box = $('config-text');
+    // Edited: the box no longer holds the text last put there.
+    var edited = box.shown !== undefined && box.value !== box.shown;
+    if (key === shownValues || edited || document.activeElement === box) return;
+    shownValues = key;
+    var words = text(call('quivel_studio_config_in_force'));
+    if (box.value !== words) box.value = words;
+    box.shown = words;
   }
 
   // --- quivel.cfg and recordings, through the studio's files. ---
@@ -386,6 +438,10 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     if (!module || !module.FS) return;
     module.FS.writeFile('quivel.cfg', $('config-text').value);
     call('quivel_studio_reload');
+    // The box shows the text applied; the values its reading brings in
+    // are shown once they are in force.
+    $('config-text').shown = $('config-text').value;
+    shownValues = valuesNow;
   }
 
   // Save's text, as the native Save would write it to CONFIG, downloaded

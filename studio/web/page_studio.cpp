@@ -132,9 +132,31 @@ void quit(void*) {
   tellPage(wasRecording, page->studio.panelShown());
 }
 
+// Module.startConfig, when the page set it (a run that follows a lost
+// context: the configuration and values that were in force), takes CONFIG's
+// place before the studio reads it.
+void takeStartConfig() {
+  const int length = EM_ASM_INT({
+    var text = Module['startConfig'];
+    return typeof text == 'string' ? lengthBytesUTF8(text) : -1;
+  });
+  if (length < 0) {
+    return;
+  }
+  std::string text(std::size_t(length) + 1, '\0');
+  EM_ASM({ stringToUTF8(Module['startConfig'], $0, $1); }, text.data(), length + 1);
+  text.resize(std::size_t(length));
+  std::FILE* file = std::fopen(kConfigPath, "wb");
+  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+      std::fclose(file) != 0) {
+    std::fprintf(stderr, "the configuration in force could not be kept: %s stays\n", kConfigPath);
+  }
+}
+
 }  // namespace
 
 void runPageStudio() {
+  takeStartConfig();
   std::unique_ptr<SoftSphere> ball;
   const ConfigReading reading = readStudioConfig(kConfigPath, &ball);
   if (!reading.usable) {
@@ -331,6 +353,52 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_text() {
     std::fprintf(stderr, "download refused: %s\n", error.c_str());
   }
   return text.c_str();
+}
+
+// CONFIG with the values in force, as Save would write it, for the page's
+// text box and for the run that follows a lost context; CONFIG as it is
+// when Save would refuse it. Writes no line.
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_in_force() {
+  static std::string text;  // valid until the next call, as the page reads it
+  text.clear();
+  if (!page) {
+    return "";
+  }
+  std::string error;
+  if (!savedConfigText(kConfigPath, page->studio.time().config(), text, error)) {
+    text.clear();
+    if (std::FILE* file = std::fopen(kConfigPath, "rb")) {
+      char chunk[4096];
+      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        text.append(chunk, n);
+      }
+      std::fclose(file);
+    }
+  }
+  return text.c_str();
+}
+
+// The picture's context is lost: a recording that runs ends here, as F9
+// would end it, with a line that says why, and goes to the page.
+EMSCRIPTEN_KEEPALIVE void quivel_studio_end_recording() {
+  if (!page || !page->studio.session().recorder().recording()) {
+    return;
+  }
+  std::fprintf(stderr, "the picture's WebGL context was lost: the recording ends here\n");
+  takeEvent(nullptr, keyEvent(Key::F9, true));
+  takeEvent(nullptr, keyEvent(Key::F9, false));
+}
+
+// A drag off the ball turns the camera, whatever the keys steer: the turn
+// of the camera that the mouse's motion (dx right, dy down, pixels) gives
+// natively. Nothing of it is recorded: the camera is no part of the ball's
+// step.
+EMSCRIPTEN_KEEPALIVE void quivel_studio_turn_camera(int dx, int dy) {
+  if (!page || !shellScene.camera) {
+    return;
+  }
+  const SteerTurn turn = steerTurn(shellScene.input, dx, dy);
+  shellScene.camera->steer(turn.pitch, turn.yaw, turn.roll, 0.0f, 0.0f, 0.0f);
 }
 
 }  // extern "C"

@@ -540,10 +540,29 @@ async function runChecks(browser) {
     return seen.join(', ');
   });
 
-  await check('Tab, then keypad 5 flies the camera towards the ball, keypad 0 away', async () => {
+  await check('Tab and Shift+Tab leave the picture, and hand quivel nothing', async () => {
+    const focused = () => q.page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.tagName));
+    const said = [];
+    for (const shift of [false, true]) {
+      await q.page.focus('#canvas');
+      if (shift) await q.page.keyboard.down('Shift');
+      await q.page.keyboard.press('Tab');
+      if (shift) await q.page.keyboard.up('Shift');
+      await sleep(300);
+      const now = await focused();
+      expect(now !== 'canvas', `${shift ? 'Shift+' : ''}Tab left the focus on the picture`);
+      said.push(`${shift ? 'Shift+' : ''}Tab -> ${now}`);
+    }
+    const steered = await q.page.evaluate(() => quivelPage.module._quivel_web_steered());
+    expect(steered === 0, 'Tab handed the keys to the camera');
+    await q.page.focus('#canvas');
+    return said.join(', ');
+  });
+
+  await check('the button "Steer the camera", then keypad 5 flies the camera towards the ball, keypad 0 away', async () => {
     const before = await q.screenshot();
     const area = pic.ballPixels(before).size;
-    await q.tap('tab');  // control passes to the camera on the release
+    await q.page.click('#steer');  // control passes to the camera, as on quivel's Tab
     const near = await q.pulseUntil('kp5', 'the ball to grow', s => pic.ballPixels(s).size > 1.2 * area, 150);
     expect(differing(before, near) > 1000, 'flying changed too little of the picture');
     const nearArea = pic.ballPixels(near).size;
@@ -553,15 +572,20 @@ async function runChecks(browser) {
     return `ball pixels ${area} -> ${nearArea} -> ${pic.ballPixels(far).size}`;
   });
 
-  await check('a drag on the picture turns the camera, and takes no pointer lock', async () => {
+  await check('a drag beside the ball turns the camera, and takes no pointer lock', async () => {
     const canvas = await q.canvasBox();
-    const start = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH).x;
-    await q.page.mouse.move(canvas.x + 300, canvas.y + 300);
+    const shot = await q.screenshot();
+    const ball = pic.ballPixels(shot);
+    const start = pic.centroid(ball, WIDTH).x;
+    // Beside the ball: 60 pixels left of its leftmost lit pixel, at its middle's height.
+    const box = pic.boundingBox(ball, WIDTH, 0);
+    let x = Math.max(5, box.x0 - 60);
+    const y = Math.round(pic.centroid(ball, WIDTH).y);
+    await q.page.mouse.move(canvas.x + x, canvas.y + y);
     await q.page.mouse.down();
-    let x = 300;
     const after = await waitFor('the ball to slide left', async () => {
       x += 16;
-      await q.page.mouse.move(canvas.x + x, canvas.y + 300);
+      await q.page.mouse.move(canvas.x + x, canvas.y + y);
       await sleep(120);
       const shot = await q.screenshot();
       const ball = pic.ballPixels(shot);
@@ -795,6 +819,19 @@ async function studioChecks(browser) {
   };
   const figures = () => s.page.evaluate(() => [...document.getElementById('figures').children].map(line => line.textContent).join('\n'));
   const figureTick = async () => Number(/at tick (\d+)/.exec(await figures())[1]);
+  // The status line and the figures, read in one go, say the same thing
+  // at every look, `frames` looks about two frames apart.
+  const agree = async (what, frames) => {
+    for (let i = 0; i < frames; i++) {
+      const both = await s.page.evaluate(() => ({status: document.getElementById('status').textContent,
+        first: document.getElementById('figures').firstChild.textContent.split('\n')[0]}));
+      const state = /^(PAUSED|running|slow motion) at tick (\d+)$/.exec(both.first);
+      const said = /^(Paused|Running|Slow motion) at tick (\d+)/.exec(both.status);
+      expect(state && said && state[1].toLowerCase() === said[1].toLowerCase() && state[2] === said[2],
+             `${what}: the status says "${both.status}", the figures "${both.first}"`);
+      await sleep(37);
+    }
+  };
   const logSays = (pattern, what) => waitFor(what || String(pattern), async () => pattern.exec((await s.state()).log));
   const logCount = async pattern => ((await s.state()).log.match(new RegExp(pattern.source, 'g')) || []).length;
   // A value typed into a slider's number field and entered, as a user would.
@@ -821,6 +858,11 @@ async function studioChecks(browser) {
       expect(/^stable \(stiffness ratio/.test(shown.verdict) && shown.tone === 'good', `verdict "${shown.verdict}" (${shown.tone})`);
       expect(/NZ 10 x NXY 10/.test(text) && /200 masses, 760 springs/.test(text), 'figures: ' + text);
       expect(shown.charts === 2, `${shown.charts} chart canvases`);
+      // The text box holds the configuration in force from the start: the
+      // shipped quivel.cfg as it is, its values being the ones in force.
+      const box = await s.page.evaluate(() => document.getElementById('config-text').value);
+      const shipped = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8');
+      expect(box === shipped, `the text box holds:\n${box}`);
       return `${shown.lines} lines; ${shown.verdict}`;
     });
 
@@ -840,6 +882,7 @@ async function studioChecks(browser) {
       expect(differing(moving, later) === 0, `${differing(moving, later)} pixels changed while paused`);
       expect(framesLater > frames + 10, `${framesLater - frames} frames in 1.2 s while paused`);
       expect(await figureTick() === tick && /PAUSED at tick/.test(await figures()), 'figures: ' + await figures());
+      await agree('paused', 15);
       return `paused at tick ${tick}; ${framesLater - frames} frames drawn, none changed`;
     });
 
@@ -864,6 +907,7 @@ async function studioChecks(browser) {
       expect(changed === 0, `${changed} pixels differ from the start picture`);
       await s.page.click('#pause');
       await logSays(/resumed at tick 0\n/);
+      await agree('running', 15);
       return `the pushed ball differed by ${differing(start, moving)} pixels, the reset one by ${changed}`;
     });
 
@@ -903,6 +947,11 @@ async function studioChecks(browser) {
         return /^unstable/.test(v.textContent) && v.className === 'bad' ? v.textContent : null;
       }));
       expect(verdict === said[1], `the page says "${verdict}", the log "${said[1]}"`);
+      // A screen reader hears the value, not the slider's position.
+      const spoken = await waitFor('the slider\'s value text', () => s.page.evaluate(() => {
+        const words = document.getElementById('ks').getAttribute('aria-valuetext');
+        return words === 'KS 0.19' ? words : null;
+      }));
       const kinetic = async () => Number(/kinetic (\S+)/.exec(await figures())[1]);
       await push('#push-up', 500);
       await sleep(1000);
@@ -1131,6 +1180,46 @@ async function studioChecks(browser) {
       expect(/all \d+ hashes matched/.test(answers[0]) && /differs at tick/.test(answers[1]) && /all \d+ hashes matched/.test(answers[2]),
              answers.join('; '));
       return `${moving} masses moving at native.rec's start; ` + answers.join('; ');
+    });
+    await check('after a lost context the page comes back with the pasted quivel.cfg and the values in force; a recording stops with a line', async () => {
+      const shipped = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8');
+      const pasted = '# kept through a lost context\n' + shipped.replace(/^MLF .*$/m, 'MLF 1.01');
+      const reloads = await logCount(/reloaded, /);
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, pasted);
+      await s.page.click('#apply-config');
+      await waitFor('the reload', async () => await logCount(/reloaded, /) > reloads);
+      await enter('ks-value', 0.12);
+      await logSays(/KS 0\.12 from the panel/);
+      const recordings = await s.page.evaluate(() => quivelStudio.recordings.length);
+      await s.page.click('#record');
+      await logSays(/recording started: [^\n]*\n/);
+      const run = await s.page.evaluate(() => {
+        window.loseStudioContext = quivelPage.module.canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+        loseStudioContext.loseContext();
+        return quivelPage.run;
+      });
+      await waitFor('the page to say so', async () => /context was lost/.test((await s.state()).status));
+      const lostLog = (await s.state()).log;
+      expect(/the picture's WebGL context was lost: the recording ends here\nrecording stopped: [^\n]+, \d+ ticks\n/.test(lostLog),
+             'the log ends:\n' + lostLog.slice(-300));
+      const ended = await waitFor('the recording handed over', () => s.page.evaluate(n => quivelStudio.recordings[n], recordings));
+      expect(/^end \d+ \d+/m.test(ended.text), 'the recording has no end line:\n' + ended.text.slice(-200));
+      await s.page.evaluate(() => loseStudioContext.restoreContext());
+      await waitFor('the next run\'s ticks', async () =>
+        (await s.page.evaluate(() => quivelPage.run)) === run + 1 && (await s.state()).ticks >= 5);
+      await sleep(500);
+      const after = await s.page.evaluate(() => ({
+        ks: document.getElementById('ks-value').value, mlf: document.getElementById('mlf-value').value,
+        box: document.getElementById('config-text').value, status: document.getElementById('status').textContent,
+        recording: quivelPage.module._quivel_studio_recording()}));
+      expect(after.ks === '0.12' && after.mlf === '1.01', `KS ${after.ks}, MLF ${after.mlf} after the restore`);
+      expect(after.box === pasted.replace(/^KS .*$/m, 'KS 0.12'), 'the text box holds:\n' + after.box);
+      expect(after.recording === 0, 'a recording runs in the new run');
+      // Back to the shipped file for the checks that follow.
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, shipped);
+      await s.page.click('#apply-config');
+      await logSays(/reloaded, /);
+      return `KS ${after.ks}, MLF ${after.mlf}; ${after.status}`;
     });
     await check('the studio\'s page ran without a page error', async () => {
       expect(s.errors.length === 0, 'page errors: ' + s.errors.join('; '));
