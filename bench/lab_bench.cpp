@@ -97,13 +97,13 @@ std::unique_ptr<SoftSphere> steppedBall(int k) {
 void BM_LabSphereFigures(benchmark::State& state) {
   const auto sphere = steppedBall(int(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tickFault(measureFigures(*sphere)));
+    benchmark::DoNotOptimize(measureFigures(*sphere).fault);
   }
   state.counters["springs"] = sphere->springCount;
 }
 BENCHMARK(BM_LabSphereFigures)->Arg(10)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
 
-// The same test from the ball alone: positions and over-stretch flags.
+// The alarm's test alone, as the replay asks it: positions and over-stretch flags.
 void BM_LabTickFault(benchmark::State& state) {
   const auto sphere = steppedBall(int(state.range(0)));
   for (auto _ : state) {

@@ -1,6 +1,5 @@
 #include "lab/cell_runner.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "lab/feel.h"
@@ -16,22 +15,14 @@ CellRunner::CellRunner(const SphereConfig& base) {
   if (sphere->buildError) {
     return;
   }
-  masses_.assign(sphere->masses, sphere->masses + sphere->massCount);
-  springs_.assign(sphere->springs, sphere->springs + sphere->springCount);
-  pose_ = *sphere;
-  std::copy(sphere->boxCorners, sphere->boxCorners + 8, box_);
+  fresh_ = sphere->snapshot();
+  if (!fresh_.taken()) {
+    return;
+  }
   scene_.replaceSphere(std::move(sphere));
 }
 
 CellRunner::~CellRunner() = default;
-
-void CellRunner::restore() {
-  SoftSphere& sphere = *scene_.sphere;
-  std::copy(masses_.begin(), masses_.end(), sphere.masses);
-  std::copy(springs_.begin(), springs_.end(), sphere.springs);
-  static_cast<Transform&>(sphere) = pose_;
-  std::copy(box_, box_ + 8, sphere.boxCorners);
-}
 
 bool CellRunner::run(int index, const SphereConfig& config, const MapLattice& lattice,
                      const PushScript& script, const std::function<bool()>& keepGoing,
@@ -39,8 +30,8 @@ bool CellRunner::run(int index, const SphereConfig& config, const MapLattice& la
   if (!built()) {
     return false;
   }
-  restore();
-  if (!scene_.sphere->retune(config)) {
+  // The constants are retune's to set; the motion is the fresh build's.
+  if (!scene_.sphere->restore(fresh_) || !scene_.sphere->retune(config)) {
     return false;
   }
   StabilityVerdict verdict =

@@ -10,14 +10,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/scene_state.h"
 #include "lab/map_cell.h"
 #include "lab/map_lattice.h"
-#include "math/transform.h"
-#include "sim/mass.h"
-#include "sim/spring.h"
+#include "sim/sphere_snapshot.h"
 
 class CellRunner {
  public:
@@ -37,11 +34,6 @@ class CellRunner {
            const PushScript& script, const std::function<bool()>& keepGoing, MapCell& cell);
 
  private:
-  void restore();  // the ball as it stood when built, before any step
-
-  SceneState scene_;  // its ball, steered by the push
-  std::vector<Mass> masses_;
-  std::vector<Spring> springs_;  // their masses are the scene's ball's own
-  Transform pose_;
-  Vector3 box_[8];
+  SceneState scene_;      // its ball, steered by the push
+  SphereSnapshot fresh_;  // the ball as it stood when built, before any step
 };

@@ -14,7 +14,7 @@ TickSample sampleSphere(const SoftSphere& sphere, const LatticeModes& modes) {
   s.elastic = figures.elastic;
   s.maxStretch = figures.maxStretch;
   s.overStretched = figures.overStretched;
-  s.finite = figures.finite;
+  s.fault = figures.fault;
 
   std::vector<double> x;
   modes.deformation(sphere, x);

@@ -85,8 +85,8 @@ struct PlotFrame {
 void frameTicks(const PushRun& run, const PlotLabels& labels, PlotFrame& f) {
   f.lastTick = labels.lastTickShown > 0 ? labels.lastTickShown : run.ticks.back().tick;
   for (const TickSample& s : run.ticks) {
-    if (!s.finite || !std::isfinite(s.kinetic) || !std::isfinite(s.elastic) ||
-        !std::isfinite(s.maxStretch)) {
+    if (s.fault == TickFault::kNotFinite || !std::isfinite(s.kinetic) ||
+        !std::isfinite(s.elastic) || !std::isfinite(s.maxStretch)) {
       f.blowUpTick = s.tick;
       f.lastTick = std::min(f.lastTick, s.tick + s.tick / 20 + 1);
       break;

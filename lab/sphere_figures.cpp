@@ -17,10 +17,6 @@ void addMasses(const SoftSphere& sphere, SphereFigures& f) {
     f.kinetic += kinetic;
     const double drag = m.drag;
     f.dragTook += drag > 0.0 ? kinetic * (1.0 / (drag * drag) - 1.0) : NAN;
-    const Vector3& p = m.position;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-      f.finite = false;
-    }
   }
 }
 
@@ -67,5 +63,6 @@ SphereFigures measureFigures(const SoftSphere& sphere) {
   f.springCount = sphere.springCount;
   addMasses(sphere, f);
   addSprings(sphere, f);
+  f.fault = tickFault(sphere);
   return f;
 }

@@ -6,6 +6,8 @@
 // nothing of them.
 #pragma once
 
+#include "lab/tick_fault.h"
+
 class SoftSphere;
 
 struct SphereFigures {
@@ -26,7 +28,7 @@ struct SphereFigures {
   // Springs whose length / restLength is NaN or infinite: a blown-up ball's
   // step finds none of them over-stretched, since NaN compares false.
   int nonFiniteStretch = 0;
-  bool finite = true;  // every mass's position is finite
+  TickFault fault = TickFault::kNone;  // tickFault of the ball measured
 
   double total() const { return kinetic + elastic; }
 };

@@ -21,6 +21,7 @@
 #include "math/vector3.h"
 #include "sim/mass.h"
 #include "sim/sphere_config.h"
+#include "sim/sphere_snapshot.h"
 #include "sim/spring.h"
 #include "sim/surface_triangle.h"
 
@@ -84,6 +85,17 @@ class SoftSphere : public Transform {
   // and kd (the lattice's masses are equal, so one factor serves them all);
   // 1 for a ball that was not built.
   double springSoftening() const;
+
+  // The ball's motion as it stands (sphere_snapshot.h). Throws nothing: when
+  // there is no memory for the copy, the snapshot is not taken().
+  SphereSnapshot snapshot() const;
+
+  // Puts back a snapshot of this ball or of one built from the same
+  // configuration: pose, masses and spring flags as they stood, every
+  // mass's force cleared as a step leaves it, the box refitted. The
+  // constants stay the ball's own. False, changing nothing, for a snapshot
+  // not taken or of another lattice.
+  bool restore(const SphereSnapshot& state);
 
   // Refits boxCorners around the current position of every mass.
   void updateBoundingBox();

@@ -208,6 +208,56 @@ QUIVEL_AVX2_INLINE void scatterBatch(Spring* s, const SpringBatch& b, int count)
   }
 }
 
+// The force of every spring of the batch whose bit in `held` is set, kept in
+// the spring as scatterBatch keeps it, but added to neither end.
+QUIVEL_AVX2_INLINE void keepBatch(Spring* s, const SpringBatch& b, int held) {
+  for (int j = 0; j < 8; ++j) {
+    if ((held >> j & 1) == 0) {
+      continue;
+    }
+    Spring& spring = s[j];
+    const __m128 force =
+        j < 4 ? _mm256_castps256_ps128(b.f[j]) : _mm256_extractf128_ps(b.f[j - 4], 1);
+    const __m128 relative = _mm256_castps256_ps128(b.rows[j]);  // dx, dy, dz, rx
+    _mm_storeu_ps(&spring.force.x,
+                  _mm_blend_ps(_mm_permute_ps(force, _MM_SHUFFLE(0, 3, 2, 1)), relative, 8));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&spring.relativeVelocity.y),
+                  _mm256_extractf128_ps(b.rows[j], 1));  // ry, rz
+    spring.overStretched = false;
+  }
+}
+
+// Spring::formHeldForce for springs [first, last), eight at a time: every
+// spring reads its ends as they stood at the start, so no batch needs
+// another's results.
+QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, std::vector<int>& torn) {
+  int i = first;
+  for (; i + 8 <= last; i += 8) {
+    Spring* s = springs + i;
+    if (i + 72 <= last) {
+      for (int line = 0; line < 8 * int(sizeof(Spring)); line += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(s + 64) + line, _MM_HINT_T0);
+      }
+    }
+    SpringBatch b;
+    gatherBatch(s, b);
+    measureBatch(b);
+    const int stretched = _mm256_movemask_ps(_mm256_cmp_ps(b.lengthF, b.maxLength, _CMP_GT_OQ));
+    formForces(b);
+    keepBatch(s, b, ~stretched & 0xff);
+    for (int j = 0; j < 8; ++j) {
+      if (stretched >> j & 1) {
+        torn.push_back(i + j);
+      }
+    }
+  }
+  for (; i < last; ++i) {
+    if (!springs[i].formHeldForce()) {
+      torn.push_back(i);
+    }
+  }
+}
+
 // Springs [first, last) in slot order, eight at a time where none of the
 // eight is over-stretched. A batch with an over-stretched spring keeps the
 // forces of the springs before it and runs the rest in order, so the
@@ -272,6 +322,34 @@ QUIVEL_AVX2 void massesInOneFittingPass(Mass* masses, int count, Vector3* boxCor
   setBoxCorners(boxCorners, Vector3(l[0], l[1], l[2]), Vector3(h[0], h[1], h[2]));
 }
 
+// massesInOneFittingPass for a run of masses, widening lo and hi, which the
+// caller starts.
+QUIVEL_AVX2 void integrateRangeWidening(Mass* masses, int count, Vector3& boxLo, Vector3& boxHi) {
+  const __m128 zero4 = _mm_setzero_ps();
+  __m128 lo = _mm_setr_ps(boxLo.x, boxLo.y, boxLo.z, 0.0f);
+  __m128 hi = _mm_setr_ps(boxHi.x, boxHi.y, boxHi.z, 0.0f);
+  for (int i = 0; i < count; ++i) {
+    Mass& m = masses[i];
+    const __m128 force = _mm_loadu_ps(&m.force.x);
+    const __m128 velocity = _mm_loadu_ps(&m.velocity.x);
+    const __m128 next = _mm_loadu_ps(&m.nextPosition.x);
+    const __m128 v = _mm_add_ps(velocity, _mm_div_ps(force, _mm_set1_ps(m.mass)));
+    const __m128 nextNext = _mm_blend_ps(_mm_add_ps(next, v), next, 8);
+    const __m128 dragged = _mm_mul_ps(v, _mm_set1_ps(m.drag));
+    _mm_storeu_ps(&m.force.x, zero4);
+    _mm_storeu_ps(&m.position.x, next);
+    _mm_storeu_ps(&m.velocity.x, dragged);
+    _mm_storeu_ps(&m.nextPosition.x, nextNext);
+    lo = _mm_min_ps(next, lo);
+    hi = _mm_max_ps(next, hi);
+  }
+  alignas(16) float l[4], h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  boxLo = Vector3(l[0], l[1], l[2]);
+  boxHi = Vector3(h[0], h[1], h[2]);
+}
+
 }  // namespace
 
 bool stepKernelsAvailable() {
@@ -289,6 +367,14 @@ void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners) {
   }
 }
 
+void formHeldForcesInBatches(Spring* springs, int first, int last, std::vector<int>& torn) {
+  heldForcesInBatches(springs, first, last, torn);
+}
+
+void integrateAndWidenBox(Mass* masses, int count, Vector3& lo, Vector3& hi) {
+  integrateRangeWidening(masses, count, lo, hi);
+}
+
 #else
 
 bool stepKernelsAvailable() {
@@ -301,6 +387,12 @@ void applySpringsInBatches(Spring*, int) {
   std::abort();
 }
 void integrateAndFitVectors(Mass*, int, Vector3*) {
+  std::abort();
+}
+void formHeldForcesInBatches(Spring*, int, int, std::vector<int>&) {
+  std::abort();
+}
+void integrateAndWidenBox(Mass*, int, Vector3&, Vector3&) {
   std::abort();
 }
 

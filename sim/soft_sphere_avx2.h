@@ -5,6 +5,8 @@
 // SoftSphere::updateBoundingBox), which the identity tests check.
 #pragma once
 
+#include <vector>
+
 #include "math/vector3.h"
 #include "sim/mass.h"
 #include "sim/spring.h"
@@ -22,3 +24,13 @@ void applySpringsInBatches(Spring* springs, int count);
 // new positions in the same pass, as updateBoundingBox fits them. Does
 // nothing when count is 0.
 void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners);
+
+// The threaded step's two kernels.
+// Spring::formHeldForce for springs [first, last), eight at a time; the
+// index of every spring found over-stretched (left untouched) is appended to
+// torn, in slot order.
+void formHeldForcesInBatches(Spring* springs, int first, int last, std::vector<int>& torn);
+
+// Mass::integrate for masses [0, count), widening lo and hi (which the caller
+// starts) around their new positions as updateBoundingBox widens its box.
+void integrateAndWidenBox(Mass* masses, int count, Vector3& lo, Vector3& hi);

@@ -54,6 +54,20 @@ void Spring::retune(float ks_, float kd_, float maxLengthFactor_, int stretchedT
 }
 
 void Spring::applyForce() {
+  formForce();
+  massA->force = Vector3::add(massA->force, force);
+  massB->force = Vector3::subtract(massB->force, force);
+}
+
+void Spring::formForce() {
+  form(true);
+}
+
+bool Spring::formHeldForce() {
+  return form(false);
+}
+
+bool Spring::form(bool mayCut) {
   const Vector3 delta = Vector3::subtract(massB->position, massA->position);
   const double length = delta.length();
   const float lengthF = float(length);
@@ -67,6 +81,9 @@ void Spring::applyForce() {
 
   overStretched = false;
   if (lengthF > maxLength) {
+    if (!mayCut) {
+      return false;
+    }
     overStretched = true;
     if (stretchedToMaxMode & kTakeOneVelocity) {
       if (springDraw() % 2 == 0) {
@@ -86,7 +103,5 @@ void Spring::applyForce() {
   const float magnitude =
       float(double(extension) * ks + Vector3::dot(direction, relativeVelocity) * kd);
   force = Vector3::scale(direction, magnitude);
-
-  massA->force = Vector3::add(massA->force, force);
-  massB->force = Vector3::subtract(massB->force, force);
+  return true;
 }

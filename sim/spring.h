@@ -53,4 +53,18 @@ class Spring {
   // cuts its ends' velocities to a tenth at once (after the exchange its mode
   // asks for, which may call rand() once); later springs and integrate see it.
   void applyForce();
+
+  // applyForce without its last step: force, relativeVelocity and
+  // overStretched are set and an over-stretched spring cuts its ends'
+  // velocities, but neither end's force changes. The threaded step forms
+  // every spring this way and then lets each mass add its springs' forces.
+  void formForce();
+
+  // formForce for a spring that its ends, as they stand, hold within
+  // maxLength; true. An over-stretched spring is left as it was, its ends
+  // untouched and nothing drawn, and the answer is false.
+  bool formHeldForce();
+
+ private:
+  bool form(bool mayCut);  // formForce when mayCut, formHeldForce otherwise
 };

@@ -220,7 +220,7 @@ void Studio::figuresTaken() {
   }
   chartWaiting_ = false;
   chart_.add(figures_, chartedTick_);
-  session_.time().checkTick(chartedTick_, tickFault(figures_));
+  session_.time().checkTick(chartedTick_, figures_.fault);
 }
 
 PanelState Studio::panel(unsigned nowMs) {

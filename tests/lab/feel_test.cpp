@@ -58,7 +58,7 @@ TEST(LabFeelMetricsTest, RunEndingAboveTheLineOrWithNaNsHasNotSettled) {
   // Ends at tick 60, where the energy is still e^-2.5 of its peak.
   EXPECT_FALSE(measureFeel(syntheticRun(60), 0.5, 0.075, 0.09, 0.95).settled);
   PushRun blown = syntheticRun(400);
-  blown.ticks[300].finite = false;
+  blown.ticks[300].fault = TickFault::kNotFinite;
   blown.ticks[300].kinetic = NAN;
   const FeelMetrics f = measureFeel(blown, 0.5, 0.075, 0.09, 0.95);
   EXPECT_FALSE(f.settled);

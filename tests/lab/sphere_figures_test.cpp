@@ -100,7 +100,7 @@ TEST(Figures, OverStretchedSpringsOfThisTick) {
 // however many springs come after the first.
 TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
   const auto sphere = ball(3, 4);
-  EXPECT_TRUE(measureFigures(*sphere).finite);
+  EXPECT_EQ(measureFigures(*sphere).fault, TickFault::kNone);
   EXPECT_EQ(measureFigures(*sphere).nonFiniteStretch, 0);
   Mass& lost = sphere->masses[2];
   lost.position.x = std::nanf("");
@@ -112,7 +112,7 @@ TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
   const SphereFigures f = measureFigures(*sphere);
   EXPECT_TRUE(std::isnan(f.maxStretch));
   EXPECT_TRUE(std::isnan(f.minStretch));
-  EXPECT_FALSE(f.finite);
+  EXPECT_EQ(f.fault, TickFault::kNotFinite);
   EXPECT_GT(atLost, 1);
   EXPECT_EQ(f.nonFiniteStretch, atLost);
 }
@@ -121,7 +121,7 @@ TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
 TEST(Figures, AnInfinitePositionIsNotFinite) {
   const auto sphere = ball(3, 4);
   sphere->masses[5].position.z = INFINITY;
-  EXPECT_FALSE(measureFigures(*sphere).finite);
+  EXPECT_EQ(measureFigures(*sphere).fault, TickFault::kNotFinite);
 }
 
 // Shrinking the ball to half about its centre compresses every spring to

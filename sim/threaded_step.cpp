@@ -1,0 +1,184 @@
+#include "sim/threaded_step.h"
+
+// The phases must match the plain step bit for bit: no product may be fused
+// into a following sum where the plain forms round in between.
+#ifdef __clang__
+#pragma STDC FP_CONTRACT OFF
+#endif
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "sim/box_fit.h"
+#include "sim/soft_sphere.h"
+#include "sim/soft_sphere_avx2.h"
+#include "sim/sphere_push.h"
+
+namespace {
+
+// Run `part` of `parts` of [0, count): equal runs, the last ones one shorter.
+int runStart(int count, int parts, int part) {
+  return int(std::int64_t(count) * part / parts);
+}
+
+// lo and hi take a run's box as widenBox would have taken its masses one by
+// one: a run's box starts from +inf and -inf, which no coordinate widens
+// (an infinite one leaves the same bits), and a NaN in the box is kept.
+void joinBox(Vector3& lo, Vector3& hi, const Vector3& runLo, const Vector3& runHi) {
+  if (lo.x > runLo.x)
+    lo.x = runLo.x;
+  if (lo.y > runLo.y)
+    lo.y = runLo.y;
+  if (lo.z > runLo.z)
+    lo.z = runLo.z;
+  if (hi.x < runHi.x)
+    hi.x = runHi.x;
+  if (hi.y < runHi.y)
+    hi.y = runHi.y;
+  if (hi.z < runHi.z)
+    hi.z = runHi.z;
+}
+
+}  // namespace
+
+ThreadedStep::ThreadedStep(SoftSphere& sphere, int threads)
+    : sphere_(sphere), kernels_(stepKernelsAvailable()), team_(threads < 1 ? 1 : threads) {
+  const int masses = sphere.massCount;
+  linkStart_.assign(std::size_t(masses) + 1, 0);
+  for (int i = 0; i < sphere.springCount; ++i) {
+    ++linkStart_[std::size_t(sphere.springs[i].massA - sphere.masses) + 1];
+    ++linkStart_[std::size_t(sphere.springs[i].massB - sphere.masses) + 1];
+  }
+  for (int m = 0; m < masses; ++m) {
+    linkStart_[std::size_t(m) + 1] += linkStart_[std::size_t(m)];
+  }
+  links_.resize(std::size_t(linkStart_[std::size_t(masses)]));
+  std::vector<int> filled(linkStart_.begin(), linkStart_.end() - 1);
+  for (int i = 0; i < sphere.springCount; ++i) {
+    const Spring& s = sphere.springs[i];
+    links_[std::size_t(filled[std::size_t(s.massA - sphere.masses)]++)] = 2 * i;
+    links_[std::size_t(filled[std::size_t(s.massB - sphere.masses)]++)] = 2 * i + 1;
+  }
+  const std::size_t parts = std::size_t(team_.size());
+  torn_.resize(parts);
+  lo_.resize(parts);
+  hi_.resize(parts);
+  tornEnd_.assign(std::size_t(masses), 0);
+}
+
+template <typename Phase>
+void ThreadedStep::runPhase(Phase phase) {
+  auto job = [this, phase](int part) { (this->*phase)(part); };
+  team_.run(job);
+}
+
+void ThreadedStep::step() {
+  SoftSphere& s = sphere_;
+  if (s.massCount > 0) {
+    runPhase(&ThreadedStep::formSprings);
+    formTornNeighbourhood();
+    runPhase(&ThreadedStep::sumForces);
+    pushFirstRing(s.masses, s.massCount, s.nxy, s.nz, s.forceDamp, s.position());
+    boxStart_ = s.masses[0].nextPosition;  // read before any part integrates mass 0
+    runPhase(&ThreadedStep::integrate);
+    Vector3 lo = lo_[0];
+    Vector3 hi = hi_[0];
+    for (std::size_t part = 1; part < lo_.size(); ++part) {
+      joinBox(lo, hi, lo_[part], hi_[part]);
+    }
+    setBoxCorners(s.boxCorners, lo, hi);
+  }
+  s.setIdentity();
+}
+
+void ThreadedStep::formSprings(int part) {
+  const int first = runStart(sphere_.springCount, team_.size(), part);
+  const int last = runStart(sphere_.springCount, team_.size(), part + 1);
+  std::vector<int>& torn = torn_[std::size_t(part)];
+  torn.clear();
+  if (kernels_) {
+    formHeldForcesInBatches(sphere_.springs, first, last, torn);
+    return;
+  }
+  for (int i = first; i < last; ++i) {
+    if (!sphere_.springs[i].formHeldForce()) {
+      torn.push_back(i);
+    }
+  }
+}
+
+void ThreadedStep::formTornNeighbourhood() {
+  Spring* springs = sphere_.springs;
+  const Mass* masses = sphere_.masses;
+  refit_.clear();
+  for (const std::vector<int>& torn : torn_) {
+    for (int i : torn) {
+      tornEnd_[std::size_t(springs[i].massA - masses)] = 1;
+      tornEnd_[std::size_t(springs[i].massB - masses)] = 1;
+    }
+  }
+  // Only a torn spring changes a velocity, and only its ends': every spring
+  // at such an end, and no other, may read a velocity the plain step had
+  // changed by the time it came to it.
+  for (const std::vector<int>& torn : torn_) {
+    for (int i : torn) {
+      for (const Mass* end : {springs[i].massA, springs[i].massB}) {
+        const std::size_t m = std::size_t(end - masses);
+        if (tornEnd_[m] == 0) {
+          continue;  // this end's springs are listed already
+        }
+        tornEnd_[m] = 0;
+        for (int k = linkStart_[m]; k < linkStart_[m + 1]; ++k) {
+          refit_.push_back(links_[std::size_t(k)] / 2);
+        }
+      }
+    }
+  }
+  if (refit_.empty()) {
+    return;
+  }
+  std::sort(refit_.begin(), refit_.end());
+  refit_.erase(std::unique(refit_.begin(), refit_.end()), refit_.end());
+  for (int i : refit_) {
+    springs[i].formForce();
+  }
+}
+
+void ThreadedStep::sumForces(int part) {
+  const int first = runStart(sphere_.massCount, team_.size(), part);
+  const int last = runStart(sphere_.massCount, team_.size(), part + 1);
+  const Spring* springs = sphere_.springs;
+  for (int m = first; m < last; ++m) {
+    Vector3 force = sphere_.masses[m].force;
+    for (int k = linkStart_[std::size_t(m)]; k < linkStart_[std::size_t(m) + 1]; ++k) {
+      const int link = links_[std::size_t(k)];
+      const Vector3& f = springs[link / 2].force;
+      force = (link & 1) != 0 ? Vector3::subtract(force, f) : Vector3::add(force, f);
+    }
+    sphere_.masses[m].force = force;
+  }
+}
+
+void ThreadedStep::integrate(int part) {
+  const int first = runStart(sphere_.massCount, team_.size(), part);
+  const int last = runStart(sphere_.massCount, team_.size(), part + 1);
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  Vector3 lo(inf, inf, inf);
+  Vector3 hi(-inf, -inf, -inf);
+  if (part == 0) {
+    lo = hi = boxStart_;  // the plain fit starts from the first mass
+  }
+  if (kernels_) {
+    integrateAndWidenBox(sphere_.masses + first, last - first, lo, hi);
+  } else {
+    for (int m = first; m < last; ++m) {
+      Mass& mass = sphere_.masses[m];
+      mass.integrate();
+      widenBox(lo, hi, mass.position);
+    }
+  }
+  lo_[std::size_t(part)] = lo;
+  hi_[std::size_t(part)] = hi;
+}

@@ -1,0 +1,61 @@
+// ThreadedStep: SoftSphere::step on several threads, for the tools (the
+// lab's push run and the studio); quivel steps on its one thread. It gives
+// the plain step's bits on any number of threads, torn ticks and every STMM
+// included, by forming the tick in phases whose sums run in the plain order:
+//
+//   1. every spring held within its maximum length forms its force into its
+//      own slot (Spring::formHeldForce), the springs shared out in runs;
+//   2. on the calling thread, only in a tick with over-stretched springs:
+//      every spring that touches an end of one is formed again in slot
+//      order (Spring::formForce), so each velocity cut, and each rand()
+//      draw of STMM 1, happens where and when the plain step has it;
+//   3. every mass adds its springs' forces in slot order, as the plain
+//      step's applyForce calls add them, the masses shared out in runs;
+//   4. on the calling thread, the push on the first rings;
+//   5. every mass integrates and each run fits its part of the box, which
+//      the calling thread joins in index order.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "math/vector3.h"
+#include "sim/worker_team.h"
+
+class SoftSphere;
+
+class ThreadedStep {
+ public:
+  // Steps `sphere`, which must outlive it and keep its lattice, on up to
+  // `threads` threads (fewer if the system gives fewer). Lists every mass's
+  // springs once, here: the step itself allocates only when a tick tears
+  // more springs than any before it.
+  ThreadedStep(SoftSphere& sphere, int threads);
+
+  int threads() const { return team_.size(); }
+
+  // One tick of the sphere: the bits SoftSphere::stepPlain gives.
+  void step();
+
+ private:
+  void formSprings(int part);
+  void formTornNeighbourhood();
+  void sumForces(int part);
+  void integrate(int part);
+  template <typename Phase>
+  void runPhase(Phase phase);
+
+  SoftSphere& sphere_;
+  bool kernels_;
+  WorkerTeam team_;
+  // Mass m's springs are links_[linkStart_[m] ... linkStart_[m + 1]), each
+  // 2 * slot + 1 where m is the spring's second end (its force subtracted)
+  // and 2 * slot where it is the first, in slot order.
+  std::vector<int> linkStart_;
+  std::vector<int> links_;
+  std::vector<std::vector<int>> torn_;  // per part: springs phase 1 left over-stretched
+  std::vector<unsigned char> tornEnd_;  // per mass: an end of a torn spring this tick
+  std::vector<int> refit_;              // springs formed again in slot order
+  std::vector<Vector3> lo_, hi_;        // per part: its masses' box
+  Vector3 boxStart_;                    // mass 0's new position, where the box starts
+};
