@@ -22,10 +22,11 @@ void SceneState::replaceSphere(std::unique_ptr<SoftSphere> ball) {
     ball->showBox = sphere->showBox;
   }
   input.steerables[0] = ball.get();
+  grabs.letGoAll();
   sphere = std::move(ball);  // frees the old ball, which nothing points at now
 }
 
 void SceneState::update(int mouseDx, int mouseDy) {
-  sphere->step();
+  sphere->step(&grabs.held);
   applySteering(input, mouseDx, mouseDy);
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "core/grab_set.h"
 #include "core/input.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
@@ -20,6 +21,7 @@ class SceneState {
   std::unique_ptr<Camera> camera;      // steerable 1; null until createCamera
   std::unique_ptr<SoftSphere> sphere;  // steerable 0; null until the first replaceSphere
   InputState input;  // the key table's state; its steerables point at the two above
+  GrabSet grabs;     // the tools' grabs on the ball; quivel holds none
 
   // A camera at its start (placeCamera), registered as steerable 1.
   void createCamera();
@@ -29,7 +31,7 @@ class SceneState {
   // roll, the controlled object) stays as it is. `ball` must not be null.
   void replaceSphere(std::unique_ptr<SoftSphere> ball);
 
-  // One tick: the sphere's step, then the steering of the controlled object
+  // One tick: the sphere's step with the grabs held, then the steering of the controlled object
   // with the tick's mouse motion (dx right, dy down, pixels), so that this
   // tick's steering becomes the next step's push.
   void update(int mouseDx, int mouseDy);

@@ -21,6 +21,7 @@
 #include "math/vector3.h"
 #include "sim/mass.h"
 #include "sim/sphere_config.h"
+#include "sim/sphere_grab.h"
 #include "sim/sphere_snapshot.h"
 #include "sim/spring.h"
 #include "sim/surface_triangle.h"
@@ -101,16 +102,18 @@ class SoftSphere : public Transform {
   void updateBoundingBox();
 
   // One tick: springs act, the steering displacement held in the Transform
-  // pushes ring 0 of the outer shell, every mass integrates and the box is
-  // refitted, and the Transform returns to the identity. Allocates nothing.
-  // Runs the AVX2 kernels where the processor has them, and gives the bits of
-  // stepPlain either way.
-  void step();
+  // pushes ring 0 of the outer shell, the held grabs pull their masses (none
+  // when null), every mass integrates and the box is refitted, and the
+  // Transform returns to the identity. Allocates nothing. Runs the AVX2
+  // kernels where the processor has them, and gives the bits of stepPlain
+  // either way.
+  void step(const SphereGrabs* grabs = nullptr);
 
   // The same tick in its straightforward form: Spring::applyForce for every
-  // spring, the push, Mass::integrate for every mass, updateBoundingBox and
-  // the reset. What step() runs where there is no AVX2, and its yardstick.
-  void stepPlain();
+  // spring, the push, the grabs, Mass::integrate for every mass,
+  // updateBoundingBox and the reset. What step() runs where there is no
+  // AVX2, and its yardstick.
+  void stepPlain(const SphereGrabs* grabs = nullptr);
 
   // Draws the enabled views; defined with the OpenGL code in
   // soft_sphere_draw.cpp (library quivel_sim_gl).
@@ -120,7 +123,7 @@ class SoftSphere : public Transform {
   // Called once, by the constructor, with nz, nxy and centre set.
   void buildLattice(const SphereConfig& config);
   // The step, with the AVX2 kernels for its two heavy phases or without.
-  void advance(bool kernels);
+  void advance(bool kernels, const SphereGrabs* grabs);
   void fail(const std::string& reason);
   void releaseLists();
 

@@ -156,7 +156,7 @@ TEST_F(LabInputTest, RefusesAMalformedStateBlockByItsLine) {
   std::ofstream("short.rec") << text;
   EXPECT_EQ(lab("--input short.rec"), 1);
   const std::string err = readFile("err.txt");
-  EXPECT_NE(err.find("short.rec is no recording the lab can use: line 16: a malformed or "
+  EXPECT_NE(err.find("short.rec is no recording the lab can use: line 17: a malformed or "
                      "misplaced mass line (expected mass 5"),
             std::string::npos)
       << err;
