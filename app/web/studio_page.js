@@ -13,7 +13,7 @@
 // cost it in ms: the studio's share (figures, chart sample, lines) plus the
 // page's (the text and its layout, the chart, the controls).
 'use strict';
-var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
+var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links: []};
 (function() {
   var $ = function(id) { return document.getElementById(id); };
   // DOM key codes of the studio's keys that the buttons press; the fresh
@@ -49,8 +49,12 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   var carried = null;
 
   // The module's hooks, for a run about to start.
+  // A run that follows a lost context starts where the last one stood;
+  // any other starts from the page's address, whose values the studio puts
+  // into quivel.cfg (a link that "Copy link" made, or one sent by someone).
   quivelStudio.hooks = function(target) {
     if (carried !== null) target.startConfig = carried;
+    else target.startLink = location.hash;
     carried = null;
     target.onRecorded = function(name) { recorded(target, name); };
     target.onPicture = function(name) { picture(target, name); };
@@ -452,6 +456,21 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     if (saved !== '') download('quivel.cfg', new Blob([saved], {type: 'text/plain'}));
   }
 
+  // The values in force into the page's address, and the address onto the
+  // clipboard where the browser allows it (the address bar holds it either
+  // way): the link opens the same setting in another browser. The studio's
+  // log says what it holds.
+  function copyLink() {
+    if (!module) return;
+    var link = text(call('quivel_studio_link'));
+    if (!link) return;
+    history.replaceState(null, '', link);
+    quivelStudio.links.push(location.href);
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(location.href).catch(function() { /* the address bar holds it */ });
+    }
+  }
+
   function replay(file) {
     file.text().then(function(content) {
       if (!module || !module.FS) return;
@@ -498,6 +517,8 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   });
   $('download-config').addEventListener('mousedown', function(event) { event.preventDefault(); });
   $('download-config').addEventListener('click', downloadConfig);
+  $('copy-link').addEventListener('mousedown', function(event) { event.preventDefault(); });
+  $('copy-link').addEventListener('click', copyLink);
   $('stmm').addEventListener('change', function() { offer(-1, Number($('stmm').value)); });
   ['nz', 'nxy'].forEach(function(id) {
     $(id).addEventListener('input', function() { $('lattice').edited = true; });

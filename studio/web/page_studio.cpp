@@ -11,6 +11,8 @@
 
 #include "app/scene.h"
 #include "app/shell.h"
+#include "core/config.h"
+#include "core/setting_link.h"
 #include "sim/soft_sphere.h"
 #include "studio/chart_history.h"
 #include "studio/config_reading.h"
@@ -132,31 +134,69 @@ void quit(void*) {
   tellPage(wasRecording, page->studio.panelShown());
 }
 
-// Module.startConfig, when the page set it (a run that follows a lost
-// context: the configuration and values that were in force), takes CONFIG's
-// place before the studio reads it.
-void takeStartConfig() {
-  const int length = EM_ASM_INT({
-    var text = Module['startConfig'];
-    return typeof text == 'string' ? lengthBytesUTF8(text) : -1;
-  });
+// Module[name], a text the page hands the run before it starts; false when
+// the page gave none.
+bool moduleText(const char* name, std::string& text) {
+  const int length = EM_ASM_INT(
+      {
+        var text = Module[UTF8ToString($0)];
+        return typeof text == 'string' ? lengthBytesUTF8(text) : -1;
+      },
+      name);
   if (length < 0) {
+    return false;
+  }
+  text.assign(std::size_t(length) + 1, '\0');
+  EM_ASM({ stringToUTF8(Module[UTF8ToString($0)], $1, $2); }, name, text.data(), length + 1);
+  text.resize(std::size_t(length));
+  return true;
+}
+
+bool writeConfig(const std::string& text) {
+  std::FILE* file = std::fopen(kConfigPath, "wb");
+  if (file == nullptr) {
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+// Before the studio reads CONFIG: Module.startConfig (a run that follows a
+// lost context: the configuration and values that were in force) takes its
+// place; else Module.startLink (the page's address) puts its values into
+// it, each value it refuses named in one line and left as CONFIG has it.
+void takeStartSetting() {
+  std::string text;
+  if (moduleText("startConfig", text)) {
+    if (!writeConfig(text)) {
+      std::fprintf(stderr, "the configuration in force could not be kept: %s stays\n", kConfigPath);
+    }
     return;
   }
-  std::string text(std::size_t(length) + 1, '\0');
-  EM_ASM({ stringToUTF8(Module['startConfig'], $0, $1); }, text.data(), length + 1);
-  text.resize(std::size_t(length));
-  std::FILE* file = std::fopen(kConfigPath, "wb");
-  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
-      std::fclose(file) != 0) {
-    std::fprintf(stderr, "the configuration in force could not be kept: %s stays\n", kConfigPath);
+  if (!moduleText("startLink", text) || text.empty() || text == "#") {
+    return;
   }
+  LinkSetting setting;
+  if (std::FILE* file = std::fopen(kConfigPath, "rb")) {
+    setting.config = readConfig(file, nullptr, &setting.grab);
+    std::fclose(file);
+  }
+  for (const std::string& refused : readSettingLink(text, setting)) {
+    std::fprintf(stderr, "link: %s\n", refused.c_str());
+  }
+  std::string saved, error;
+  if (!savedConfigText(kConfigPath, setting.config, saved, error) || !writeConfig(saved)) {
+    std::fprintf(stderr, "link refused: %s\n",
+                 error.empty() ? "quivel.cfg could not be written" : error.c_str());
+    return;
+  }
+  std::fprintf(stderr, "link: the values of the page's address are in force\n");
 }
 
 }  // namespace
 
 void runPageStudio() {
-  takeStartConfig();
+  takeStartSetting();
   std::unique_ptr<SoftSphere> ball;
   const ConfigReading reading = readStudioConfig(kConfigPath, &ball);
   if (!reading.usable) {
@@ -399,6 +439,20 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_turn_camera(int dx, int dy) {
   }
   const SteerTurn turn = steerTurn(shellScene.input, dx, dy);
   shellScene.camera->steer(turn.pitch, turn.yaw, turn.roll, 0.0f, 0.0f, 0.0f);
+}
+
+// The link to the values in force, the fragment of the page's address
+// ("#NZ=10&NXY=10&..."), as quivel-studio --link writes it.
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_link() {
+  static std::string text;  // valid until the next call, as the page reads it
+  text.clear();
+  if (page) {
+    LinkSetting setting;
+    setting.config = page->studio.time().config();
+    text = settingLink(setting);
+    std::fprintf(stderr, "the values in force as a link: %s\n", text.c_str());
+  }
+  return text.c_str();
 }
 
 }  // extern "C"

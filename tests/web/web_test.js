@@ -1181,6 +1181,50 @@ async function studioChecks(browser) {
              answers.join('; '));
       return `${moving} masses moving at native.rec's start; ` + answers.join('; ');
     });
+    await check('"Copy link" puts the values in force into the address; the link opens them in another page, a bad value refused in one line', async () => {
+      await enter('ks-value', 0.17);
+      await logSays(/KS 0\.17 from the panel/);
+      await enter('kd-value', 0.2);
+      await logSays(/KD 0\.2 from the panel/);
+      await s.page.click('#copy-link');
+      const said = await logSays(/the values in force as a link: (#[^\n]*)\n/);
+      const href = await s.page.evaluate(() => location.href);
+      const keys = said[1].slice(1).split('&').map(pair => pair.split('=')[0]);
+      expect(href.endsWith(said[1]) && /&KS=0\.17&KD=0\.2&/.test(said[1]), `the address is ${href}; the log says ${said[1]}`);
+      expect(new Set(keys).size === keys.length && ['NZ', 'NXY', 'KS', 'KD', 'MLF', 'DRAG'].every(k => keys.includes(k)),
+             'keys: ' + keys.join(' '));
+      // CONFIG here is the shipped file; the other page's, with the link's
+      // values, must read the same, but for a refused value, which keeps
+      // the shipped file's.
+      const inForce = await s.page.evaluate(() => quivelPage.module.UTF8ToString(quivelPage.module._quivel_studio_config_in_force()));
+      const opened = [];
+      for (const [link, ks, refused] of [[href, '0.17', 0], [href.replace('KS=0.17', 'KS=abc'), '0.15', 1]]) {
+        const other = await QuivelPage.open(s.page.browser(), link);
+        try {
+          await waitFor('the other page\'s controls', () => other.page.evaluate(() => {
+            const field = document.getElementById('ks-value');
+            return field !== null && field.value !== '' && document.getElementById('config-text').value !== '';
+          }));
+          const got = await other.page.evaluate(() => ({
+            ks: document.getElementById('ks-value').value, kd: document.getElementById('kd-value').value,
+            box: document.getElementById('config-text').value, log: document.getElementById('log').textContent}));
+          const lines = got.log.split('\n').filter(line => /^link: /.test(line) && !/are in force$/.test(line));
+          expect(got.ks === ks && got.kd === '0.2', `${link}: KS ${got.ks}, KD ${got.kd}`);
+          expect(got.box === inForce.replace(/^KS .*$/m, 'KS ' + ks), 'the text box holds:\n' + got.box);
+          expect(lines.length === refused && (!refused || /KS=abc/.test(lines[0])), `${link}: the log says\n${got.log}`);
+          expect(other.errors.length === 0, 'page errors: ' + other.errors.join('; '));
+          opened.push(refused ? lines[0] : `KS ${got.ks} KD ${got.kd}`);
+        } finally {
+          await other.page.close();
+        }
+      }
+      await enter('ks-value', 0.15);
+      await logSays(/KS 0\.15 from the panel/);
+      await enter('kd-value', 0.18);
+      await logSays(/KD 0\.18 from the panel/);
+      return opened.join('; ');
+    });
+
     await check('after a lost context the page comes back with the pasted quivel.cfg and the values in force; a recording stops with a line', async () => {
       const shipped = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8');
       const pasted = '# kept through a lost context\n' + shipped.replace(/^MLF .*$/m, 'MLF 1.01');
@@ -1191,8 +1235,9 @@ async function studioChecks(browser) {
       await enter('ks-value', 0.12);
       await logSays(/KS 0\.12 from the panel/);
       const recordings = await s.page.evaluate(() => quivelStudio.recordings.length);
+      const started = await logCount(/recording started: /);
       await s.page.click('#record');
-      await logSays(/recording started: [^\n]*\n/);
+      await waitFor('the recording to start', async () => await logCount(/recording started: /) > started);
       const run = await s.page.evaluate(() => {
         window.loseStudioContext = quivelPage.module.canvas.getContext('webgl').getExtension('WEBGL_lose_context');
         loseStudioContext.loseContext();
