@@ -57,3 +57,10 @@ struct SphereGrabs {
 // force + (k (target - x) - c v) and stored as a float. A slot whose mass is
 // outside [0, massCount) is passed over. Allocates nothing.
 void pullGrabbedMasses(Mass* masses, int massCount, const SphereGrabs& grabs);
+
+// Draws each held slot as a line from its mass to its target, the mass
+// marked with a point, unlit and over the frame, in world coordinates: the
+// caller has the camera's view current. Puts back the lighting, depth test,
+// texturing, line width, point size and colour it changes. Defined with the
+// OpenGL code in sphere_grab_draw.cpp (library quivel_sim_gl).
+void drawGrabs(const Mass* masses, int massCount, const SphereGrabs& grabs);

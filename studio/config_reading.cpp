@@ -3,8 +3,8 @@
 #include <new>
 #include <utility>
 
-#include "core/config.h"
 #include "core/additive_random.h"
+#include "core/config.h"
 #include "lab/scripted_verdict.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
@@ -40,13 +40,17 @@ ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphe
   ConfigRules rules;
   rules.maxBytes = kMaxConfigBytes;
   rules.textProblem = configTextProblem;
+  rules.grabKeys = true;
   const ConfigFile file = readConfigFile(path, rules);
   if (!file.ok()) {
     ConfigReading reading;
     reading.problem = file.why;
     return reading;
   }
-  return analyseStudioConfig(file.config, path, ball, judging);
+  ConfigReading reading = analyseStudioConfig(file.config, path, ball, judging);
+  reading.grabSet = true;
+  reading.grab = file.grab;
+  return reading;
 }
 
 ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/sphere_config.h"
+#include "sim/sphere_grab.h"
 
 class SoftSphere;
 
@@ -24,6 +25,10 @@ struct ConfigReading {
   // The verdict of the configuration in force, formed after start-up: it
   // brings in nothing and is not a reload (Studio's first check).
   bool verdictOnly = false;
+  // GRABK and GRABD, where the reading was of CONFIG (grabSet); a change
+  // made in the panel leaves the grab's spring as it stands.
+  bool grabSet = false;
+  GrabSpring grab;
 };
 
 // Whether a reading forms its verdict before it is handed back.

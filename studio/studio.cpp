@@ -29,6 +29,9 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
       reloads_(face.threads),
       cameraStart_(*scene.camera),
       frameStart_(Clock::now()) {
+  if (start.grabSet) {
+    scene.grabs.held.spring = start.grab;  // before any recording: its start holds it
+  }
   if (start.verdict.empty()) {
     checkStart(start.config);
   }
@@ -56,7 +59,12 @@ Studio::~Studio() {
 
 StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
   takeFigures();  // R and F9 replace the ball: no thread may still read it
-  const StudioEventResult result = session_.handleEvent(event);
+  StudioEventResult result = session_.handleEvent(event);
+  // Escape first lets go of what the mouse holds; with nothing held it
+  // quits, as in quivel.
+  if (event.pressed(Key::Escape) && session_.letGoAll()) {
+    result.quivel = InputAction::None;
+  }
   switch (result.studio) {
     case StudioAction::TogglePanel:
       toggleShown(panelShown_, "panel shown\n", "panel hidden\n");
@@ -69,6 +77,9 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
     case StudioAction::FreeCursor:
       if (face_.freeCursor) {
         toggleShown(cursorFree_, "mouse free for the panel\n", "mouse steers again\n");
+        if (!cursorFree_) {
+          session_.letGoAll();  // the mouse steers: it holds nothing
+        }
       }
       break;
     case StudioAction::CameraHome:
@@ -91,6 +102,22 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
       break;
   }
   return result;
+}
+
+bool Studio::pointerDown(int pointer, double x, double y, const PictureShape& shape) {
+  return session_.grab(pointer, *scene_.camera, rayThroughPicture(*scene_.camera, shape, x, y));
+}
+
+bool Studio::pointerMove(int pointer, double x, double y, const PictureShape& shape) {
+  return session_.drag(pointer, rayThroughPicture(*scene_.camera, shape, x, y));
+}
+
+bool Studio::pointerUp(int pointer) {
+  return session_.letGo(pointer);
+}
+
+void Studio::setGrabSpring(const GrabSpring& spring) {
+  session_.setGrabSpring(spring);
 }
 
 void Studio::toggleShown(bool& shown, const char* on, const char* off) {

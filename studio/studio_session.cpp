@@ -17,7 +17,9 @@ StudioSession::StudioSession(SceneState& scene, const ConfigReading& reading, st
 
 StudioEventResult StudioSession::handleEvent(const InputEvent& event) {
   recorder_.event(event);
-  return applyStudioEvent(event, scene_, time_);
+  const StudioEventResult result = applyStudioEvent(event, scene_, time_);
+  noteGrabs();  // R lets go of every grab with the old ball
+  return result;
 }
 
 void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball) {
@@ -31,6 +33,7 @@ void StudioSession::offerRecorded(const ConfigReading& reading) {
 
 void StudioSession::tickRecorded(int dx, int dy) {
   time_.runRecordedTick(dx, dy);
+  noteGrabs();
   if (time_.alarmTick() < 0) {  // once raised, nothing to look for until it is cleared
     time_.checkTick(time_.tick(), tickFault(*scene_.sphere));
   }
@@ -44,13 +47,112 @@ bool StudioSession::tick(int dx, int dy) {
     if (time_.bringInOffer()) {
       recorder_.reload(reading);
     }
+    // CONFIG's GRABK and GRABD count even where its eight values did not
+    // change.
+    if (reading.usable && reading.grabSet) {
+      setGrabSpring(reading.grab);
+    }
   }
   const bool stepped = time_.runTick(dx, dy);
   // A tick the ball stood still in leaves nothing to replay.
-  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere)) {
+  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere, &scene_.grabs.held)) {
     std::fprintf(log_, "recording failed: %s\n", recorder_.failure().c_str());
   }
+  noteGrabs();  // a new ball let go of every grab
   return stepped;
+}
+
+bool StudioSession::grab(int pointer, const Camera& camera, const PickRay& ray) {
+  const int slot = scene_.grabs.take(pointer, *scene_.sphere, camera, ray);
+  if (slot < 0) {
+    return false;
+  }
+  const SphereGrab& held = scene_.grabs.held.slots[slot];
+  recorder_.grab(slot, held.mass, held.target);
+  noteGrabs();
+  return true;
+}
+
+bool StudioSession::drag(int pointer, const PickRay& ray) {
+  return scene_.grabs.drag(pointer, ray) >= 0;  // recorded with the ticks it pulls in
+}
+
+bool StudioSession::letGo(int pointer) {
+  const int slot = scene_.grabs.letGo(pointer);
+  if (slot < 0) {
+    return false;
+  }
+  recorder_.letGo(slot);
+  noteGrabs();
+  return true;
+}
+
+bool StudioSession::letGoAll() {
+  bool any = false;
+  for (int slot = 0; slot < kMaxGrabs; ++slot) {
+    if (scene_.grabs.held.slots[slot].held()) {
+      scene_.grabs.release(slot);
+      recorder_.letGo(slot);
+      any = true;
+    }
+  }
+  noteGrabs();
+  return any;
+}
+
+void StudioSession::setGrabSpring(const GrabSpring& spring) {
+  if (sameGrabSpring(spring, scene_.grabs.held.spring)) {
+    return;
+  }
+  scene_.grabs.held.spring = spring;
+  recorder_.grabSpring(spring);
+}
+
+const GrabSpring& StudioSession::grabSpring() const {
+  return scene_.grabs.held.spring;
+}
+
+bool StudioSession::playGrab(const RecordingItem& item) {
+  using Kind = RecordingItem::Kind;
+  GrabSet& grabs = scene_.grabs;
+  switch (item.kind) {
+    case Kind::GrabSpring:
+      grabs.held.spring = item.grabSpring;
+      return true;
+    case Kind::Grab:
+      if (item.mass >= scene_.sphere->nz * scene_.sphere->nxy) {
+        return false;
+      }
+      grabs.hold(item.slot, item.mass, item.target);
+      noteGrabs();
+      return true;
+    case Kind::Pull:
+      grabs.retarget(item.slot, item.target);
+      return true;
+    case Kind::LetGo:
+      grabs.release(item.slot);
+      noteGrabs();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void StudioSession::noteGrabs() {
+  for (int slot = 0; slot < kMaxGrabs; ++slot) {
+    const SphereGrab& now = scene_.grabs.held.slots[slot];
+    SphereGrab& told = noted_[slot];
+    if (told.mass == now.mass) {
+      continue;
+    }
+    if (told.held()) {
+      std::fprintf(log_, "let go of mass %d at tick %ld\n", told.mass, time_.tick());
+    }
+    if (now.held()) {
+      std::fprintf(log_, "grabbed mass %d at tick %ld\n", now.mass, time_.tick());
+    }
+    told = now;
+  }
 }
 
 void StudioSession::toggleRecording(unsigned seed, bool fromState) {
@@ -91,6 +193,13 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
                        fromState ? scene_.sphere.get() : nullptr)) {
     std::fprintf(log_, "recording refused: %s\n", error.c_str());
     return;
+  }
+  // Grabs held as the recording starts are its first lines.
+  for (int slot = 0; slot < kMaxGrabs; ++slot) {
+    const SphereGrab& held = scene_.grabs.held.slots[slot];
+    if (held.held()) {
+      recorder_.grab(slot, held.mass, held.target);
+    }
   }
   std::fprintf(log_, "recording started: %s, from %s\n", recorder_.name().c_str(),
                fromState ? "the ball as it stands" : "a fresh ball");
