@@ -394,7 +394,7 @@ var quivelPage = {
       var module = studio();
       if (module && module._quivel_studio_grab && (!drag.mouse || event.button === 0)) {
         var at = onPicture(event);
-        drag.grabbed = module._quivel_studio_grab(drag.number, at.x, at.y) >= 0;
+        drag.grabbed = module._quivel_studio_grab(drag.number, at.x, at.y) === 1;
       }
       drags[event.pointerId] = drag;
     });

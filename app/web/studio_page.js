@@ -23,6 +23,11 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
   // The pace keys 6 to 9, by the slow-motion divisor each sets.
   var PACE_KEY = {1: 54, 2: 55, 4: 56, 8: 57};
   var CHART_TICKS = 400;
+  // The grab's spring, beside the studio's own sliders: its stiffness and
+  // damping (GRABK, GRABD), logarithmic from 0.001; the link and quivel.cfg
+  // carry them too.
+  var GRAB_SLIDERS = [{label: 'GRABK', low: 0.001, high: 1, digits: 3, log: true, grab: 0},
+                      {label: 'GRABD', low: 0.001, high: 1, digits: 3, log: true, grab: 1}];
   // The chart's colours, as the native panel draws them.
   var COLOURS = {kinetic: '#ffd933', elastic: '#4dccff', stretch: '#66ff66', compress: '#d980ff', limit: '#ff4040', alarm: '#ff7300'};
   var ENERGY = 'energy', STRETCH = 'stretch';
@@ -78,7 +83,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
       scales: module._malloc(8 * 6),
       values: module._malloc(8 * 8),
     };
-    if (sliders.length === 0) buildSliders(JSON.parse(text(call('quivel_studio_sliders'))));
+    if (sliders.length === 0) buildSliders(JSON.parse(text(call('quivel_studio_sliders'))).concat(GRAB_SLIDERS));
     if (!charts) charts = softwareCanvases(makeCharts);
     $('studio').hidden = false;
     shownValues = null;
@@ -381,7 +386,19 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
   }
 
   function offer(index, value, other) {
+    var s = sliders[index];
+    if (s && s.grab !== undefined) {
+      var spring = grabSpring();
+      spring[s.grab] = value;
+      call('quivel_studio_set_grab_spring', spring[0], spring[1]);
+      return;
+    }
     call('quivel_studio_offer', index, value, other || 0);
+  }
+
+  function grabSpring() {
+    call('quivel_studio_grab_spring', buffers.values);
+    return Array.prototype.slice.call(module.HEAPF64.subarray(buffers.values >> 3, (buffers.values >> 3) + 2));
   }
 
   // The controls follow the configuration the studio shows, but for the
@@ -390,6 +407,9 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
     call('quivel_studio_values', buffers.values);
     var v = module.HEAPF64.slice(buffers.values >> 3, (buffers.values >> 3) + 8);
     var values = {NZ: v[0], NXY: v[1], FD: v[2], KS: v[3], KD: v[4], MLF: v[5], STMM: v[6], DRAG: v[7]};
+    var spring = grabSpring();
+    values.GRABK = spring[0];
+    values.GRABD = spring[1];
     sliders.forEach(function(s) {
       var value = values[s.label];
       var shown = String(Number(value.toFixed(s.digits)));

@@ -1,8 +1,10 @@
 #include "studio/web/page_studio.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,9 +13,12 @@
 
 #include "app/scene.h"
 #include "app/shell.h"
+#include "app/window.h"
 #include "core/config.h"
+#include "core/pick_ray.h"
 #include "core/setting_link.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_grab.h"
 #include "studio/chart_history.h"
 #include "studio/config_reading.h"
 #include "studio/config_save.h"
@@ -98,6 +103,18 @@ void takePicture() {
   std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
 }
 
+// The picture as the canvas draws it now, for the grab's ray: the shell's
+// projection over the drawing surface.
+PictureShape pictureShape() {
+  PictureShape shape;
+  if (const SDL_Surface* surface = SDL_GetVideoSurface()) {
+    shape.width = surface->w;
+    shape.height = surface->h;
+  }
+  shape.fieldOfView = shell.fieldOfView;
+  return shape;
+}
+
 // Every event takes the studio's path, as natively.
 bool takeEvent(void*, const InputEvent& event) {
   const bool wasRecording = page->studio.session().recorder().recording();
@@ -111,8 +128,14 @@ void update(void*, int dx, int dy) {
   page->studio.tick(SDL_GetTicks(), dx, dy);
 }
 
-// After the scene's frame: the lines for the page, and the picture asked for.
+// After the scene's frame: each grab's line and mark, in the scene's view as
+// the native studio draws them, the lines for the page, and the picture
+// asked for.
 void overlay(void*) {
+  glPushMatrix();
+  shellScene.camera->applyView();
+  drawGrabs(shellScene.sphere->masses, shellScene.sphere->massCount, shellScene.grabs.held);
+  glPopMatrix();
   const double start = emscripten_get_now();
   const PanelState state = page->studio.panel(SDL_GetTicks());
   page->lines.clear();
@@ -161,6 +184,10 @@ bool writeConfig(const std::string& text) {
   return std::fclose(file) == 0 && written;
 }
 
+// The grab's spring a link gave, for the studio once it runs; Save's text
+// has no grab lines to put it in.
+std::unique_ptr<GrabSpring> linkedGrabSpring;
+
 // Before the studio reads CONFIG: Module.startConfig (a run that follows a
 // lost context: the configuration and values that were in force) takes its
 // place; else Module.startLink (the page's address) puts its values into
@@ -184,6 +211,8 @@ void takeStartSetting() {
   for (const std::string& refused : readSettingLink(text, setting)) {
     std::fprintf(stderr, "link: %s\n", refused.c_str());
   }
+  linkedGrabSpring =
+      std::make_unique<GrabSpring>(setting.grab);  // CONFIG's where the link gives none
   std::string saved, error;
   if (!savedConfigText(kConfigPath, setting.config, saved, error) || !writeConfig(saved)) {
     std::fprintf(stderr, "link refused: %s\n",
@@ -208,6 +237,9 @@ void runPageStudio() {
   startShell("quivel-studio - quivel.cfg");
   std::fprintf(stderr, "%s: %s\n", kConfigPath, reading.verdict.c_str());
   page = new PageStudio(reading);  // for the life of the page's run
+  if (linkedGrabSpring) {
+    page->studio.setGrabSpring(*linkedGrabSpring);
+  }
 
   LoopHooks hooks;
   hooks.beforeTable = takeEvent;
@@ -449,10 +481,53 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_link() {
   if (page) {
     LinkSetting setting;
     setting.config = page->studio.time().config();
+    setting.grab = page->studio.grabSpring();
     text = settingLink(setting);
     std::fprintf(stderr, "the values in force as a link: %s\n", text.c_str());
   }
   return text.c_str();
+}
+
+// The grab, for the page's pointers (the mouse is 0, each finger its own
+// number): a press at (x, y) of the picture, its drawing pixels from the top
+// left, takes the outer mass under it, 1; 0 when the ray meets no triangle
+// or every grab is held, and the page turns the camera instead. A move drags
+// the pointer's grab, a release lets it go; the studio records and logs each.
+EMSCRIPTEN_KEEPALIVE int quivel_studio_grab(int pointer, double x, double y) {
+  return page && page->studio.pointerDown(pointer, x, y, pictureShape()) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void quivel_studio_drag(int pointer, double x, double y) {
+  if (page) {
+    page->studio.pointerMove(pointer, x, y, pictureShape());
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void quivel_studio_let_go(int pointer) {
+  if (page) {
+    page->studio.pointerUp(pointer);
+  }
+}
+
+// The grab's spring in force, stiffness then damping (GRABK, GRABD), into
+// `out`; and a new one from the next tick on, as the page's sliders set it.
+EMSCRIPTEN_KEEPALIVE void quivel_studio_grab_spring(double* out) {
+  if (page) {
+    out[0] = double(page->studio.grabSpring().stiffness);
+    out[1] = double(page->studio.grabSpring().damping);
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void quivel_studio_set_grab_spring(double stiffness, double damping) {
+  if (page && std::isfinite(stiffness) && std::isfinite(damping) && stiffness >= 0.0 &&
+      damping >= 0.0) {
+    GrabSpring spring;
+    spring.stiffness = float(stiffness);
+    spring.damping = float(damping);
+    page->studio.setGrabSpring(spring);
+    std::fprintf(stderr, "the grab's spring from the panel: GRABK %g, GRABD %g\n",
+                 double(spring.stiffness), double(spring.damping));
+  }
 }
 
 }  // extern "C"

@@ -617,10 +617,10 @@ async function runChecks(browser) {
     return figures;
   });
 
-  await check('a click takes the pointer, and the mouse turns the camera', async () => {
+  await check('a click beside the ball takes the pointer, and the mouse turns the camera', async () => {
     const canvas = await (await q.page.$('canvas')).boundingBox();
-    await q.page.mouse.move(canvas.x + 400, canvas.y + 300);
-    await q.page.mouse.click(canvas.x + 400, canvas.y + 300);
+    await q.page.mouse.move(canvas.x + 60, canvas.y + 300);
+    await q.page.mouse.click(canvas.x + 60, canvas.y + 300);
     await waitFor('the pointer lock', () => q.page.evaluate(() => document.pointerLockElement === document.getElementById('canvas')));
     // Leaving full screen just before resized the canvas, which is blank
     // until the next tick draws it: a start taken from a blank picture has
@@ -1181,6 +1181,154 @@ async function studioChecks(browser) {
              answers.join('; '));
       return `${moving} masses moving at native.rec's start; ` + answers.join('; ');
     });
+    // The grabs, on the shipped ball at rest: where it lies on the canvas.
+    const shipped = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8');
+    const reloadsBefore = await logCount(/reloaded, /);
+    await s.page.$eval('#config-text', (box, value) => { box.value = value; }, shipped);
+    await s.page.click('#apply-config');
+    await waitFor('the shipped quivel.cfg in force', async () => await logCount(/reloaded, /) > reloadsBefore);
+    const resetsBefore = await logCount(/reset: a fresh ball/);
+    await s.page.click('#reset');
+    await waitFor('the reset', async () => await logCount(/reset: a fresh ball/) > resetsBefore);
+    if (await s.page.evaluate(() => quivelPage.module._quivel_studio_paused())) await s.page.click('#pause');
+    // Nearly at rest: a ball let go comes back to rest slowly, and a few
+    // of its edge pixels flip for a while after it looks still.
+    const ballAt = async () => {
+      let previous = await s.screenshot();
+      const shot = await waitFor('the ball at rest', async () => {
+        await sleep(300);
+        const current = await s.screenshot();
+        const still = differing(previous, current) < 50;
+        previous = current;
+        return still ? current : null;
+      });
+      const canvas = await s.canvasBox();
+      const middle = pic.centroid(pic.ballPixels(shot), shot.width);
+      return {shot, x: canvas.x + middle.x * canvas.w / shot.width, y: canvas.y + middle.y * canvas.h / shot.height};
+    };
+    const GRAB_LINE = [255, 217, 51];  // the grab's line and mark, drawn over the frame
+    const grabLines = async since => {
+      const log = (await s.state()).log.slice(since);
+      return {taken: [...log.matchAll(/grabbed mass (\d+) at tick (\d+)\n/g)].map(m => Number(m[1])),
+              released: [...log.matchAll(/let go of mass (\d+) at tick (\d+)\n/g)].map(m => Number(m[1]))};
+    };
+
+    await check('a mouse drag that starts on the ball takes hold of it and pulls it: the picture changes, the grab\'s line shows, the log names the grab and the release', async () => {
+      const at = await ballAt();
+      const since = (await s.state()).log.length;
+      await s.page.mouse.move(at.x, at.y);
+      await s.page.mouse.down();
+      await waitFor('the grab\'s line', async () => (await grabLines(since)).taken.length === 1);
+      for (let step = 1; step <= 10; step++) {
+        await s.page.mouse.move(at.x + 10 * step, at.y);
+        await sleep(60);
+      }
+      await sleep(1000);
+      const held = await s.screenshot(path.join(shotsDir, 'web-grab.png'));  // for docs/images (--picture)
+      const changed = differing(at.shot, held);
+      const line = pic.countColour(held, GRAB_LINE, 30);
+      await s.page.mouse.up();
+      await waitFor('the release\'s line', async () => (await grabLines(since)).released.length === 1);
+      const {taken, released} = await grabLines(since);
+      const locked = await s.page.evaluate(() => document.pointerLockElement !== null);
+      expect(changed > 1000, `a grab pulled 100 pixels changed ${changed} pixels`);
+      expect(line > 20, `${line} pixels of the grab's line`);
+      expect(taken[0] === released[0], `grabbed mass ${taken[0]}, let go of mass ${released[0]}`);
+      expect(!locked, 'the grab took the pointer lock');
+      await sleep(500);
+      const after = await s.screenshot();
+      expect(pic.countColour(after, GRAB_LINE, 30) < line / 4, 'the grab\'s line stays after the release');
+      return `mass ${taken[0]}; ${changed} pixels changed, ${line} of the line`;
+    });
+
+    await check('a finger dragged on the ball grabs and pulls it the same way', async () => {
+      const at = await ballAt();
+      const since = (await s.state()).log.length;
+      const touch = (type, dx) => s.cdp.send('Input.dispatchTouchEvent', {type,
+        touchPoints: type === 'touchEnd' ? [] : [{x: at.x + dx, y: at.y - dx / 2, id: 1}]});
+      await touch('touchStart', 0);
+      await waitFor('the grab\'s line', async () => (await grabLines(since)).taken.length === 1);
+      for (let step = 1; step <= 10; step++) {
+        await touch('touchMove', 10 * step);
+        await sleep(60);
+      }
+      await sleep(1000);
+      const held = await s.screenshot();
+      const changed = differing(at.shot, held);
+      await touch('touchEnd', 0);
+      await waitFor('the release\'s line', async () => (await grabLines(since)).released.length === 1);
+      const {taken, released} = await grabLines(since);
+      expect(changed > 1000, `a finger's grab changed ${changed} pixels`);
+      expect(taken[0] === released[0], `grabbed mass ${taken[0]}, let go of mass ${released[0]}`);
+      return `mass ${taken[0]}; ${changed} pixels changed`;
+    });
+
+    await check('five fingers on the ball at once grab five masses and pull them; a sixth takes none; lifting lets go of all', async () => {
+      const at = await ballAt();
+      const since = (await s.state()).log.length;
+      const spots = [[0, 0], [-90, -70], [90, -70], [-90, 70], [90, 70], [0, 110]];
+      const points = (n, dy) => spots.slice(0, n).map(([x, y], i) => ({x: at.x + x, y: at.y + y + dy, id: i + 1}));
+      await s.cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: points(5, 0)});
+      await waitFor('five grabs', async () => (await grabLines(since)).taken.length === 5);
+      await s.cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: points(6, 0)});
+      await sleep(400);
+      for (let step = 1; step <= 8; step++) {
+        await s.cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: points(6, -10 * step)});
+        await sleep(60);
+      }
+      await sleep(800);
+      const held = await s.screenshot();
+      const {taken} = await grabLines(since);
+      await s.cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+      await waitFor('five releases', async () => (await grabLines(since)).released.length === 5);
+      await sleep(300);
+      const {released} = await grabLines(since);
+      const moved = at.y - pic.centroid(pic.ballPixels(held), held.width).y;
+      // Two fingers may take one mass (their pulls add up): five grabs, not five masses.
+      expect(taken.length === 5, 'grabbed masses ' + taken.join(' '));
+      expect([...released].sort().join() === [...taken].sort().join(), `grabbed ${taken.join(' ')}, let go of ${released.join(' ')}`);
+      expect(moved > 8, `five fingers pulled the ball ${moved.toFixed(1)} pixels up`);
+      return `masses ${taken.join(' ')}; the ball ${moved.toFixed(1)} pixels up`;
+    });
+
+    await check('recordings with a grab cross both ways: the page\'s replays natively, the native studio\'s in the page, every hash matched', async () => {
+      const at = await ballAt();
+      const count = await s.page.evaluate(() => quivelStudio.recordings.length);
+      await s.page.click('#record-fresh');
+      await logSays(/recording started: [^\n]*, from a fresh ball\n$/);
+      await sleep(300);
+      await s.page.mouse.move(at.x, at.y);
+      await s.page.mouse.down();
+      for (let step = 1; step <= 10; step++) {
+        await s.page.mouse.move(at.x + 8 * step, at.y + 4 * step);
+        await sleep(60);
+      }
+      await sleep(800);
+      await s.page.mouse.up();
+      await sleep(1200);
+      await s.page.click('#record');
+      const made = await waitFor('the recording', () => s.page.evaluate(n => quivelStudio.recordings[n], count));
+      const kinds = ['grab', 'pull', 'letgo'].map(kind => (made.text.match(new RegExp(`^${kind} `, 'gm')) || []).length);
+      expect(kinds[0] === 1 && kinds[1] > 10 && kinds[2] === 1, `grab, pull and letgo lines: ${kinds.join(', ')}`);
+      fs.writeFileSync(path.join(shotsDir, 'page-grab.rec'), made.text);
+      const answers = [];
+      for (const [name, natively] of [['page-grab.rec', replayNatively(shotsDir, 'page-grab.rec')],
+                                      ['native-grab.rec', fs.readFileSync(path.join(shotsDir, 'native-grab-replay.txt'), 'utf8').trim()]]) {
+        const n = await s.page.evaluate(() => quivelStudio.answers.length);
+        await (await s.page.$('#replay-file')).uploadFile(path.join(shotsDir, name));
+        const inPage = await waitFor('the page\'s answer', () => s.page.evaluate(i => quivelStudio.answers[i], n));
+        expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks$/.test(inPage) && inPage === natively,
+               `${name}: natively "${natively}", in the page "${inPage}"`);
+        answers.push(inPage);
+      }
+      // An edited pull is found at its tick.
+      const pull = /^pull (\d+) (\d+) (\S+) /m.exec(made.text);
+      fs.writeFileSync(path.join(shotsDir, 'page-grab-edited.rec'), made.text.replace(pull[0], `pull ${pull[1]} ${pull[2]} 0x1p+4 `));
+      const edited = replayNatively(shotsDir, 'page-grab-edited.rec');
+      expect(new RegExp(`differs at tick ${pull[1]}$`).test(edited), `an edited pull at tick ${pull[1]}: "${edited}"`);
+      return answers.join('; ') + '; edited: ' + edited;
+    });
+
     await check('"Copy link" puts the values in force into the address; the link opens them in another page, a bad value refused in one line', async () => {
       await enter('ks-value', 0.17);
       await logSays(/KS 0\.17 from the panel/);
@@ -1226,7 +1374,6 @@ async function studioChecks(browser) {
     });
 
     await check('after a lost context the page comes back with the pasted quivel.cfg and the values in force; a recording stops with a line', async () => {
-      const shipped = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8');
       const pasted = '# kept through a lost context\n' + shipped.replace(/^MLF .*$/m, 'MLF 1.01');
       const reloads = await logCount(/reloaded, /);
       await s.page.$eval('#config-text', (box, value) => { box.value = value; }, pasted);
