@@ -18,10 +18,15 @@ void placeCamera(Camera& camera);
 
 class SceneState {
  public:
-  std::unique_ptr<Camera> camera;      // steerable 1; null until createCamera
-  std::unique_ptr<SoftSphere> sphere;  // steerable 0; null until the first replaceSphere
-  InputState input;  // the key table's state; its steerables point at the two above
+  std::unique_ptr<Camera> camera;  // steerable 1; null until createCamera
+  InputState input;  // the key table's state; its steerables point at the camera and the ball
   GrabSet grabs;     // the tools' grabs on the ball; quivel holds none
+
+  // The ball, steerable 0; null until the first replaceSphere. The scene
+  // owns it: a ball comes in only through replaceSphere, which keeps
+  // steerable 0 and the view flags right.
+  SoftSphere* sphere() { return sphere_.get(); }
+  const SoftSphere* sphere() const { return sphere_.get(); }
 
   // A camera at its start (placeCamera), registered as steerable 1.
   void createCamera();
@@ -31,8 +36,15 @@ class SceneState {
   // roll, the controlled object) stays as it is. `ball` must not be null.
   void replaceSphere(std::unique_ptr<SoftSphere> ball);
 
+  // Gives the ball up, to go on in another scene: this one then holds none,
+  // and must be given one (replaceSphere) before it ticks again.
+  std::unique_ptr<SoftSphere> takeSphere();
+
   // One tick: the sphere's step with the grabs held, then the steering of the controlled object
   // with the tick's mouse motion (dx right, dy down, pixels), so that this
   // tick's steering becomes the next step's push.
   void update(int mouseDx, int mouseDy);
+
+ private:
+  std::unique_ptr<SoftSphere> sphere_;
 };

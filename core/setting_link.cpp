@@ -8,6 +8,31 @@
 
 namespace {
 
+// The fewest digits of `value` that read back to the same float ("0.15",
+// "100", "1e-05"): plain decimals where they are short, else the fewest
+// significant digits.
+std::string linkFloat(float value) {
+  char text[48];
+  // Plain decimals where they are short ("100", not "1e+02"), else the
+  // fewest significant digits.
+  const float magnitude = std::fabs(value);
+  if (magnitude >= 1e-4f && magnitude < 1e7f) {
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+      std::snprintf(text, sizeof text, "%.*f", decimals, double(value));
+      if (std::strtof(text, nullptr) == value) {
+        return text;
+      }
+    }
+  }
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, double(value));
+    if (std::strtof(text, nullptr) == value) {
+      break;
+    }
+  }
+  return text;
+}
+
 int* intField(LinkSetting& s, const std::string& name) {
   if (name == "NZ")
     return &s.config.nz;
@@ -84,7 +109,7 @@ std::string readPair(const std::string& pair, LinkSetting& setting) {
   }
   if (float* field = floatField(setting, key)) {
     if (!readFloat(value, *field)) {
-      return key + "=" + shown(value) + " is no number: " + key + " stays " + shortestFloat(*field);
+      return key + "=" + shown(value) + " is no number: " + key + " stays " + linkFloat(*field);
     }
     return std::string();
   }
@@ -93,36 +118,13 @@ std::string readPair(const std::string& pair, LinkSetting& setting) {
 
 }  // namespace
 
-std::string shortestFloat(float value) {
-  char text[48];
-  // Plain decimals where they are short ("100", not "1e+02"), else the
-  // fewest significant digits.
-  const float magnitude = std::fabs(value);
-  if (magnitude >= 1e-4f && magnitude < 1e7f) {
-    for (int decimals = 0; decimals <= 9; ++decimals) {
-      std::snprintf(text, sizeof text, "%.*f", decimals, double(value));
-      if (std::strtof(text, nullptr) == value) {
-        return text;
-      }
-    }
-  }
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, double(value));
-    if (std::strtof(text, nullptr) == value) {
-      break;
-    }
-  }
-  return text;
-}
-
 std::string settingLink(const LinkSetting& setting) {
   const SphereConfig& c = setting.config;
   return "#NZ=" + std::to_string(c.nz) + "&NXY=" + std::to_string(c.nxy) +
-         "&FD=" + shortestFloat(c.forceDamp) + "&KS=" + shortestFloat(c.ks) +
-         "&KD=" + shortestFloat(c.kd) + "&MLF=" + shortestFloat(c.maxLengthFactor) +
-         "&STMM=" + std::to_string(c.stretchedToMaxMode) + "&DRAG=" + shortestFloat(c.drag) +
-         "&GRABK=" + shortestFloat(setting.grab.stiffness) +
-         "&GRABD=" + shortestFloat(setting.grab.damping);
+         "&FD=" + linkFloat(c.forceDamp) + "&KS=" + linkFloat(c.ks) + "&KD=" + linkFloat(c.kd) +
+         "&MLF=" + linkFloat(c.maxLengthFactor) + "&STMM=" + std::to_string(c.stretchedToMaxMode) +
+         "&DRAG=" + linkFloat(c.drag) + "&GRABK=" + linkFloat(setting.grab.stiffness) +
+         "&GRABD=" + linkFloat(setting.grab.damping);
 }
 
 std::vector<std::string> readSettingLink(const std::string& link, LinkSetting& setting) {

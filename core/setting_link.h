@@ -33,7 +33,3 @@ std::string settingLink(const LinkSetting& setting);
 // of the result ("KS=abc is no number: KS stays 0.15", "XY=1: no such key"),
 // in the link's order; an empty result means every pair was taken.
 std::vector<std::string> readSettingLink(const std::string& link, LinkSetting& setting);
-
-// The shortest decimal form of `value` that reads back to the same float
-// ("0.15", "100", "1e-05"): the links' and the setting lines' numbers.
-std::string shortestFloat(float value);

@@ -6,20 +6,26 @@
 #include "lab/push_run.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 CellRunner::CellRunner(const SphereConfig& base) {
-  if (!latticeProblem(base.nz, base.nxy).empty()) {
-    return;
+  build(base);
+}
+
+bool CellRunner::build(const SphereConfig& config) {
+  SphereBuild made = makeSphere(config);
+  if (!made.built()) {
+    return false;
   }
-  std::unique_ptr<SoftSphere> sphere = buildSphereQuietly(base);
-  if (sphere->buildError) {
-    return;
+  SphereSnapshot fresh = made.ball->snapshot();
+  if (!fresh.taken()) {
+    return false;
   }
-  fresh_ = sphere->snapshot();
-  if (!fresh_.taken()) {
-    return;
-  }
-  scene_.replaceSphere(std::move(sphere));
+  fresh_ = std::move(fresh);
+  nz_ = config.nz;
+  nxy_ = config.nxy;
+  scene_.replaceSphere(std::move(made.ball));
+  return true;
 }
 
 CellRunner::~CellRunner() = default;
@@ -27,15 +33,15 @@ CellRunner::~CellRunner() = default;
 bool CellRunner::run(int index, const SphereConfig& config, const MapLattice& lattice,
                      const PushScript& script, const std::function<bool()>& keepGoing,
                      MapCell& cell) {
-  if (!built()) {
+  if ((!built() || config.nz != nz_ || config.nxy != nxy_) && !build(config)) {
     return false;
   }
   // The constants are retune's to set; the motion is the fresh build's.
-  if (!scene_.sphere->restore(fresh_) || !scene_.sphere->retune(config)) {
+  if (!scene_.sphere()->restore(fresh_) || !scene_.sphere()->retune(config)) {
     return false;
   }
   StabilityVerdict verdict =
-      analyseLattice(config, *scene_.sphere, lattice.mode, lattice.pointMass);
+      analyseLattice(config, *scene_.sphere(), lattice.mode, lattice.pointMass);
   const PushRun run = runPush(scene_, *lattice.modes, script, keepGoing);
   if (int(run.ticks.size()) != script.pushTicks + script.freeTicks) {
     return false;  // cancelled

@@ -40,7 +40,7 @@ PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& 
   // steering of the last push tick.
   InputState& input = scene.input;
   input.moveVelocity = Vector3(0.0f, script.pushTicks > 0 ? script.push : 0.0f, 0.0f);
-  const SoftSphere& sphere = *scene.sphere;
+  const SoftSphere& sphere = *scene.sphere();
   for (int tick = 1; tick <= total; ++tick) {
     if (keepGoing && !keepGoing()) {
       break;

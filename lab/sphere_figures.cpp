@@ -16,7 +16,7 @@ void addMasses(const SoftSphere& sphere, SphereFigures& f) {
     const double kinetic = 0.5 * m.mass * squaredLength(m.velocity);
     f.kinetic += kinetic;
     const double drag = m.drag;
-    f.dragTook += drag > 0.0 ? kinetic * (1.0 / (drag * drag) - 1.0) : NAN;
+    f.dragTook += drag != 0.0 ? kinetic * (1.0 / (drag * drag) - 1.0) : NAN;  // a negative DRAG too
   }
 }
 

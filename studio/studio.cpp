@@ -8,6 +8,7 @@
 #include "lab/tick_fault.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_save.h"
+#include "studio/numbered_file.h"
 
 namespace {
 
@@ -117,7 +118,12 @@ bool Studio::pointerUp(int pointer) {
 }
 
 void Studio::setGrabSpring(const GrabSpring& spring) {
+  if (sameGrabSpring(spring, session_.grabSpring())) {
+    return;
+  }
   session_.setGrabSpring(spring);
+  std::fprintf(log_, "grab spring GRABK %g GRABD %g from the panel, from the next tick on\n",
+               double(spring.stiffness), double(spring.damping));
 }
 
 void Studio::toggleShown(bool& shown, const char* on, const char* off) {
@@ -132,7 +138,10 @@ void Studio::reload() {
   const std::string path = configPath_;
   reloads_.request([path] {
     ReloadResult result;
-    result.reading = readStudioConfig(path, &result.ball);
+    // One open of CONFIG: the values come from the very bytes Save later
+    // compares the file with.
+    result.base = readConfigBase(path);
+    result.reading = readingOfBase(path, result.base, true, &result.ball);
     return result;
   });
 }
@@ -155,14 +164,30 @@ void Studio::setAlarmPauses(bool pauses) {
 
 void Studio::save() {
   std::string error;
-  if (!saveStudioConfig(configPath_, session_.time().config(), error)) {
-    std::fprintf(log_, "save refused: %s\n", error.c_str());
+  if (!saveStudioConfig(configPath_, session_.time().config(), configBase_, error)) {
+    std::fprintf(log_, "save refused, nothing written: %s\n", error.c_str());
     return;
   }
   if (watch_) {
     watch_->takeAsSeen();
   }
   std::fprintf(log_, "saved the values in force to %s\n", configPath_.c_str());
+}
+
+void Studio::saveAs() {
+  NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "cfg", "w");
+  if (file.file == nullptr) {
+    std::fprintf(log_, "save as refused: %s\n", file.error.c_str());
+    return;
+  }
+  const std::string text = freshConfigText(session_.time().config());
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.file) == text.size();
+  if (std::fclose(file.file) != 0 || !written) {
+    std::remove(file.name.c_str());
+    std::fprintf(log_, "save as failed: cannot write %s\n", file.name.c_str());
+    return;
+  }
+  std::fprintf(log_, "saved the values in force as %s\n", file.name.c_str());
 }
 
 void Studio::toggleRecording(unsigned nowMs, bool fromState) {
@@ -174,7 +199,11 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
   takeFigures();  // a tick whose frame was never finished leaves no thread behind
   ConfigReading reading;
   std::unique_ptr<SoftSphere> ball;
-  if (reloads_.take(reading, &ball)) {
+  ConfigBase base;
+  if (reloads_.take(reading, &ball, &base)) {
+    if (base.known) {
+      configBase_ = std::move(base);
+    }
     if (!reading.verdictOnly) {
       session_.offer(reading, std::move(ball));  // takes effect at this tick
     } else if (session_.time().takeVerdict(reading)) {
@@ -202,7 +231,7 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
 
 void Studio::measureBall() {
   const TimeControl& time = session_.time();
-  const SoftSphere* ball = scene_.sphere.get();
+  const SoftSphere* ball = scene_.sphere();
   if (ball != chartedBall_ || time.tick() < chartedTick_) {
     chart_.clear();  // a new ball's chart starts afresh
   }
@@ -242,6 +271,7 @@ void Studio::takeFigures() {
 // anything can step or replace the ball again, so the alarm pauses the ball
 // at the very tick that broke it.
 void Studio::figuresTaken() {
+  broken_.look(chartedTick_, figures_);
   if (!chartWaiting_) {
     return;
   }
@@ -258,9 +288,10 @@ PanelState Studio::panel(unsigned nowMs) {
   state.frameMs = meter_.frameMs;
   state.figures = figures_;
   state.steeredIndex = scene_.input.steeredIndex;
-  setViews(state, *scene_.sphere);
+  setViews(state, *scene_.sphere());
   setSessionState(state, session_);
   state.checking = state.verdict.empty() && reloads_.working();
+  state.brokenSince = broken_.since();
   state.configName = configPath_;
   state.cursorFree = cursorFree_;
   return state;

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include "sim/soft_sphere.h"
 #include "sim/sphere_grab.h"
 #include "studio/config_reading.h"
+#include "studio/config_save.h"
+#include "studio/config_text_check.h"
 #include "studio/config_watch.h"
 #include "studio/frame_gate.h"
 #include "studio/imgui_sdl12.h"
@@ -32,40 +35,24 @@
 
 namespace {
 
-// What the window shows, short of the panel's words, as far as it can change
-// without the ball stepping: the comparison behind FrameGate's `changed`.
-struct Glance {
-  unsigned long events = 0;  // every event SDL saw, the mouse's motion included
-  const SoftSphere* ball = nullptr;
-  long tick = -1;
-  float camera[16] = {};
-  SphereConfig config;  // in force: the controls show it
-  bool panelShown = false, keyListShown = false, mapShown = false;
-  int mapCells = -1;  // the map's finished cells
-  bool mapFinished = false;
-  bool panelBusy = false;  // a control held or typed into
-};
-
-bool sameGlance(const Glance& a, const Glance& b) {
-  return a.events == b.events && a.ball == b.ball && a.tick == b.tick &&
-         std::memcmp(a.camera, b.camera, sizeof a.camera) == 0 && sameValues(a.config, b.config) &&
-         a.panelShown == b.panelShown && a.keyListShown == b.keyListShown &&
-         a.mapShown == b.mapShown && a.mapCells == b.mapCells && a.mapFinished == b.mapFinished &&
-         a.panelBusy == b.panelBusy;
-}
+// A file of random bytes has a problem on every line: the warning names
+// this many, then counts the rest.
+constexpr std::size_t kWarnedLines = 8;
 
 // The studio on quivel's shell: its decisions (Studio) and what it draws.
 // One per process, made once the window stands; the loop's hooks get it as
 // their context.
 struct StudioApp {
-  StudioApp(const StudioOptions& options, const ConfigReading& start,
+  StudioApp(Shell& runShell, const StudioOptions& options, const ConfigReading& start,
             std::unique_ptr<ConfigWatch> watch)
-      : studio(shellScene, options.configPath, start, std::move(watch), stderr),
+      : shell(runShell),
+        studio(shell.scene, options.configPath, start, std::move(watch), shell.log()),
         gui(std::make_unique<PanelGui>()),
         outDir(options.outDir) {
     studio.setOutputFolder(outDir);
     studio.setAlarmPauses(options.alarmPauses);
   }
+  Shell& shell;   // the shell that runs the loop, and with it the scene
   Studio studio;  // the whole of the studio: the native window has every part
   // The map of KS and KD around the setting (G), on every core but the one
   // that ticks and draws.
@@ -75,7 +62,6 @@ struct StudioApp {
   StudioPanel panel;
   std::string outDir;  // where pictures go; empty: the working directory
   FrameGate gate;      // no frame for a picture that nothing changed
-  Glance seen;         // at the last tick
   long loopTicks = 0;
   long framesDrawn = 0;
 };
@@ -104,13 +90,13 @@ void writePicture(const std::string& folder) {
 
 // The picture as the window shows it now, for the grab's ray: the shell's
 // projection over the window's surface.
-PictureShape pictureShape() {
+PictureShape pictureShape(const Shell& shell) {
   PictureShape shape;
   if (const SDL_Surface* surface = SDL_GetVideoSurface()) {
     shape.width = surface->w;
     shape.height = surface->h;
   }
-  shape.fieldOfView = shell.fieldOfView;
+  shape.fieldOfView = shell.window.fieldOfView;
   return shape;
 }
 
@@ -128,7 +114,7 @@ void grabWithMouse(StudioApp& app, const InputEvent& event) {
   } else if (app.studio.cursorFree()) {
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
-    app.studio.pointerDown(kMousePointer, x + 0.5, y + 0.5, pictureShape());
+    app.studio.pointerDown(kMousePointer, x + 0.5, y + 0.5, pictureShape(app.shell));
   }
 }
 
@@ -140,7 +126,7 @@ bool takeEvent(void* context, const InputEvent& event) {
   StudioApp& app = appOf(context);
   grabWithMouse(app, event);
   const StudioEventResult result = app.studio.handleEvent(event, SDL_GetTicks());
-  performInputAction(result.quivel);
+  app.shell.performInputAction(result.quivel);
   if (result.studio == StudioAction::ToggleMap) {
     app.settingMap.setShown(!app.settingMap.shown());
     std::fputs(app.settingMap.shown() ? "map shown\n" : "map hidden\n", stderr);
@@ -158,7 +144,7 @@ void update(void* context, int dx, int dy) {
   StudioApp& app = appOf(context);
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
-  app.studio.pointerMove(kMousePointer, x + 0.5, y + 0.5, pictureShape());
+  app.studio.pointerMove(kMousePointer, x + 0.5, y + 0.5, pictureShape(app.shell));
   app.studio.tick(SDL_GetTicks(), dx, dy);
 }
 
@@ -170,17 +156,17 @@ void followMap(StudioApp& app, const SphereConfig& config) {
   if (map && map->finished() && app.mapReported != app.settingMap.mapsStarted()) {
     app.mapReported = app.settingMap.mapsStarted();
     const MapProgress p = map->progress();
-    std::fprintf(stderr, "map done: %d cells in %.1f s, %d where the push and the bounds differ\n",
-                 p.done, p.seconds, map->cells().disagreements());
+    std::fprintf(stderr, "map done: %s in %.1f s, %d where the push and the bounds differ\n",
+                 counted(p.done, "cell", "cells").c_str(), p.seconds, map->cells().disagreements());
   }
 }
 
-Glance glanceOf(StudioApp& app) {
-  Glance g;
+FrameGate::Glance glanceOf(StudioApp& app) {
+  FrameGate::Glance g;
   g.events = app.gui->input().eventsSeen();
-  g.ball = shellScene.sphere.get();
+  g.ball = app.shell.scene.sphere();
   g.tick = app.studio.time().tick();
-  std::memcpy(g.camera, shellScene.camera->elements, sizeof g.camera);
+  std::memcpy(g.camera, app.shell.scene.camera->elements, sizeof g.camera);
   g.config = app.studio.time().config();
   g.panelShown = app.studio.panelShown();
   g.keyListShown = app.studio.keyListShown();
@@ -222,19 +208,17 @@ FrameGate::Text panelText(StudioApp& app, unsigned nowMs) {
 bool frameWanted(void* context) {
   StudioApp& app = appOf(context);
   ++app.loopTicks;
-  const Glance now = glanceOf(app);
-  const bool changed = !sameGlance(now, app.seen);
-  app.seen = now;
   const unsigned ms = SDL_GetTicks();
-  return app.gate.wanted(ms, changed, [&app, ms] { return panelText(app, ms); });
+  return app.gate.wanted(ms, glanceOf(app), [&app, ms] { return panelText(app, ms); });
 }
 
 void drawOverlay(void* context) {
   StudioApp& app = appOf(context);
   ++app.framesDrawn;
   glPushMatrix();  // the grabs in world coordinates, in the scene's view
-  shellScene.camera->applyView();
-  drawGrabs(shellScene.sphere->masses, shellScene.sphere->massCount, shellScene.grabs.held);
+  const Scene& scene = app.shell.scene;
+  scene.camera->applyView();
+  drawGrabs(scene.sphere()->masses, scene.sphere()->massCount, scene.grabs.held);
   glPopMatrix();
   const PanelState state = app.studio.panel(SDL_GetTicks());
   followMap(app, state.config);
@@ -250,6 +234,12 @@ void drawOverlay(void* context) {
   }
   if (actions.save) {
     app.studio.save();
+  }
+  if (actions.grabChanged) {
+    app.studio.setGrabSpring(actions.grab);
+  }
+  if (actions.saveAs) {
+    app.studio.saveAs();
   }
   if (actions.alarmPauses != state.alarmPauses) {
     app.studio.setAlarmPauses(actions.alarmPauses);
@@ -267,43 +257,90 @@ void quit(void* context) {
   StudioApp& app = appOf(context);
   app.settingMap.setShown(false);  // its workers stop before exit tears down what they use
   app.studio.quit(SDL_GetTicks());
-  std::fprintf(stderr, "frames drawn: %ld of %ld ticks of the loop\n", app.framesDrawn,
-               app.loopTicks);
+  std::fprintf(stderr, "frames drawn: %ld of %s of the loop\n", app.framesDrawn,
+               counted(app.loopTicks, "tick", "ticks").c_str());
   app.gui.reset();
+}
+
+// SIGHUP (the terminal closed) ends the studio as SIGTERM does: passed on
+// as SIGTERM, whose handler (SDL's, by now) makes it a quit that the loop
+// takes between two frames, so a save under way finishes and a recording
+// gets its end line. SDL's handler itself answers SIGINT and SIGTERM alone.
+// A SIGHUP the studio was started with ignored (nohup) stays ignored.
+void passHangUpAsTerm(int) {
+  ::raise(SIGTERM);
+}
+
+void quitOnHangUpAsOnTerm() {
+  struct sigaction hangUp;
+  if (::sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction pass = {};
+  pass.sa_handler = passHangUpAsTerm;
+  sigemptyset(&pass.sa_mask);
+  pass.sa_flags = SA_RESTART;
+  ::sigaction(SIGHUP, &pass, nullptr);
+}
+
+// The start-up's reading takes any CONFIG quivel runs, as quivel reads it:
+// the lines the studio does not understand, which a live reload refuses,
+// are named in one warning. The ball is built; its verdict comes later.
+ConfigReading readStartConfig(const std::string& path, const ConfigBase& base,
+                              std::unique_ptr<SoftSphere>* ball) {
+  const ConfigReading reading = readingOfBase(path, base, false, ball, Judging::Later);
+  const std::vector<std::string> problems = configTextProblems(base.text, kWarnedLines);
+  if (reading.usable && !problems.empty()) {
+    std::string warning;
+    for (const std::string& problem : problems) {
+      warning += (warning.empty() ? "" : "; ") + problem;
+    }
+    std::fprintf(stderr,
+                 "quivel-studio: warning: %s is read as quivel reads it, though the studio "
+                 "does not understand it (a reload of it is refused): %s\n",
+                 path.c_str(), warning.c_str());
+  }
+  return reading;
 }
 
 }  // namespace
 
-void runStudio(const StudioOptions& options) {
+int runStudio(const StudioOptions& options) {
   const std::string& path = options.configPath;
   // The watch takes the file's time before the reading, so that a change
   // saved while the studio starts is seen at its first look and reloaded.
   auto watch = std::make_unique<ConfigWatch>(path);
+  // CONFIG is opened once: its bytes give the ball and are what Save
+  // compares the file with.
+  const ConfigBase base = readConfigBase(path);
   std::unique_ptr<SoftSphere> ball;
   // The verdict is formed off the frame's thread once the loop runs (Studio):
   // the first frame waits only for the build, as quivel's does.
-  const ConfigReading reading = readStudioConfig(path, &ball, Judging::Later);
+  const ConfigReading reading = readStartConfig(path, base, &ball);
   if (!reading.usable) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
-    std::exit(1);
+    return 1;
   }
   std::string error;
   if (!options.outDir.empty() && !prepareFolder(options.outDir, error)) {
     std::fprintf(stderr, "quivel-studio: %s\n", error.c_str());
-    std::exit(1);
+    return 1;
   }
-  // The ball the verdict was formed on: the scene's init builds none and
-  // reads no file, so ball, panel and verdict come from one reading.
-  shellScene.replaceSphere(std::move(ball));
-  startShell(("quivel-studio - " + path).c_str());
+  // The ball the verdict was formed on: the scene builds none and reads no
+  // file, so ball, panel and verdict come from one reading.
+  Shell shell(stderr);
+  if (!shell.start(("quivel-studio - " + path).c_str(), std::move(ball))) {
+    return 1;
+  }
+  quitOnHangUpAsOnTerm();
   std::fprintf(stderr,
                "quivel-studio: %s lists every key over the scene, %s frees the mouse for "
                "the panel, %s brings the camera home\n",
                keyName(kKeyListKey).c_str(), keyName(kFreeCursorKey).c_str(),
                keyName(kCameraHomeKey).c_str());
 
-  // Lives as long as the loop, which ends the process.
-  StudioApp app(options, reading, std::move(watch));
+  StudioApp app(shell, options, reading, std::move(watch));
+  app.studio.setConfigBase(base);
   LoopHooks hooks;
   hooks.context = &app;
   hooks.beforeTable = takeEvent;
@@ -312,5 +349,5 @@ void runStudio(const StudioOptions& options) {
   hooks.overlay = drawOverlay;
   hooks.quit = quit;
   hooks.waitForTick = true;
-  runLoop(hooks);
+  return shell.runLoop(hooks);
 }

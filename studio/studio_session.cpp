@@ -11,6 +11,7 @@
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "studio/numbered_file.h"
+#include "studio/panel_text.h"
 
 StudioSession::StudioSession(SceneState& scene, const ConfigReading& reading, std::FILE* log)
     : scene_(scene), log_(log), time_(scene, reading, log) {}
@@ -28,20 +29,12 @@ void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphe
 
 void StudioSession::offerRecorded(const ConfigReading& reading) {
   time_.offer(reading);
-  time_.bringInOffer();  // here, among the events, as it took effect
+  bringIn();  // here, among the events, as it took effect
 }
 
-void StudioSession::tickRecorded(int dx, int dy) {
-  time_.runRecordedTick(dx, dy);
-  noteGrabs();
-  if (time_.alarmTick() < 0) {  // once raised, nothing to look for until it is cleared
-    time_.checkTick(time_.tick(), tickFault(*scene_.sphere));
-  }
-}
-
-bool StudioSession::tick(int dx, int dy) {
-  // A reading is recorded where it took effect, among the events around
-  // it, and only when it did: a replay brings it in at that place.
+// A reading is recorded where it took effect, among the events around it,
+// and only when it did: a replay brings it in at that place.
+void StudioSession::bringIn() {
   if (const ConfigReading* coming = time_.pendingOffer()) {
     const ConfigReading reading = *coming;
     if (time_.bringInOffer()) {
@@ -53,9 +46,21 @@ bool StudioSession::tick(int dx, int dy) {
       setGrabSpring(reading.grab);
     }
   }
+}
+
+void StudioSession::tickRecorded(int dx, int dy) {
+  time_.runRecordedTick(dx, dy);
+  noteGrabs();
+  if (time_.alarmTick() < 0) {  // once raised, nothing to look for until it is cleared
+    time_.checkTick(time_.tick(), tickFault(*scene_.sphere()));
+  }
+}
+
+bool StudioSession::tick(int dx, int dy) {
+  bringIn();
   const bool stepped = time_.runTick(dx, dy);
   // A tick the ball stood still in leaves nothing to replay.
-  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere, &scene_.grabs.held)) {
+  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere(), &scene_.grabs.held)) {
     std::fprintf(log_, "recording failed: %s\n", recorder_.failure().c_str());
   }
   noteGrabs();  // a new ball let go of every grab
@@ -63,7 +68,7 @@ bool StudioSession::tick(int dx, int dy) {
 }
 
 bool StudioSession::grab(int pointer, const Camera& camera, const PickRay& ray) {
-  const int slot = scene_.grabs.take(pointer, *scene_.sphere, camera, ray);
+  const int slot = scene_.grabs.take(pointer, *scene_.sphere(), camera, ray);
   if (slot < 0) {
     return false;
   }
@@ -120,7 +125,7 @@ bool StudioSession::playGrab(const RecordingItem& item) {
       grabs.held.spring = item.grabSpring;
       return true;
     case Kind::Grab:
-      if (item.mass >= scene_.sphere->nz * scene_.sphere->nxy) {
+      if (item.mass >= scene_.sphere()->nz * scene_.sphere()->nxy) {
         return false;
       }
       grabs.hold(item.slot, item.mass, item.target);
@@ -160,7 +165,8 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
     const long ticks = recorder_.ticks();
     std::string error;
     if (recorder_.end(error)) {
-      std::fprintf(log_, "recording stopped: %s, %ld ticks\n", recorder_.name().c_str(), ticks);
+      std::fprintf(log_, "recording stopped: %s, %s\n", recorder_.name().c_str(),
+                   counted(ticks, "tick", "ticks").c_str());
     } else {
       std::fprintf(log_, "recording failed: %s\n", error.c_str());
     }
@@ -187,10 +193,10 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
   start.paused = time_.paused();
   captureSceneStart(scene_, start);
   if (fromState) {
-    captureBallState(*scene_.sphere, start);
+    captureBallState(*scene_.sphere(), start);
   }
-  if (!recorder_.begin(start, hashSphereState(*scene_.sphere), error,
-                       fromState ? scene_.sphere.get() : nullptr)) {
+  if (!recorder_.begin(start, hashSphereState(*scene_.sphere()), error,
+                       fromState ? scene_.sphere() : nullptr)) {
     std::fprintf(log_, "recording refused: %s\n", error.c_str());
     return;
   }

@@ -84,6 +84,10 @@ class StudioSession {
  private:
   // Writes the lines of every grab taken or let go since the last look.
   void noteGrabs();
+  // The one place a pending reading comes in: before a live tick, or where
+  // a replay finds it. Recorded when taken.
+  void bringIn();
+
   SceneState& scene_;
   std::FILE* log_;
   TimeControl time_;

@@ -5,6 +5,7 @@
 
 #include "core/scene_state.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 TimeControl::TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log)
     : scene_(scene), log_(log), config_(reading.config), verdict_(reading.verdict) {}
@@ -45,11 +46,12 @@ void TimeControl::setPace(int divisor) {
 bool TimeControl::rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh) {
   if (!fresh) {
     // Without the build line, which belongs to start-up: this log says "reset".
-    fresh = makeSphere(config);
-  }
-  if (!fresh || fresh->buildError != nullptr) {
-    refusal_ = !fresh ? "no memory for the sphere" : fresh->buildError;
-    return false;
+    SphereBuild build = makeSphere(config);
+    if (!build.built()) {
+      refusal_ = build.problem;
+      return false;
+    }
+    fresh = std::move(build.ball);
   }
   scene_.replaceSphere(std::move(fresh));
   tick_ = 0;
@@ -115,7 +117,7 @@ bool TimeControl::bringInOffer() {
                  offered_.verdict.c_str());
   } else {
     // Same lattice: the ball keeps its motion and takes the new constants.
-    scene_.sphere->retune(next);
+    scene_.sphere()->retune(next);
     std::fprintf(log_, "%s, the ball keeps its motion: %s\n", taken, offered_.verdict.c_str());
   }
   config_ = next;
@@ -126,12 +128,11 @@ bool TimeControl::bringInOffer() {
 }
 
 bool TimeControl::runTick(int dx, int dy) {
-  bringInOffer();
   const TickPace::Step step = pace_.next(paused_);
   if (step == TickPace::Step::None) {
     // The ball stands and takes no push; a controlled camera flies on.
     InputState& input = scene_.input;
-    if (input.steerables[input.steeredIndex] != scene_.sphere.get()) {
+    if (input.steerables[input.steeredIndex] != scene_.sphere()) {
       applySteering(input, dx, dy);
     }
     return false;
@@ -148,7 +149,6 @@ bool TimeControl::runTick(int dx, int dy) {
 }
 
 void TimeControl::runRecordedTick(int dx, int dy) {
-  bringInOffer();
   scene_.update(dx, dy);
   ++tick_;
 }

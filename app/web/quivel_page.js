@@ -264,7 +264,7 @@ var quivelPage = {
     module.releaseKeys();
     if (!bare) quivelStudio.contextLost(module);
     // The studio's tick is the ball's, as its figures count it; quivel's the frames'.
-    var tick = !bare && module._quivel_studio_tick ? module._quivel_studio_tick() : quivelPage.tickTimes.length;
+    var tick = !bare && module._quivel_studio_tick ? module._quivel_studio_tick(module.studioHandle || 0) : quivelPage.tickTimes.length;
     stopped('The picture\'s WebGL context was lost: quivel is paused at tick ' + tick +
             '. It restarts when the browser gives the context back, or with the button.');
   }
@@ -342,7 +342,7 @@ var quivelPage = {
   function showSteered() {
     var module = quivelPage.module;
     if (!module || !module._quivel_web_steered || quivelPage.exitStatus !== null) return;
-    var camera = module._quivel_web_steered() === 1;
+    var camera = module._quivel_web_steered(module.quivelShell || 0) === 1;
     if (camera === showSteered.camera) return;
     showSteered.camera = camera;
     $('steered').textContent = camera ? 'Fly the camera' : 'Push the ball';
@@ -378,12 +378,12 @@ var quivelPage = {
     };
     var studio = function() {
       var module = quivelPage.module;
-      return !bare && module && module._quivel_studio_turn_camera && quivelPage.exitStatus === null &&
+      return !bare && module && module.studioHandle && module._quivel_studio_turn_camera && quivelPage.exitStatus === null &&
           !quivelPage.contextLost ? module : null;
     };
     var letGo = function(drag) {
       var module = studio();
-      if (drag.grabbed && module && module._quivel_studio_let_go) module._quivel_studio_let_go(drag.number);
+      if (drag.grabbed && module && module._quivel_studio_let_go) module._quivel_studio_let_go(module.studioHandle, drag.number);
     };
     canvas.addEventListener('pointerdown', function(event) {
       canvas.focus();
@@ -394,7 +394,7 @@ var quivelPage = {
       var module = studio();
       if (module && module._quivel_studio_grab && (!drag.mouse || event.button === 0)) {
         var at = onPicture(event);
-        drag.grabbed = module._quivel_studio_grab(drag.number, at.x, at.y) === 1;
+        drag.grabbed = module._quivel_studio_grab(module.studioHandle, drag.number, at.x, at.y) === 1;
       }
       drags[event.pointerId] = drag;
     });
@@ -409,14 +409,14 @@ var quivelPage = {
       var module = studio();
       if (drag.grabbed) {
         var at = onPicture(event);
-        if (module) module._quivel_studio_drag(drag.number, at.x, at.y);
+        if (module) module._quivel_studio_drag(module.studioHandle, drag.number, at.x, at.y);
       } else if (module) {
         turn.x += dx * scale;
         turn.y += dy * scale;
         var whole = {x: Math.trunc(turn.x), y: Math.trunc(turn.y)};
         turn.x -= whole.x;
         turn.y -= whole.y;
-        if (whole.x || whole.y) module._quivel_studio_turn_camera(whole.x, whole.y);
+        if (whole.x || whole.y) module._quivel_studio_turn_camera(module.studioHandle, whole.x, whole.y);
       } else if (bare && quivelPage.module && quivelPage.module.addMotion) {
         quivelPage.module.addMotion(dx * scale, dy * scale);
       }

@@ -6,14 +6,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "app/scene.h"
 #include "app/shell.h"
-#include "app/window.h"
+#include "app/web/web_loop.h"
 #include "core/config.h"
 #include "core/pick_ray.h"
 #include "core/setting_link.h"
@@ -44,11 +42,15 @@ StudioFace pageFace() {
   return face;
 }
 
+}  // namespace
+
 // The studio in the page: its decisions are the native studio's own
 // (Studio); what is here hands the page what the panel would show.
 struct PageStudio {
-  explicit PageStudio(const ConfigReading& start)
-      : studio(shellScene, kConfigPath, start, nullptr, stderr, pageFace()) {}
+  PageStudio(Shell& runShell, const ConfigReading& start)
+      : shell(runShell),
+        studio(shell.scene, kConfigPath, start, nullptr, shell.log(), pageFace()) {}
+  Shell& shell;  // the shell that runs the loop, and with it the scene
   Studio studio;
   // The panel's lines as the page shows them: one a line, each "T\ttext"
   // with T the line's PanelTone as a number.
@@ -58,14 +60,16 @@ struct PageStudio {
   double instrumentsMs = 0.0;
 };
 
-// The page calls in through the functions below, which have no context of
-// their own: they reach the studio the loop runs through this.
-PageStudio* page = nullptr;
+namespace {
+
+PageStudio& pageOf(void* context) {
+  return *static_cast<PageStudio*>(context);
+}
 
 // A recording that ends goes to the page, which hands it to the user as a
 // download; H shows or hides the page's instruments.
-void tellPage(bool wasRecording, bool wasShown) {
-  const Studio& studio = page->studio;
+void tellPage(const PageStudio& page, bool wasRecording, bool wasShown) {
+  const Studio& studio = page.studio;
   const SessionRecorder& recorder = studio.session().recorder();
   if (wasRecording && !recorder.recording()) {
     EM_ASM(
@@ -105,36 +109,40 @@ void takePicture() {
 
 // The picture as the canvas draws it now, for the grab's ray: the shell's
 // projection over the drawing surface.
-PictureShape pictureShape() {
+PictureShape pictureShape(const Shell& shell) {
   PictureShape shape;
   if (const SDL_Surface* surface = SDL_GetVideoSurface()) {
     shape.width = surface->w;
     shape.height = surface->h;
   }
-  shape.fieldOfView = shell.fieldOfView;
+  shape.fieldOfView = shell.window.fieldOfView;
   return shape;
 }
 
 // Every event takes the studio's path, as natively.
-bool takeEvent(void*, const InputEvent& event) {
-  const bool wasRecording = page->studio.session().recorder().recording();
-  const bool wasShown = page->studio.panelShown();
-  performInputAction(page->studio.handleEvent(event, SDL_GetTicks()).quivel);  // G: no map here
-  tellPage(wasRecording, wasShown);
+bool takeEvent(void* context, const InputEvent& event) {
+  PageStudio& page = pageOf(context);
+  const bool wasRecording = page.studio.session().recorder().recording();
+  const bool wasShown = page.studio.panelShown();
+  page.shell.performInputAction(
+      page.studio.handleEvent(event, SDL_GetTicks()).quivel);  // G: no map here
+  tellPage(page, wasRecording, wasShown);
   return true;
 }
 
-void update(void*, int dx, int dy) {
-  page->studio.tick(SDL_GetTicks(), dx, dy);
+void update(void* context, int dx, int dy) {
+  pageOf(context).studio.tick(SDL_GetTicks(), dx, dy);
 }
 
 // After the scene's frame: each grab's line and mark, in the scene's view as
 // the native studio draws them, the lines for the page, and the picture
 // asked for.
-void overlay(void*) {
+void overlay(void* context) {
+  PageStudio* page = &pageOf(context);
+  SceneState& scene = page->shell.scene;
   glPushMatrix();
-  shellScene.camera->applyView();
-  drawGrabs(shellScene.sphere->masses, shellScene.sphere->massCount, shellScene.grabs.held);
+  scene.camera->applyView();
+  drawGrabs(scene.sphere()->masses, scene.sphere()->massCount, scene.grabs.held);
   glPopMatrix();
   const double start = emscripten_get_now();
   const PanelState state = page->studio.panel(SDL_GetTicks());
@@ -151,10 +159,11 @@ void overlay(void*) {
 
 // However the run ends, an open recording gets its end line and goes to the
 // page.
-void quit(void*) {
-  const bool wasRecording = page->studio.session().recorder().recording();
-  page->studio.quit(SDL_GetTicks());
-  tellPage(wasRecording, page->studio.panelShown());
+void quit(void* context) {
+  PageStudio& page = pageOf(context);
+  const bool wasRecording = page.studio.session().recorder().recording();
+  page.studio.quit(SDL_GetTicks());
+  tellPage(page, wasRecording, page.studio.panelShown());
 }
 
 // Module[name], a text the page hands the run before it starts; false when
@@ -184,24 +193,22 @@ bool writeConfig(const std::string& text) {
   return std::fclose(file) == 0 && written;
 }
 
-// The grab's spring a link gave, for the studio once it runs; Save's text
-// has no grab lines to put it in.
-std::unique_ptr<GrabSpring> linkedGrabSpring;
-
 // Before the studio reads CONFIG: Module.startConfig (a run that follows a
 // lost context: the configuration and values that were in force) takes its
 // place; else Module.startLink (the page's address) puts its values into
 // it, each value it refuses named in one line and left as CONFIG has it.
-void takeStartSetting() {
+// The grab's spring a link gives is handed back for the studio, as Save's
+// text has no grab lines to put it in.
+std::unique_ptr<GrabSpring> takeStartSetting() {
   std::string text;
   if (moduleText("startConfig", text)) {
     if (!writeConfig(text)) {
       std::fprintf(stderr, "the configuration in force could not be kept: %s stays\n", kConfigPath);
     }
-    return;
+    return nullptr;
   }
   if (!moduleText("startLink", text) || text.empty() || text == "#") {
-    return;
+    return nullptr;
   }
   LinkSetting setting;
   if (std::FILE* file = std::fopen(kConfigPath, "rb")) {
@@ -211,80 +218,87 @@ void takeStartSetting() {
   for (const std::string& refused : readSettingLink(text, setting)) {
     std::fprintf(stderr, "link: %s\n", refused.c_str());
   }
-  linkedGrabSpring =
-      std::make_unique<GrabSpring>(setting.grab);  // CONFIG's where the link gives none
   std::string saved, error;
   if (!savedConfigText(kConfigPath, setting.config, saved, error) || !writeConfig(saved)) {
     std::fprintf(stderr, "link refused: %s\n",
                  error.empty() ? "quivel.cfg could not be written" : error.c_str());
-    return;
+    return nullptr;
   }
   std::fprintf(stderr, "link: the values of the page's address are in force\n");
+  return std::make_unique<GrabSpring>(setting.grab);  // CONFIG's where the link gives none
 }
 
 }  // namespace
 
-void runPageStudio() {
-  takeStartSetting();
+int runPageStudio() {
+  const std::unique_ptr<GrabSpring> linkedGrab = takeStartSetting();
   std::unique_ptr<SoftSphere> ball;
   const ConfigReading reading = readStudioConfig(kConfigPath, &ball);
   if (!reading.usable) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
-    std::exit(1);
+    return 1;
   }
-  // The ball the verdict was formed on, as natively: init reads no file.
-  shellScene.replaceSphere(std::move(ball));
-  startShell("quivel-studio - quivel.cfg");
+  // On the heap, for the life of the page's run: the loop outlives this
+  // call's frame. The ball the verdict was formed on, as natively: the
+  // scene reads no file.
+  auto* shell = new Shell(stderr);
+  if (!shell->start("quivel-studio - quivel.cfg", std::move(ball))) {
+    return 1;
+  }
   std::fprintf(stderr, "%s: %s\n", kConfigPath, reading.verdict.c_str());
-  page = new PageStudio(reading);  // for the life of the page's run
-  if (linkedGrabSpring) {
-    page->studio.setGrabSpring(*linkedGrabSpring);
+  auto* page = new PageStudio(*shell, reading);
+  if (linkedGrab) {
+    page->studio.setGrabSpring(*linkedGrab);
   }
+  // The page's calls below take this as their first argument.
+  EM_ASM({ Module['studioHandle'] = $0; }, page);
 
   LoopHooks hooks;
+  hooks.context = page;
   hooks.beforeTable = takeEvent;
   hooks.update = update;
   hooks.overlay = overlay;
   hooks.quit = quit;
-  runLoop(hooks);
+  runWebLoop(*shell, hooks);
 }
 
-// What the page's instruments read and ask. Numbers travel in arrays of
-// doubles that the page allocates; text as C strings that stay valid until
-// the next call.
+// What the page's instruments read and ask. Each takes the studio the run
+// made (Module.studioHandle, 0 before it stands) first. Numbers travel in
+// arrays of doubles that the page allocates; text as C strings that stay
+// valid until the next call.
 extern "C" {
 
 // The panel's lines, as composed after the last frame.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_lines() {
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_lines(PageStudio* page) {
   return page ? page->lines.c_str() : "";
 }
 
 // The verdict on the configuration in force, as the panel's verdict line
 // says it; empty before the studio runs.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_verdict() {
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_verdict(PageStudio* page) {
   return page ? page->studio.time().verdict().c_str() : "";
 }
 
-EMSCRIPTEN_KEEPALIVE double quivel_studio_cost_ms() {
+EMSCRIPTEN_KEEPALIVE double quivel_studio_cost_ms(PageStudio* page) {
   return page ? page->instrumentsMs : 0.0;
 }
 
-EMSCRIPTEN_KEEPALIVE int quivel_studio_paused() {
+EMSCRIPTEN_KEEPALIVE int quivel_studio_paused(PageStudio* page) {
   return page && page->studio.time().paused() ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE double quivel_studio_tick() {
+EMSCRIPTEN_KEEPALIVE double quivel_studio_tick(PageStudio* page) {
   return page ? double(page->studio.time().tick()) : 0.0;
 }
 
-EMSCRIPTEN_KEEPALIVE int quivel_studio_recording() {
+EMSCRIPTEN_KEEPALIVE int quivel_studio_recording(PageStudio* page) {
   return page && page->studio.session().recorder().recording() ? 1 : 0;
 }
 
 // The chart's samples, oldest first, four a tick (kinetic, elastic, the most
 // stretched and the most compressed spring) into `out`, which holds
 // ChartHistory::kCapacity of them; answers how many ticks.
-EMSCRIPTEN_KEEPALIVE int quivel_studio_chart(double* out) {
+EMSCRIPTEN_KEEPALIVE int quivel_studio_chart(PageStudio* page, double* out) {
   if (!page) {
     return 0;
   }
@@ -302,7 +316,7 @@ EMSCRIPTEN_KEEPALIVE int quivel_studio_chart(double* out) {
 // The chart's scales as the panel draws them: the energy's decades, the
 // stretch strip's decades and log10 (MLF - 1); then the alarm's sample, as
 // quivel_studio_chart counts them, or -1 while it is not among them.
-EMSCRIPTEN_KEEPALIVE void quivel_studio_scales(double* out) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_scales(PageStudio* page, double* out) {
   if (!page) {
     return;
   }
@@ -314,7 +328,7 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_scales(double* out) {
 
 // The configuration the controls show, in quivel.cfg's order: NZ, NXY, FD,
 // KS, KD, MLF, STMM, DRAG.
-EMSCRIPTEN_KEEPALIVE void quivel_studio_values(double* out) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_values(PageStudio* page, double* out) {
   if (!page) {
     return;
   }
@@ -335,7 +349,7 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_values(double* out) {
 // The sliders as the panel has them: a JSON array of {label, low, high,
 // digits, log}, in the panel's order; the page gives each the id of its
 // label in lower case.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_sliders() {
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_sliders(PageStudio* /*page*/) {
   static std::string json;
   json = "[";
   for (int i = 0; i < kTuningSliders; ++i) {
@@ -355,7 +369,8 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_sliders() {
 
 // A control let go: slider `index` (as quivel_studio_sliders lists them) at
 // `value`; -1 STMM at `value`; -2 NZ `value` and NXY `other` (Apply).
-EMSCRIPTEN_KEEPALIVE void quivel_studio_offer(int index, double value, double other) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_offer(PageStudio* page, int index, double value,
+                                              double other) {
   if (!page) {
     return;
   }
@@ -374,7 +389,7 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_offer(int index, double value, double ot
 }
 
 // F5: the page has put a new quivel.cfg in place.
-EMSCRIPTEN_KEEPALIVE void quivel_studio_reload() {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_reload(PageStudio* page) {
   if (page) {
     page->studio.reload();
   }
@@ -382,11 +397,11 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_reload() {
 
 // Whether the alarm pauses the ball, as the native panel's checkbox and
 // --no-alarm-pause set it; the page's replays take it as natively.
-EMSCRIPTEN_KEEPALIVE int quivel_studio_alarm_pauses() {
+EMSCRIPTEN_KEEPALIVE int quivel_studio_alarm_pauses(PageStudio* page) {
   return page && !page->studio.time().alarmPauses() ? 0 : 1;
 }
 
-EMSCRIPTEN_KEEPALIVE void quivel_studio_set_alarm_pauses(int pauses) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_set_alarm_pauses(PageStudio* page, int pauses) {
   if (page) {
     page->studio.setAlarmPauses(pauses != 0);
   }
@@ -394,8 +409,9 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_set_alarm_pauses(int pauses) {
 
 // `quivel-studio --replay` on the recording at `path`, named `name`: its
 // answer, or its reason when it is no recording, as a line.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_replay(const char* path, const char* name) {
-  const ReplayAnswer answer = replayFile(path, name, quivel_studio_alarm_pauses() != 0);
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_replay(PageStudio* page, const char* path,
+                                                      const char* name) {
+  const ReplayAnswer answer = replayFile(path, name, quivel_studio_alarm_pauses(page) != 0);
   static std::string text;  // valid until the next call, as the page reads it
   text = answer.answer.empty() ? answer.problem : answer.answer;
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -403,7 +419,7 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_replay(const char* path, const ch
 }
 
 // The pace in force: the slow-motion divisor, 1, 2, 4 or 8 (keys 6 to 9).
-EMSCRIPTEN_KEEPALIVE int quivel_studio_pace() {
+EMSCRIPTEN_KEEPALIVE int quivel_studio_pace(PageStudio* page) {
   return page ? page->studio.time().pace() : 1;
 }
 
@@ -411,7 +427,7 @@ EMSCRIPTEN_KEEPALIVE int quivel_studio_pace() {
 // quivel.cfg, or the text last pasted or opened) with the values in force,
 // its comments, order and other lines kept, as the native Save writes it.
 // Empty, with the reason in the log, when Save would refuse.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_text() {
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_text(PageStudio* page) {
   static std::string text;  // valid until the next call, as the page reads it
   text.clear();
   if (!page) {
@@ -430,7 +446,7 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_text() {
 // CONFIG with the values in force, as Save would write it, for the page's
 // text box and for the run that follows a lost context; CONFIG as it is
 // when Save would refuse it. Writes no line.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_in_force() {
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_in_force(PageStudio* page) {
   static std::string text;  // valid until the next call, as the page reads it
   text.clear();
   if (!page) {
@@ -452,30 +468,31 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_in_force() {
 
 // The picture's context is lost: a recording that runs ends here, as F9
 // would end it, with a line that says why, and goes to the page.
-EMSCRIPTEN_KEEPALIVE void quivel_studio_end_recording() {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_end_recording(PageStudio* page) {
   if (!page || !page->studio.session().recorder().recording()) {
     return;
   }
   std::fprintf(stderr, "the picture's WebGL context was lost: the recording ends here\n");
-  takeEvent(nullptr, keyEvent(Key::F9, true));
-  takeEvent(nullptr, keyEvent(Key::F9, false));
+  takeEvent(page, keyEvent(Key::F9, true));
+  takeEvent(page, keyEvent(Key::F9, false));
 }
 
 // A drag off the ball turns the camera, whatever the keys steer: the turn
 // of the camera that the mouse's motion (dx right, dy down, pixels) gives
 // natively. Nothing of it is recorded: the camera is no part of the ball's
 // step.
-EMSCRIPTEN_KEEPALIVE void quivel_studio_turn_camera(int dx, int dy) {
-  if (!page || !shellScene.camera) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_turn_camera(PageStudio* page, int dx, int dy) {
+  if (!page || !page->shell.scene.camera) {
     return;
   }
-  const SteerTurn turn = steerTurn(shellScene.input, dx, dy);
-  shellScene.camera->steer(turn.pitch, turn.yaw, turn.roll, 0.0f, 0.0f, 0.0f);
+  SceneState& scene = page->shell.scene;
+  const SteerTurn turn = steerTurn(scene.input, dx, dy);
+  scene.camera->steer(turn.pitch, turn.yaw, turn.roll, 0.0f, 0.0f, 0.0f);
 }
 
 // The link to the values in force, the fragment of the page's address
 // ("#NZ=10&NXY=10&..."), as quivel-studio --link writes it.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_link() {
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_link(PageStudio* page) {
   static std::string text;  // valid until the next call, as the page reads it
   text.clear();
   if (page) {
@@ -493,17 +510,17 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_link() {
 // left, takes the outer mass under it, 1; 0 when the ray meets no triangle
 // or every grab is held, and the page turns the camera instead. A move drags
 // the pointer's grab, a release lets it go; the studio records and logs each.
-EMSCRIPTEN_KEEPALIVE int quivel_studio_grab(int pointer, double x, double y) {
-  return page && page->studio.pointerDown(pointer, x, y, pictureShape()) ? 1 : 0;
+EMSCRIPTEN_KEEPALIVE int quivel_studio_grab(PageStudio* page, int pointer, double x, double y) {
+  return page && page->studio.pointerDown(pointer, x, y, pictureShape(page->shell)) ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void quivel_studio_drag(int pointer, double x, double y) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_drag(PageStudio* page, int pointer, double x, double y) {
   if (page) {
-    page->studio.pointerMove(pointer, x, y, pictureShape());
+    page->studio.pointerMove(pointer, x, y, pictureShape(page->shell));
   }
 }
 
-EMSCRIPTEN_KEEPALIVE void quivel_studio_let_go(int pointer) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_let_go(PageStudio* page, int pointer) {
   if (page) {
     page->studio.pointerUp(pointer);
   }
@@ -511,14 +528,15 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_let_go(int pointer) {
 
 // The grab's spring in force, stiffness then damping (GRABK, GRABD), into
 // `out`; and a new one from the next tick on, as the page's sliders set it.
-EMSCRIPTEN_KEEPALIVE void quivel_studio_grab_spring(double* out) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_grab_spring(PageStudio* page, double* out) {
   if (page) {
     out[0] = double(page->studio.grabSpring().stiffness);
     out[1] = double(page->studio.grabSpring().damping);
   }
 }
 
-EMSCRIPTEN_KEEPALIVE void quivel_studio_set_grab_spring(double stiffness, double damping) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_set_grab_spring(PageStudio* page, double stiffness,
+                                                        double damping) {
   if (page && std::isfinite(stiffness) && std::isfinite(damping) && stiffness >= 0.0 &&
       damping >= 0.0) {
     GrabSpring spring;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/input.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -208,7 +210,8 @@ std::vector<Case> cases() {
 class InputTest : public ::testing::Test {
  protected:
   // The smallest lattice that has every kind of spring and a surface.
-  SoftSphere sphere{SphereConfig{3, 4}, kSceneCentre};
+  std::unique_ptr<SoftSphere> ball = makeSphere(SphereConfig{3, 4}).ball;
+  SoftSphere& sphere = *ball;
   Transform camera;
   InputState state;
 
@@ -231,11 +234,11 @@ TEST_P(InputTableTest, EventsGiveState) {
   EXPECT_FLOAT_EQ(state.moveVelocity.z, c.velocity.z);
   EXPECT_EQ(state.rollMode, c.rollMode);
   EXPECT_EQ(state.steeredIndex, c.steeredIndex);
-  EXPECT_EQ(sphere.showSprings, c.flags.springs);
-  EXPECT_EQ(sphere.showForces, c.flags.forces);
-  EXPECT_EQ(sphere.showVelocities, c.flags.velocities);
-  EXPECT_EQ(sphere.showSurface, c.flags.surface);
-  EXPECT_EQ(sphere.showBox, c.flags.box);
+  EXPECT_EQ(sphere.views.springs, c.flags.springs);
+  EXPECT_EQ(sphere.views.forces, c.flags.forces);
+  EXPECT_EQ(sphere.views.velocities, c.flags.velocities);
+  EXPECT_EQ(sphere.views.surface, c.flags.surface);
+  EXPECT_EQ(sphere.views.box, c.flags.box);
   EXPECT_EQ(last, c.lastAction);
 }
 

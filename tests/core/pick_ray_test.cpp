@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/grab_set.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ double distance(const Vector3& a, const Vector3& b) {
 class PickTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ball = makeSphere(SphereConfig());
-    ASSERT_EQ(ball->buildError, nullptr);
+    ball = makeSphere(SphereConfig()).ball;
+    ASSERT_NE(ball, nullptr);
   }
   bool outer(int mass) const { return mass >= 0 && mass < ball->nz * ball->nxy; }
   std::unique_ptr<SoftSphere> ball;

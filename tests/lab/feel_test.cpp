@@ -13,6 +13,7 @@
 #include "lab/push_run.h"
 #include "lab/stability.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ TEST_P(LabPeriodTest, MeasuredPeriodMatchesTheExcitedModesRoots) {
   config.kd = s.kd;
   config.drag = s.drag;
   SceneState scene;
-  scene.replaceSphere(makeSphere(config));
-  const SoftSphere& sphere = *scene.sphere;
+  scene.replaceSphere(makeSphere(config).ball);
+  const SoftSphere& sphere = *scene.sphere();
   const LatticeModes modes(sphere);
   const double ks = sphere.springs[0].ks, kd = sphere.springs[0].kd;
   ASSERT_TRUE(

@@ -3,9 +3,13 @@
 // any number of threads gives the same cells, and files of another map or
 // an incomplete set of shards are refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,8 +29,10 @@
 #include "lab/map_run.h"
 #include "lab/map_table.h"
 #include "lab/push_run.h"
+#include "lab/shortest_number.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -73,6 +79,138 @@ MapGrid smallGrid(int freeTicks) {
   return g;
 }
 
+TEST(MapAxisTest, LogarithmicAxesStepInEqualRatiosFromTheirWrittenEnds) {
+  const MapAxis a = axis("KS=0.01:1:20:log");
+  ASSERT_EQ(a.count, 20);
+  for (int i = 0; i < a.count; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.value(i), float(0.01 * std::pow(1.0 / 0.01, i / 19.0)));
+    EXPECT_EQ(a.valueText(i), shortestFloat(a.value(i)));
+    EXPECT_EQ(a.positionOf(a.valueText(i)), i);  // as a CSV row is read back
+    if (i > 0) {
+      EXPECT_NEAR(a.value(i) / a.value(i - 1), std::pow(100.0, 1.0 / 19.0), 1e-6);
+    }
+  }
+  EXPECT_EQ(a.value(0), 0.01f);
+  EXPECT_EQ(a.value(19), 1.0f);
+  EXPECT_EQ(a.valueText(10), "0.11288379");  // 0.01 * 10^(20/19)
+  EXPECT_EQ(a.text(), "KS=0.01:1:20:log");
+  EXPECT_EQ(a.positionOf("0.5"), -1);
+}
+
+TEST(MapAxisTest, ListsKeepTheirValuesAndOrderAndLatticesTakeWholeNumbers) {
+  const MapAxis list = axis("KS=0.2,0.1,0.15,0.3");
+  const float want[] = {0.2f, 0.1f, 0.15f, 0.3f};
+  ASSERT_EQ(list.count, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list.value(i), want[i]);
+    EXPECT_EQ(list.positionOf(list.valueText(i)), i);
+  }
+  EXPECT_EQ(list.text(), "KS=0.2,0.1,0.15,0.3");
+
+  // K: NZ = NXY, each the nearest whole number to the even step.
+  const MapAxis k = axis("K=10:316:8");
+  const int steps[] = {10, 54, 97, 141, 185, 229, 272, 316};
+  for (int i = 0; i < 8; ++i) {
+    SphereConfig c;
+    k.apply(i, c);
+    EXPECT_EQ(c.nz, steps[i]);
+    EXPECT_EQ(c.nxy, steps[i]);
+    EXPECT_EQ(k.valueText(i), std::to_string(steps[i]));
+    EXPECT_EQ(c.ks, SphereConfig().ks);
+  }
+  SphereConfig c;
+  axis("NXY=5,7").apply(1, c);
+  EXPECT_EQ(c.nxy, 7);
+  EXPECT_EQ(c.nz, SphereConfig().nz);
+  EXPECT_EQ(axis("NZ=4:64:3:log").text(), "NZ=4:64:3:log");
+  EXPECT_EQ(axis("NZ=4:64:3:log").value(1), 16.0f);
+}
+
+TEST(MapGridTest, LatticeLogAndListAxesReadBackFromTheIdentityLine) {
+  MapGrid g;
+  g.axes = {axis("K=4,12,6"), axis("KS=0.01:1:5:log")};
+  const std::string line = mapIdentityLine(g, MapShard{1, 2});
+  EXPECT_NE(line.find("axes K=4,12,6 KS=0.01:1:5:log;"), std::string::npos) << line;
+  MapGrid back;
+  MapShard shard;
+  std::string error;
+  ASSERT_TRUE(parseMapIdentityLine(line, back, shard, error)) << error;
+  EXPECT_EQ(mapIdentityLine(back, shard), line);
+  EXPECT_EQ(back.cellConfig(3 * 5 + 2).nz, 6);
+  EXPECT_EQ(back.cellConfig(3 * 5 + 2).ks, g.axes[1].value(2));
+  EXPECT_TRUE(back.latticeVaries());
+}
+
+TEST(MapRunTest, ThreadsTakeTheCostliestCellsFirst) {
+  MapGrid g;
+  g.axes = {axis("K=3,6,4,5"), axis("KS=0.1,0.12")};
+  g.script.freeTicks = 20;
+  std::vector<int> all, order;
+  for (int i = 0; i < g.cellCount(); ++i) {
+    all.push_back(i);
+  }
+  MapRunSettings s;
+  s.jobs = 1;
+  s.cellDone = [&](const MapCell& c) { order.push_back(c.index); };
+  MapLattices lattices;
+  const MapRunResult r = runMapCells(g, lattices, all, s);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_FALSE(r.cancelled);
+  // K 6 first, then 5, 4 and 3; cells of one cost in the order asked.
+  EXPECT_EQ(order, (std::vector<int>{2, 3, 6, 7, 4, 5, 0, 1}));
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    EXPECT_EQ(r.cells[k].index, all[k]);  // the answers stay in the order asked
+    EXPECT_EQ(r.cells[k].masses, 2 * g.cellConfig(all[k]).nz * g.cellConfig(all[k]).nz);
+  }
+}
+
+MapGrid latticeGrid() {
+  MapGrid g;
+  g.axes = {axis("K=10:316:8"), axis("KS=0.02:0.4:12")};
+  return g;
+}
+
+TEST(MapGridTest, ShardsShareTheCostOfUnequalLatticesEvenly) {
+  const MapGrid g = latticeGrid();
+  const double ticks = g.script.pushTicks + g.script.freeTicks;
+  // A cell's cost is its built lattice's springs times its ticks.
+  for (const char* lattice : {"K=3:10:8", "NZ=1,2,5", "NXY=1,3"}) {
+    const MapAxis a = axis(lattice);
+    for (int i = 0; i < a.count; ++i) {
+      MapGrid one;
+      one.axes = {a};
+      const SphereBuild built = makeSphere(one.cellConfig(i));
+      ASSERT_TRUE(built.built()) << built.problem;
+      EXPECT_EQ(double(one.cellCost(i)), built.ball->springCount * ticks) << lattice << " " << i;
+    }
+  }
+  for (int count : {2, 3, 7}) {
+    SCOPED_TRACE(count);
+    const std::vector<int> owner = g.shardOwners(count);
+    std::vector<double> cost(std::size_t(count) + 1, 0.0);
+    double total = 0.0;
+    for (std::size_t i = 0; i < owner.size(); ++i) {
+      ASSERT_GE(owner[i], 1);
+      ASSERT_LE(owner[i], count);
+      cost[std::size_t(owner[i])] += double(g.cellCost(int(i)));
+      total += double(g.cellCost(int(i)));
+    }
+    for (int s = 1; s <= count; ++s) {
+      EXPECT_LE(cost[std::size_t(s)], 1.5 * total / count) << "shard " << s;
+      MapTable t;
+      t.reset(g, MapShard{s, count});
+      EXPECT_EQ(t.cellsHeld(), int(std::count(owner.begin(), owner.end(), s)));
+    }
+  }
+  // Cells of one cost: shard I holds every N-th cell from cell I - 1.
+  const MapGrid even = smallGrid(10);
+  const std::vector<int> round = even.shardOwners(4);
+  for (std::size_t i = 0; i < round.size(); ++i) {
+    EXPECT_EQ(round[i], int(i % 4) + 1);
+  }
+}
+
 TEST(MapGridTest, IdentityLineReadsBackAndOnlyItsOwnTextDoes) {
   MapGrid g = smallGrid(300);
   g.base.ks = 0.17f;
@@ -116,9 +254,9 @@ TEST(MapGridTest, ShardsCoverEveryCellOnce) {
 MapCell singleRun(const SphereConfig& config, const PushScript& script) {
   std::srand(1);  // a fresh process's random sequence
   SceneState scene;
-  scene.replaceSphere(buildSphereQuietly(config));
-  const LatticeModes modes(*scene.sphere);
-  StabilityVerdict verdict = analyseLattice(config, *scene.sphere, modes);
+  scene.replaceSphere(makeSphere(config).ball);
+  const LatticeModes modes(*scene.sphere());
+  StabilityVerdict verdict = analyseLattice(config, *scene.sphere(), modes);
   const PushRun run = runPush(scene, modes, script);
   const StabilityMargin& m = verdict.margin;
   const FeelMetrics feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
@@ -187,7 +325,7 @@ struct SmallMap : ::testing::Test {
     grid.axes = {axis("KS=0.1:0.22:4"), axis("KD=0.05:0.5:5")};
     grid.script.freeTicks = 300;
     std::string error;
-    ASSERT_TRUE(buildMapLattice(grid.base, lattice, error)) << error;
+    ASSERT_NE(lattices.of(grid.base, error), nullptr) << error;
     for (int i = 0; i < grid.cellCount(); ++i) {
       all.push_back(i);
     }
@@ -196,10 +334,10 @@ struct SmallMap : ::testing::Test {
     MapRunSettings s;
     s.jobs = jobs;
     s.cancel = cancel;
-    return runMapCells(grid, lattice, all, s);
+    return runMapCells(grid, lattices, all, s);
   }
   MapGrid grid;
-  MapLattice lattice;
+  MapLattices lattices;
   std::vector<int> all;
 };
 
@@ -232,7 +370,7 @@ TEST_F(SmallMap, CancelStopsEveryWorkerAndKeepsOnlyFinishedCells) {
     cancel.store(true);
   };
   grid.script.freeTicks = 20000;  // long cells: the cancel lands inside them
-  const MapRunResult r = runMapCells(grid, lattice, all, s);
+  const MapRunResult r = runMapCells(grid, lattices, all, s);
   EXPECT_TRUE(r.cancelled);
   EXPECT_GE(reports, 1);
   EXPECT_LT(r.last.done, int(all.size()));
@@ -288,7 +426,7 @@ class MapFiles : public SmallMap {
     }
     MapRunSettings s;
     s.jobs = 2;
-    const MapRunResult r = runMapCells(g, lattice, todo, s);
+    const MapRunResult r = runMapCells(g, lattices, todo, s);
     for (const MapCell& c : r.cells) {
       t.cells[c.index] = c;
     }
@@ -393,6 +531,150 @@ TEST_F(MapFiles, FilesThatNoMapWroteAreRefused) {
     std::string error;
     EXPECT_FALSE(readMapCsv(path, t, error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+}
+
+// The lines of a file.
+std::vector<std::string> fileLines(const std::string& path) {
+  std::vector<std::string> out;
+  std::FILE* in = std::fopen(path.c_str(), "r");
+  std::string line;
+  for (int ch; in && (ch = std::fgetc(in)) != EOF;) {
+    if (ch == '\n') {
+      out.push_back(line);
+      line.clear();
+    } else {
+      line += char(ch);
+    }
+  }
+  if (in) {
+    std::fclose(in);
+  }
+  return out;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fclose(out);
+}
+
+// The identity, the header and the rows, with the checksum line a map
+// writes after them: what someone who knows the format could forge.
+std::string withChecksum(const std::vector<std::string>& lines, const char* end = "\n") {
+  MapCsvChecksum sum;
+  std::string text;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    sum.addLine(lines[k]);
+    sum.rows += k >= 2;
+    text += lines[k] + end;
+  }
+  return text + sum.line() + end;
+}
+
+// The row of the cell with these first figures (verdict,reason,run), made
+// to say something else.
+void editRow(std::vector<std::string>& lines, const std::string& has, const std::string& from,
+             const std::string& to) {
+  for (std::size_t k = 2; k < lines.size(); ++k) {
+    const std::size_t at = lines[k].find(has);
+    if (at != std::string::npos && lines[k].find(from) != std::string::npos) {
+      lines[k].replace(lines[k].find(from), from.size(), to);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no row with " << has << " and " << from;
+}
+
+TEST_F(MapFiles, EditedOrSelfContradictoryRowsAreRefusedWithTheirLine) {
+  const std::string good = shardFile(grid, 1, 1);
+  std::vector<std::string> lines = fileLines(good);
+  ASSERT_EQ(lines.size(), 2u + 20u + 1u);
+  lines.pop_back();  // the checksum: each case writes its own
+  const char* const stiff = ",unstable,stiffness,";
+  const struct {
+    const char* name;
+    const char* has;  // the row to edit: one holding this
+    std::string from, to;
+    bool forged;  // the checksum made again to match the edit
+    const char* says;
+  } cases[] = {
+      // A figure changed by hand: only the checksum can tell.
+      {"FigureEdited", ",stable,,holds,", ",98,", ",97,", false, ""},
+      {"UnstableTurnedStable", stiff, stiff, ",stable,,", true,
+       "a row that contradicts itself: stable, yet its run did not hold"},
+      {"StableWithABoundAboveOne", ",stiffness,over_stretched,",
+       ",unstable,stiffness,over_stretched,", ",stable,,holds,", true,
+       "a bound's ratio is above 1"},
+      {"NegativeSwings", ",stable,,holds,", ",3,", ",-3,", true, "a count out of its range"},
+      {"SettleTickPastTheRun", ",stable,,holds,", ",98,", ",99999,", true,
+       "a count out of its range"},
+      {"ReasonNoMapWrites", stiff, stiff, ",unstable,<script>,", true,
+       "the reason \"<script>\" is none that a map writes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> edited = lines;
+    editRow(edited, c.has, c.from, c.to);
+    std::string text = withChecksum(c.forged ? edited : lines);
+    if (!c.forged) {
+      // The file's own checksum, over the rows as they were before the edit.
+      for (std::size_t k = 2; k < lines.size(); ++k) {
+        if (lines[k] != edited[k]) {
+          text.replace(text.find(lines[k]), lines[k].size(), edited[k]);
+        }
+      }
+    }
+    const std::string path = dir + "/edited.csv";
+    writeText(path, text);
+    MapTable t;
+    std::string error;
+    ASSERT_FALSE(readMapCsv(path, t, error));
+    EXPECT_EQ(error.find(path + ", line "), 0u) << error;
+    if (c.forged) {
+      EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    } else {
+      EXPECT_NE(error.find("line 23: the rows above do not give this checksum"), std::string::npos)
+          << error;
+    }
+  }
+}
+
+TEST_F(MapFiles, ReaderTakesCrlfAndRefusesCutLongAndNonRegularFilesAtOnce) {
+  const std::string good = shardFile(grid, 1, 1);
+  std::vector<std::string> lines = fileLines(good);
+  lines.pop_back();
+  const std::string crlf = dir + "/crlf.csv", cut = dir + "/cut.csv", longer = dir + "/long.csv",
+                    sparse = dir + "/sparse.csv", fifo = dir + "/fifo.csv";
+  writeText(crlf, withChecksum(lines, "\r\n"));
+  // Cut after a row: that row and the ones before it since the last
+  // checksum are no longer vouched for.
+  writeText(cut, withChecksum({lines.begin(), lines.end() - 1}) + lines.back() + "\n");
+  writeText(longer, lines[0] + "\n" + lines[1] + "\n" + std::string(kMaxMapCsvLine + 10, ','));
+  // A gigabyte of nothing after a good start: refused at its first byte.
+  writeText(sparse, lines[0] + "\n" + lines[1] + "\n");
+  ASSERT_EQ(truncate(sparse.c_str(), 1L << 30), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  MapTable t;
+  std::string error;
+  ASSERT_TRUE(readMapCsv(crlf, t, error)) << error;
+  EXPECT_EQ(t.cellsDone(), 20);
+  const struct {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {cut, cut + ", line 23: rows that no checksum line covers"},
+      {longer, longer + ", line 3: a line longer than 4096 characters"},
+      {sparse, sparse + ", line 3: a NUL byte"},
+      {fifo, "cannot open " + fifo + ": a FIFO, not a regular file"},
+      {"/dev/zero", "cannot open /dev/zero: a character device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(readMapCsv(c.path, t, error));
+    EXPECT_EQ(error.find(c.says), 0u) << error;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void pullOneMassFar(SoftSphere& sphere) {
 class TickFaults : public ::testing::TestWithParam<BrokenBall> {};
 
 TEST_P(TickFaults, FiguresAndBallAgree) {
-  const auto sphere = makeSphere(SphereConfig{4, 5});
+  const auto sphere = makeSphere(SphereConfig{4, 5}).ball;
   GetParam().breakIt(*sphere);
   EXPECT_EQ(measureFigures(*sphere).fault, GetParam().fault);
   EXPECT_EQ(tickFault(*sphere), GetParam().fault);

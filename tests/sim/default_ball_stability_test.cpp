@@ -13,6 +13,7 @@
 
 #include "core/config.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ class DefaultBallStability : public testing::TestWithParam<PushAxis> {
     ASSERT_EQ(config.nz, 10);
     ASSERT_EQ(config.nxy, 10);
     testing::internal::CaptureStderr();
-    sphere = makeSphere(config);
+    sphere = makeSphere(config).ball;
     testing::internal::GetCapturedStderr();
-    ASSERT_EQ(sphere->buildError, nullptr);
+    ASSERT_NE(sphere, nullptr);
   }
 
   SphereConfig config;
@@ -178,8 +179,8 @@ TEST(DefaultBallGrab, HeldOnAnyOuterMassThenLetGoComesBackToRest) {
   const SphereConfig config;
   double worstHeld = 0.0;
   for (int mass = 0; mass < config.nz * config.nxy; ++mass) {
-    auto s = makeSphere(config);
-    ASSERT_EQ(s->buildError, nullptr);
+    auto s = makeSphere(config).ball;
+    ASSERT_NE(s, nullptr);
     SphereGrabs grabs;  // the default GrabSpring
     const Vector3 outward = Vector3::subtract(s->masses[mass].position, s->centre);  // radius 10
     const Vector3 pull = mass % 2 == 0 ? Vector3::scale(outward, 0.2f) : Vector3(10.0f, 0, 0);
@@ -204,6 +205,28 @@ TEST(DefaultBallGrab, HeldOnAnyOuterMassThenLetGoComesBackToRest) {
   }
   std::printf("grab held on each outer mass: largest strain while held %.4f\n", worstHeld);
   EXPECT_LT(worstHeld, 1.0) << "no spring stretched to twice its rest length";
+}
+
+}  // namespace
+
+namespace {
+
+// What quivel-lab's grab bound guards against: a GRABK of 0.2 (the lab names
+// it too stiff) held on the default ball makes it blow up within 200 ticks.
+TEST(DefaultBallGrab, AGrabkTheLabCallsTooStiffBlowsTheBallUp) {
+  auto s = makeSphere(SphereConfig()).ball;
+  ASSERT_NE(s, nullptr);
+  SphereGrabs grabs;
+  grabs.spring = {0.2f, kDefaultGrabD};
+  grabs.slots[0] = {0, Vector3::add(s->masses[0].position, Vector3(3.0f, 0.0f, 0.0f))};
+  int blownAt = -1;
+  for (int t = 1; t <= 200 && blownAt < 0; ++t) {
+    s->step(&grabs);
+    if (!allFinite(*s) || kineticEnergy(*s) > 1e6) {
+      blownAt = t;
+    }
+  }
+  EXPECT_GT(blownAt, 0) << "the ball held";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ TEST(SphereGrabTest, PullsOneMassByTheHandComputedForce) {
 // the springs, as the push does, before any mass integrates.
 TEST(SphereGrabTest, EntersTheStepBeforeTheIntegrationAndReachesOnlyItsMass) {
   SphereConfig config;
-  auto free = makeSphere(config);
-  auto held = makeSphere(config);
-  ASSERT_EQ(held->buildError, nullptr);
+  auto free = makeSphere(config).ball;
+  auto held = makeSphere(config).ball;
+  ASSERT_TRUE(free && held);
   const int grabbed = 37;
   SphereGrabs grabs;
   grabs.spring = {0.05f, 0.05f};

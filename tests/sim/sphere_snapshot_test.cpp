@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ void expectSameMotion(const SoftSphere& a, const SoftSphere& b) {
 // yet), put into a second ball of the same configuration that has moved
 // otherwise: both then step to the same bits.
 TEST(SphereSnapshot, ARestoredBallStepsOnAsTheOneItWasTakenOf) {
-  const auto taken = makeSphere(smallConfig());
-  const auto other = makeSphere(smallConfig());
+  const auto taken = makeSphere(smallConfig()).ball;
+  const auto other = makeSphere(smallConfig()).ball;
   pushAndStep(*taken, 7);
   taken->move(0.0f, 1.4f, 0.0f);
   pushAndStep(*other, 20);
@@ -73,8 +74,8 @@ TEST(SphereSnapshot, ARestoredBallStepsOnAsTheOneItWasTakenOf) {
 // The fresh build's state, put back after a push, is the fresh build again:
 // what the map's cells and the studio's reload rely on.
 TEST(SphereSnapshot, TheFreshStateComesBackAfterAPush) {
-  const auto sphere = makeSphere(smallConfig());
-  const auto fresh = makeSphere(smallConfig());
+  const auto sphere = makeSphere(smallConfig()).ball;
+  const auto fresh = makeSphere(smallConfig()).ball;
   const SphereSnapshot state = sphere->snapshot();
   pushAndStep(*sphere, 12);
   sphere->move(3.0f, 1.0f, 0.0f);
@@ -93,12 +94,12 @@ TEST(SphereSnapshot, AnotherLatticeOrNoSnapshotChangesNothing) {
   SphereConfig turned = smallConfig();
   turned.nz = 6;
   turned.nxy = 4;
-  const auto sphere = makeSphere(smallConfig());
-  const auto before = makeSphere(smallConfig());
+  const auto sphere = makeSphere(smallConfig()).ball;
+  const auto before = makeSphere(smallConfig()).ball;
   pushAndStep(*sphere, 5);
   pushAndStep(*before, 5);
   for (const SphereConfig& config : {wider, taller, turned}) {
-    const auto pushed = makeSphere(config);
+    const auto pushed = makeSphere(config).ball;
     pushAndStep(*pushed, 9);
     EXPECT_FALSE(sphere->restore(pushed->snapshot())) << config.nz << " x " << config.nxy;
   }

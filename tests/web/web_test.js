@@ -553,7 +553,7 @@ async function runChecks(browser) {
       expect(now !== 'canvas', `${shift ? 'Shift+' : ''}Tab left the focus on the picture`);
       said.push(`${shift ? 'Shift+' : ''}Tab -> ${now}`);
     }
-    const steered = await q.page.evaluate(() => quivelPage.module._quivel_web_steered());
+    const steered = await q.page.evaluate(() => quivelPage.module._quivel_web_steered(quivelPage.module.quivelShell || 0));
     expect(steered === 0, 'Tab handed the keys to the camera');
     await q.page.focus('#canvas');
     return said.join(', ');
@@ -650,7 +650,7 @@ async function runChecks(browser) {
     }, 15000).catch(async error => {
       const seen = await q.page.evaluate(() => ({
         locked: document.pointerLockElement === document.getElementById('canvas'),
-        steered: quivelPage.module._quivel_web_steered(),
+        steered: quivelPage.module._quivel_web_steered(quivelPage.module.quivelShell || 0),
         motion: window.lockedMotion,
       }));
       const now = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH).x;
@@ -914,7 +914,7 @@ async function studioChecks(browser) {
     await check('the pace 1/4 steps the ball at a quarter of the tick rate and shows it; key 6 brings full pace back', async () => {
       // The ball's tick and the loop's, side by side, over 5 s.
       const sample = () => s.page.evaluate(() => ({
-        at: performance.now(), tick: quivelPage.module._quivel_studio_tick(), loop: quivelPage.tickTimes.length}));
+        at: performance.now(), tick: quivelPage.module._quivel_studio_tick(quivelPage.module.studioHandle || 0), loop: quivelPage.tickTimes.length}));
       await s.page.select('#pace', '4');
       await logSays(/slow motion 1\/4 at tick \d+\n/);
       await sleep(1200);  // the panel's rate is the last second's
@@ -1104,7 +1104,7 @@ async function studioChecks(browser) {
       await push('#push-right', 1000);
       await waitFor('tick 110', async () => await figureTick() >= 110, 20000);
       await s.page.click('#record');
-      const stopped = await logSays(/recording stopped: (\S+), (\d+) ticks\n/);
+      const stopped = await logSays(/recording stopped: (\S+), (\d+) ticks?\n/);
       expect(stopped[1] === name, `stopped ${stopped[1]}, started ${name}`);
       await downloaded(name);
       const text = fs.readFileSync(path.join(downloads, name), 'utf8');
@@ -1114,7 +1114,7 @@ async function studioChecks(browser) {
       await (await s.page.$('#replay-file')).uploadFile(path.join(downloads, name));
       const inPage = await waitFor('the page\'s answer', () => s.page.evaluate(() => document.getElementById('replay-answer').textContent));
       const native = replayNatively(downloads, name);
-      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks$/.test(inPage), 'the page answers: ' + inPage);
+      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks?$/.test(inPage), 'the page answers: ' + inPage);
       expect(native === inPage, `natively "${native}", in the page "${inPage}"`);
       // The random draws mattered: another seed makes another ball.
       fs.writeFileSync(path.join(downloads, 'reseeded.rec'), text.replace(/^seed \d+$/m, 'seed 12345'));
@@ -1135,12 +1135,12 @@ async function studioChecks(browser) {
         return await figureTick() >= from + 20;
       }, 20000);
       await s.page.click('#record');
-      await logSays(new RegExp(`recording stopped: ${name.replace('.', '\\.')}, \\d+ ticks\n`));
+      await logSays(new RegExp(`recording stopped: ${name.replace('.', '\\.')}, \\d+ ticks?\n`));
       await downloaded(name);
       const text = fs.readFileSync(path.join(downloads, name), 'utf8');
       expect(/^ball fresh$/m.test(text) && !/^mass /m.test(text), 'the recording\'s start: ' + text.split('\n').slice(8, 10).join(' | '));
       const native = replayNatively(downloads, name);
-      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks$/.test(native), 'natively: ' + native);
+      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks?$/.test(native), 'natively: ' + native);
       return native;
     });
 
@@ -1190,7 +1190,7 @@ async function studioChecks(browser) {
     const resetsBefore = await logCount(/reset: a fresh ball/);
     await s.page.click('#reset');
     await waitFor('the reset', async () => await logCount(/reset: a fresh ball/) > resetsBefore);
-    if (await s.page.evaluate(() => quivelPage.module._quivel_studio_paused())) await s.page.click('#pause');
+    if (await s.page.evaluate(() => quivelPage.module._quivel_studio_paused(quivelPage.module.studioHandle))) await s.page.click('#pause');
     // Nearly at rest: a ball let go comes back to rest slowly, and a few
     // of its edge pixels flip for a while after it looks still.
     const ballAt = async () => {
@@ -1344,7 +1344,7 @@ async function studioChecks(browser) {
       // CONFIG here is the shipped file; the other page's, with the link's
       // values, must read the same, but for a refused value, which keeps
       // the shipped file's.
-      const inForce = await s.page.evaluate(() => quivelPage.module.UTF8ToString(quivelPage.module._quivel_studio_config_in_force()));
+      const inForce = await s.page.evaluate(() => quivelPage.module.UTF8ToString(quivelPage.module._quivel_studio_config_in_force(quivelPage.module.studioHandle)));
       const opened = [];
       for (const [link, ks, refused] of [[href, '0.17', 0], [href.replace('KS=0.17', 'KS=abc'), '0.15', 1]]) {
         const other = await QuivelPage.open(s.page.browser(), link);
@@ -1403,7 +1403,7 @@ async function studioChecks(browser) {
       const after = await s.page.evaluate(() => ({
         ks: document.getElementById('ks-value').value, mlf: document.getElementById('mlf-value').value,
         box: document.getElementById('config-text').value, status: document.getElementById('status').textContent,
-        recording: quivelPage.module._quivel_studio_recording()}));
+        recording: quivelPage.module._quivel_studio_recording(quivelPage.module.studioHandle)}));
       expect(after.ks === '0.12' && after.mlf === '1.01', `KS ${after.ks}, MLF ${after.mlf} after the restore`);
       expect(after.box === pasted.replace(/^KS .*$/m, 'KS 0.12'), 'the text box holds:\n' + after.box);
       expect(after.recording === 0, 'a recording runs in the new run');
