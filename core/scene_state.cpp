@@ -29,3 +29,8 @@ void SceneState::update(int mouseDx, int mouseDy) {
   sphere->step();
   applySteering(input, mouseDx, mouseDy);
 }
+
+void SceneState::update(int mouseDx, int mouseDy, ThreadedStep& step) {
+  step.step();
+  applySteering(input, mouseDx, mouseDy);
+}

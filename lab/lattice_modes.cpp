@@ -442,10 +442,11 @@ void bestRotation(const double S[3][3], double R[3][3]) {
 
 }  // namespace
 
-void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x) const {
+LatticeModes::RigidFrame LatticeModes::rigidFrame(const SoftSphere& sphere) const {
   const std::size_t n = mass_.size();
-  x.resize(3 * n);
-  double now[3] = {0, 0, 0};  // current centre of mass
+  RigidFrame frame;
+  double* now = frame.now;  // current centre of mass
+  now[0] = now[1] = now[2] = 0.0;
   double total = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const Vector3& p = sphere.masses[int(i)].position;
@@ -454,8 +455,8 @@ void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x)
     now[2] += mass_[i] * p.z;
     total += mass_[i];
   }
-  for (double& c : now) {
-    c /= total;
+  for (int c = 0; c < 3; ++c) {
+    now[c] /= total;
   }
 
   // S[a][b] = sum of m r_a q_b, r the rest offset and q the current offset
@@ -471,11 +472,17 @@ void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x)
       }
     }
   }
-  double R[3][3];
-  bestRotation(S, R);
+  bestRotation(S, frame.turn);
+  return frame;
+}
 
+void LatticeModes::deformationIn(const SoftSphere& sphere, const RigidFrame& frame,
+                                 std::vector<double>& x, std::size_t first,
+                                 std::size_t last) const {
   // x = R^T (p - now) - (rest - centre): the deformation in the rest frame.
-  for (std::size_t i = 0; i < n; ++i) {
+  const double* now = frame.now;
+  const double(*R)[3] = frame.turn;
+  for (std::size_t i = first; i < last; ++i) {
     const Vector3& p = sphere.masses[int(i)].position;
     const double q[3] = {p.x - now[0], p.y - now[1], p.z - now[2]};
     for (int a = 0; a < 3; ++a) {
@@ -483,4 +490,9 @@ void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x)
           R[0][a] * q[0] + R[1][a] * q[1] + R[2][a] * q[2] - (rest_[3 * i + a] - centre_[a]);
     }
   }
+}
+
+void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x) const {
+  x.resize(3 * mass_.size());
+  deformationIn(sphere, rigidFrame(sphere), x, 0, mass_.size());
 }

@@ -79,6 +79,17 @@ class LatticeModes {
   // that, times the radius, is as large as the late wobble.
   void deformation(const SoftSphere& sphere, std::vector<double>& x) const;
 
+  // deformation in its two parts, for a caller that wants some masses' only:
+  // the rigid motion (the centre of mass now and the best rotation), and the
+  // deformation of masses [first, last) in x, which holds 3 per mass.
+  struct RigidFrame {
+    double now[3];
+    double turn[3][3];
+  };
+  RigidFrame rigidFrame(const SoftSphere& sphere) const;
+  void deformationIn(const SoftSphere& sphere, const RigidFrame& frame, std::vector<double>& x,
+                     std::size_t first, std::size_t last) const;
+
  private:
   // The springs with a direction, from the rest positions; call once.
   void buildLinks(const SoftSphere& sphere);

@@ -14,7 +14,7 @@ class WorkerTeam {
  public:
   // Up to `threads` parts at once: the caller and threads - 1 workers. A
   // worker that cannot be started leaves the team smaller (size() says).
-  explicit WorkerTeam(int threads);
+  explicit WorkerTeam(int threads);  // below 1: one, the caller
   ~WorkerTeam();
   WorkerTeam(const WorkerTeam&) = delete;
   WorkerTeam& operator=(const WorkerTeam&) = delete;

@@ -62,7 +62,8 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
   auto threaded = shakenSphere(c.sphere);
   ASSERT_EQ(ref->buildError, nullptr);
   ASSERT_EQ(firstDifference(*ref, *threaded), "") << "the two spheres must start alike";
-  ThreadedStep stepper(*threaded, c.threads);
+  WorkerTeam team(c.threads);
+  ThreadedStep stepper(*threaded, team);
   ASSERT_EQ(stepper.threads(), c.threads) << "the team could not start its threads";
 
   long tornSprings = 0;
@@ -111,7 +112,8 @@ TEST(ThreadedStepTest, AnUnbuiltBallOnlyForgetsItsSteering) {
   config.nz = 0;
   auto sphere = makeSphere(config);
   ASSERT_NE(sphere->buildError, nullptr);
-  ThreadedStep stepper(*sphere, 4);
+  WorkerTeam team(4);
+  ThreadedStep stepper(*sphere, team);
   sphere->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
   stepper.step();
   EXPECT_EQ(sphere->position().y, 0.0f);
