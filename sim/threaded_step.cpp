@@ -79,6 +79,7 @@ void ThreadedStep::runPhase(Phase phase) {
 void ThreadedStep::step() {
   SoftSphere& s = sphere_;
   if (s.massCount > 0) {
+    summed_ = false;
     runPhase(&ThreadedStep::formSprings);
     formTornNeighbourhood();
     // The pushed masses gather their forces first, so the push adds to
@@ -122,6 +123,16 @@ void ThreadedStep::formTornNeighbourhood() {
   // at such an end, and no other, may read a velocity the plain step had
   // changed by the time it came to it. They are marked, then formed again
   // in slot order.
+  std::size_t tornCount = 0;
+  for (const std::vector<int>& torn : torn_) {
+    tornCount += torn.size();
+  }
+  if (tornCount * 32 > std::size_t(sphere_.springCount)) {
+    // So many that their neighbourhoods cover most of the lattice: the
+    // plain step's spring pass itself, its forces added to the masses.
+    formAllInOrder();
+    return;
+  }
   int marked = 0;
   int lowest = sphere_.springCount;
   int highest = -1;
@@ -149,7 +160,21 @@ void ThreadedStep::formTornNeighbourhood() {
   }
 }
 
+void ThreadedStep::formAllInOrder() {
+  if (kernels_) {
+    applySpringsInBatches(sphere_.springs, sphere_.springCount);
+  } else {
+    for (int i = 0; i < sphere_.springCount; ++i) {
+      sphere_.springs[i].applyForce();
+    }
+  }
+  summed_ = true;
+}
+
 void ThreadedStep::sumForces(int first, int last) {
+  if (summed_) {
+    return;  // the springs added their forces as they acted
+  }
   for (int m = first; m < last; ++m) {
     Mass& mass = sphere_.masses[m];
     float x = mass.force.x, y = mass.force.y, z = mass.force.z;

@@ -8,7 +8,9 @@
 //   2. on the calling thread, only in a tick with over-stretched springs:
 //      every spring that touches an end of one is formed again in slot
 //      order (Spring::formForce), so each velocity cut, and each rand()
-//      draw of STMM 1, happens where and when the plain step has it;
+//      draw of STMM 1, happens where and when the plain step has it (a
+//      tick that tears more than one spring in 32 runs the plain
+//      spring pass instead, which then adds every force itself);
 //   3. on the calling thread, the masses the push reaches add their
 //      springs' forces, and the push adds to them;
 //   4. every other mass adds its springs' forces in slot order, as the
@@ -40,6 +42,7 @@ class ThreadedStep {
  private:
   void formSprings(int part);
   void formTornNeighbourhood();
+  void formAllInOrder();
   void sumForces(int first, int last);
   void settle(int part);
   template <typename Phase>
@@ -60,6 +63,7 @@ class ThreadedStep {
   };
   std::vector<Slot> slots_;       // per spring, where the masses read its force
   int pushed_ = 0;                // masses [0, pushed_) are the push's
+  bool summed_ = false;           // this tick's springs added their forces to the masses
   std::vector<Vector3> lo_, hi_;  // per part: its masses' box
   Vector3 boxStart_;              // mass 0's new position, where the box starts
 };
