@@ -186,16 +186,32 @@ double LatticeModes::applyStiffness(const std::vector<double>& xv, std::vector<d
   return energy[0] + energy[1];
 }
 
+namespace {
+
+template <class Link>
+double squaredStretch(const Link& link, const std::vector<double>& x) {
+  const double* xa = &x[3 * std::size_t(link.a)];
+  const double* xb = &x[3 * std::size_t(link.b)];
+  const double stretch =
+      link.u[0] * (xb[0] - xa[0]) + link.u[1] * (xb[1] - xa[1]) + link.u[2] * (xb[2] - xa[2]);
+  return stretch * stretch;
+}
+
+}  // namespace
+
 double LatticeModes::stiffnessEnergy(const std::vector<double>& x) const {
   double sum = 0.0;
   for (const Link& link : links_) {
-    const double* xa = &x[3 * std::size_t(link.a)];
-    const double* xb = &x[3 * std::size_t(link.b)];
-    const double stretch =
-        link.u[0] * (xb[0] - xa[0]) + link.u[1] * (xb[1] - xa[1]) + link.u[2] * (xb[2] - xa[2]);
-    sum += stretch * stretch;
+    sum += squaredStretch(link, x);
   }
   return sum;
+}
+
+void LatticeModes::stretchTerms(const std::vector<double>& x, std::size_t first, std::size_t last,
+                                double* terms) const {
+  for (std::size_t i = first; i < last; ++i) {
+    terms[i] = squaredStretch(links_[i], x);
+  }
 }
 
 double LatticeModes::inertia(const std::vector<double>& x) const {

@@ -67,6 +67,13 @@ class LatticeModes {
 
   // x^T K x (unit stiffness) and x^T M x of a displacement field.
   double stiffnessEnergy(const std::vector<double>& x) const;
+  // stiffnessEnergy's terms, so that they can be formed on several threads
+  // and summed in order: the squared stretch of links [first, last) into
+  // terms[first ...]; the sum of all linkCount() terms, first to last, is
+  // stiffnessEnergy(x) to the bit.
+  std::size_t linkCount() const { return links_.size(); }
+  void stretchTerms(const std::vector<double>& x, std::size_t first, std::size_t last,
+                    double* terms) const;
   double inertia(const std::vector<double>& x) const;
 
   // Displacement of every mass from rest with the rigid motion taken out:

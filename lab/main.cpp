@@ -128,12 +128,9 @@ bool runAnalysis(const LabOptions& options, const SphereConfig& config, Recorded
     // on the threads -j asks for (one by default), and ends once decided.
     const bool series = !options.csvPath.empty() || !options.plotPath.empty();
     const int threads = options.map.jobs > 0 ? options.map.jobs : 1;
-    std::unique_ptr<WorkerTeam> team;
-    if (threads > 1) {
-      team = std::make_unique<WorkerTeam>(threads);
-    }
+    WorkerTeam team(threads);
     PushEffort effort;
-    effort.team = team.get();
+    effort.team = &team;
     effort.feelOnly = !series;
     run = runPush(scene, modes, report.script, {}, effort);
   }

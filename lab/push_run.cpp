@@ -56,7 +56,9 @@ class PushTicker {
   PushTicker(SceneState& scene, const LatticeModes& modes, const PushEffort& effort)
       : scene_(scene), modes_(modes), feelOnly_(effort.feelOnly) {
     if (effort.team != nullptr) {
-      step_ = std::make_unique<ThreadedStep>(*scene.sphere, *effort.team);
+      if (effort.team->size() > 1) {  // on one thread the plain step is quicker
+        step_ = std::make_unique<ThreadedStep>(*scene.sphere, *effort.team);
+      }
       if (feelOnly_) {
         sampler_ = std::make_unique<TickSampler>(*scene.sphere, modes, *effort.team);
       }

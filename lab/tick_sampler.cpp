@@ -21,37 +21,61 @@ int runStart(int count, int runs, int run) {
 TickSampler::TickSampler(const SoftSphere& sphere, const LatticeModes& modes, WorkerTeam& team)
     : sphere_(sphere), modes_(modes), team_(team) {
   x_.resize(3 * std::size_t(modes.massCount()));
-  // Part 0 forms the frame and the modes; the springs go to the others,
-  // or to part 0 as well on a team of one.
-  runs_.resize(std::size_t(team.size() > 1 ? team.size() - 1 : 1));
+  terms_.resize(modes.linkCount());
+  // A few chunks a thread, so that one the system holds up delays little.
+  chunks_ = team.size() == 1 ? 1 : 4 * team.size();
+  runs_.resize(std::size_t(chunks_));
 }
 
 TickSample TickSampler::sample(bool withModes) {
   sample_ = TickSample();
   withModes_ = withModes;
-  auto job = [this](int index) { part(index); };
-  team_.run(job);
+  auto figures = [this](int index) { part(index); };
+  team_.run(figures, 2 + int(runs_.size()));
+  if (withModes) {
+    // The deformation of every mass, then every link's term, each shared
+    // out; then the two sums, each in its own order, side by side.
+    const int parts = chunks_;
+    const std::size_t masses = std::size_t(modes_.massCount());
+    const std::size_t links = modes_.linkCount();
+    auto deform = [&](int p) {
+      modes_.deformationIn(sphere_, frame_, x_, masses * std::size_t(p) / std::size_t(parts),
+                           masses * std::size_t(p + 1) / std::size_t(parts));
+    };
+    team_.run(deform, parts);
+    auto terms = [&](int p) {
+      modes_.stretchTerms(x_, links * std::size_t(p) / std::size_t(parts),
+                          links * std::size_t(p + 1) / std::size_t(parts), terms_.data());
+    };
+    team_.run(terms, parts);
+    auto sums = [&](int p) {
+      if (p == 0) {
+        double sum = 0.0;
+        for (double t : terms_) {
+          sum += t;
+        }
+        sample_.modeStiffness = sum;
+      }
+      if (p == 1) {
+        sample_.modeInertia = modes_.inertia(x_);
+      }
+    };
+    team_.run(sums, 2);
+  }
+  takeWobble(sample_);
   joinSprings(sample_);
   return sample_;
 }
 
+// Chunk 0 the rigid frame, 1 the masses' sums, the others a run of springs
+// each.
 void TickSampler::part(int index) {
-  const int runs = int(runs_.size());
-  if (team_.size() == 1) {
-    sampleFrame(sample_);
-    sampleMasses(sample_);
-    sampleSprings(0);
-    return;
-  }
   if (index == 0) {
-    sampleFrame(sample_);
-    return;
-  }
-  if (index == 1) {
+    sampleFrame();
+  } else if (index == 1) {
     sampleMasses(sample_);
-  }
-  if (index - 1 < runs) {
-    sampleSprings(index - 1);
+  } else {
+    sampleSprings(index - 2);
   }
 }
 
@@ -71,18 +95,23 @@ void TickSampler::sampleMasses(TickSample& s) const {
   s.finite = finite;
 }
 
-// sampleSphere's wobble and, when asked, its mode figures.
-void TickSampler::sampleFrame(TickSample& s) {
-  const LatticeModes::RigidFrame frame = modes_.rigidFrame(sphere_);
-  const int ring = sphere_.nxy < sphere_.massCount ? sphere_.nxy : sphere_.massCount;
-  if (withModes_) {
-    modes_.deformationIn(sphere_, frame, x_, 0, std::size_t(modes_.massCount()));
-    s.modeStiffness = modes_.stiffnessEnergy(x_);
-    s.modeInertia = modes_.inertia(x_);
-  } else {
-    modes_.deformationIn(sphere_, frame, x_, 0, std::size_t(ring));
-    s.modeStiffness = s.modeInertia = NAN;
+// The rigid frame, and without the mode figures the pushed ring's
+// deformation in it.
+void TickSampler::sampleFrame() {
+  frame_ = modes_.rigidFrame(sphere_);
+  if (!withModes_) {
+    modes_.deformationIn(sphere_, frame_, x_, 0, std::size_t(ringSize()));
+    sample_.modeStiffness = sample_.modeInertia = NAN;
   }
+}
+
+int TickSampler::ringSize() const {
+  return sphere_.nxy < sphere_.massCount ? sphere_.nxy : sphere_.massCount;
+}
+
+// sampleSphere's wobble: the pushed ring's mean deformation along the push.
+void TickSampler::takeWobble(TickSample& s) const {
+  const int ring = ringSize();
   double sum = 0.0;
   for (int i = 0; i < ring; ++i) {
     sum += x_[3 * std::size_t(i) + 1];

@@ -1,8 +1,10 @@
 // TickSampler: the figures of one tick that measureFeel reads, formed on a
 // worker team while the sums keep sampleSphere's order, so every figure has
-// sampleSphere's bits. The kinetic energy, the rigid frame and the mode
-// figures are each one ordered sum, and run side by side; the springs'
-// stretch and count, which no order changes, are shared out in runs.
+// sampleSphere's bits. The kinetic energy and the rigid frame are each one
+// ordered sum, and run side by side with the springs' stretch and count,
+// which no order changes and are shared out in runs; then the deformation
+// and the stiffness energy's terms are shared out, and their sums run in
+// order, side by side.
 #pragma once
 
 #include <vector>
@@ -30,15 +32,20 @@ class TickSampler {
   };
   void part(int index);
   void sampleMasses(TickSample& s) const;
-  void sampleFrame(TickSample& s);
+  void sampleFrame();
+  int ringSize() const;
+  void takeWobble(TickSample& s) const;
   void sampleSprings(int run);
   void joinSprings(TickSample& s) const;
 
   const SoftSphere& sphere_;
   const LatticeModes& modes_;
   WorkerTeam& team_;
-  std::vector<double> x_;  // the deformation, 3 per mass
+  std::vector<double> x_;      // the deformation, 3 per mass
+  std::vector<double> terms_;  // the stiffness energy's terms, per link
+  LatticeModes::RigidFrame frame_{};
   std::vector<SpringRun> runs_;
   TickSample sample_;
   bool withModes_ = true;
+  int chunks_ = 1;  // of each shared pass
 };

@@ -61,7 +61,10 @@ ThreadedStep::ThreadedStep(SoftSphere& sphere, WorkerTeam& team)
     links_[std::size_t(filled[std::size_t(s.massA - sphere.masses)]++)] = 2 * i;
     links_[std::size_t(filled[std::size_t(s.massB - sphere.masses)]++)] = 2 * i + 1;
   }
-  const std::size_t parts = std::size_t(team_.size());
+  // A few chunks a thread, so that a thread the system holds up delays one
+  // small chunk of a phase, not a quarter of it.
+  chunks_ = team.size() == 1 ? 1 : 4 * team.size();
+  const std::size_t parts = std::size_t(chunks_);
   torn_.resize(parts);
   lo_.resize(parts);
   hi_.resize(parts);
@@ -73,7 +76,7 @@ ThreadedStep::ThreadedStep(SoftSphere& sphere, WorkerTeam& team)
 template <typename Phase>
 void ThreadedStep::runPhase(Phase phase) {
   auto job = [this, phase](int part) { (this->*phase)(part); };
-  team_.run(job);
+  team_.run(job, chunks_);
 }
 
 void ThreadedStep::step() {
@@ -99,8 +102,8 @@ void ThreadedStep::step() {
 }
 
 void ThreadedStep::formSprings(int part) {
-  const int first = runStart(sphere_.springCount, team_.size(), part);
-  const int last = runStart(sphere_.springCount, team_.size(), part + 1);
+  const int first = runStart(sphere_.springCount, chunks_, part);
+  const int last = runStart(sphere_.springCount, chunks_, part + 1);
   std::vector<int>& torn = torn_[std::size_t(part)];
   torn.clear();
   if (kernels_) {
@@ -193,8 +196,8 @@ void ThreadedStep::sumForces(int first, int last) {
 }
 
 void ThreadedStep::settle(int part) {
-  const int first = runStart(sphere_.massCount, team_.size(), part);
-  const int last = runStart(sphere_.massCount, team_.size(), part + 1);
+  const int first = runStart(sphere_.massCount, chunks_, part);
+  const int last = runStart(sphere_.massCount, chunks_, part + 1);
   constexpr float inf = std::numeric_limits<float>::infinity();
   Vector3 lo(inf, inf, inf);
   Vector3 hi(-inf, -inf, -inf);

@@ -51,12 +51,13 @@ class ThreadedStep {
   SoftSphere& sphere_;
   bool kernels_;
   WorkerTeam& team_;
+  int chunks_ = 1;  // each phase is cut into as many, handed out to the team
   // Mass m's springs are links_[linkStart_[m] ... linkStart_[m + 1]), each
   // 2 * slot + 1 where m is the spring's second end (its force subtracted)
   // and 2 * slot where it is the first, in slot order.
   std::vector<int> linkStart_;
   std::vector<int> links_;
-  std::vector<std::vector<int>> torn_;  // per part: springs phase 1 left over-stretched
+  std::vector<std::vector<int>> torn_;  // per chunk: springs phase 1 left over-stretched
   std::vector<unsigned char> refit_;    // per spring: formed again in slot order this tick
   struct alignas(16) Slot {
     float f[4];  // the spring's force: fx, fy, fz, 0
@@ -64,6 +65,6 @@ class ThreadedStep {
   std::vector<Slot> slots_;       // per spring, where the masses read its force
   int pushed_ = 0;                // masses [0, pushed_) are the push's
   bool summed_ = false;           // this tick's springs added their forces to the masses
-  std::vector<Vector3> lo_, hi_;  // per part: its masses' box
+  std::vector<Vector3> lo_, hi_;  // per chunk: its masses' box
   Vector3 boxStart_;              // mass 0's new position, where the box starts
 };
