@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 if [ "${1:-}" = "--web" ]; then
   scripts/build-web.sh
   if [ -n "${QUIVEL_WEB_PORT:-}" ]; then
-    exec python3 scripts/serve-web.py build-web --run-sh --port "$QUIVEL_WEB_PORT"
+    exec python3 scripts/serve-web.py build-web --run-sh --port="$QUIVEL_WEB_PORT"
   fi
   exec python3 scripts/serve-web.py build-web --run-sh --port 8000 --next-free
 fi

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/config.h"
+#include "sim/sphere_build.h"
 #include "world/ground_field.h"
 #include "world/light.h"
 #include "world/star_field.h"
@@ -23,13 +24,29 @@ const char kBanner[] =
     "Esc quits\n"
     "\n";
 
-Scene::Scene(bool* active) : active_(active) {}
+Scene::Scene() = default;
 
 Scene::~Scene() = default;
 
-bool Scene::init() {
-  std::fputs(kBanner, stderr);
-  *active_ = true;
+bool Scene::init(std::FILE* log) {
+  begin(log);
+  SphereConfig config;
+  if (!readConfiguration(log, config)) {
+    return false;
+  }
+  createSurroundings(log);
+  return buildSphere(log, config);
+}
+
+bool Scene::initWithBall(std::FILE* log, std::unique_ptr<SoftSphere> ball) {
+  begin(log);
+  createSurroundings(log);
+  replaceSphere(std::move(ball));
+  return true;
+}
+
+void Scene::begin(std::FILE* log) {
+  std::fputs(kBanner, log);
   // The window keeps the mouse, so its motion never stops at the screen's edge.
   SDL_WM_GrabInput(SDL_GRAB_ON);
   SDL_ShowCursor(SDL_DISABLE);
@@ -38,25 +55,15 @@ bool Scene::init() {
   // springs' random choices draw from it in that order.
   const Uint32 seed = SDL_GetTicks();
   std::srand(seed);
-  std::fprintf(stderr, "seed = %d\n", static_cast<int>(seed));
-
-  // A ball given before init was built from a configuration its program
-  // read itself: no file is read here and no ball built.
-  const bool ballGiven = sphere != nullptr;
-  SphereConfig config;
-  if (!ballGiven && !readConfiguration(config)) {
-    return false;
-  }
-  createSurroundings();
-  return ballGiven || buildSphere(config);
+  std::fprintf(log, "seed = %d\n", static_cast<int>(seed));
 }
 
-bool Scene::readConfiguration(SphereConfig& config) {
+bool Scene::readConfiguration(std::FILE* log, SphereConfig& config) {
   // A value the reader could not take, or counts that cannot make a lattice,
   // fail here, before the costly star rendering, so the reason is the last
   // thing the log shows.
   std::string problem;
-  config = loadConfig(&problem, configPath);
+  config = loadConfig(log, &problem, configPath);
   if (problem.empty()) {
     problem = latticeProblem(config.nz, config.nxy);
   }
@@ -67,16 +74,16 @@ bool Scene::readConfiguration(SphereConfig& config) {
   return true;
 }
 
-void Scene::createSurroundings() {
-  starField = std::make_unique<StarField>();
+void Scene::createSurroundings(std::FILE* log) {
+  starField = std::make_unique<StarField>(log);
   createCamera();
   starField->skyBox->camera = camera.get();
 
   groundField = std::make_unique<GroundField>();
   groundField->rotateX(180);
 
-  light1 = std::make_unique<Light>(GL_LIGHT1);
-  light0 = std::make_unique<Light>(GL_LIGHT0);
+  light1 = std::make_unique<Light>(GL_LIGHT1, log);
+  light0 = std::make_unique<Light>(GL_LIGHT0, log);
   light0->steer(0, 0, 0, 15.0f, 90.0f, -150.0f);  // high above, behind the camera
   light1->steer(0, 0, 0, 20.0f, 15.0f, -50.3f);   // in front of the sphere as the camera sees it
   light1->diffuse[0] = 0.6f;                      // warm; reaches OpenGL at the first refresh
@@ -84,17 +91,13 @@ void Scene::createSurroundings() {
   light1->diffuse[2] = 0.2f;
 }
 
-bool Scene::buildSphere(const SphereConfig& config) {
-  std::unique_ptr<SoftSphere> ball = makeSphere(config, kSceneCentre, stderr);
-  if (!ball) {
-    SDL_SetError("no memory for the sphere");
+bool Scene::buildSphere(std::FILE* log, const SphereConfig& config) {
+  SphereBuild build = makeSphere(config, kSceneCentre, log);
+  if (!build.built()) {
+    SDL_SetError("%s", build.problem.c_str());
     return false;
   }
-  if (ball->buildError != nullptr) {
-    SDL_SetError("%s", ball->buildError);
-    return false;
-  }
-  replaceSphere(std::move(ball));
+  replaceSphere(std::move(build.ball));
   return true;
 }
 

@@ -9,6 +9,7 @@
 // it creates.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 
 #include "core/scene_state.h"
@@ -28,32 +29,36 @@ class Scene : public SceneState {
   std::unique_ptr<GroundField> groundField;  // kept, never drawn
   std::unique_ptr<Light> light1;             // GL_LIGHT1, near the sphere, warm
   std::unique_ptr<Light> light0;             // GL_LIGHT0, high above
-  // The configuration file init reads; set before init to read another.
+  // The configuration file init reads.
   const char* configPath = "quivel.cfg";
 
-  // `active` is the shell's flag that init raises; not owned.
-  explicit Scene(bool* active);
+  Scene();
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
   // Call once, with the window's OpenGL context current and its state set.
-  // Reads configPath and builds the ball from it, unless a ball was given
-  // before (replaceSphere): a program that has read its configuration itself
-  // builds its ball from those values, and init then opens no file. False,
-  // with the reason in SDL_GetError(), when the sphere's lattice cannot be
-  // built (a value the reader refused, counts out of range, or no memory).
-  bool init();
+  // Reads configPath and builds the ball from it. Every start-up line (the
+  // banner, the seed, the reader's block, the surroundings', the ball's)
+  // goes to `log`. False, with the reason in SDL_GetError(), when the
+  // sphere's lattice cannot be built (a value the reader refused, counts out
+  // of range, or no memory).
+  bool init(std::FILE* log);
+
+  // init for a program that has read its configuration itself and built its
+  // ball from those values: `ball` (not null) becomes the scene's ball, and
+  // no file is read and no other ball built. Cannot fail.
+  bool initWithBall(std::FILE* log, std::unique_ptr<SoftSphere> ball);
 
   // One frame into the back buffer, ending with glFlush; the shell swaps.
   void draw();
 
  private:
-  // init's steps: the configuration (loadConfig), the surroundings and the
-  // camera in their order, the ball. The two that can fail set SDL's error.
-  bool readConfiguration(SphereConfig& config);
-  void createSurroundings();
-  bool buildSphere(const SphereConfig& config);
-
-  bool* active_;
+  // init's steps: the banner, the input grab and the seed; the
+  // configuration (loadConfig); the surroundings and the camera in their
+  // order; the ball. The two that can fail set SDL's error.
+  void begin(std::FILE* log);
+  bool readConfiguration(std::FILE* log, SphereConfig& config);
+  void createSurroundings(std::FILE* log);
+  bool buildSphere(std::FILE* log, const SphereConfig& config);
 };

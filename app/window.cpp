@@ -4,17 +4,15 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-ShellState shell;
-
-bool openWindow() {
+bool openWindow(const ShellState& window) {
   if (SDL_SetVideoMode(kWindowWidth, kWindowHeight, kWindowBitsPerPixel, kVideoFlags) == nullptr) {
     return false;
   }
-  reshape(kWindowWidth, kWindowHeight);
+  reshape(window, kWindowWidth, kWindowHeight);
   return true;
 }
 
-void reshape(int width, int height) {
+void reshape(const ShellState& window, int width, int height) {
   // Drops the matrix the previous reshape pushed; at the first call the stack
   // holds only its base and the underflow changes nothing.
   glPopMatrix();
@@ -22,7 +20,7 @@ void reshape(int width, int height) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   const int aspectHeight = height == 0 ? 1 : height;  // a minimised window must not divide by 0
-  gluPerspective(shell.fieldOfView, static_cast<double>(width) / static_cast<double>(aspectHeight),
+  gluPerspective(window.fieldOfView, static_cast<double>(width) / static_cast<double>(aspectHeight),
                  1.0, 10000000.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();

@@ -20,23 +20,22 @@ constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_OPENGL | SDL_DOUBLEBUF;
 constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_OPENGLBLIT | SDL_DOUBLEBUF;
 #endif
 
+// The window's part of the shell's state (Shell, app/shell.h owns one).
 struct ShellState {
   float fieldOfView = 45.0f;  // vertical, degrees; read by every reshape
-  bool active = false;        // ticks run only while true; the scene's init sets it
-  Uint32 lastTick = 0;        // SDL_GetTicks() read at the start of the last tick
+  bool active = false;        // ticks run only while true; raised once the scene is built
+  Uint32 lastTick = 0;        // the mark the last tick left (SDL_GetTicks() read before it)
 };
 
-// The one shell of the process.
-extern ShellState shell;
-
-// 800 x 600 x 16 with kVideoFlags, then reshape(800, 600). Call after
+// 800 x 600 x 16 with kVideoFlags, then reshape(window, 800, 600). Call after
 // SDL_Init(SDL_INIT_VIDEO); false, with SDL's reason, when SDL refuses the mode.
-bool openWindow();
+bool openWindow(const ShellState& window);
 
-// Viewport and projection for a window of width x height pixels. Leaves the
-// model-view matrix current with two identity matrices on its stack (it pops
-// the one the previous call pushed). A height of 0 counts as 1 for the aspect.
-void reshape(int width, int height);
+// Viewport and projection for a window of width x height pixels, with the
+// window's field of view. Leaves the model-view matrix current with two
+// identity matrices on its stack (it pops the one the previous call pushed).
+// A height of 0 counts as 1 for the aspect.
+void reshape(const ShellState& window, int width, int height);
 
 // The fixed OpenGL state: depth test, flat shading, lighting, culling.
 void initGL();

@@ -39,7 +39,7 @@ void BM_BandwidthRead(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * kFloats * sizeof(float));
+  state.SetBytesProcessed(state.iterations() * std::int64_t(kFloats * sizeof(float)));
 }
 
 void BM_BandwidthUpdate(benchmark::State& state) {
@@ -50,7 +50,7 @@ void BM_BandwidthUpdate(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * kFloats * sizeof(float));
+  state.SetBytesProcessed(state.iterations() * std::int64_t(2 * kFloats * sizeof(float)));
 }
 
 void BM_BandwidthCopy(benchmark::State& state) {
@@ -60,7 +60,7 @@ void BM_BandwidthCopy(benchmark::State& state) {
     std::memcpy(b, a, kFloats * sizeof(float));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * kFloats * sizeof(float));
+  state.SetBytesProcessed(state.iterations() * std::int64_t(2 * kFloats * sizeof(float)));
 }
 
 BENCHMARK(BM_BandwidthRead)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,7 @@
 #include "app/shell.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 #include "world/star_field.h"
 
@@ -62,7 +63,7 @@ SoftSphere& sphereOfSize(int k) {
   static std::map<int, std::unique_ptr<SoftSphere>> spheres;
   std::unique_ptr<SoftSphere>& sphere = spheres[k];
   if (!sphere) {
-    sphere = makeSphere(SphereConfig{k, k});
+    sphere = makeSphere(SphereConfig{k, k}).ball;
     for (int tick = 0; tick < 30; ++tick) {
       sphere->move(0.0f, kPushStep, kPushStep);
       sphere->step();
@@ -298,7 +299,7 @@ void BM_StarFieldBuild(benchmark::State& state) {
   for (auto _ : state) {
     std::srand(1);
     glLoadIdentity();
-    auto stars = std::make_unique<StarField>();
+    auto stars = std::make_unique<StarField>(nullptr);  // no log: the table stays clean
     glFinish();
     state.PauseTiming();
     glDeleteTextures(6, stars->skyBox->textures);
@@ -312,7 +313,7 @@ void BM_StarFieldBuild(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   keepFrameHeap();  // as the programs' start-up does: frames time the renderer, not the heap
-  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow()) {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow(ShellState{})) {
     std::fprintf(stderr, "quivel_draw_bench: no OpenGL window: %s\n", SDL_GetError());
     return 1;
   }
@@ -335,8 +336,6 @@ int main(int argc, char** argv) {
     glLightfv(lights[l], GL_SPECULAR, lightSpecular);
     glEnable(lights[l]);
   }
-  // The sphere's constructor logs a line; keep the benchmark's table clean.
-  std::freopen("/dev/null", "w", stderr);
   for (int view = kSprings; view <= kSurface; ++view) {
     for (int k : kSizes) {
       const std::string suffix = std::string(kViewNames[view]) + "/" + std::to_string(k);

@@ -20,13 +20,14 @@
 #include "lab/stability_verdict.h"
 #include "lab/tick_fault.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
 void BM_LabShippedBall(benchmark::State& state) {
   for (auto _ : state) {
     SceneState scene;
-    scene.replaceSphere(buildSphereQuietly(SphereConfig{10, 10}));
+    scene.replaceSphere(makeSphere(SphereConfig{10, 10}).ball);
     const LatticeModes modes(*scene.sphere);
     const Spring& s = scene.sphere->springs[0];
     const StabilityMargin margin =
@@ -40,7 +41,7 @@ BENCHMARK(BM_LabShippedBall)->Unit(benchmark::kMillisecond);
 
 void BM_LabLargestModeValue(benchmark::State& state) {
   const int k = int(state.range(0));
-  auto sphere = buildSphereQuietly(SphereConfig{k, k});
+  auto sphere = makeSphere(SphereConfig{k, k}).ball;
   const LatticeModes modes(*sphere);
   for (auto _ : state) {
     benchmark::DoNotOptimize(modes.largestModeValue());
@@ -58,7 +59,7 @@ BENCHMARK(BM_LabLargestModeValue)
 // Long and thin lattices, NZ x NXY, and the million masses of 707 x 707:
 // the analysis's bound is 5 s of one core for up to a million masses.
 void BM_LabLargestModeOfShape(benchmark::State& state) {
-  auto sphere = buildSphereQuietly(SphereConfig{int(state.range(0)), int(state.range(1))});
+  auto sphere = makeSphere(SphereConfig{int(state.range(0)), int(state.range(1))}).ball;
   const LatticeModes modes(*sphere);
   for (auto _ : state) {
     benchmark::DoNotOptimize(modes.largestModeValue());
@@ -85,7 +86,7 @@ BENCHMARK(BM_LabAnalyseConfig)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)
 // whole ball, its longest case. (Pushed, a large ball soon tears, and the
 // scan stops at its first over-stretched spring.)
 std::unique_ptr<SoftSphere> steppedBall(int k) {
-  auto sphere = buildSphereQuietly(SphereConfig{k, k});
+  auto sphere = makeSphere(SphereConfig{k, k}).ball;
   for (int t = 0; t < 3; ++t) {
     sphere->step();
   }
@@ -97,13 +98,13 @@ std::unique_ptr<SoftSphere> steppedBall(int k) {
 void BM_LabSphereFigures(benchmark::State& state) {
   const auto sphere = steppedBall(int(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tickFault(measureFigures(*sphere)));
+    benchmark::DoNotOptimize(measureFigures(*sphere).fault);
   }
   state.counters["springs"] = sphere->springCount;
 }
 BENCHMARK(BM_LabSphereFigures)->Arg(10)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
 
-// The same test from the ball alone: positions and over-stretch flags.
+// The alarm's test alone, as the replay asks it: positions and over-stretch flags.
 void BM_LabTickFault(benchmark::State& state) {
   const auto sphere = steppedBall(int(state.range(0)));
   for (auto _ : state) {

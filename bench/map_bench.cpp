@@ -32,9 +32,9 @@ double oneThreadRate = 0.0;  // cells per second on one thread, from the first r
 // Runs the whole map per iteration, timed by the wall clock; returns the
 // cells per second.
 double runMap(benchmark::State& state, const MapGrid& grid, int jobs) {
-  MapLattice lattice;
+  MapLattices lattices;
   std::string error;
-  if (!buildMapLattice(grid.base, lattice, error)) {
+  if (lattices.of(grid.base, error) == nullptr) {
     state.SkipWithError(error.c_str());
     return 0.0;
   }
@@ -48,7 +48,7 @@ double runMap(benchmark::State& state, const MapGrid& grid, int jobs) {
   double seconds = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const MapRunResult result = runMapCells(grid, lattice, cells, settings);
+    const MapRunResult result = runMapCells(grid, lattices, cells, settings);
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(s);

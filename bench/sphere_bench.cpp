@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 #include "sim/threaded_step.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // The scene's centre and the shipped configuration's values.
 std::unique_ptr<SoftSphere> squareSphere(int k) {
-  return makeSphere(SphereConfig{k, k});
+  return makeSphere(SphereConfig{k, k}).ball;
 }
 
 void setSpringCounter(benchmark::State& state, int springCount) {

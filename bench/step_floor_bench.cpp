@@ -73,7 +73,7 @@ void BM_DivideSqrtFloor(benchmark::State& state) {
   }
   std::vector<float> f(kSprings);
   std::vector<double> d(kSprings);
-  for (int i = 0; i < kSprings; ++i) {
+  for (std::size_t i = 0; i < f.size(); ++i) {
     f[i] = 1.0f + float(i % 97) / 97.0f;
     d[i] = 1.0 + double(i % 89) / 89.0;
   }

@@ -23,6 +23,7 @@
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 #include "studio/chart_history.h"
 #include "studio/panel_gui.h"
@@ -46,7 +47,7 @@ void sceneView() {
 void BM_StudioInstruments(benchmark::State& state) {
   SphereConfig config;
   config.nz = config.nxy = int(state.range(0));
-  std::unique_ptr<SoftSphere> sphere = makeSphere(config);
+  std::unique_ptr<SoftSphere> sphere = makeSphere(config).ball;
   ChartHistory history;
   for (int t = 0; t < ChartHistory::kCapacity; ++t) {
     sphere->step();
@@ -88,7 +89,7 @@ void BM_StudioInstruments(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   keepFrameHeap();  // as the programs' start-up does: frames time the renderer, not the heap
-  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow()) {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !openWindow(ShellState{})) {
     std::fprintf(stderr, "quivel_studio_bench: no OpenGL window: %s\n", SDL_GetError());
     return 1;
   }
@@ -97,7 +98,6 @@ int main(int argc, char** argv) {
   gui = &panelGui;
   benchmark::AddCustomContext("gl_renderer",
                               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-  std::freopen("/dev/null", "w", stderr);  // the sphere's build line
   // Second argument: -1 the instruments alone, 0 the frame alone, 1 both.
   for (int k : {10, 100}) {
     for (int mode : {-1, 0, 1}) {

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 static FILE* probeLog;
@@ -37,7 +38,10 @@ static void recordSwap(void) {
 void SDL_GL_SwapBuffers(void) {
   static void (*realSwap)(void);
   if (realSwap == NULL) {
-    realSwap = (void (*)(void))dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
+    /* dlsym gives an object pointer; POSIX lets it hold a function's
+     * address, which ISO C will not convert directly. */
+    void *symbol = dlsym(RTLD_NEXT, "SDL_GL_SwapBuffers");
+    memcpy(&realSwap, &symbol, sizeof realSwap);
   }
   if (realSwap != NULL) {
     realSwap();

@@ -242,16 +242,16 @@ ConfigFile readConfigFile(const std::string& path, const ConfigRules& rules) {
   return file;
 }
 
-SphereConfig loadConfig(std::string* problem, const char* path) {
-  std::fprintf(stderr, "Reading %s...\n", path);
+SphereConfig loadConfig(std::FILE* log, std::string* problem, const char* path) {
+  std::fprintf(log, "Reading %s...\n", path);
   const ConfigFile file = readConfigFile(path);
   switch (file.fault) {
     case ConfigFile::Fault::kCannotOpen:
-      std::fprintf(stderr, "%s could not be opened (%s): using the defaults\n", path,
+      std::fprintf(log, "%s could not be opened (%s): using the defaults\n", path,
                    file.reason.c_str());
       break;
     case ConfigFile::Fault::kCannotRead:
-      std::fprintf(stderr, "%s could not be read (%s): using the defaults\n", path,
+      std::fprintf(log, "%s could not be read (%s): using the defaults\n", path,
                    file.reason.c_str());
       break;
     case ConfigFile::Fault::kBadValue:
@@ -264,6 +264,6 @@ SphereConfig loadConfig(std::string* problem, const char* path) {
     case ConfigFile::Fault::kNone:
       break;
   }
-  logConfig(stderr, file.config);
+  logConfig(log, file.config);
   return file.config;
 }

@@ -83,10 +83,12 @@ struct ConfigRules {
 ConfigFile readConfigFile(const std::string& path, const ConfigRules& rules = ConfigRules());
 
 // quivel's reading of its configuration at start-up: "Reading PATH...", then
-// readConfigFile, and the configuration block on the standard error stream.
+// readConfigFile, and the configuration block, all on `log` (quivel's is its
+// standard error stream).
 // A file that cannot be opened or read gives the defaults and one line
 // saying why before the block. A value past the int range is described in
 // `problem` (start-up stops with it) and the block shows what the fields
 // hold. Call once, before the sphere is built. `path` is for a program that
 // reads another file the same way; quivel reads quivel.cfg.
-SphereConfig loadConfig(std::string* problem = nullptr, const char* path = "quivel.cfg");
+SphereConfig loadConfig(std::FILE* log, std::string* problem = nullptr,
+                        const char* path = "quivel.cfg");

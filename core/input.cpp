@@ -9,7 +9,7 @@ namespace {
 // release takes away, so a key moves the object only while it is held and
 // two opposite keys held together cancel.
 void nudge(float& component, int sign) {
-  component += sign * kKeypadStep;
+  component += float(sign) * kKeypadStep;
 }
 
 // The component of `v` that a keypad key moves and the way it moves it

@@ -25,6 +25,11 @@ void SceneState::replaceSphere(std::unique_ptr<SoftSphere> ball) {
   sphere = std::move(ball);  // frees the old ball, which nothing points at now
 }
 
+std::unique_ptr<SoftSphere> SceneState::takeSphere() {
+  input.steerables[0] = nullptr;
+  return std::move(sphere);
+}
+
 void SceneState::update(int mouseDx, int mouseDy) {
   sphere->step();
   applySteering(input, mouseDx, mouseDy);

@@ -30,6 +30,10 @@ class SceneState {
   // roll, the controlled object) stays as it is. `ball` must not be null.
   void replaceSphere(std::unique_ptr<SoftSphere> ball);
 
+  // Gives the ball up, to go on in another scene: this one then holds none,
+  // and must be given one (replaceSphere) before it ticks again.
+  std::unique_ptr<SoftSphere> takeSphere();
+
   // One tick: the sphere's step, then the steering of the controlled object
   // with the tick's mouse motion (dx right, dy down, pixels), so that this
   // tick's steering becomes the next step's push.

@@ -1,46 +1,43 @@
 #include "lab/cell_runner.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "lab/feel.h"
 #include "lab/push_run.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 CellRunner::CellRunner(const SphereConfig& base) {
-  if (!latticeProblem(base.nz, base.nxy).empty()) {
-    return;
+  build(base);
+}
+
+bool CellRunner::build(const SphereConfig& config) {
+  SphereBuild made = makeSphere(config);
+  if (!made.built()) {
+    return false;
   }
-  std::unique_ptr<SoftSphere> sphere = buildSphereQuietly(base);
-  if (sphere->buildError) {
-    return;
+  SphereSnapshot fresh = made.ball->snapshot();
+  if (!fresh.taken()) {
+    return false;
   }
-  masses_.assign(sphere->masses, sphere->masses + sphere->massCount);
-  springs_.assign(sphere->springs, sphere->springs + sphere->springCount);
-  pose_ = *sphere;
-  std::copy(sphere->boxCorners, sphere->boxCorners + 8, box_);
-  scene_.replaceSphere(std::move(sphere));
+  fresh_ = std::move(fresh);
+  nz_ = config.nz;
+  nxy_ = config.nxy;
+  scene_.replaceSphere(std::move(made.ball));
+  return true;
 }
 
 CellRunner::~CellRunner() = default;
 
-void CellRunner::restore() {
-  SoftSphere& sphere = *scene_.sphere;
-  std::copy(masses_.begin(), masses_.end(), sphere.masses);
-  std::copy(springs_.begin(), springs_.end(), sphere.springs);
-  static_cast<Transform&>(sphere) = pose_;
-  std::copy(box_, box_ + 8, sphere.boxCorners);
-}
-
 bool CellRunner::run(int index, const SphereConfig& config, const MapLattice& lattice,
                      const PushScript& script, const std::function<bool()>& keepGoing,
                      MapCell& cell) {
-  if (!built()) {
+  if ((!built() || config.nz != nz_ || config.nxy != nxy_) && !build(config)) {
     return false;
   }
-  restore();
-  if (!scene_.sphere->retune(config)) {
+  // The constants are retune's to set; the motion is the fresh build's.
+  if (!scene_.sphere->restore(fresh_) || !scene_.sphere->retune(config)) {
     return false;
   }
   StabilityVerdict verdict =

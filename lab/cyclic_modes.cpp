@@ -10,12 +10,14 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 struct Point {
-  int shell, ring, point;
+  std::size_t shell, ring;  // places in the blocks
+  int point;                // turns: a signed count of points
 };
 
 // Mass index = (shell * nz + ring) * nxy + point, as the build lays them.
+// The index is a spring's end, a mass of the ball: never negative.
 Point pointOf(int index, int nz, int nxy) {
-  return {index / (nz * nxy), index / nxy % nz, index % nxy};
+  return {std::size_t(index / (nz * nxy)), std::size_t(index / nxy % nz), index % nxy};
 }
 
 // (x, y, z) turned by `angle` about z.
@@ -52,7 +54,8 @@ CyclicModes::CyclicModes(const SoftSphere& sphere) : nz_(sphere.nz), nxy_(sphere
   // The model: point 0 of every ring as built, relative to the centre, and
   // the others turned from it by exact fractions of a turn.
   auto model = [&](const Point& p, double out[3]) {
-    const Vector3& at = sphere.masses[(p.shell * nz_ + p.ring) * n].position;
+    const Vector3& at =
+        sphere.masses[(p.shell * std::size_t(nz_) + p.ring) * std::size_t(n)].position;
     const double zero[3] = {double(at.x) - sphere.centre.x, double(at.y) - sphere.centre.y,
                             double(at.z) - sphere.centre.z};
     turn(zero, kTwoPi * p.point / n, out);
@@ -78,7 +81,7 @@ CyclicModes::CyclicModes(const SoftSphere& sphere) : nz_(sphere.nz), nxy_(sphere
     if (!builtHasLength) {
       continue;  // no direction, no force, in both
     }
-    if (std::abs(pa.ring - pb.ring) > 1) {
+    if (pa.ring > pb.ring + 1 || pb.ring > pa.ring + 1) {
       return;
     }
     // |u u^T - v v^T| is the sine of the angle between them.
@@ -100,13 +103,13 @@ CyclicModes::CyclicModes(const SoftSphere& sphere) : nz_(sphere.nz), nxy_(sphere
 
 void CyclicModes::buildBlock(int k, std::vector<Block>& diagonal, std::vector<Block>& upper) const {
   diagonal.assign(std::size_t(nz_), Block{});
-  upper.assign(std::size_t(std::max(nz_ - 1, 0)), Block{});
+  upper.assign(nz_ > 1 ? std::size_t(nz_ - 1) : 0, Block{});
   const double theta = kTwoPi * k / nxy_;
   for (const Link& l : links_) {
     const Complex phase = std::polar(1.0, theta * l.turn);
-    const int a0 = 3 * l.shellA, b0 = 3 * l.shellB;
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) {
+    const std::size_t a0 = 3 * l.shellA, b0 = 3 * l.shellB;
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < 3; ++j) {
         // The spring's energy |w.X_B e^(i theta q) - v.X_A|^2, entry by entry.
         diagonal[l.ringA][(a0 + i) * 6 + a0 + j] += l.v[i] * l.v[j];
         diagonal[l.ringB][(b0 + i) * 6 + b0 + j] += l.w[i] * l.w[j];
@@ -145,10 +148,10 @@ double realOf(const Complex& z) {
 template <class T>
 void subtractCoupling(const std::array<T, 36>& c, const std::array<T, 36>& y,
                       std::array<T, 36>& s) {
-  for (int i = 0; i < 6; ++i) {
-    for (int j = 0; j < 6; ++j) {
+  for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t j = 0; j < 6; ++j) {
       T sum = 0.0;
-      for (int m = 0; m < 6; ++m) {
+      for (std::size_t m = 0; m < 6; ++m) {
         sum += conjOf(c[m * 6 + i]) * y[m * 6 + j];
       }
       s[i * 6 + j] -= sum;
@@ -162,16 +165,16 @@ template <class T>
 int factor(std::array<T, 36>& s, double d[6]) {
   const double tiny = 1e-300;  // an exact zero pivot counts as not above
   int positive = 0;
-  for (int j = 0; j < 6; ++j) {
+  for (std::size_t j = 0; j < 6; ++j) {
     double dj = realOf(s[j * 6 + j]);
-    for (int m = 0; m < j; ++m) {
+    for (std::size_t m = 0; m < j; ++m) {
       dj -= realOf(s[j * 6 + m] * conjOf(s[j * 6 + m])) * d[m];
     }
     d[j] = std::fabs(dj) < tiny ? -tiny : dj;
     positive += d[j] > 0.0;
-    for (int i = j + 1; i < 6; ++i) {
+    for (std::size_t i = j + 1; i < 6; ++i) {
       T sum = s[i * 6 + j];
-      for (int m = 0; m < j; ++m) {
+      for (std::size_t m = 0; m < j; ++m) {
         sum -= s[i * 6 + m] * conjOf(s[j * 6 + m]) * d[m];
       }
       s[i * 6 + j] = sum / d[j];
@@ -183,17 +186,17 @@ int factor(std::array<T, 36>& s, double d[6]) {
 // y = (L D L^H)^-1 y, column by column: L z = y, z / D, L^H y = z.
 template <class T>
 void solve(const std::array<T, 36>& s, const double d[6], std::array<T, 36>& y) {
-  for (int col = 0; col < 6; ++col) {
-    for (int i = 0; i < 6; ++i) {
-      for (int m = 0; m < i; ++m) {
+  for (std::size_t col = 0; col < 6; ++col) {
+    for (std::size_t i = 0; i < 6; ++i) {
+      for (std::size_t m = 0; m < i; ++m) {
         y[i * 6 + col] -= s[i * 6 + m] * y[m * 6 + col];
       }
     }
-    for (int i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < 6; ++i) {
       y[i * 6 + col] /= d[i];
     }
-    for (int i = 5; i >= 0; --i) {
-      for (int m = i + 1; m < 6; ++m) {
+    for (std::size_t i = 6; i-- > 0;) {
+      for (std::size_t m = i + 1; m < 6; ++m) {
         y[i * 6 + col] -= conjOf(s[m * 6 + i]) * y[m * 6 + col];
       }
     }
@@ -214,7 +217,7 @@ int countAbove(const std::vector<std::array<T, 36>>& diagonal,
   double d[6];
   for (std::size_t r = 0; r < diagonal.size(); ++r) {
     s = diagonal[r];
-    for (int i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < 6; ++i) {
       s[i * 6 + i] -= sigma;
     }
     if (r > 0) {
@@ -234,7 +237,7 @@ using RealBlock = std::array<double, 36>;
 std::vector<RealBlock> realParts(const std::vector<std::array<Complex, 36>>& blocks) {
   std::vector<RealBlock> real(blocks.size());
   for (std::size_t b = 0; b < blocks.size(); ++b) {
-    for (int i = 0; i < 36; ++i) {
+    for (std::size_t i = 0; i < 36; ++i) {
       real[b][i] = blocks[b][i].real();
     }
   }
@@ -246,12 +249,12 @@ std::vector<RealBlock> realParts(const std::vector<std::array<Complex, 36>>& blo
 double CyclicModes::blockBound(const std::vector<Block>& diagonal,
                                const std::vector<Block>& upper) const {
   double bound = 0.0;
-  for (int r = 0; r < nz_; ++r) {
-    for (int i = 0; i < 6; ++i) {
+  for (std::size_t r = 0; r < diagonal.size(); ++r) {
+    for (std::size_t i = 0; i < 6; ++i) {
       double row = 0.0;
-      for (int j = 0; j < 6; ++j) {
+      for (std::size_t j = 0; j < 6; ++j) {
         row += std::abs(diagonal[r][i * 6 + j]);
-        if (r + 1 < nz_) {
+        if (r + 1 < diagonal.size()) {
           row += std::abs(upper[r][i * 6 + j]);
         }
         if (r > 0) {

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 class SoftSphere;
@@ -49,7 +50,7 @@ class CyclicModes {
   using Block = std::array<Complex, 36>;  // 6 x 6, row-major
 
   struct Link {
-    int ringA, shellA, ringB, shellB;
+    std::size_t ringA, shellA, ringB, shellB;
     int turn;     // q: B sits q points further round than A
     double v[3];  // A to B, at A's point 0
     double w[3];  // v turned back by q points: B's share in B's frame

@@ -72,7 +72,7 @@ SwingWindow measureSwings(const std::vector<TickSample>& ticks, std::size_t star
 // above that line, or with NaNs, never settled.
 void measureExtremes(const std::vector<TickSample>& ticks, FeelMetrics& feel) {
   for (const TickSample& s : ticks) {
-    if (!s.finite && feel.finite) {
+    if (s.fault == TickFault::kNotFinite && feel.finite) {
       feel.finite = false;
       feel.firstNonFiniteTick = s.tick;
     }

@@ -118,8 +118,11 @@ const char* labUsage() {
          "  --shard I/N     only every N-th cell from cell I (with --csv), for --merge\n"
          "  --resume FILE   keep the cells of FILE, a CSV an interrupted run left, and\n"
          "                  compute the rest (into FILE unless --csv names another)\n"
+         "  --check         check the map's arguments, CONFIG, outputs and --resume file,\n"
+         "                  print the map's identity line, and compute nothing\n"
          "  quivel-lab --merge FILE... [--csv FILE] [--json] [--plot FILE] joins shards\n"
          "An option's value follows it or an equals sign: --ticks 50 or --ticks=50.\n"
-         "Exit status: 0 done, 1 CONFIG or lattice unusable, 2 bad command line,\n"
-         "3 unstable with --strict; a map stopped by SIGINT or SIGTERM: 130 or 143.\n";
+         "Exit status: 0 done, 1 CONFIG or lattice unusable or an output not written,\n"
+         "2 bad command line, 3 unstable with --strict; a map stopped by SIGHUP,\n"
+         "SIGINT or SIGTERM: 129, 130 or 143.\n";
 }

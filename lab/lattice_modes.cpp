@@ -11,18 +11,18 @@
 #include "sim/soft_sphere.h"
 
 LatticeModes::LatticeModes(const SoftSphere& sphere) {
-  const int n = sphere.massCount;
+  const std::size_t n = std::size_t(sphere.massCount);  // a built ball's count is never negative
   mass_.resize(n);
-  rest_.resize(3 * std::size_t(n));
+  rest_.resize(3 * n);
   double total = 0.0;
-  for (int i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     const Mass& m = sphere.masses[i];
     mass_[i] = m.mass;
     rest_[3 * i] = m.position.x;
     rest_[3 * i + 1] = m.position.y;
     rest_[3 * i + 2] = m.position.z;
     total += m.mass;
-    for (int k = 0; k < 3; ++k) {
+    for (std::size_t k = 0; k < 3; ++k) {
       centre_[k] += m.mass * rest_[3 * i + k];
     }
   }
@@ -48,15 +48,15 @@ void LatticeModes::buildLinks(const SoftSphere& sphere) {
   // halves are the masses below and above the centre along z: the lattice's
   // rings run pole to pole along z, so only the springs about the equator
   // join them. A lattice that does not split so evenly splits by index.
-  const int n = sphere.massCount;
-  std::vector<char> upper(static_cast<std::size_t>(n), 0);
-  int upperCount = 0;
-  for (int i = 0; i < n; ++i) {
-    upper[i] = rest_[3 * std::size_t(i) + 2] > centre_[2];
-    upperCount += upper[i];
+  const std::size_t n = mass_.size();
+  std::vector<char> upper(n, 0);
+  std::size_t upperCount = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    upper[i] = rest_[3 * i + 2] > centre_[2];
+    upperCount += std::size_t(upper[i]);
   }
   if (upperCount < n / 4 || upperCount > n - n / 4) {
-    for (int i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       upper[i] = i >= n / 2;
     }
   }
@@ -64,9 +64,11 @@ void LatticeModes::buildLinks(const SoftSphere& sphere) {
     const Spring& spring = sphere.springs[s];
     int a = int(spring.massA - sphere.masses);
     int b = int(spring.massB - sphere.masses);
+    const double* restA = &rest_[3 * std::size_t(a)];  // a spring's ends are masses of this ball
+    const double* restB = &rest_[3 * std::size_t(b)];
     double d[3];
     for (int k = 0; k < 3; ++k) {
-      d[k] = rest_[3 * b + k] - rest_[3 * a + k];
+      d[k] = restB[k] - restA[k];
     }
     const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (a == b || length == 0.0) {
@@ -74,7 +76,8 @@ void LatticeModes::buildLinks(const SoftSphere& sphere) {
     }
     // The lower half's end first, else the lower index: turning u round
     // with the ends leaves the stretch and both forces as they were.
-    const bool swap = upper[a] != upper[b] ? bool(upper[a]) : a > b;
+    const char upperA = upper[std::size_t(a)], upperB = upper[std::size_t(b)];
+    const bool swap = upperA != upperB ? bool(upperA) : a > b;
     const double sign = swap ? -1.0 : 1.0;
     if (swap) {
       std::swap(a, b);
@@ -87,7 +90,7 @@ void LatticeModes::buildLinks(const SoftSphere& sphere) {
   // Links within the lower half, then those joining the halves, then those
   // within the upper half; each group by first mass, so that a product walks
   // the masses in a few streams instead of once per kind of spring.
-  auto group = [&](const Link& l) { return upper[l.a] + upper[l.b]; };
+  auto group = [&](const Link& l) { return upper[std::size_t(l.a)] + upper[std::size_t(l.b)]; };
   std::stable_sort(links_.begin(), links_.end(), [&](const Link& x, const Link& y) {
     return group(x) != group(y) ? group(x) < group(y) : x.a < y.a;
   });
@@ -481,9 +484,9 @@ LatticeModes::RigidFrame LatticeModes::rigidFrame(const SoftSphere& sphere) cons
   for (std::size_t i = 0; i < n; ++i) {
     const Vector3& p = sphere.masses[int(i)].position;
     const double q[3] = {p.x - now[0], p.y - now[1], p.z - now[2]};
-    for (int a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < 3; ++a) {
       const double r = rest_[3 * i + a] - centre_[a];
-      for (int b = 0; b < 3; ++b) {
+      for (std::size_t b = 0; b < 3; ++b) {
         S[a][b] += mass_[i] * r * q[b];
       }
     }
@@ -501,7 +504,7 @@ void LatticeModes::deformationIn(const SoftSphere& sphere, const RigidFrame& fra
   for (std::size_t i = first; i < last; ++i) {
     const Vector3& p = sphere.masses[int(i)].position;
     const double q[3] = {p.x - now[0], p.y - now[1], p.z - now[2]};
-    for (int a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < 3; ++a) {
       x[3 * i + a] =
           R[0][a] * q[0] + R[1][a] * q[1] + R[2][a] * q[2] - (rest_[3 * i + a] - centre_[a]);
     }

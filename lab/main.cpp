@@ -3,8 +3,8 @@
 // measures how it feels. Headless: no window, no display.
 //
 // Exit status: 0 done (an unstable setting is an answer, not an error), 1 the
-// CONFIG cannot be opened or its lattice cannot be built, 2 a bad command
-// line, 3 unstable with --strict.
+// CONFIG cannot be opened, its lattice cannot be built or an output could not
+// be written, 2 a bad command line, 3 unstable with --strict.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,12 +20,15 @@
 #include "lab/lab_report.h"
 #include "lab/lattice_modes.h"
 #include "lab/map_command.h"
+#include "lab/output_file.h"
+#include "lab/plot_file.h"
 #include "lab/push_run.h"
 #include "lab/recorded_push.h"
 #include "lab/run_plot.h"
 #include "lab/series_csv.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/worker_team.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
@@ -60,14 +63,12 @@ int fail(const std::string& line) {
 bool writeFiles(const LabOptions& options, const LabReport& report, const PushRun& run,
                 std::string& error) {
   if (!options.csvPath.empty()) {
-    std::FILE* csv = std::fopen(options.csvPath.c_str(), "w");
-    if (!csv) {
-      error = "cannot write " + options.csvPath + ": " + std::strerror(errno);
+    OutputFile csv;
+    if (!csv.open(options.csvPath, error)) {
       return false;
     }
-    const bool written = writeSeriesCsv(csv, run);
-    if (std::fclose(csv) != 0 || !written) {
-      error = "cannot write " + options.csvPath;
+    writeSeriesCsv(csv.stream(), run);
+    if (!csv.commit(error)) {
       return false;
     }
   }
@@ -140,6 +141,27 @@ bool runAnalysis(const LabOptions& options, const SphereConfig& config, Recorded
   return true;
 }
 
+// The CSV and the plot can be written, and are two files: found out before
+// the run rather than after it.
+bool outputsWritable(const LabOptions& options, std::string& error) {
+  if (!options.csvPath.empty()) {
+    const std::string problem = outputPathProblem(options.csvPath);
+    if (!problem.empty()) {
+      error = "cannot write " + options.csvPath + ": " + problem;
+      return false;
+    }
+  }
+  if (!options.plotPath.empty() && !plotFileWritable(options.plotPath, error)) {
+    return false;
+  }
+  if (!options.csvPath.empty() && !options.plotPath.empty() &&
+      sameOutputFile(options.csvPath, options.plotPath)) {
+    error = "the CSV and the plot would both be " + options.plotPath;
+    return false;
+  }
+  return true;
+}
+
 // Everything after the command line; the exit status.
 int analyse(const LabOptions& options) {
   SphereConfig config;
@@ -151,27 +173,28 @@ int analyse(const LabOptions& options) {
   if (options.map.map) {
     return runMapCommand(options, config);
   }
+  if (!outputsWritable(options, error)) {
+    return fail(error);
+  }
   LabReport report;
   report.configPath = options.inputPath.empty() ? options.configPath : options.inputPath;
-  const std::string problem = latticeProblem(config.nz, config.nxy);
-  std::unique_ptr<SoftSphere> sphere = problem.empty() ? buildSphereQuietly(config) : nullptr;
-  if (!sphere || sphere->buildError) {
-    return fail("cannot build the lattice of " + report.configPath + ": " +
-                (sphere ? std::string(sphere->buildError) : problem));
+  SphereBuild build = makeSphere(config);
+  if (!build.built()) {
+    return fail("cannot build the lattice of " + report.configPath + ": " + build.problem);
   }
   SceneState scene;
-  scene.replaceSphere(std::move(sphere));
+  scene.replaceSphere(std::move(build.ball));
   PushRun run;
   if (!runAnalysis(options, config, recording, scene, report, run, error)) {
     return fail(error);
   }
 
-  if (options.json) {
-    std::printf("%s\n", reportJson(report).c_str());
-  } else {
-    writePlainReport(stdout, report);
+  const std::string text =
+      options.json ? reportJson(report) + "\n"
+                   : printedText([&](std::FILE* out) { writePlainReport(out, report); });
+  if (!writeStandardOutput(text, error)) {
+    return fail(error);
   }
-  std::fflush(stdout);
   if (!writeFiles(options, report, run, error)) {
     return fail(error);
   }
@@ -196,6 +219,9 @@ int main(int argc, char** argv) {
   try {
     return options.map.merge ? runMergeCommand(options) : analyse(options);
   } catch (const std::bad_alloc&) {
+    if (options.map.merge) {
+      return fail("not enough memory to merge the shards");
+    }
     const std::string& source = options.inputPath.empty() ? options.configPath : options.inputPath;
     return fail("not enough memory for the analysis of " + source);
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lab/shortest_number.h"
+#include "sim/soft_sphere.h"
 
 namespace {
 
@@ -14,11 +15,14 @@ struct KeyName {
   const char* column;
 };
 
-const KeyName kKeys[] = {{MapKey::kKs, "KS", "ks"},
-                         {MapKey::kKd, "KD", "kd"},
-                         {MapKey::kDrag, "DRAG", "drag"},
-                         {MapKey::kFd, "FD", "fd"},
-                         {MapKey::kMlf, "MLF", "mlf"}};
+const KeyName kKeys[] = {{MapKey::kKs, "KS", "ks"},       {MapKey::kKd, "KD", "kd"},
+                         {MapKey::kDrag, "DRAG", "drag"}, {MapKey::kFd, "FD", "fd"},
+                         {MapKey::kMlf, "MLF", "mlf"},    {MapKey::kNz, "NZ", "nz"},
+                         {MapKey::kNxy, "NXY", "nxy"},    {MapKey::kK, "K", "k"}};
+
+constexpr const char* kForm =
+    "an axis is KEY=FROM:TO:N, KEY=FROM:TO:N:log or KEY=V,V,... with KEY one of KS, KD, DRAG, "
+    "FD, MLF, NZ, NXY, K";
 
 const KeyName& keyName(MapKey key) {
   for (const KeyName& k : kKeys) {
@@ -41,24 +45,159 @@ float* field(MapKey key, SphereConfig& c) {
       return &c.forceDamp;
     case MapKey::kMlf:
       return &c.maxLengthFactor;
+    case MapKey::kNz:
+    case MapKey::kNxy:
+    case MapKey::kK:
+      break;
   }
-  return &c.ks;
+  return nullptr;
+}
+
+// The end as it is written (0.05, not the float's 0.0500000007), so that a
+// step of 0.01 gives 0.06 and not its neighbour float.
+double written(float end) {
+  return std::strtod(shortestFloat(end).c_str(), nullptr);
+}
+
+bool readValue(const std::string& text, bool whole, float& value) {
+  int n = 0;
+  if (whole) {
+    if (!readInt(text, n)) {
+      return false;
+    }
+    value = float(n);
+    return true;
+  }
+  return readFloat(text, value) && std::isfinite(value);
+}
+
+// FROM:TO:N[:log] or V,V,... after the key; false with the reason.
+bool readValues(const std::string& text, MapAxis& a, std::string& error) {
+  const bool whole = a.lattice();
+  const char* number = whole ? "whole numbers" : "finite numbers";
+  std::vector<std::string> parts;
+  const char separator = text.find(':') != std::string::npos ? ':' : ',';
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1) {
+    parts.push_back(text.substr(start, at - start));
+  }
+  parts.push_back(text.substr(start));
+  if (separator == ',') {
+    a.spacing = MapSpacing::kList;
+    for (const std::string& p : parts) {
+      float v = 0.0f;
+      if (!readValue(p, whole, v)) {
+        error = std::string("a list's values must be ") + number + ", not \"" + p + "\"";
+        return false;
+      }
+      a.list.push_back(v);
+    }
+    a.count = int(a.list.size());
+    a.from = a.list.front();
+    a.to = a.list.back();
+    return true;
+  }
+  if (parts.size() == 4 && parts[3] == "log") {
+    a.spacing = MapSpacing::kLog;
+  } else if (parts.size() != 3) {
+    error = kForm;
+    return false;
+  }
+  if (!readValue(parts[0], whole, a.from) || !readValue(parts[1], whole, a.to) ||
+      !readInt(parts[2], a.count)) {
+    error = std::string("FROM and TO must be ") + number + " and N a whole number";
+    return false;
+  }
+  return true;
+}
+
+// What is wrong with the values once read; empty when nothing.
+std::string valuesProblem(const MapAxis& a) {
+  if (a.count < 1 || a.count > kMaxAxisCells) {
+    return "N must be from 1 to " + std::to_string(kMaxAxisCells);
+  }
+  if (a.spacing != MapSpacing::kList && (a.count == 1) != (a.from == a.to)) {
+    return a.count == 1 ? "one cell takes one value: FROM and TO must be equal"
+                        : "FROM and TO must differ for more than one cell";
+  }
+  if (a.spacing == MapSpacing::kLog && !(a.from > 0.0f && a.to > 0.0f)) {
+    return "a logarithmic axis's ends must be above 0";
+  }
+  const char* apart = a.lattice() ? "a whole number" : "a float";
+  for (int i = 0; i < a.count; ++i) {
+    const int first = a.spacing == MapSpacing::kList ? 0 : std::max(i - 1, 0);
+    for (int j = first; j < i; ++j) {
+      if (a.value(i) == a.value(j)) {
+        return a.spacing == MapSpacing::kList
+                   ? "a list takes each value once"
+                   : std::string("its cells lie closer than ") + apart + " can tell apart";
+      }
+    }
+  }
+  if (a.lattice()) {
+    for (int i = 0; i < a.count; ++i) {
+      SphereConfig c;
+      a.apply(i, c);
+      const std::string problem = latticeProblem(c.nz, c.nxy);
+      if (!problem.empty()) {
+        return problem;
+      }
+    }
+  }
+  return "";
 }
 
 }  // namespace
 
 float MapAxis::value(int i) const {
+  if (spacing == MapSpacing::kList) {
+    return list[std::size_t(std::max(0, std::min(i, count - 1)))];
+  }
   if (count <= 1 || i <= 0) {
     return from;
   }
   if (i >= count - 1) {
     return to;
   }
-  // From the ends as they are written (0.05, not the float's 0.0500000007),
-  // so that a step of 0.01 gives 0.06 and not its neighbour float.
-  const double low = std::strtod(shortestFloat(from).c_str(), nullptr);
-  const double high = std::strtod(shortestFloat(to).c_str(), nullptr);
-  return float(low + (high - low) * i / (count - 1));
+  const double low = written(from), high = written(to);
+  const double t = double(i) / (count - 1);
+  const double v = spacing == MapSpacing::kLog ? low * std::pow(high / low, t)
+                                               : low + (high - low) * i / (count - 1);
+  return lattice() ? float(std::lround(v)) : float(v);
+}
+
+std::string MapAxis::valueText(int i) const {
+  return lattice() ? std::to_string(int(value(i))) : shortestFloat(value(i));
+}
+
+int MapAxis::positionOf(const std::string& text) const {
+  float v = 0.0f;
+  if (!readValue(text, lattice(), v)) {
+    return -1;
+  }
+  if (spacing == MapSpacing::kList || count == 1) {
+    for (int i = 0; i < count; ++i) {
+      if (value(i) == v && valueText(i) == text) {
+        return i;
+      }
+    }
+    return -1;
+  }
+  // Stepped: the nearest step, then a check of the exact value.
+  const double low = written(from), high = written(to);
+  if (spacing == MapSpacing::kLog && !(v > 0.0f)) {
+    return -1;
+  }
+  const long guess =
+      spacing == MapSpacing::kLog
+          ? std::lround(std::log(double(v) / low) / std::log(high / low) * (count - 1))
+          : std::lround((double(v) - low) / (high - low) * (count - 1));
+  for (long i = guess - 1; i <= guess + 1; ++i) {
+    if (i >= 0 && i < count && value(int(i)) == v && valueText(int(i)) == text) {
+      return int(i);
+    }
+  }
+  return -1;
 }
 
 void MapAxis::apply(int i, SphereConfig& config) const {
@@ -66,12 +205,36 @@ void MapAxis::apply(int i, SphereConfig& config) const {
 }
 
 void MapAxis::setValue(float v, SphereConfig& config) const {
-  *field(key, config) = v;
+  if (key == MapKey::kNz || key == MapKey::kK) {
+    config.nz = int(v);
+  }
+  if (key == MapKey::kNxy || key == MapKey::kK) {
+    config.nxy = int(v);
+  }
+  if (float* f = field(key, config)) {
+    *f = v;
+  }
 }
 
 float MapAxis::valueIn(const SphereConfig& config) const {
   SphereConfig copy = config;
+  if (key == MapKey::kNz || key == MapKey::kK) {
+    return float(config.nz);
+  }
+  if (key == MapKey::kNxy) {
+    return float(config.nxy);
+  }
   return *field(key, copy);
+}
+
+bool MapAxis::lattice() const {
+  return key == MapKey::kNz || key == MapKey::kNxy || key == MapKey::kK;
+}
+
+bool MapAxis::touches(MapKey other) const {
+  const auto nz = [](MapKey k) { return k == MapKey::kNz || k == MapKey::kK; };
+  const auto nxy = [](MapKey k) { return k == MapKey::kNxy || k == MapKey::kK; };
+  return key == other || (nz(key) && nz(other)) || (nxy(key) && nxy(other));
 }
 
 const char* MapAxis::name() const {
@@ -83,8 +246,16 @@ const char* MapAxis::column() const {
 }
 
 std::string MapAxis::text() const {
-  return std::string(name()) + "=" + shortestFloat(from) + ":" + shortestFloat(to) + ":" +
-         std::to_string(count);
+  const auto end = [&](float v) { return lattice() ? std::to_string(int(v)) : shortestFloat(v); };
+  std::string t = std::string(name()) + "=";
+  if (spacing == MapSpacing::kList) {
+    for (int i = 0; i < count; ++i) {
+      t += (i > 0 ? "," : "") + valueText(i);
+    }
+    return t;
+  }
+  t += end(from) + ":" + end(to) + ":" + std::to_string(count);
+  return spacing == MapSpacing::kLog ? t + ":log" : t;
 }
 
 bool looksLikeMapAxis(const std::string& text) {
@@ -98,49 +269,23 @@ bool looksLikeMapAxis(const std::string& text) {
 }
 
 bool parseMapAxis(const std::string& text, MapAxis& axis, std::string& error) {
-  const std::string form = "an axis is KEY=FROM:TO:N with KEY one of KS, KD, DRAG, FD, MLF";
   const std::size_t eq = text.find('=');
-  const std::size_t colon1 = text.find(':', eq == std::string::npos ? 0 : eq);
-  const std::size_t colon2 = colon1 == std::string::npos ? colon1 : text.find(':', colon1 + 1);
-  if (eq == std::string::npos || colon2 == std::string::npos) {
-    error = "\"" + text + "\": " + form;
-    return false;
-  }
-  const std::string key = text.substr(0, eq);
   MapAxis a;
   bool known = false;
   for (const KeyName& k : kKeys) {
-    if (key == k.name) {
+    if (eq != std::string::npos && text.compare(0, eq, k.name) == 0 && eq == std::strlen(k.name)) {
       a.key = k.key;
       known = true;
     }
   }
   if (!known) {
-    error = "\"" + text + "\": " + form;
+    error = "\"" + text + "\": " + kForm;
     return false;
   }
-  if (!readFloat(text.substr(eq + 1, colon1 - eq - 1), a.from) ||
-      !readFloat(text.substr(colon1 + 1, colon2 - colon1 - 1), a.to) ||
-      !readInt(text.substr(colon2 + 1), a.count) || !std::isfinite(a.from) ||
-      !std::isfinite(a.to)) {
-    error = "\"" + text + "\": FROM and TO must be finite numbers and N a whole number";
+  std::string why;
+  if (!readValues(text.substr(eq + 1), a, why) || !(why = valuesProblem(a)).empty()) {
+    error = "\"" + text + "\": " + why;
     return false;
-  }
-  if (a.count < 1 || a.count > kMaxAxisCells) {
-    error = "\"" + text + "\": N must be from 1 to " + std::to_string(kMaxAxisCells);
-    return false;
-  }
-  if ((a.count == 1) != (a.from == a.to)) {
-    error = "\"" + text + "\": " +
-            (a.count == 1 ? "one cell takes one value: FROM and TO must be equal"
-                          : "FROM and TO must differ for more than one cell");
-    return false;
-  }
-  for (int i = 1; i < a.count; ++i) {
-    if (a.value(i) == a.value(i - 1)) {
-      error = "\"" + text + "\": its cells lie closer than a float can tell apart";
-      return false;
-    }
   }
   axis = a;
   return true;

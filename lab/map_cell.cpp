@@ -9,8 +9,8 @@ namespace {
 
 constexpr const char* kFigureColumns =
     "verdict,reason,run,largest_mode_per_tick,settle_tick,swings,max_stretch,stiffness_ratio,"
-    "damping_ratio";
-constexpr int kFigureCount = 9;
+    "damping_ratio,masses,springs,c_max";
+constexpr int kFigureCount = 12;
 
 std::vector<std::string> splitFields(const std::string& row) {
   std::vector<std::string> fields;
@@ -23,26 +23,6 @@ std::vector<std::string> splitFields(const std::string& row) {
     fields.emplace_back();
   }
   return fields;
-}
-
-// The index of the value `text` along axis, or -1.
-int axisPosition(const MapAxis& axis, const std::string& text) {
-  float v = 0.0f;
-  if (!readFloat(text, v)) {
-    return -1;
-  }
-  // Evenly stepped: the nearest step, then a check of the exact float.
-  if (axis.count == 1) {
-    return v == axis.from ? 0 : -1;
-  }
-  const double step = (double(axis.to) - axis.from) / (axis.count - 1);
-  const long guess = std::lround((double(v) - axis.from) / step);
-  for (long i = guess - 1; i <= guess + 1; ++i) {
-    if (i >= 0 && i < axis.count && axis.value(int(i)) == v && shortestFloat(v) == text) {
-      return int(i);
-    }
-  }
-  return -1;
 }
 
 bool parseRun(const std::string& text, RunOutcome& run) {
@@ -76,6 +56,9 @@ MapCell mapCellOf(int index, const StabilityVerdict& v, const FeelMetrics& feel)
   cell.maxStretch = feel.maxStretch;
   cell.stiffnessRatio = v.margin.stiffnessRatio;
   cell.dampingRatio = v.margin.dampingRatio;
+  cell.masses = v.massCount;
+  cell.springs = v.springCount;
+  cell.cMax = v.margin.cMax;
   return cell;
 }
 
@@ -101,30 +84,31 @@ std::string mapCsvHeader(const MapGrid& grid) {
 
 std::string mapCsvRow(const MapGrid& grid, const MapCell& c) {
   std::string row;
-  for (int a = 0; a < int(grid.axes.size()); ++a) {
-    row += shortestFloat(grid.axes[a].value(grid.position(c.index, a))) + ",";
+  for (std::size_t a = 0; a < grid.axes.size(); ++a) {
+    row += grid.axes[a].valueText(grid.position(c.index, a)) + ",";
   }
   row += std::string(c.stable ? "stable" : "unstable") + "," + c.reason + "," +
          runOutcomeKey(c.run) + "," + shortestDouble(c.largestModePerTick) + "," +
          (c.settled ? std::to_string(c.settleTick) : "") + "," + std::to_string(c.swings) + "," +
          shortestDouble(c.maxStretch) + "," + shortestDouble(c.stiffnessRatio) + "," +
-         shortestDouble(c.dampingRatio);
+         shortestDouble(c.dampingRatio) + "," + std::to_string(c.masses) + "," +
+         std::to_string(c.springs) + "," + shortestDouble(c.cMax);
   return row;
 }
 
 bool parseMapCsvRow(const MapGrid& grid, const std::string& row, MapCell& cell,
                     std::string& error) {
   const std::vector<std::string> f = splitFields(row);
-  const int axes = int(grid.axes.size());
-  if (int(f.size()) != axes + kFigureCount) {
+  const std::size_t axes = grid.axes.size();
+  if (f.size() != axes + kFigureCount) {
     error = "a row of " + std::to_string(f.size()) + " fields, not " +
             std::to_string(axes + kFigureCount);
     return false;
   }
   MapCell c;
   int index = 0;
-  for (int a = 0; a < axes; ++a) {
-    const int p = axisPosition(grid.axes[a], f[a]);
+  for (std::size_t a = 0; a < axes; ++a) {
+    const int p = grid.axes[a].positionOf(f[a]);
     if (p < 0) {
       error = std::string(grid.axes[a].name()) + " " + f[a] + " is no value of this map's axis";
       return false;
@@ -140,7 +124,8 @@ bool parseMapCsvRow(const MapGrid& grid, const std::string& row, MapCell& cell,
                   parseRun(fig[2], c.run) && readDouble(fig[3], c.largestModePerTick) &&
                   (!c.settled || readInt(fig[4], c.settleTick)) && readInt(fig[5], c.swings) &&
                   readDouble(fig[6], c.maxStretch) && readDouble(fig[7], c.stiffnessRatio) &&
-                  readDouble(fig[8], c.dampingRatio);
+                  readDouble(fig[8], c.dampingRatio) && readInt(fig[9], c.masses) &&
+                  readInt(fig[10], c.springs) && readDouble(fig[11], c.cMax);
   // A row is the map's only if writing the cell again gives it back.
   if (!ok || mapCsvRow(grid, c) != row) {
     error = "a row that this map's cells do not write: \"" + row + "\"";

@@ -1,8 +1,8 @@
 // MapCell: the lab's answer for one cell of a map, as the verdict and the
 // feel figures of one quivel-lab run give it, and its CSV row.
 //
-// The row, after the axis columns (ks, kd, drag, fd or mlf, in the axes'
-// order):
+// The row, after the axis columns (ks, kd, drag, fd, mlf, nz, nxy or k, in
+// the axes' order):
 //
 //   verdict                stable or unstable: the lab's whole verdict, the
 //                          push run's outcome folded in
@@ -21,6 +21,12 @@
 //                          whole run (nan once positions are not finite)
 //   stiffness_ratio        the two bounds' left sides over their right
 //   damping_ratio          sides: below 1 holds
+//   masses, springs        the cell's lattice: 2 NZ NXY masses and their
+//                          springs
+//   c_max                  the largest eigenvalue of the lattice's unit
+//                          stiffness, in springs per mass (a number with
+//                          no unit: KS c_max / mass is the stiffest mode's
+//                          squared frequency per tick)
 //
 // Numbers are written in their shortest exact text (shortest_number.h).
 // The analysis and the run disagree where one says the cell holds and the
@@ -49,6 +55,9 @@ struct MapCell {
   double maxStretch = 0.0;
   double stiffnessRatio = 0.0;
   double dampingRatio = 0.0;
+  int masses = 0;  // the cell's lattice
+  int springs = 0;
+  double cMax = 0.0;
 
   bool done() const { return index >= 0; }
   // Before the run: the verdict was stable, or only the run made it unstable.

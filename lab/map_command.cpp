@@ -3,19 +3,22 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "lab/map_csv_log.h"
 #include "lab/map_lattice.h"
 #include "lab/map_plot.h"
 #include "lab/map_report.h"
 #include "lab/map_run.h"
 #include "lab/map_table.h"
+#include "lab/output_file.h"
 
 namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitUnusable = 1;
 
-// Set by SIGINT or SIGTERM; the workers see it before their next tick.
+// Set by SIGHUP, SIGINT or SIGTERM; the workers see it before their next tick.
 std::atomic<bool> gStop{false};
 volatile std::sig_atomic_t gSignal = 0;
 
@@ -24,27 +27,32 @@ extern "C" void onStopSignal(int signal) {
   gStop.store(true);
 }
 
-// SIGINT and SIGTERM stop the map for as long as this lives; a second one
-// ends the process as if nothing handled it.
+// SIGHUP (a closed terminal), SIGINT and SIGTERM (a batch system's time
+// limit) stop the map for as long as this lives; a second one ends the
+// process as if nothing handled it.
 class StopSignals {
  public:
   StopSignals() {
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, &savedInt_);
-    sigaction(SIGTERM, &action, &savedTerm_);
+    action.sa_flags = static_cast<int>(SA_RESETHAND);  // glibc spells the int field's bit unsigned
+    for (int k = 0; k < kCount; ++k) {
+      sigaction(kSignals[k], &action, &saved_[k]);
+    }
   }
   ~StopSignals() {
-    sigaction(SIGINT, &savedInt_, nullptr);
-    sigaction(SIGTERM, &savedTerm_, nullptr);
+    for (int k = 0; k < kCount; ++k) {
+      sigaction(kSignals[k], &saved_[k], nullptr);
+    }
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  struct sigaction savedInt_ = {}, savedTerm_ = {};
+  static constexpr int kCount = 3;
+  static constexpr int kSignals[kCount] = {SIGHUP, SIGINT, SIGTERM};
+  struct sigaction saved_[kCount] = {};
 };
 
 int fail(const std::string& line) {
@@ -57,21 +65,50 @@ void printProgress(const MapProgress& p) {
                p.cellsPerSecond(), p.secondsLeft());
 }
 
+// Where the map's files go, checked before any cell is computed: each
+// folder there and writable, no two outputs one file, and no output over a
+// file the run reads. Empty when all is well.
+std::string outputsProblem(const LabOptions& options) {
+  const std::string keep = options.csvPath.empty() ? options.map.resumePath : options.csvPath;
+  const std::pair<const char*, std::string> outputs[] = {{"--csv", keep},
+                                                         {"--plot", options.plotPath}};
+  for (const auto& o : outputs) {
+    const std::string problem = o.second.empty() ? "" : outputPathProblem(o.second);
+    if (!problem.empty()) {
+      return std::string(o.first) + " " + o.second + ": " + problem;
+    }
+  }
+  if (!keep.empty() && !options.plotPath.empty() && sameOutputFile(keep, options.plotPath)) {
+    return "the CSV and the plot would both be " + options.plotPath;
+  }
+  for (const std::string& input : options.map.mergePaths) {
+    if (!options.plotPath.empty() && sameOutputFile(input, options.plotPath)) {
+      return "--plot " + options.plotPath + " is one of the shards to merge";
+    }
+  }
+  return "";
+}
+
 // The CSV, the summary or the JSON on stdout, and the plot: the same for one
-// run, a resumed one and merged shards.
-int writeOutputs(const LabOptions& options, const MapTable& table, const MapLattice& lattice) {
+// run, a resumed one and merged shards. A run's CSV is finished by its log.
+int writeOutputs(const LabOptions& options, const MapTable& table, MapLattices& lattices,
+                 MapCsvLog* log) {
   std::string error;
-  if (!options.csvPath.empty() && !writeMapCsv(options.csvPath, table, error)) {
+  if (log != nullptr ? !log->finish(table, error)
+                     : !options.csvPath.empty() && !writeMapCsv(options.csvPath, table, error)) {
     return fail(error);
   }
-  if (options.json) {
-    std::printf("%s\n", mapJson(table, lattice).c_str());
-  } else {
-    writeMapSummary(stdout, table, lattice);
+  if (!buildGridLattices(table.grid, lattices, error)) {
+    return fail(error);
   }
-  std::fflush(stdout);
+  const std::string text =
+      options.json ? mapJson(table, lattices) + "\n"
+                   : printedText([&](std::FILE* out) { writeMapSummary(out, table, lattices); });
+  if (!writeStandardOutput(text, error)) {
+    return fail(error);
+  }
   if (!options.plotPath.empty()) {
-    if (!plotMap(options.plotPath, table, lattice, error)) {
+    if (!plotMap(options.plotPath, table, lattices, error)) {
       return fail(error);
     }
     std::fprintf(stderr, "map: drawn into %s, %d cells where the run and the analysis disagree\n",
@@ -110,19 +147,45 @@ void reportRun(const MapRunResult& result) {
 
 // A stopped run's finished cells into its CSV, to be resumed; the exit
 // status of the signal that stopped it.
-int keepStoppedCells(const LabOptions& options, const MapTable& table) {
-  const std::string keep = options.csvPath.empty() ? options.map.resumePath : options.csvPath;
+int keepStoppedCells(const std::string& keep, const MapTable& table, MapCsvLog* log) {
   std::string error;
-  if (keep.empty()) {
+  if (log == nullptr) {
     std::fprintf(stderr, "map: stopped with %d of %d cells; without --csv none were kept\n",
                  table.cellsDone(), table.cellsHeld());
-  } else if (!writeMapCsv(keep, table, error)) {
+  } else if (!log->finish(table, error)) {
     return fail(error);
   } else {
     std::fprintf(stderr, "map: stopped with %d of %d cells in %s: add --resume %s to go on\n",
                  table.cellsDone(), table.cellsHeld(), keep.c_str(), keep.c_str());
   }
   return 128 + (gSignal != 0 ? int(gSignal) : SIGINT);
+}
+
+// --check: what a run would compute, and nothing computed.
+int reportCheck(const MapTable& table) {
+  std::fprintf(stderr, "map: the arguments hold; %zu of %d cells to compute\n",
+               table.cellsToDo().size(), table.cellsHeld());
+  std::string error;
+  return writeStandardOutput(mapIdentityLine(table.grid, table.shard) + "\n", error) ? kExitDone
+                                                                                     : fail(error);
+}
+
+// The map's cells computed, each one into the log as it finishes.
+MapRunResult computeCells(const LabOptions& options, const MapTable& table, MapLattices& lattices,
+                          MapCsvLog* log) {
+  const std::vector<int> todo = table.cellsToDo();
+  MapRunSettings settings;
+  settings.jobs = options.map.jobs > 0 ? options.map.jobs : availableCores();
+  settings.progressSeconds = 1.5;
+  settings.progress = printProgress;
+  settings.cancel = &gStop;
+  if (log != nullptr) {
+    settings.cellDone = [log](const MapCell& cell) { log->add(cell); };
+  }
+  std::fprintf(stderr, "map: %zu of %d cells to compute; threads: up to %d\n", todo.size(),
+               table.cellsHeld(), settings.jobs);
+  const StopSignals signals;
+  return runMapCells(table.grid, lattices, todo, settings);
 }
 
 }  // namespace
@@ -136,50 +199,55 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
   grid.script.freeTicks = options.freeTicks;
   grid.axes = m.axes;
   table.reset(grid, m.shard);
-  std::string error;
-  MapLattice lattice;
-  if (!buildMapLattice(config, lattice, error)) {
+  std::string error = outputsProblem(options);
+  if (!error.empty()) {
+    return fail(error);
+  }
+  MapLattices lattices;
+  if (!grid.latticeVaries() && lattices.of(config, error) == nullptr) {
     return fail(options.configPath + ": " + error);
+  }
+  // The lock first: a file to resume is read only once no other run writes it.
+  const std::string keep = options.csvPath.empty() ? m.resumePath : options.csvPath;
+  MapCsvLog log;
+  if (!keep.empty() && !m.check && !log.lock(keep, error)) {
+    return fail(error);
   }
   if (!m.resumePath.empty() && !resume(m.resumePath, table, error)) {
     return fail(error);
   }
-  const std::vector<int> todo = table.cellsToDo();
-  MapRunSettings settings;
-  settings.jobs = m.jobs > 0 ? m.jobs : availableCores();
-  settings.progressSeconds = 1.5;
-  settings.progress = printProgress;
-  settings.cancel = &gStop;
-  std::fprintf(stderr, "map: %zu of %d cells to compute; threads: up to %d\n", todo.size(),
-               table.cellsHeld(), settings.jobs);
-
-  MapRunResult result;
-  {
-    const StopSignals signals;
-    result = runMapCells(grid, lattice, todo, settings);
+  if (m.check) {
+    return reportCheck(table);
   }
+  if (!keep.empty() && !log.start(table, error)) {
+    return fail(error);
+  }
+  MapCsvLog* const kept = keep.empty() ? nullptr : &log;
+  const MapRunResult result = computeCells(options, table, lattices, kept);
   if (!result.error.empty()) {
     return fail(result.error);
   }
   for (const MapCell& cell : result.cells) {
     if (cell.done()) {
-      table.cells[cell.index] = cell;
+      table.cells[std::size_t(cell.index)] = cell;  // done: not -1
     }
   }
   reportRun(result);
+  if (kept != nullptr && !log.flush()) {
+    return fail(log.error());
+  }
   if (result.cancelled) {
-    return keepStoppedCells(options, table);
+    return keepStoppedCells(keep, table, kept);
   }
-  LabOptions out = options;
-  if (out.csvPath.empty()) {
-    out.csvPath = m.resumePath;
-  }
-  return writeOutputs(out, table, lattice);
+  return writeOutputs(options, table, lattices, kept);
 }
 
 int runMergeCommand(const LabOptions& options) {
+  std::string error = outputsProblem(options);
+  if (!error.empty()) {
+    return fail(error);
+  }
   std::vector<MapTable> shards;
-  std::string error;
   for (const std::string& path : options.map.mergePaths) {
     shards.emplace_back();
     if (!readMapCsv(path, shards.back(), error)) {
@@ -190,9 +258,6 @@ int runMergeCommand(const LabOptions& options) {
   if (!mergeMapTables(shards, options.map.mergePaths, whole, error)) {
     return fail(error);
   }
-  MapLattice lattice;
-  if (!buildMapLattice(whole.grid.base, lattice, error)) {
-    return fail(error);
-  }
-  return writeOutputs(options, whole, lattice);
+  MapLattices lattices;
+  return writeOutputs(options, whole, lattices, nullptr);
 }

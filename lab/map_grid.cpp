@@ -1,6 +1,10 @@
 #include "lab/map_grid.h"
 
+#include <algorithm>
+#include <functional>
+#include <queue>
 #include <sstream>
+#include <utility>
 
 #include "lab/shortest_number.h"
 
@@ -48,24 +52,81 @@ bool parseCount(const std::string& part, const char* name, int& out) {
 
 }  // namespace
 
-int MapGrid::along(int axis) const {
-  return axis < int(axes.size()) ? axes[axis].count : 1;
+int MapGrid::along(std::size_t axis) const {
+  return axis < axes.size() ? axes[axis].count : 1;
 }
 
 int MapGrid::cellCount() const {
   return along(0) * along(1);
 }
 
-int MapGrid::position(int cell, int axis) const {
+int MapGrid::position(int cell, std::size_t axis) const {
   return axis == 0 ? cell / along(1) : cell % along(1);
 }
 
 SphereConfig MapGrid::cellConfig(int cell) const {
   SphereConfig config = base;
-  for (int a = 0; a < int(axes.size()); ++a) {
+  for (std::size_t a = 0; a < axes.size(); ++a) {
     axes[a].apply(position(cell, a), config);
   }
   return config;
+}
+
+bool MapGrid::latticeVaries() const {
+  for (const MapAxis& a : axes) {
+    if (a.lattice()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int64_t MapGrid::cellCost(int cell) const {
+  const SphereConfig c = cellConfig(cell);
+  // The lattice's springs: 2 NXY NZ between the shells, 2 NXY (3 NZ - 2) on them.
+  const std::int64_t springs = 2 * std::int64_t(c.nxy) * (4 * std::int64_t(c.nz) - 2);
+  return springs * (std::int64_t(script.pushTicks) + script.freeTicks);
+}
+
+std::vector<int> MapGrid::shardOwners(int count) const {
+  const int cells = cellCount();
+  std::vector<int> owner(static_cast<std::size_t>(cells), 1);
+  if (count <= 1) {
+    return owner;
+  }
+  std::vector<std::int64_t> cost(owner.size());
+  std::vector<int> order(owner.size());
+  for (int i = 0; i < cells; ++i) {
+    cost[std::size_t(i)] = cellCost(i);
+    order[std::size_t(i)] = i;
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return cost[std::size_t(a)] > cost[std::size_t(b)]; });
+  // The least loaded shard on top; among equals the lowest-numbered.
+  using Load = std::pair<std::int64_t, int>;
+  std::priority_queue<Load, std::vector<Load>, std::greater<Load>> loads;
+  for (int s = 1; s <= count; ++s) {
+    loads.push({0, s});
+  }
+  for (int cell : order) {
+    Load least = loads.top();
+    loads.pop();
+    owner[std::size_t(cell)] = least.second;
+    least.first += cost[std::size_t(cell)];
+    loads.push(least);
+  }
+  return owner;
+}
+
+std::vector<int> MapGrid::shardCells(const MapShard& shard) const {
+  const std::vector<int> owner = shardOwners(shard.count);
+  std::vector<int> cells;
+  for (std::size_t i = 0; i < owner.size(); ++i) {
+    if (owner[i] == shard.index) {
+      cells.push_back(int(i));
+    }
+  }
+  return cells;
 }
 
 std::string MapGrid::identity() const {
@@ -102,8 +163,12 @@ std::string mapGridProblem(const std::vector<MapAxis>& axes) {
   if (axes.empty() || axes.size() > 2) {
     return "a map has one axis or two";
   }
-  if (axes.size() == 2 && axes[0].key == axes[1].key) {
-    return std::string("the two axes are both ") + axes[0].name();
+  if (axes.size() == 2 && axes[0].touches(axes[1].key)) {
+    return axes[0].key == axes[1].key
+               ? std::string("the two axes are both ") + axes[0].name()
+               : std::string("K sets NZ and NXY both: it takes no ") +
+                     (axes[0].key == MapKey::kK ? axes[1].name() : axes[0].name()) +
+                     " axis beside it";
   }
   const long cells = long(axes[0].count) * (axes.size() == 2 ? axes[1].count : 1);
   if (cells > kMaxMapCells) {

@@ -2,9 +2,15 @@
 // with the axes' values in place of its own, pushed by the same script.
 //
 // Cells are numbered in a fixed order, the first axis slowest: with axes A
-// (NA cells) and B, cell a * NB + b holds A's value a and B's value b. A
-// shard I of N holds every N-th cell from cell I - 1, so that the slow and
-// the fast corners of a map spread over all shards.
+// (NA cells) and B, cell a * NB + b holds A's value a and B's value b.
+//
+// A cell's cost is known before it runs: its lattice's spring count times
+// the ticks it is pushed and let go. The N shards of a map share the cells
+// by cost, each of them computed from the grid alone, so that every shard
+// and every merge agrees which shard holds a cell: the costliest cell
+// first, ties by number, each to the shard that holds the least so far
+// (the lowest-numbered among equals). When every cell costs the same, shard
+// I holds every N-th cell from cell I - 1.
 //
 // A map's identity line names all of it: the axes, the configuration's eight
 // values and the script, each number in its shortest exact text, e.g.
@@ -16,6 +22,8 @@
 // same map exactly when their lines agree up to the shard.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,7 +35,6 @@ struct MapShard {
   int index = 1;  // 1 ... count
   int count = 1;  // 1: the whole map
 
-  bool holds(int cell) const { return cell % count == index - 1; }
   bool whole() const { return count == 1; }
 };
 
@@ -37,9 +44,15 @@ struct MapGrid {
   std::vector<MapAxis> axes;  // one (a line) or two (a grid), of different keys
 
   int cellCount() const;
-  int along(int axis) const;               // cells along axis 0 or 1; 1 for an absent second axis
-  int position(int cell, int axis) const;  // the cell's index along that axis
+  int along(std::size_t axis) const;  // cells along axis 0 or 1; 1 for an absent second axis
+  int position(int cell, std::size_t axis) const;  // the cell's index along that axis
   SphereConfig cellConfig(int cell) const;
+  bool latticeVaries() const;             // an axis is NZ, NXY or K
+  std::int64_t cellCost(int cell) const;  // springs times ticks
+  // The shard (1 ... count) that holds each cell, by cost as above.
+  std::vector<int> shardOwners(int count) const;
+  // The cells of `shard`, in order.
+  std::vector<int> shardCells(const MapShard& shard) const;
 
   std::string identity() const;  // the identity line without the shard
 };
@@ -56,6 +69,6 @@ bool parseMapIdentityLine(const std::string& line, MapGrid& grid, MapShard& shar
 // "I/N" with 1 <= I <= N into shard; false with a reason.
 bool parseMapShard(const std::string& text, MapShard& shard, std::string& error);
 
-// Empty when the axes make a map (one or two, different keys, at most
-// kMaxMapCells cells), otherwise the reason.
+// Empty when the axes make a map (one or two, setting different values: K
+// sets both NZ and NXY; at most kMaxMapCells cells), otherwise the reason.
 std::string mapGridProblem(const std::vector<MapAxis>& axes);

@@ -46,10 +46,11 @@ LatticeBounds MapJob::bounds() const {
 }
 
 void MapJob::run(int jobs) {
-  MapLattice lattice;
+  MapLattices lattices;
   std::string error;
   const MapGrid grid = cells().grid;
-  if (!buildMapLattice(grid.base, lattice, error)) {
+  const MapLattice* lattice = lattices.of(grid.cellConfig(0), error);
+  if (lattice == nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
     error_ = error;
     finished_.store(true);
@@ -57,7 +58,7 @@ void MapJob::run(int jobs) {
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    bounds_ = lattice.bounds();
+    bounds_ = lattice->bounds();
   }
   MapRunSettings settings;
   settings.jobs = jobs;
@@ -69,9 +70,9 @@ void MapJob::run(int jobs) {
   };
   settings.cellDone = [this](const MapCell& cell) {
     std::lock_guard<std::mutex> lock(mutex_);
-    table_.cells[cell.index] = cell;
+    table_.cells[std::size_t(cell.index)] = cell;  // a finished cell's number
   };
-  const MapRunResult result = runMapCells(grid, lattice, table_.cellsToDo(), settings);
+  const MapRunResult result = runMapCells(grid, lattices, table_.cellsToDo(), settings);
   std::lock_guard<std::mutex> lock(mutex_);
   progress_ = result.last;
   error_ = result.error;

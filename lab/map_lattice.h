@@ -1,13 +1,19 @@
-// MapLattice: the part of a map's work that no cell changes. The axes (KS,
-// KD, DRAG, FD, MLF) leave NZ and NXY alone, so every cell has the same
-// lattice: the same rest shape, point mass, softening and c_max. They are
-// found once, from a ball built from the map's configuration.
+// MapLattice: the part of a map's work that the spring keys (KS, KD, DRAG,
+// FD, MLF) do not change: the lattice's rest shape, point mass, softening
+// and c_max, found once from a ball of that NZ and NXY. MapLattices holds
+// one for every lattice a map's cells ask for: a map without NZ, NXY or K
+// axes has one.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lab/lattice_modes.h"
+#include "lab/map_grid.h"
 #include "lab/stability.h"
 #include "sim/sphere_config.h"
 
@@ -30,6 +36,7 @@ struct MapLattice {
   double softening = 1.0;  // the springs' ks and kd over KS and KD
   int massCount = 0;
   int springCount = 0;
+  int nz = 0, nxy = 0;
 
   bool built() const { return modes != nullptr; }
   LatticeBounds bounds() const { return {cMax, pointMass, softening}; }
@@ -39,3 +46,29 @@ struct MapLattice {
 // for a lattice it cannot build. Builds without the sphere's build line; any
 // thread may call it.
 bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::string& error);
+
+// Every lattice the grid's cells stand on, in lattices; false with the
+// first one's reason that cannot be built.
+class MapLattices;
+bool buildGridLattices(const MapGrid& grid, MapLattices& lattices, std::string& error);
+
+// Each lattice built once, by the first thread that asks for it (others
+// asking meanwhile wait for that one), then shared read-only. Any thread may
+// call of(); a lattice stays where it is while this lives.
+class MapLattices {
+ public:
+  // The lattice of config's NZ and NXY; null, with the reason in error, when
+  // it cannot be built.
+  const MapLattice* of(const SphereConfig& config, std::string& error);
+  // Every lattice built so far, by NZ then NXY; not while cells are computed.
+  std::vector<const MapLattice*> built() const;
+
+ private:
+  struct Entry {
+    std::once_flag once;
+    MapLattice lattice;
+    std::string error;
+  };
+  mutable std::mutex mutex_;
+  std::map<std::pair<int, int>, std::unique_ptr<Entry>> entries_;
+};

@@ -44,6 +44,8 @@ MapWord applyMapOption(const std::string& arg, const std::string& value, MapOpti
     if (!ok) {
       error = "--resume needs a file name";
     }
+  } else if (arg == "--check") {
+    map.check = true;
   } else if (arg == "--merge") {
     map.merge = true;
   } else if (!arg.empty() && arg[0] != '-' && map.merge) {
@@ -59,7 +61,7 @@ MapWord applyMapOption(const std::string& arg, const std::string& value, MapOpti
 bool checkMapOptions(const LabOptions& o, bool haveConfig, std::string& error) {
   const MapOptions& m = o.map;
   // -j also sets the threads of a single push run.
-  const bool mapOnly = m.sharded || !m.resumePath.empty();
+  const bool mapOnly = m.sharded || !m.resumePath.empty() || m.check;
   if (m.merge) {
     if (m.map || mapOnly || haveConfig || !o.inputPath.empty() || o.strict ||
         o.pushTicks != LabOptions().pushTicks || o.freeTicks != LabOptions().freeTicks) {
@@ -74,7 +76,7 @@ bool checkMapOptions(const LabOptions& o, bool haveConfig, std::string& error) {
   }
   if (!m.map) {
     if (mapOnly || !m.axes.empty()) {
-      error = "--shard, --resume and an axis belong to --map";
+      error = "--shard, --resume, --check and an axis belong to --map";
       return false;
     }
     return true;

@@ -1,6 +1,6 @@
 // MapOptions: the part of quivel-lab's command line that asks for a map.
 //
-//   quivel-lab --map AXIS [AXIS] [-j N] [--shard I/N] [--resume FILE]
+//   quivel-lab --map AXIS [AXIS] [-j N] [--shard I/N] [--resume FILE] [--check]
 //              [--push-ticks N] [--ticks N] [--csv FILE] [--json] [--plot FILE] [CONFIG]
 //   quivel-lab --merge FILE... [--csv FILE] [--json] [--plot FILE]
 //
@@ -24,6 +24,7 @@ struct MapOptions {
   MapShard shard;
   bool sharded = false;  // --shard given
   std::string resumePath;
+  bool check = false;  // --check: the arguments checked, nothing computed
   bool merge = false;  // --merge given
   std::vector<std::string> mergePaths;
 };

@@ -50,17 +50,60 @@ constexpr Rgb kPalette[kColourCount] = {{255, 255, 255},
                                         mapPalette::kSettingBreaks,
                                         {0, 0, 0}};
 
-// The window: each axis's cells from edge to edge, one cell wide each.
+// The window along one direction, from FROM's edge to TO's.
 struct Span {
-  double low = 0.0, high = 1.0, half = 0.5;  // half a cell
+  double low = 0.0, high = 1.0;
 };
 
-Span spanOf(const MapAxis& a) {
-  Span s;
-  s.half = a.count > 1 ? 0.5 * (double(a.to) - a.from) / (a.count - 1)
-                       : 0.05 * std::max(1e-3, std::fabs(double(a.from)));
-  s.low = a.from - s.half;
-  s.high = a.to + s.half;
+// How an axis lies on the page. Plot units are the axis's values, or their
+// log10 on a logarithmic axis. An even axis's cells are all one step wide;
+// a list's and a lattice's reach half way to their neighbours in value.
+struct AxisScale {
+  bool log = false;
+  std::vector<double> centre, low, high;  // each cell's, in plot units
+  Span span;
+
+  double toPlot(double v) const { return log ? std::log10(v) : v; }
+  double fromPlot(double u) const { return log ? std::pow(10.0, u) : u; }
+};
+
+AxisScale scaleOf(const MapAxis& a) {
+  AxisScale s;
+  s.log = a.spacing == MapSpacing::kLog;
+  const std::size_t n = std::size_t(a.count);
+  for (int i = 0; i < a.count; ++i) {
+    s.centre.push_back(s.toPlot(a.value(i)));
+  }
+  s.low.resize(n);
+  s.high.resize(n);
+  const double first = s.centre.front(), last = s.centre.back();
+  const double single = s.log ? 0.05 : 0.05 * std::max(1e-3, std::fabs(double(a.from)));
+  if (a.spacing != MapSpacing::kList && !a.lattice()) {
+    const double half = n > 1 ? 0.5 * (last - first) / double(n - 1) : single;
+    for (std::size_t i = 0; i < n; ++i) {
+      s.low[i] = s.centre[i] - half;
+      s.high[i] = s.centre[i] + half;
+    }
+  } else {
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      order[i] = i;
+    }
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t p, std::size_t q) { return s.centre[p] < s.centre[q]; });
+    for (std::size_t k = 0; k < n; ++k) {
+      const double c = s.centre[order[k]];
+      const double below = k > 0 ? 0.5 * (c - s.centre[order[k - 1]]) : 0.0;
+      const double above = k + 1 < n ? 0.5 * (s.centre[order[k + 1]] - c) : 0.0;
+      const double lone = n > 1 ? 0.0 : single;
+      s.low[order[k]] = c - (k > 0 ? below : k + 1 < n ? above : lone);
+      s.high[order[k]] = c + (k + 1 < n ? above : k > 0 ? below : lone);
+    }
+  }
+  const double lowEdge = *std::min_element(s.low.begin(), s.low.end());
+  const double highEdge = *std::max_element(s.high.begin(), s.high.end());
+  // FROM's edge first, so that an axis written high to low reads so.
+  s.span = last < first ? Span{highEdge, lowEdge} : Span{lowEdge, highEdge};
   return s;
 }
 
@@ -94,9 +137,14 @@ StabilityMargin marginAt(const MapLattice& lattice, const SphereConfig& c) {
 }
 
 // Where a setting breaks whatever KS and KD are: the limits in view.
-std::vector<double> limitsOf(const MapAxis& a, const Span& s) {
+std::vector<double> limitsOf(const MapAxis& a, const AxisScale& scale) {
   std::vector<double> at;
-  const auto add = [&](double v) {
+  const Span& s = scale.span;
+  const auto add = [&](double value) {
+    if (scale.log && !(value > 0.0)) {
+      return;  // no such value on the axis
+    }
+    const double v = scale.toPlot(value);
     if (v > std::min(s.low, s.high) && v < std::max(s.low, s.high)) {
       at.push_back(v);
     }
@@ -114,6 +162,10 @@ std::vector<double> limitsOf(const MapAxis& a, const Span& s) {
     case MapKey::kMlf:
       add(1.0);
       break;
+    case MapKey::kNz:
+    case MapKey::kNxy:
+    case MapKey::kK:
+      break;  // every lattice the axis takes can be built
   }
   return at;
 }
@@ -125,11 +177,18 @@ namespace {
 // What both kinds of map share while drawing.
 struct MapView {
   const MapTable& table;
-  const MapLattice& lattice;
+  MapLattices& lattices;  // every lattice of the grid, built
   MapShades shades;
-  Span x, y;  // y: the second axis, or the factor per tick on a line
+  AxisScale ax, ay;  // ay: the second axis; none on a line
+  Span x, y;         // y: the second axis, or the factor per tick on a line
   bool line = false;
   bool limitsInView = false;
+
+  // The lattice of a setting: CONFIG's, or a cell's. Null when it cannot be built.
+  const MapLattice* latticeOf(const SphereConfig& c) const {
+    std::string error;
+    return lattices.of(c, error);
+  }
 };
 
 std::string fixed(const char* fmt, double v) {
@@ -145,26 +204,34 @@ void drawCells(plstream& pls, const MapView& v) {
     if (!c.done()) {
       continue;
     }
-    const double x = g.axes[0].value(g.position(c.index, 0));
+    const std::size_t i = std::size_t(g.position(c.index, 0));
     setColour(pls, cellColour(c, v.shades));
     if (v.line) {
-      fillRect(pls, x - v.x.half, x + v.x.half, v.y.low, v.y.high);
+      fillRect(pls, v.ax.low[i], v.ax.high[i], v.y.low, v.y.high);
     } else {
-      const double y = g.axes[1].value(g.position(c.index, 1));
-      fillRect(pls, x - v.x.half, x + v.x.half, y - v.y.half, y + v.y.half);
+      const std::size_t j = std::size_t(g.position(c.index, 1));
+      fillRect(pls, v.ax.low[i], v.ax.high[i], v.ay.low[j], v.ay.high[j]);
     }
   }
 }
 
-// Samples of the bounds' ratios over a range, kept inside 0 < DRAG < 1,
-// where they mean something.
-std::vector<double> samplesOf(const MapAxis& a, const Span& s, int n) {
+// Where to take the bounds' ratios along an axis, in plot units: n even
+// samples over the window, kept inside 0 < DRAG < 1, where they mean
+// something; a lattice only at its cells' values, the only lattices there
+// are, in order.
+std::vector<double> samplesOf(const MapAxis& a, const AxisScale& scale, int n) {
+  std::vector<double> at;
+  if (a.lattice()) {
+    at = scale.centre;
+    std::sort(at.begin(), at.end());
+    return at;
+  }
+  const Span& s = scale.span;
   double low = s.low, high = s.high;
   if (a.key == MapKey::kDrag) {
     low = std::max(std::min(low, high), 1e-4);
     high = std::min(std::max(s.low, s.high), 1.0 - 1e-4);
   }
-  std::vector<double> at;
   if (!(low < high) && !(high < low)) {
     return at;
   }
@@ -174,43 +241,50 @@ std::vector<double> samplesOf(const MapAxis& a, const Span& s, int n) {
   return at;
 }
 
+// An axis's value at a sample, into a setting.
+void setSample(const MapAxis& a, const AxisScale& scale, double u, SphereConfig& c) {
+  a.setValue(float(scale.fromPlot(u)), c);
+}
+
 // The two bounds where their ratio crosses 1, as contours over the grid.
 void drawBoundContours(plstream& pls, const MapView& v) {
   const MapGrid& g = v.table.grid;
-  std::vector<double> xs = samplesOf(g.axes[0], v.x, 181), ys = samplesOf(g.axes[1], v.y, 181);
+  std::vector<double> xs = samplesOf(g.axes[0], v.ax, 181), ys = samplesOf(g.axes[1], v.ay, 181);
   if (xs.size() < 2 || ys.size() < 2) {
     return;
   }
-  const int nx = int(xs.size()), ny = int(ys.size());
+  const std::size_t nx = xs.size(), ny = ys.size();
   std::vector<std::vector<PLFLT>> ratio[2];
   for (auto& r : ratio) {
     r.assign(nx, std::vector<PLFLT>(ny));
   }
-  for (int i = 0; i < nx; ++i) {
-    for (int j = 0; j < ny; ++j) {
+  for (std::size_t i = 0; i < nx; ++i) {
+    for (std::size_t j = 0; j < ny; ++j) {
       SphereConfig probe = g.base;
-      g.axes[0].setValue(float(xs[i]), probe);
-      g.axes[1].setValue(float(ys[j]), probe);
-      const StabilityMargin m = marginAt(v.lattice, probe);
-      ratio[0][i][j] = m.stiffnessRatio;
-      ratio[1][i][j] = m.dampingRatio;
+      setSample(g.axes[0], v.ax, xs[i], probe);
+      setSample(g.axes[1], v.ay, ys[j], probe);
+      const MapLattice* lattice = v.latticeOf(probe);
+      const StabilityMargin m = lattice ? marginAt(*lattice, probe) : StabilityMargin();
+      ratio[0][i][j] = lattice ? m.stiffnessRatio : HUGE_VAL;
+      ratio[1][i][j] = lattice ? m.dampingRatio : HUGE_VAL;
     }
   }
   PLcGrid grid;
   grid.xg = xs.data();
   grid.yg = ys.data();
-  grid.nx = nx;
-  grid.ny = ny;
+  grid.nx = PLINT(nx);  // 181 samples at most
+  grid.ny = PLINT(ny);
   const PLFLT level = 1.0;
   for (int k = 0; k < 2; ++k) {
     std::vector<const PLFLT*> rows(nx);
-    for (int i = 0; i < nx; ++i) {
+    for (std::size_t i = 0; i < nx; ++i) {
       rows[i] = ratio[k][i].data();
     }
     pls.col0(k == 0 ? kStiffness : kDamping);
     pls.width(3.0);
     pls.lsty(k == 0 ? 1 : 3);
-    pls.cont(rows.data(), nx, ny, 1, nx, 1, ny, &level, 1, plcallback::tr1, &grid);
+    pls.cont(rows.data(), grid.nx, grid.ny, 1, grid.nx, 1, grid.ny, &level, 1, plcallback::tr1,
+             &grid);
   }
   pls.lsty(1);
   pls.width(1.0);
@@ -222,11 +296,11 @@ void drawLimits(plstream& pls, const MapView& v) {
   pls.col0(kLimit);
   pls.width(2.0);
   pls.lsty(2);
-  for (double x : limitsOf(g.axes[0], v.x)) {
+  for (double x : limitsOf(g.axes[0], v.ax)) {
     pls.join(x, v.y.low, x, v.y.high);
   }
   if (!v.line) {
-    for (double y : limitsOf(g.axes[1], v.y)) {
+    for (double y : limitsOf(g.axes[1], v.ay)) {
       pls.join(v.x.low, y, v.x.high, y);
     }
   }
@@ -244,13 +318,17 @@ double largestModeFactor(const MapLattice& lattice, const SphereConfig& c) {
 // bound's ratio crosses 1 a vertical line.
 void drawLineCurves(plstream& pls, const MapView& v) {
   const MapGrid& g = v.table.grid;
-  const std::vector<double> xs = samplesOf(g.axes[0], v.x, 401);
+  const std::vector<double> xs = samplesOf(g.axes[0], v.ax, 401);
   std::vector<PLFLT> fx, fy;
   double previous[2] = {0.0, 0.0};
   for (std::size_t i = 0; i < xs.size(); ++i) {
     SphereConfig c = g.base;
-    g.axes[0].setValue(float(xs[i]), c);
-    const StabilityMargin m = marginAt(v.lattice, c);
+    setSample(g.axes[0], v.ax, xs[i], c);
+    const MapLattice* lattice = v.latticeOf(c);
+    if (lattice == nullptr) {
+      continue;
+    }
+    const StabilityMargin m = marginAt(*lattice, c);
     const double ratios[2] = {m.stiffnessRatio - 1.0, m.dampingRatio - 1.0};
     for (int k = 0; k < 2; ++k) {
       if (i > 0 && (previous[k] < 0.0) != (ratios[k] < 0.0)) {
@@ -264,7 +342,7 @@ void drawLineCurves(plstream& pls, const MapView& v) {
       previous[k] = ratios[k];
     }
     fx.push_back(xs[i]);
-    fy.push_back(std::max(v.y.low, std::min(v.y.high, largestModeFactor(v.lattice, c))));
+    fy.push_back(std::max(v.y.low, std::min(v.y.high, largestModeFactor(*lattice, c))));
   }
   pls.lsty(2);
   pls.width(1.0);
@@ -279,10 +357,14 @@ void drawLineCurves(plstream& pls, const MapView& v) {
 // CONFIG's own setting: a white disc with a dark ring, where it is in view.
 void drawConfigPoint(plstream& pls, const MapView& v) {
   const MapGrid& g = v.table.grid;
-  const double x = g.axes[0].valueIn(g.base);
+  const MapLattice* lattice = v.latticeOf(g.base);
+  if (lattice == nullptr) {
+    return;  // CONFIG's own lattice is none the ball can be built on
+  }
+  const double x = v.ax.toPlot(g.axes[0].valueIn(g.base));
   const double y = v.line
-                       ? std::max(v.y.low, std::min(v.y.high, largestModeFactor(v.lattice, g.base)))
-                       : double(g.axes[1].valueIn(g.base));
+                       ? std::max(v.y.low, std::min(v.y.high, largestModeFactor(*lattice, g.base)))
+                       : v.ay.toPlot(g.axes[1].valueIn(g.base));
   const auto inside = [](double p, const Span& s) {
     return p >= std::min(s.low, s.high) && p <= std::max(s.low, s.high);
   };
@@ -303,15 +385,20 @@ void drawConfigPoint(plstream& pls, const MapView& v) {
 
 void drawDisagreements(plstream& pls, const MapView& v) {
   const MapGrid& g = v.table.grid;
-  // On a line the cross is as tall on the page as the column is wide.
-  const double lineHalf =
-      v.x.half * std::fabs((v.y.high - v.y.low) / (v.x.high - v.x.low)) * (715.0 / 684.0);
   for (const MapCell& c : v.table.cells) {
     if (c.done() && c.disagrees()) {
-      const double x = g.axes[0].value(g.position(c.index, 0));
-      const double y =
-          v.line ? 0.5 * (v.y.low + v.y.high) : g.axes[1].value(g.position(c.index, 1));
-      crossCell(pls, x, y, v.x.half, v.line ? lineHalf : v.y.half);
+      const std::size_t i = std::size_t(g.position(c.index, 0));
+      const double x = 0.5 * (v.ax.low[i] + v.ax.high[i]), hx = 0.5 * (v.ax.high[i] - v.ax.low[i]);
+      if (v.line) {
+        // On a line the cross is as tall on the page as the column is wide.
+        const double hy =
+            hx * std::fabs((v.y.high - v.y.low) / (v.x.high - v.x.low)) * (715.0 / 684.0);
+        crossCell(pls, x, 0.5 * (v.y.low + v.y.high), hx, hy);
+      } else {
+        const std::size_t j = std::size_t(g.position(c.index, 1));
+        crossCell(pls, x, 0.5 * (v.ay.low[j] + v.ay.high[j]), hx,
+                  0.5 * (v.ay.high[j] - v.ay.low[j]));
+      }
     }
   }
 }
@@ -363,7 +450,7 @@ std::vector<Entry> legendEntries(const MapView& v) {
 
 void drawLegend(plstream& pls, const MapView& v) {
   const std::vector<Entry> entries = legendEntries(v);
-  const int n = int(entries.size());
+  const std::size_t n = entries.size();
   std::vector<PLINT> opts, colours, styles, patterns(n, 0), textColours(n, kInk);
   std::vector<PLFLT> widths(n, 3.0), boxScales(n, 0.9), boxWidths(n, 1.0), symbolScales(n, 1.2);
   std::vector<PLINT> symbolNumbers(n, 1);
@@ -380,10 +467,23 @@ void drawLegend(plstream& pls, const MapView& v) {
   pls.wind(0.0, 1.0, 0.0, 1.0);
   pls.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
              PL_POSITION_TOP | PL_POSITION_LEFT | PL_POSITION_INSIDE, 0.64, 0.14, 0.04, kBackground,
-             kInk, 1, 0, 0, n, opts.data(), 0.8, 0.75, 2.2, 0.0, textColours.data(), texts.data(),
-             colours.data(), patterns.data(), boxScales.data(), boxWidths.data(), colours.data(),
-             styles.data(), widths.data(), colours.data(), symbolScales.data(),
+             kInk, 1, 0, 0, PLINT(n), opts.data(), 0.8, 0.75, 2.2, 0.0, textColours.data(),
+             texts.data(), colours.data(), patterns.data(), boxScales.data(), boxWidths.data(),
+             colours.data(), styles.data(), widths.data(), colours.data(), symbolScales.data(),
              symbolNumbers.data(), symbols.data());
+}
+
+// "; c_max 0.1234", or over the lattices "; c_max 0.1234 to 0.2345".
+std::string latticeText(const MapView& v) {
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  for (const MapLattice* l : v.lattices.built()) {
+    low = std::min(low, l->cMax);
+    high = std::max(high, l->cMax);
+  }
+  if (!(low <= high)) {
+    return "";
+  }
+  return "; c_max " + fixed("%.4f", low) + (high > low ? " to " + fixed("%.4f", high) : "");
 }
 
 // The title: the map, CONFIG's values, and what the cells say.
@@ -402,8 +502,7 @@ void drawTitle(plstream& pls, const MapView& v) {
   const std::string counts = std::to_string(done) + " cells: " + std::to_string(stable) +
                              " stable, " + std::to_string(done - stable) + " unstable; push " +
                              std::to_string(t.grid.script.pushTicks) + " ticks, then " +
-                             std::to_string(t.grid.script.freeTicks) + "; c_max " +
-                             fixed("%.4f", v.lattice.cMax);
+                             std::to_string(t.grid.script.freeTicks) + latticeText(v);
   pls.col0(kInk);
   pls.schr(0, 1.0);
   pls.mtex("t", 5.2, 0.0, 0.0, ("quivel-lab --map" + axes).c_str());
@@ -416,7 +515,17 @@ void drawAxes(plstream& pls, const MapView& v) {
   const MapGrid& g = v.table.grid;
   pls.col0(kInk);
   pls.schr(0, 0.9);
-  pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
+  // A logarithmic axis labelled in powers of ten; a lattice's in whole numbers.
+  const auto options = [](const AxisScale& s, bool vertical) {
+    std::string o = s.log ? "bcnstl" : "bcnst";
+    return vertical ? o + "v" : o;
+  };
+  const MapAxis* second = v.line ? nullptr : &g.axes[1];
+  pls.prec(g.axes[0].lattice() ? 1 : 0, 0);
+  pls.box(options(v.ax, false).c_str(), 0, 0, "", 0, 0);
+  pls.prec(second && second->lattice() ? 1 : 0, 0);
+  pls.box("", 0, 0, options(v.ay, true).c_str(), 0, 0);
+  pls.prec(0, 0);
   pls.mtex("b", 3.2, 0.5, 0.5, g.axes[0].name());
   pls.mtex("l", 3.6, 0.5, 0.5,
            v.line ? "largest mode's factor per tick (above 1: grows)" : g.axes[1].name());
@@ -440,40 +549,48 @@ Span lineRange(const MapTable& t) {
 
 }  // namespace
 
-bool plotMap(const std::string& path, const MapTable& table, const MapLattice& lattice,
+bool plotMap(const std::string& path, const MapTable& table, MapLattices& lattices,
              std::string& error) {
   if (!plotFileWritable(path, error)) {
     return false;
   }
   const MapGrid& g = table.grid;
-  MapView v{table, lattice, mapShades(table), spanOf(g.axes[0]), Span(), g.axes.size() == 1};
-  v.y = v.line ? lineRange(table) : spanOf(g.axes[1]);
+  MapView v{table,       lattices, mapShades(table), scaleOf(g.axes[0]),
+            AxisScale(), Span(),   Span(),           g.axes.size() == 1};
+  if (!v.line) {
+    v.ay = scaleOf(g.axes[1]);
+  }
+  v.x = v.ax.span;
+  v.y = v.line ? lineRange(table) : v.ay.span;
   v.limitsInView =
-      !limitsOf(g.axes[0], v.x).empty() || (!v.line && !limitsOf(g.axes[1], v.y).empty());
+      !limitsOf(g.axes[0], v.ax).empty() || (!v.line && !limitsOf(g.axes[1], v.ay).empty());
 
-  plstream pls;
-  pls.sdev("pngcairo");
-  pls.sfnam(path.c_str());
-  pls.spage(0, 0, 1300, 900, 0, 0);
-  pls.scmap0n(kColourCount);
-  for (int k = 0; k < kColourCount; ++k) {
-    pls.scol0(k, kPalette[k].r, kPalette[k].g, kPalette[k].b);
-  }
-  pls.init();
-  pls.adv(0);
-  pls.vpor(0.07, 0.62, 0.10, 0.86);
-  pls.wind(v.x.low, v.x.high, v.y.low, v.y.high);
-  drawCells(pls, v);
-  if (v.line) {
-    drawLineCurves(pls, v);
-  } else {
-    drawBoundContours(pls, v);
-  }
-  drawLimits(pls, v);
-  drawDisagreements(pls, v);
-  drawConfigPoint(pls, v);
-  drawAxes(pls, v);
-  drawTitle(pls, v);
-  drawLegend(pls, v);
-  return true;
+  PlotImage image;
+  {
+    plstream pls;
+    pls.sdev("pngcairo");
+    pls.sfile(image.stream());
+    pls.spage(0, 0, 1300, 900, 0, 0);
+    pls.scmap0n(kColourCount);
+    for (int k = 0; k < kColourCount; ++k) {
+      pls.scol0(k, kPalette[k].r, kPalette[k].g, kPalette[k].b);
+    }
+    pls.init();
+    pls.adv(0);
+    pls.vpor(0.07, 0.62, 0.10, 0.86);
+    pls.wind(v.x.low, v.x.high, v.y.low, v.y.high);
+    drawCells(pls, v);
+    if (v.line) {
+      drawLineCurves(pls, v);
+    } else {
+      drawBoundContours(pls, v);
+    }
+    drawLimits(pls, v);
+    drawDisagreements(pls, v);
+    drawConfigPoint(pls, v);
+    drawAxes(pls, v);
+    drawTitle(pls, v);
+    drawLegend(pls, v);
+  }  // the plstream ends here, and with it the picture
+  return image.writeTo(path, error);
 }

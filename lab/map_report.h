@@ -9,12 +9,14 @@
 #include "lab/map_lattice.h"
 #include "lab/map_table.h"
 
-// Four lines: the map, CONFIG's values, the lattice, the verdicts and the
-// disagreements.
-void writeMapSummary(std::FILE* out, const MapTable& table, const MapLattice& lattice);
+// The map (with a shard's share of the cost and the costliest shard's),
+// CONFIG's values, each lattice, the verdicts and the disagreements. Every
+// lattice of the grid must be built.
+void writeMapSummary(std::FILE* out, const MapTable& table, const MapLattices& lattices);
 
 // One JSON object without a trailing newline: the identity, the axes, the
-// configuration, the lattice, the counts and one object per row, with the
+// configuration, the lattice (or, where NZ or NXY vary, the lattices), the
+// counts and one object per row, with the
 // CSV's columns as keys; non-finite numbers and an unsettled settle_tick are
 // null.
-std::string mapJson(const MapTable& table, const MapLattice& lattice);
+std::string mapJson(const MapTable& table, const MapLattices& lattices);

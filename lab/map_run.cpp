@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -21,28 +22,48 @@ using Clock = std::chrono::steady_clock;
 // how many workers are still at it.
 class MapWork {
  public:
-  MapWork(const MapGrid& grid, const MapLattice& lattice, const std::vector<int>& cells,
+  MapWork(const MapGrid& grid, MapLattices& lattices, const std::vector<int>& cells,
           const MapRunSettings& settings, MapRunResult& result)
-      : grid_(grid), lattice_(lattice), cells_(cells), settings_(settings), result_(result) {}
+      : grid_(grid), lattices_(lattices), cells_(cells), settings_(settings), result_(result) {
+    std::vector<std::int64_t> cost;
+    for (int cell : cells) {
+      cost.push_back(grid.cellCost(cell));
+      order_.push_back(order_.size());
+    }
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
+  }
 
   bool cancelled() const {
-    return settings_.cancel && settings_.cancel->load(std::memory_order_relaxed);
+    return failed_.load(std::memory_order_relaxed) ||
+           (settings_.cancel && settings_.cancel->load(std::memory_order_relaxed));
   }
 
   // Takes cells until none are left or the run is cancelled. keepGoing is
   // asked before every tick.
   void work(CellRunner& runner, bool reseed, const std::function<bool()>& keepGoing) {
     for (;;) {
-      const std::size_t k = next_.fetch_add(1);
-      if (k >= cells_.size() || cancelled()) {
+      const std::size_t taken = next_.fetch_add(1);
+      if (taken >= cells_.size() || cancelled()) {
         break;
       }
+      const std::size_t k = order_[taken];
       const int cell = cells_[k];
+      const SphereConfig config = grid_.cellConfig(cell);
+      std::string error;
+      const MapLattice* lattice = lattices_.of(config, error);
+      if (lattice == nullptr) {
+        fail(error);
+        break;
+      }
       if (reseed) {
         std::srand(1);  // as a fresh quivel-lab process starts
       }
       MapCell answer;
-      if (!runner.run(cell, grid_.cellConfig(cell), lattice_, grid_.script, keepGoing, answer)) {
+      if (!runner.run(cell, config, *lattice, grid_.script, keepGoing, answer)) {
+        if (!cancelled()) {
+          fail("cannot build the lattice for a worker");
+        }
         break;
       }
       result_.cells[k] = answer;
@@ -62,6 +83,19 @@ class MapWork {
     return changed_.wait_for(lock, wait, [&] { return finished_ >= workers; });
   }
 
+  // The first failure stops every worker, and is the run's error.
+  void fail(const std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (error_.empty()) {
+      error_ = error;
+    }
+    failed_.store(true);
+  }
+  std::string error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+  }
+
   MapProgress progress(Clock::time_point start, int threads) const {
     MapProgress p;
     p.done = done_.load();
@@ -73,15 +107,18 @@ class MapWork {
 
  private:
   const MapGrid& grid_;
-  const MapLattice& lattice_;
+  MapLattices& lattices_;
   const std::vector<int>& cells_;
+  std::vector<std::size_t> order_;  // places in cells_, the costliest first
   const MapRunSettings& settings_;
   MapRunResult& result_;
   std::atomic<std::size_t> next_{0};
   std::atomic<int> done_{0};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   int finished_ = 0;
+  std::atomic<bool> failed_{false};
+  std::string error_;  // guarded by mutex_
 };
 
 }  // namespace
@@ -140,22 +177,19 @@ void watchWorkers(MapWork& work, std::vector<std::thread>& threads, double every
 
 }  // namespace
 
-MapRunResult runMapCells(const MapGrid& grid, const MapLattice& lattice,
-                         const std::vector<int>& cells, const MapRunSettings& settings) {
+MapRunResult runMapCells(const MapGrid& grid, MapLattices& lattices, const std::vector<int>& cells,
+                         const MapRunSettings& settings) {
   MapRunResult result;
   result.cells.resize(cells.size());
   const Clock::time_point start = Clock::now();
-  MapWork work(grid, lattice, cells, settings, result);
+  MapWork work(grid, lattices, cells, settings, result);
   const bool randomChoice = (grid.base.stretchedToMaxMode & 1) != 0;
   const int jobs = randomChoice ? 1 : std::max(1, std::min(settings.jobs, int(cells.size())));
 
+  // Each runner builds its ball with its first cell, on its own thread.
   std::vector<std::unique_ptr<CellRunner>> runners;
   for (int j = 0; j < jobs; ++j) {
-    runners.push_back(std::make_unique<CellRunner>(grid.base));
-    if (!runners.back()->built()) {
-      result.error = "cannot build the lattice for a worker";
-      return result;
-    }
+    runners.push_back(std::make_unique<CellRunner>());
   }
   const auto report = [&](int threads) {
     if (settings.progress) {
@@ -183,6 +217,7 @@ MapRunResult runMapCells(const MapGrid& grid, const MapLattice& lattice,
   } else {
     watchWorkers(work, threads, settings.progressSeconds, [&] { report(result.threads); });
   }
+  result.error = work.error();
   for (const MapCell& cell : result.cells) {
     result.cancelled = result.cancelled || !cell.done();
   }

@@ -2,7 +2,9 @@
 // builds one CellRunner per worker, starts the workers and watches them:
 // it reports progress and passes on a cancel. Each cell's answer depends on
 // the cell alone, never on the thread or the order, so any number of
-// threads gives the same cells.
+// threads gives the same cells. The workers take the costliest cells first
+// (MapGrid::cellCost; ties in the order asked), so that a map whose
+// lattices differ does not end waiting on one big cell taken last.
 //
 // A thread that cannot be created is done without: the cells go to the
 // workers that did start, and when none did, the calling thread computes
@@ -51,17 +53,17 @@ struct MapRunSettings {
 struct MapRunResult {
   std::vector<MapCell> cells;  // one per cell asked for, in that order; !done() where cancelled
   bool cancelled = false;      // some cells were not computed
-  std::string error;           // non-empty: nothing was computed, for this reason
+  std::string error;           // non-empty: the run stopped for this reason
   int threads = 0;         // threads that computed cells (the calling thread counts when it did)
   int threadsWanted = 0;   // the workers asked for
   int threadsStarted = 0;  // the workers that could be started; 0: the calling thread computed
   MapProgress last;
 };
 
-// Computes `cells` (cell numbers of grid) on grid's lattice. The lattice
-// must be grid.base's.
-MapRunResult runMapCells(const MapGrid& grid, const MapLattice& lattice,
-                         const std::vector<int>& cells, const MapRunSettings& settings);
+// Computes `cells` (cell numbers of grid), each on its own lattice, which
+// `lattices` builds once for every cell that shares it.
+MapRunResult runMapCells(const MapGrid& grid, MapLattices& lattices, const std::vector<int>& cells,
+                         const MapRunSettings& settings);
 
 // The threads a map takes by default: the processors this process may run
 // on (sched_getaffinity), so that taskset and a batch system's binding are

@@ -1,19 +1,24 @@
 #include "lab/map_table.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <memory>
+
+#include "lab/output_file.h"
+#include "lab/stability_verdict.h"
+#include "world/text_file.h"
 
 void MapTable::reset(const MapGrid& g, const MapShard& s) {
   grid = g;
   shard = s;
   cells.assign(std::size_t(grid.cellCount()), MapCell());
+  owner = grid.shardOwners(shard.count);
 }
 
 int MapTable::cellsHeld() const {
-  const int n = grid.cellCount();
-  return n / shard.count + (shard.index - 1 < n % shard.count ? 1 : 0);
+  return int(std::count(owner.begin(), owner.end(), shard.index));
 }
 
 int MapTable::cellsDone() const {
@@ -42,75 +47,243 @@ int MapTable::disagreements() const {
 
 std::vector<int> MapTable::cellsToDo() const {
   std::vector<int> todo;
-  for (int i = shard.index - 1; i < int(cells.size()); i += shard.count) {
-    if (!cells[i].done()) {
-      todo.push_back(i);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (owner[i] == shard.index && !cells[i].done()) {
+      todo.push_back(int(i));
     }
   }
   return todo;
 }
 
+void MapCsvChecksum::addLine(const std::string& line) {
+  for (const char ch : line) {
+    hash = (hash ^ std::uint8_t(ch)) * 1099511628211ull;
+  }
+  hash = (hash ^ std::uint8_t('\n')) * 1099511628211ull;
+}
+
+std::string MapCsvChecksum::line() const {
+  char text[64];
+  std::snprintf(text, sizeof text, "# checksum %d %016" PRIx64, rows, hash);
+  return text;
+}
+
 bool writeMapCsv(const std::string& path, const MapTable& table, std::string& error) {
-  const std::string part = path + ".part";
-  std::FILE* out = std::fopen(part.c_str(), "w");
-  if (!out) {
-    error = "cannot write " + part + ": " + std::strerror(errno);
+  OutputFile out;
+  if (!out.open(path, error)) {
     return false;
   }
-  bool ok = std::fprintf(out, "# %s\n%s\n", mapIdentityLine(table.grid, table.shard).c_str(),
-                         mapCsvHeader(table.grid).c_str()) > 0;
+  MapCsvChecksum sum;
+  const auto put = [&](const std::string& line) {
+    sum.addLine(line);
+    std::fputs(line.c_str(), out.stream());
+    std::fputc('\n', out.stream());
+  };
+  put("# " + mapIdentityLine(table.grid, table.shard));
+  put(mapCsvHeader(table.grid));
   for (const MapCell& c : table.cells) {
     if (c.done()) {
-      ok = ok && std::fprintf(out, "%s\n", mapCsvRow(table.grid, c).c_str()) > 0;
+      put(mapCsvRow(table.grid, c));
+      ++sum.rows;
     }
   }
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(part.c_str());
-    return false;
+  std::fprintf(out.stream(), "%s\n", sum.line().c_str());
+  return out.commit(error);
+}
+
+namespace {
+
+// The words a row's reason may be: the verdict's keys, empty for stable.
+bool knownReason(const std::string& reason) {
+  StabilityVerdict v;
+  for (int r = int(VerdictReason::kStable); r <= int(VerdictReason::kRunOverStretched); ++r) {
+    v.reason = VerdictReason(r);
+    if (reason == v.reasonKey()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A ratio on the far side of 1 from what its verdict says, past rounding.
+bool above(double ratio) {
+  return ratio > 1.0 + 1e-9;
+}
+bool below(double ratio) {
+  return ratio < 1.0 - 1e-9;
+}
+
+}  // namespace
+
+std::string mapCellContradiction(const MapGrid& grid, const MapCell& c) {
+  if (!knownReason(c.reason)) {
+    return "the reason \"" + c.reason + "\" is none that a map writes";
+  }
+  if (c.swings < 0 ||
+      (c.settled &&
+       (c.settleTick < 0 || c.settleTick > grid.script.pushTicks + grid.script.freeTicks))) {
+    return "a count out of its range (swings, or a settle tick outside the run)";
+  }
+  if (c.maxStretch < 0.0) {
+    return "a negative stretch";
+  }
+  if (c.stable && !c.runHolds()) {
+    return "stable, yet its run did not hold";
+  }
+  if ((c.reason == "run_not_finite") != (c.run == RunOutcome::kNotFinite && c.analysisStable()) ||
+      (c.reason == "run_over_stretched") !=
+          (c.run == RunOutcome::kOverStretched && c.analysisStable())) {
+    return "its reason and its run's outcome disagree";
+  }
+  if (c.analysisStable() && (above(c.stiffnessRatio) || above(c.dampingRatio))) {
+    return "stable before the run, yet a bound's ratio is above 1";
+  }
+  if ((c.reason == "stiffness" && below(c.stiffnessRatio)) ||
+      (c.reason == "damping" && below(c.dampingRatio))) {
+    return "a bound that breaks, yet its ratio is below 1";
+  }
+  return "";
+}
+
+namespace {
+
+// Reads a map's CSV a line at a time, never more than kMaxMapCsvLine of one.
+class MapCsvReader {
+ public:
+  MapCsvReader(const std::string& path, std::FILE* in) : path_(path), in_(in) {}
+
+  // The next line without its end (a CR before the LF is taken too); false
+  // at the end of the file or on a fault, which error then names.
+  bool next(std::string& line, std::string& error);
+  int lineNumber() const { return number_; }
+  std::string at(int line) const { return path_ + ", line " + std::to_string(line) + ": "; }
+
+ private:
+  const std::string& path_;
+  std::FILE* in_;
+  int number_ = 0;
+};
+
+bool MapCsvReader::next(std::string& line, std::string& error) {
+  line.clear();
+  ++number_;
+  for (;;) {
+    const int c = std::getc(in_);
+    if (c == EOF) {
+      if (std::ferror(in_)) {
+        error = "cannot read " + path_ + ": a read failed at line " + std::to_string(number_);
+      }
+      if (line.empty()) {
+        return false;
+      }
+      break;
+    }
+    if (c == '\n') {
+      break;
+    }
+    if (c == '\0' || line.size() >= std::size_t(kMaxMapCsvLine)) {
+      error = at(number_) + (c == '\0' ? "a NUL byte: not a map's CSV"
+                                       : "a line longer than " + std::to_string(kMaxMapCsvLine) +
+                                             " characters: not a map's CSV");
+      return false;
+    }
+    line.push_back(char(c));
+  }
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
   }
   return true;
 }
 
-bool readMapCsv(const std::string& path, MapTable& table, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
+// The identity and the header into t; false with the reason.
+bool readMapCsvStart(const std::string& path, MapCsvReader& in, MapCsvChecksum& sum, MapTable& t,
+                     std::string& error) {
   std::string line;
   MapGrid grid;
   MapShard shard;
-  if (!std::getline(in, line) || line.compare(0, 2, "# ") != 0 ||
+  if (!in.next(line, error) || line.compare(0, 2, "# ") != 0 ||
       !parseMapIdentityLine(line.substr(2), grid, shard, error)) {
-    error = path + ": not a map's CSV: its first line is not a quivel-lab map's identity";
+    if (error.empty() || error.compare(0, path.size(), path) != 0) {
+      error = path + ": not a map's CSV: its first line is not a quivel-lab map's identity";
+    }
     return false;
   }
-  MapTable t;
+  sum.addLine(line);
   t.reset(grid, shard);
-  if (!std::getline(in, line) || line != mapCsvHeader(grid)) {
-    error = path + ": the header line is not this map's";
+  if (!in.next(line, error) || line != mapCsvHeader(grid)) {
+    if (error.empty()) {
+      error = in.at(2) + "the header line is not this map's";
+    }
     return false;
   }
-  int previous = -1;
-  for (int row = 3; std::getline(in, line); ++row) {
-    MapCell cell;
-    std::string why;
-    if (!parseMapCsvRow(grid, line, cell, why)) {
-      error = path + ", line " + std::to_string(row) + ": " + why;
-      return false;
-    }
-    if (cell.index <= previous || !shard.holds(cell.index)) {
-      error = path + ", line " + std::to_string(row) +
-              ": a cell out of order, twice, or not of the file's shard";
-      return false;
-    }
-    previous = cell.index;
-    t.cells[cell.index] = cell;
+  sum.addLine(line);
+  return true;
+}
+
+// One row into t, checked against itself and the rows before it.
+bool takeMapCsvRow(const MapCsvReader& in, const std::string& line, MapTable& t,
+                   std::string& error) {
+  MapCell cell;
+  std::string why;
+  if (!parseMapCsvRow(t.grid, line, cell, why)) {
+    error = in.at(in.lineNumber()) + why;
+    return false;
   }
-  if (in.bad()) {
-    error = "cannot read " + path;
+  why = mapCellContradiction(t.grid, cell);
+  if (!why.empty()) {
+    error = in.at(in.lineNumber()) + "a row that contradicts itself: " + why;
+    return false;
+  }
+  if (t.cells[std::size_t(cell.index)].done() || !t.holds(cell.index)) {
+    error = in.at(in.lineNumber()) + "a cell twice, or one not of the file's shard";
+    return false;
+  }
+  t.cells[std::size_t(cell.index)] = cell;
+  return true;
+}
+
+}  // namespace
+
+bool readMapCsv(const std::string& path, MapTable& table, std::string& error) {
+  std::string reason;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openTextFile(path.c_str(), &reason),
+                                                             std::fclose);
+  if (!file) {
+    error = "cannot open " + path + ": " + reason;
+    return false;
+  }
+  MapCsvReader in(path, file.get());
+  MapCsvChecksum sum;
+  MapTable t;
+  error.clear();
+  if (!readMapCsvStart(path, in, sum, t, error)) {
+    return false;
+  }
+  int unchecked = 0;  // the first row no checksum line covers yet; 0: none
+  bool checked = false;
+  for (std::string line; in.next(line, error);) {
+    if (line.compare(0, 11, "# checksum ") == 0) {
+      if (line != sum.line()) {
+        error = in.at(in.lineNumber()) + "the rows above do not give this checksum: " +
+                "the file was edited (or is not whole)";
+        return false;
+      }
+      unchecked = 0;
+      checked = true;
+    } else if (!takeMapCsvRow(in, line, t, error)) {
+      return false;
+    } else {
+      sum.addLine(line);
+      ++sum.rows;
+      unchecked = unchecked == 0 ? in.lineNumber() : unchecked;
+    }
+  }
+  if (!error.empty()) {
+    return false;
+  }
+  if (unchecked != 0 || !checked) {
+    error = in.at(unchecked != 0 ? unchecked : in.lineNumber()) +
+            "rows that no checksum line covers: the file was cut or edited";
     return false;
   }
   table = std::move(t);
@@ -141,12 +314,13 @@ bool mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::
               std::to_string(s.shard.count) + ", " + paths[0] + " one of " + std::to_string(count);
       return false;
     }
-    if (seen[s.shard.index] >= 0) {
-      error = name + " and " + paths[seen[s.shard.index]] + " are both shard " +
+    const std::size_t place = std::size_t(s.shard.index);  // parsed as 1 ... count
+    if (seen[place] >= 0) {
+      error = name + " and " + paths[std::size_t(seen[place])] + " are both shard " +
               std::to_string(s.shard.index) + "/" + std::to_string(count);
       return false;
     }
-    seen[s.shard.index] = int(k);
+    seen[place] = int(k);
     if (!s.complete()) {
       error = name + " holds " + std::to_string(s.cellsDone()) + " of its " +
               std::to_string(s.cellsHeld()) + " cells: --resume it first";
@@ -154,11 +328,11 @@ bool mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::
     }
     for (const MapCell& c : s.cells) {
       if (c.done()) {
-        merged.cells[c.index] = c;
+        merged.cells[std::size_t(c.index)] = c;
       }
     }
   }
-  for (int i = 1; i <= count; ++i) {
+  for (std::size_t i = 1; i < seen.size(); ++i) {
     if (seen[i] < 0) {
       error = "shard " + std::to_string(i) + "/" + std::to_string(count) + " is missing";
       return false;

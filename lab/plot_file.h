@@ -1,10 +1,35 @@
-// The file a plot is to be written to, tried before PLplot opens it:
-// PLplot ends the whole process when its device cannot open the file, so
-// a path that cannot be written must be turned away first.
+// The file a plot is written to. PLplot ends the whole process when its
+// device cannot open a file, and says nothing when its writes fail (a full
+// disk leaves a PNG of 0 bytes), so the lab hands PLplot a stream in memory
+// and writes the finished picture itself, checked through its close.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
-// True if path can be written (it is created, or emptied); else false with
-// error "cannot write plot PATH: REASON".
+// True if path can be written (its folder exists and may be written, and it
+// is no folder); else false with "cannot write plot PATH: REASON". Changes
+// nothing on disk.
 bool plotFileWritable(const std::string& path, std::string& error);
+
+// PlotImage: the picture PLplot draws, in memory until it is written.
+class PlotImage {
+ public:
+  PlotImage();
+  ~PlotImage();
+  PlotImage(const PlotImage&) = delete;
+  PlotImage& operator=(const PlotImage&) = delete;
+
+  // For plstream::sfile: the stream closes when the plstream ends.
+  std::FILE* stream();
+
+  // Once the plstream has ended: the PNG into path, whole or not at all;
+  // false with "cannot write plot PATH: REASON".
+  bool writeTo(const std::string& path, std::string& error);
+
+ private:
+  std::FILE* stream_ = nullptr;
+  bool handedOver_ = false;
+  char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};

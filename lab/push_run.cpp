@@ -18,7 +18,7 @@ TickSample sampleSphere(const SoftSphere& sphere, const LatticeModes& modes) {
   s.elastic = figures.elastic;
   s.maxStretch = figures.maxStretch;
   s.overStretched = figures.overStretched;
-  s.finite = figures.finite;
+  s.fault = figures.fault;
 
   std::vector<double> x;
   modes.deformation(sphere, x);
@@ -128,7 +128,7 @@ PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& 
     }
     run.ticks.push_back(s);
     if (effort.feelOnly && tick > lastPushing) {
-      if (!s.finite && sphereAllNaN(sphere)) {
+      if (s.fault == TickFault::kNotFinite && sphereAllNaN(sphere)) {
         break;  // decided: every later tick is this one over again
       }
       withModes = withModes && !excitedModeWindowClosed(run);

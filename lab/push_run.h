@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "lab/tick_fault.h"
 #include "sim/sphere_push.h"  // kPushStep
 
 class LatticeModes;
@@ -30,16 +31,16 @@ struct PushScript {
 // The sphere's state after the step of one tick, as the following frame
 // would draw it: its figures (sphere_figures.h) and the deformation's.
 struct TickSample {
-  int tick = 0;                // 1 for the first step
-  bool pushed = false;         // this tick's step found a steering displacement
-  double kinetic = 0.0;        // sum of m |velocity|^2 / 2
-  double elastic = 0.0;        // sum of ks (length - restLength)^2 / 2, at position
-  double maxStretch = 0.0;     // largest length / restLength over the springs
-  int overStretched = 0;       // springs this tick's step found over-stretched
-  double wobble = 0.0;         // mean deformation of the pushed ring along the push
-  double modeStiffness = 0.0;  // x^T K x of the deformation x (unit stiffness)
-  double modeInertia = 0.0;    // x^T M x of the deformation
-  bool finite = true;          // every position finite
+  int tick = 0;                        // 1 for the first step
+  bool pushed = false;                 // this tick's step found a steering displacement
+  double kinetic = 0.0;                // sum of m |velocity|^2 / 2
+  double elastic = 0.0;                // sum of ks (length - restLength)^2 / 2, at position
+  double maxStretch = 0.0;             // largest length / restLength over the springs
+  int overStretched = 0;               // springs this tick's step found over-stretched
+  double wobble = 0.0;                 // mean deformation of the pushed ring along the push
+  double modeStiffness = 0.0;          // x^T K x of the deformation x (unit stiffness)
+  double modeInertia = 0.0;            // x^T M x of the deformation
+  TickFault fault = TickFault::kNone;  // what the tick did to the ball (tick_fault.h)
 };
 
 struct PushRun {

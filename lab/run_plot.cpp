@@ -44,15 +44,15 @@ void shadePush(plstream& pls, const PushRun& run, double ymin, double ymax) {
   pls.fill(4, x, y);
 }
 
-void legend(plstream& pls, int n, const PLINT* colours, const char* const* texts) {
+void legend(plstream& pls, std::size_t n, const PLINT* colours, const char* const* texts) {
   std::vector<PLINT> opts(n, PL_LEGEND_LINE), styles(n, 1), textColours(n, kInk);
   std::vector<PLFLT> widths(n, 2.0);
   PLFLT width = 0, height = 0;
   pls.legend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
              PL_POSITION_TOP | PL_POSITION_RIGHT | PL_POSITION_INSIDE, 0.01, 0.02, 0.06,
-             kBackground, kInk, 1, 0, 0, n, opts.data(), 1.0, 0.9, 2.0, 0.0, textColours.data(),
-             texts, nullptr, nullptr, nullptr, nullptr, colours, styles.data(), widths.data(),
-             nullptr, nullptr, nullptr, nullptr);
+             kBackground, kInk, 1, 0, 0, PLINT(n), opts.data(), 1.0, 0.9, 2.0, 0.0,
+             textColours.data(), texts, nullptr, nullptr, nullptr, nullptr, colours, styles.data(),
+             widths.data(), nullptr, nullptr, nullptr, nullptr);
 }
 
 // A vertical line where the positions stopped being finite.
@@ -85,8 +85,8 @@ struct PlotFrame {
 void frameTicks(const PushRun& run, const PlotLabels& labels, PlotFrame& f) {
   f.lastTick = labels.lastTickShown > 0 ? labels.lastTickShown : run.ticks.back().tick;
   for (const TickSample& s : run.ticks) {
-    if (!s.finite || !std::isfinite(s.kinetic) || !std::isfinite(s.elastic) ||
-        !std::isfinite(s.maxStretch)) {
+    if (s.fault == TickFault::kNotFinite || !std::isfinite(s.kinetic) ||
+        !std::isfinite(s.elastic) || !std::isfinite(s.maxStretch)) {
       f.blowUpTick = s.tick;
       f.lastTick = std::min(f.lastTick, s.tick + s.tick / 20 + 1);
       break;
@@ -175,7 +175,8 @@ void drawEnergyPanel(plstream& pls, const PushRun& run, const PlotLabels& labels
   pls.mtex("t", 5.0, 0.0, 0.0, labels.title.c_str());
   // The verdict in a smaller hand when it is long: the page holds about 82
   // characters at the panels' size.
-  const double verdictScale = std::min(1.0, 82.0 / std::max<std::size_t>(labels.verdict.size(), 1));
+  const double verdictScale =
+      std::min(1.0, 82.0 / double(std::max<std::size_t>(labels.verdict.size(), 1)));
   pls.schr(0, 0.9 * verdictScale);
   pls.mtex("t", 3.2 / verdictScale, 0.0, 0.0, labels.verdict.c_str());
   pls.schr(0, 0.9);
@@ -256,15 +257,18 @@ bool plotRun(const std::string& path, const PushRun& run, const PlotLabels& labe
   frameRanges(run, labels, frame);
   frameSeries(run, frame);
 
-  plstream pls;
-  pls.sdev("pngcairo");
-  pls.sfnam(path.c_str());
-  pls.spage(0, 0, 1200, 800, 0, 0);
-  setColours(pls);
-  pls.init();
-  pls.adv(0);
-  pls.schr(0, 0.9);
-  drawEnergyPanel(pls, run, labels, frame);
-  drawStretchPanel(pls, run, labels, frame);
-  return true;
+  PlotImage image;
+  {
+    plstream pls;
+    pls.sdev("pngcairo");
+    pls.sfile(image.stream());
+    pls.spage(0, 0, 1200, 800, 0, 0);
+    setColours(pls);
+    pls.init();
+    pls.adv(0);
+    pls.schr(0, 0.9);
+    drawEnergyPanel(pls, run, labels, frame);
+    drawStretchPanel(pls, run, labels, frame);
+  }  // the plstream ends here, and with it the picture
+  return image.writeTo(path, error);
 }

@@ -1,23 +1,20 @@
 #include "lab/scripted_verdict.h"
 
-#include <utility>
-
 #include "core/scene_state.h"
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
 #include "sim/soft_sphere.h"
 
-StabilityVerdict scriptedVerdict(const SphereConfig& config, std::unique_ptr<SoftSphere> sphere,
+StabilityVerdict scriptedVerdict(const SphereConfig& config, SceneState& scene,
                                  const PushScript& script) {
-  const LatticeModes modes(*sphere);
-  StabilityVerdict verdict = analyseLattice(config, *sphere, modes);
+  const SoftSphere& sphere = *scene.sphere;
+  const LatticeModes modes(sphere);
+  StabilityVerdict verdict = analyseLattice(config, sphere, modes);
   if (!verdict.stable()) {
     return verdict;  // the run would keep this reason: foldRunOutcome
   }
-  // The push as quivel-lab drives it: the program's own tick on a scene of
-  // its own, the sphere steered with the input state at rest.
-  SceneState scene;
-  scene.replaceSphere(std::move(sphere));
+  // The push as quivel-lab drives it: the program's own tick, the sphere
+  // steered with the input state at rest.
   const PushRun run = runPush(scene, modes, script);
   const StabilityMargin& m = verdict.margin;
   foldRunOutcome(verdict, measureFeel(run, m.mass, m.ks, m.kd, config.drag));

@@ -4,16 +4,16 @@
 // stable verdict unstable at the tick they were first seen.
 #pragma once
 
-#include <memory>
-
 #include "lab/push_run.h"
 #include "lab/stability_verdict.h"
 
-class SoftSphere;
+class SceneState;
 
-// `sphere` is freshly built from `config` and never stepped (buildSphereQuietly);
-// the push steps it, so it is taken. A verdict that the lattice already calls
-// unstable keeps its first reason, so the push is not run for it. Costs the
-// c_max iteration and pushTicks + freeTicks steps of the lattice.
-StabilityVerdict scriptedVerdict(const SphereConfig& config, std::unique_ptr<SoftSphere> sphere,
+// `scene`'s ball is freshly built from `config` (makeSphere) and never
+// stepped, its input state at rest; the push steps it through the scene's
+// tick, and leaves it as the last tick did (a caller that goes on with the
+// fresh ball takes a snapshot first). A verdict that the lattice already
+// calls unstable keeps its first reason, so the push is not run for it.
+// Costs the c_max iteration and pushTicks + freeTicks steps of the lattice.
+StabilityVerdict scriptedVerdict(const SphereConfig& config, SceneState& scene,
                                  const PushScript& script = PushScript());

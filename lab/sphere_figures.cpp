@@ -16,11 +16,7 @@ void addMasses(const SoftSphere& sphere, SphereFigures& f) {
     const double kinetic = 0.5 * m.mass * squaredLength(m.velocity);
     f.kinetic += kinetic;
     const double drag = m.drag;
-    f.dragTook += drag > 0.0 ? kinetic * (1.0 / (drag * drag) - 1.0) : NAN;
-    const Vector3& p = m.position;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-      f.finite = false;
-    }
+    f.dragTook += drag != 0.0 ? kinetic * (1.0 / (drag * drag) - 1.0) : NAN;  // a negative DRAG too
   }
 }
 
@@ -67,5 +63,6 @@ SphereFigures measureFigures(const SoftSphere& sphere) {
   f.springCount = sphere.springCount;
   addMasses(sphere, f);
   addSprings(sphere, f);
+  f.fault = tickFault(sphere);
   return f;
 }

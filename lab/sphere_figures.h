@@ -6,6 +6,8 @@
 // nothing of them.
 #pragma once
 
+#include "lab/tick_fault.h"
+
 class SoftSphere;
 
 struct SphereFigures {
@@ -17,8 +19,8 @@ struct SphereFigures {
   double elastic = 0.0;  // sum of ks (length - restLength)^2 / 2 over the springs
   // What the drag took from the kinetic energy in the last tick: the step
   // scales each velocity by the mass's DRAG after using it, so the velocity
-  // before was velocity / DRAG. NaN when a mass's DRAG is 0 (all of it went,
-  // and nothing tells how much there was).
+  // before was velocity / DRAG, of either sign. NaN when a mass's DRAG is 0
+  // (all of it went, and nothing tells how much there was).
   double dragTook = 0.0;
   double maxStretch = 0.0;  // largest length / restLength; 0 for a ball without springs
   double minStretch = 0.0;  // smallest length / restLength: the most compressed spring
@@ -26,7 +28,7 @@ struct SphereFigures {
   // Springs whose length / restLength is NaN or infinite: a blown-up ball's
   // step finds none of them over-stretched, since NaN compares false.
   int nonFiniteStretch = 0;
-  bool finite = true;  // every mass's position is finite
+  TickFault fault = TickFault::kNone;  // tickFault of the ball measured
 
   double total() const { return kinetic + elastic; }
 };

@@ -8,6 +8,7 @@
 #include "lab/feel.h"
 #include "lab/lattice_modes.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -162,33 +163,17 @@ StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sp
   return v;
 }
 
-std::unique_ptr<SoftSphere> buildSphereQuietly(const SphereConfig& config) {
-  // At the scene's centre, so the lattice's float rounding is quivel's own;
-  // with no log, since the build line belongs to quivel's start-up.
-  std::unique_ptr<SoftSphere> sphere = makeSphere(config);
-  if (!sphere) {
-    throw std::bad_alloc();
-  }
-  return sphere;
-}
-
 StabilityVerdict analyseConfig(const SphereConfig& config) {
   StabilityVerdict v;
   v.config = config;
-  const std::string problem = latticeProblem(config.nz, config.nxy);
-  if (!problem.empty()) {
+  const SphereBuild build = makeSphere(config);
+  if (!build.built()) {
     v.reason = VerdictReason::kNoLattice;
-    v.buildError = problem;
+    v.buildError = build.problem;
     return v;
   }
-  const std::unique_ptr<SoftSphere> sphere = buildSphereQuietly(config);
-  if (sphere->buildError) {
-    v.reason = VerdictReason::kNoLattice;
-    v.buildError = sphere->buildError;
-    return v;
-  }
-  const LatticeModes modes(*sphere);
-  return analyseLattice(config, *sphere, modes);
+  const LatticeModes modes(*build.ball);
+  return analyseLattice(config, *build.ball, modes);
 }
 
 void foldRunOutcome(StabilityVerdict& v, const FeelMetrics& feel) {

@@ -75,11 +75,6 @@ struct StabilityVerdict {
 // lattice too large for memory is reported in buildError.
 StabilityVerdict analyseConfig(const SphereConfig& config);
 
-// The sphere quivel builds from `config`, at the scene's centre, without its
-// build line; check buildError before use. Throws std::bad_alloc only when
-// the sphere object itself finds no memory.
-std::unique_ptr<SoftSphere> buildSphereQuietly(const SphereConfig& config);
-
 // The same on a sphere already built from `config` and not yet stepped, with
 // its modes; for a caller that goes on to run it.
 StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,

@@ -3,15 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
-
-TickFault tickFault(const SphereFigures& f) {
-  if (!f.finite) {
-    return TickFault::kNotFinite;
-  }
-  return f.overStretched > 0 ? TickFault::kOverStretched : TickFault::kNone;
-}
 
 TickFault tickFault(const SoftSphere& sphere) {
   // A sum is finite exactly when every term is: float positions summed in

@@ -1,15 +1,16 @@
-// TickFault: whether one tick shows the ball breaking, by the test that
-// quivel-lab's push run applies after every tick (push_run.h, feel.h): a
-// mass whose position is no longer finite, or a spring that the tick's step
-// found longer than MLF times its rest length. quivel-studio raises its
-// alarm on the first tick that has one (studio/time_control.h), so the lab
-// and the studio name the same tick for the same ball and pushes.
+// TickFault: whether one tick shows the ball breaking: a mass whose position
+// is no longer finite, or a spring that the tick's step found longer than
+// MLF times its rest length. tickFault is the one test of it: the figures
+// take it (sphere_figures.h), so quivel-lab's push run (push_run.h, feel.h)
+// and quivel-studio's alarm (studio/time_control.h) read it from there, and
+// the replay, which measures no figures, asks the ball itself; the lab and
+// the studio name the same tick for the same ball and pushes because they
+// ask the same function.
 #pragma once
 
 #include <string>
 
 class SoftSphere;
-struct SphereFigures;
 
 enum class TickFault {
   kNone,
@@ -17,12 +18,9 @@ enum class TickFault {
   kOverStretched,  // a spring passed MLF in this tick's step
 };
 
-// From the figures measured after the tick (sphere_figures.h); a tick with
-// both faults counts as non-finite, the one quivel-lab's verdict names first.
-TickFault tickFault(const SphereFigures& figures);
-
-// The same answer from the sphere itself, reading only the positions and
-// the springs' over-stretch flags: for a caller that measures no figures.
+// The ball as the tick's step left it, reading only the positions and the
+// springs' over-stretch flags; a tick with both faults counts as
+// non-finite, the one quivel-lab's verdict names first.
 TickFault tickFault(const SoftSphere& sphere);
 
 // The fault in quivel-lab's words: "positions non-finite", "springs past

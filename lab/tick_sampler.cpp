@@ -79,8 +79,9 @@ void TickSampler::part(int index) {
   }
 }
 
-// measureFigures' kinetic energy and finiteness, in its order.
-void TickSampler::sampleMasses(TickSample& s) const {
+// measureFigures' kinetic energy in its order, and whether every position
+// is finite.
+void TickSampler::sampleMasses(TickSample& s) {
   double kinetic = 0.0;
   bool finite = true;
   for (int i = 0; i < sphere_.massCount; ++i) {
@@ -92,7 +93,7 @@ void TickSampler::sampleMasses(TickSample& s) const {
     }
   }
   s.kinetic = kinetic;
-  s.finite = finite;
+  finite_ = finite;
 }
 
 // The rigid frame, and without the mode figures the pushed ring's
@@ -166,4 +167,8 @@ void TickSampler::joinSprings(TickSample& s) const {
   }
   s.maxStretch = maxStretch;
   s.overStretched = overStretched;
+  // tickFault's answer: non-finite first, then over-stretched.
+  s.fault = !finite_            ? TickFault::kNotFinite
+            : overStretched > 0 ? TickFault::kOverStretched
+                                : TickFault::kNone;
 }

@@ -31,7 +31,7 @@ class TickSampler {
     double maxStretch = 0.0;  // NaN once a ratio was NaN
   };
   void part(int index);
-  void sampleMasses(TickSample& s) const;
+  void sampleMasses(TickSample& s);
   void sampleFrame();
   int ringSize() const;
   void takeWobble(TickSample& s) const;
@@ -47,5 +47,6 @@ class TickSampler {
   std::vector<SpringRun> runs_;
   TickSample sample_;
   bool withModes_ = true;
+  bool finite_ = true;  // every position of the tick's ball
   int chunks_ = 1;  // of each shared pass
 };

@@ -16,7 +16,7 @@ struct PivotedLu {
 };
 
 PivotedLu factor(const Tridiagonal& t, double shift, double tiny) {
-  const int n = t.size();
+  const std::size_t n = t.diagonal.size();
   PivotedLu f;
   f.diag = t.diagonal;
   for (double& d : f.diag) {
@@ -24,9 +24,9 @@ PivotedLu factor(const Tridiagonal& t, double shift, double tiny) {
   }
   f.lower = t.offDiagonal;
   f.upper = t.offDiagonal;
-  f.upper2.assign(std::size_t(std::max(n - 2, 0)), 0.0);
-  f.swapped.assign(std::size_t(std::max(n - 1, 0)), 0);
-  for (int i = 0; i + 1 < n; ++i) {
+  f.upper2.assign(n > 2 ? n - 2 : 0, 0.0);
+  f.swapped.assign(n > 1 ? n - 1 : 0, 0);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
     if (std::fabs(f.diag[i]) >= std::fabs(f.lower[i])) {
       if (f.diag[i] == 0.0) {
         f.diag[i] = tiny;  // the shift is an eigenvalue: keep the solve finite
@@ -55,14 +55,14 @@ PivotedLu factor(const Tridiagonal& t, double shift, double tiny) {
 }
 
 void solve(const PivotedLu& f, std::vector<double>& b) {
-  const int n = int(b.size());
-  for (int i = 0; i + 1 < n; ++i) {
+  const std::size_t n = b.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
     if (f.swapped[i]) {
       std::swap(b[i], b[i + 1]);
     }
     b[i + 1] -= f.lower[i] * b[i];
   }
-  for (int i = n - 1; i >= 0; --i) {
+  for (std::size_t i = n; i-- > 0;) {
     double s = b[i];
     if (i + 1 < n) {
       s -= f.upper[i] * b[i + 1];
@@ -77,10 +77,10 @@ void solve(const PivotedLu& f, std::vector<double>& b) {
 }  // namespace
 
 int Tridiagonal::countBelow(double x) const {
-  const int n = size();
+  const std::size_t n = diagonal.size();
   int count = 0;
   double d = 1.0;
-  for (int i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     const double b = i > 0 ? offDiagonal[i - 1] : 0.0;
     d = diagonal[i] - x - (i > 0 ? b * b / d : 0.0);
     if (d == 0.0) {
@@ -93,9 +93,9 @@ int Tridiagonal::countBelow(double x) const {
 
 double Tridiagonal::eigenvalueFromTop(int above) const {
   // Gershgorin's discs hold every eigenvalue.
-  const int n = size();
+  const std::size_t n = diagonal.size();
   double low = HUGE_VAL, high = -HUGE_VAL;
-  for (int i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     const double r = (i > 0 ? std::fabs(offDiagonal[i - 1]) : 0.0) +
                      (i + 1 < n ? std::fabs(offDiagonal[i]) : 0.0);
     low = std::min(low, diagonal[i] - r);
@@ -103,7 +103,7 @@ double Tridiagonal::eigenvalueFromTop(int above) const {
   }
   // The wanted eigenvalue is the (n - above)-th from the bottom: n - above - 1
   // lie below it.
-  const int below = n - above - 1;
+  const int below = size() - above - 1;
   for (int it = 0;
        it < 200 && high - low > 2.0 * kEpsilon * std::max(std::fabs(low), std::fabs(high)); ++it) {
     const double mid = 0.5 * (low + high);
@@ -117,7 +117,7 @@ double Tridiagonal::eigenvalueFromTop(int above) const {
 }
 
 double Tridiagonal::lastEigenvectorComponent(double eigenvalue) const {
-  const int n = size();
+  const std::size_t n = diagonal.size();
   if (n == 1) {
     return 1.0;
   }
@@ -131,7 +131,7 @@ double Tridiagonal::lastEigenvectorComponent(double eigenvalue) const {
   const PivotedLu f = factor(*this, eigenvalue, kEpsilon * (scale > 0.0 ? scale : 1.0));
   // Inverse iteration: with the shift on an eigenvalue, each solve multiplies
   // that eigenvector's share by about 1 / epsilon against the others.
-  std::vector<double> x(std::size_t(n), 1.0);
+  std::vector<double> x(n, 1.0);
   for (int it = 0; it < 3; ++it) {
     solve(f, x);
     double norm = 0.0;

@@ -15,6 +15,8 @@ quivel_packages=(
 # Fuzzing needs clang's libFuzzer (and llvm's coverage tools for
 # fuzz.sh --coverage); only scripts/fuzz.sh asks for it.
 quivel_fuzz_packages=(clang libclang-rt-14-dev libfuzzer-14-dev llvm)
+# scripts/build-clang.sh builds the programs a second time with clang.
+quivel_clang_packages=(clang)
 # scripts/test-sdl12-compat.sh runs the tests again on sdl12-compat, the
 # SDL 1.2 over SDL 2 that installs beside the classic library.
 quivel_sdl12_compat_packages=(libsdl1.2-compat)

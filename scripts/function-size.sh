@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Lists every function of more than 60 lines in app/, lab/, sim/ and studio/
+# Lists every function of more than 60 lines in app/, core/, lab/, sim/ and studio/
 # (clang-tidy's readability-function-size), against the compile commands of
 # build/ (./test.sh makes them). Exits 1 if there is one. The key table's
 # applyKey may pass the limit: it is one table, read as one.
@@ -26,7 +26,7 @@ import json, os, sys
 root = os.getcwd()
 for entry in json.load(open(sys.argv[1])):
     path = os.path.relpath(entry["file"], root)
-    if path.split("/")[0] in ("app", "lab", "sim", "studio"):
+    if path.split("/")[0] in ("app", "core", "lab", "sim", "studio"):
         print(path)
 PY
 )
@@ -36,4 +36,4 @@ if [ -n "$over" ]; then
   echo "$over"
   exit 1
 fi
-echo "function-size: no function over 60 lines in app/, lab/, sim/, studio/ (${#files[@]} files)"
+echo "function-size: no function over 60 lines in app/, core/, lab/, sim/, studio/ (${#files[@]} files)"

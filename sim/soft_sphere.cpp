@@ -5,27 +5,33 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "sim/soft_sphere_avx2.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 
-SoftSphere::SoftSphere(const SphereConfig& config, const Vector3& centre_, std::FILE* log) {
+SoftSphere::SoftSphere(const SphereConfig& config, const Vector3& centre_)
+    : centre(centre_), nz(config.nz), nxy(config.nxy), forceDamp(config.forceDamp) {}
+
+SphereBuild makeSphere(const SphereConfig& config, const Vector3& centre, std::FILE* log) {
+  SphereBuild build;
+  std::unique_ptr<SoftSphere> ball(new (std::nothrow) SoftSphere(config, centre));
+  if (!ball) {
+    build.problem = "no memory for the sphere";
+    return build;
+  }
   if (log != nullptr) {
     std::fputs("Sphere init...", log);
   }
-  centre = centre_;
-  nxy = config.nxy;
-  nz = config.nz;
-  forceDamp = config.forceDamp;
-  buildLattice(config);
-  if (log != nullptr) {
-    std::fputs(buildError == nullptr ? "finished\n" : "failed\n", log);
+  build.problem = ball->buildLattice(config);
+  if (build.problem.empty()) {
+    build.ball = std::move(ball);
   }
-}
-
-std::unique_ptr<SoftSphere> makeSphere(const SphereConfig& config, const Vector3& centre,
-                                       std::FILE* log) {
-  return std::unique_ptr<SoftSphere>(new (std::nothrow) SoftSphere(config, centre, log));
+  if (log != nullptr) {
+    std::fputs(build.built() ? "finished\n" : "failed\n", log);
+  }
+  return build;
 }
 
 void SoftSphere::stepPlain() {

@@ -14,13 +14,13 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "math/transform.h"
 #include "math/vector3.h"
 #include "sim/mass.h"
 #include "sim/sphere_config.h"
+#include "sim/sphere_snapshot.h"
 #include "sim/spring.h"
 #include "sim/surface_triangle.h"
 
@@ -30,8 +30,11 @@ constexpr Vector3 kSceneCentre(20.0f, 15.0f, 40.0f);
 
 // Empty when a lattice of nz rings of nxy points can be built, otherwise a
 // one-line reason: nz or nxy below 1, or a count or list size that does not
-// fit a 32-bit signed integer. Allocates nothing; call before constructing.
+// fit a 32-bit signed integer. Allocates nothing. makeSphere applies it
+// itself; a reader applies it to refuse counts before anything is built.
 std::string latticeProblem(int nz, int nxy);
+
+struct SphereBuild;
 
 class SoftSphere : public Transform {
  public:
@@ -60,15 +63,7 @@ class SoftSphere : public Transform {
   float specular[4] = {};
   float emission[4] = {};
 
-  // nullptr when the lattice was built; otherwise a one-line reason, and the
-  // counts are 0, the lists null and step() does nothing but reset the pose.
-  const char* buildError = nullptr;
-
-  // Builds the lattice config describes around centre; no reference to the
-  // config is kept. Writes "Sphere init..." and then "finished\n" (or
-  // "failed\n") to `log`, which quivel's start-up passes as stderr; a null
-  // log (a tool, a reset, a test) hears nothing.
-  SoftSphere(const SphereConfig& config, const Vector3& centre, std::FILE* log = nullptr);
+  // A ball exists only built: makeSphere (sphere_build.h) makes it.
   ~SoftSphere();
   SoftSphere(const SoftSphere&) = delete;
   SoftSphere& operator=(const SoftSphere&) = delete;
@@ -77,13 +72,23 @@ class SoftSphere : public Transform {
   // them (FD, and every spring's KS, KD, MLF and STMM, softened as the build
   // softens them, and every mass's DRAG), without moving a mass. The lattice
   // stays: false, changing nothing, when config's NZ or NXY differ from the
-  // ball's or the ball was not built.
+  // ball's.
   bool retune(const SphereConfig& config);
 
   // The factor by which the build softened KS and KD into every spring's ks
-  // and kd (the lattice's masses are equal, so one factor serves them all);
-  // 1 for a ball that was not built.
+  // and kd (the lattice's masses are equal, so one factor serves them all).
   double springSoftening() const;
+
+  // The ball's motion as it stands (sphere_snapshot.h). Throws nothing: when
+  // there is no memory for the copy, the snapshot is not taken().
+  SphereSnapshot snapshot() const;
+
+  // Puts back a snapshot of this ball or of one built from the same
+  // configuration: pose, masses and spring flags as they stood, every
+  // mass's force cleared as a step leaves it, the box refitted. The
+  // constants stay the ball's own. False, changing nothing, for a snapshot
+  // not taken or of another lattice.
+  bool restore(const SphereSnapshot& state);
 
   // Refits boxCorners around the current position of every mass.
   void updateBoundingBox();
@@ -105,19 +110,13 @@ class SoftSphere : public Transform {
   void draw();
 
  private:
-  // Called once, by the constructor, with nz, nxy and centre set.
-  void buildLattice(const SphereConfig& config);
+  friend SphereBuild makeSphere(const SphereConfig&, const Vector3&, std::FILE*);
+
+  // Takes config's counts and FD; the lists stay empty until buildLattice.
+  SoftSphere(const SphereConfig& config, const Vector3& centre);
+  // Called once, by makeSphere: empty when the lattice was built, otherwise
+  // the one-line reason it was not (the ball is then freed, never used).
+  std::string buildLattice(const SphereConfig& config);
   // The step, with the AVX2 kernels for its two heavy phases or without.
   void advance(bool kernels);
-  void fail(const std::string& reason);
-  void releaseLists();
-
-  std::string buildErrorText;
 };
-
-// A ball built from config around centre, its build line on `log` (none when
-// null); null only when there is no memory for the SoftSphere object itself
-// (check buildError for the lattice).
-std::unique_ptr<SoftSphere> makeSphere(const SphereConfig& config,
-                                       const Vector3& centre = kSceneCentre,
-                                       std::FILE* log = nullptr);

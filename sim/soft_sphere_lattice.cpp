@@ -206,37 +206,18 @@ std::string latticeProblem(int nz, int nxy) {
 }
 
 SoftSphere::~SoftSphere() {
-  releaseLists();
-}
-
-void SoftSphere::releaseLists() {
   ::operator delete(triangles);
   ::operator delete(springs);
   ::operator delete(masses);
-  triangles = nullptr;
-  springs = nullptr;
-  masses = nullptr;
 }
 
-void SoftSphere::fail(const std::string& reason) {
-  releaseLists();
-  nz = nxy = 0;
-  triangleCount = shellSpringCount = massCount = springCount = 0;
-  for (Vector3& corner : boxCorners) {
-    corner = centre;
-  }
-  buildErrorText = reason;
-  buildError = buildErrorText.c_str();
-}
-
-void SoftSphere::buildLattice(const SphereConfig& config) {
+std::string SoftSphere::buildLattice(const SphereConfig& config) {
   setMaterial(*this);
 
   // Counts, checked in 64 bits before anything is allocated.
   const std::string problem = latticeProblem(nz, nxy);
   if (!problem.empty()) {
-    fail(problem);
-    return;
+    return problem;
   }
   const LatticeCounts counts = countLattice(nz, nxy);
   shellSpringCount = int(counts.shellSpringCount);
@@ -250,8 +231,7 @@ void SoftSphere::buildLattice(const SphereConfig& config) {
     std::snprintf(line, sizeof line,
                   "not enough memory for a sphere of %d masses, %d springs and %d triangles",
                   massCount, springCount, triangleCount);
-    fail(line);
-    return;
+    return line;
   }
   for (int i = 0; i < springCount; ++i) {
     new (&springs[i])
@@ -279,10 +259,11 @@ void SoftSphere::buildLattice(const SphereConfig& config) {
 
   updateBoundingBox();
   coverSurface(*this);
+  return std::string();
 }
 
 bool SoftSphere::retune(const SphereConfig& config) {
-  if (massCount == 0 || config.nz != nz || config.nxy != nxy) {
+  if (config.nz != nz || config.nxy != nxy) {
     return false;
   }
   forceDamp = config.forceDamp;
@@ -307,13 +288,10 @@ bool SoftSphere::retune(const SphereConfig& config) {
 }
 
 double SoftSphere::springSoftening() const {
-  return springCount > 0 ? ::springSoftening(*springs[0].massA, *springs[0].massB) : 1.0;
+  return ::springSoftening(*springs[0].massA, *springs[0].massB);
 }
 
 void SoftSphere::updateBoundingBox() {
-  if (massCount == 0) {
-    return;  // an unbuilt sphere keeps its box at the centre
-  }
   Vector3 lo = masses[0].position;
   Vector3 hi = lo;
   for (int i = 1; i < massCount; ++i) {

@@ -99,9 +99,13 @@ bool writeTemporary(const std::string& target, const std::string& text, const st
 
 bool replaceFileAtomically(const std::string& path, const std::string& text, std::string& error,
                            RenameStep renameStep) {
-  const std::string target = resolve(path);
+  return replaceFileAt(resolve(path), text, error, renameStep);
+}
+
+bool replaceFileAt(const std::string& target, const std::string& text, std::string& error,
+                   RenameStep renameStep) {
   struct stat old;
-  const bool exists = ::stat(target.c_str(), &old) == 0;
+  const bool exists = ::lstat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) {
     error = target + " is not a regular file";
     return false;

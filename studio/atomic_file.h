@@ -19,3 +19,10 @@ using RenameStep = int (*)(const char* from, const char* to);
 // it was and no temporary file is left.
 bool replaceFileAtomically(const std::string& path, const std::string& text, std::string& error,
                            RenameStep renameStep = nullptr);
+
+// Replaces the file named `target` itself, following no link: a link there
+// is replaced by the new file (the caller resolved the path when it read
+// the file, and a link re-pointed since must not redirect the write).
+// Otherwise as replaceFileAtomically.
+bool replaceFileAt(const std::string& target, const std::string& text, std::string& error,
+                   RenameStep renameStep = nullptr);

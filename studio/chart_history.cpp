@@ -3,7 +3,7 @@
 #include <cmath>
 
 void ChartHistory::add(const SphereFigures& f, long tick) {
-  samples_[next_] = Sample{f.kinetic, f.elastic, f.maxStretch, f.minStretch, tick};
+  samples_[std::size_t(next_)] = Sample{f.kinetic, f.elastic, f.maxStretch, f.minStretch, tick};
   next_ = (next_ + 1) % kCapacity;
   if (count_ < kCapacity) {
     ++count_;

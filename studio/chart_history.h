@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "lab/sphere_figures.h"
 
@@ -31,7 +32,10 @@ class ChartHistory {
   void clear();
   int size() const { return count_; }
   // i from 0 (the oldest kept) to size() - 1 (the newest).
-  const Sample& at(int i) const { return samples_[(next_ + kCapacity - count_ + i) % kCapacity]; }
+  const Sample& at(int i) const {
+    // next_ and count_ lie in 0..kCapacity, so the place does for every i in range.
+    return samples_[std::size_t((next_ + kCapacity - count_ + i) % kCapacity)];
+  }
   // The index (as at() counts) of the newest sample of `tick`; -1 when none
   // of those kept is, or tick is below 0.
   int indexOfTick(long tick) const;

@@ -3,11 +3,13 @@
 #include <new>
 #include <utility>
 
-#include "core/config.h"
 #include "core/additive_random.h"
+#include "core/config.h"
+#include "core/scene_state.h"
 #include "lab/scripted_verdict.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/spring_draw.h"
 #include "studio/config_text_check.h"
 
@@ -28,9 +30,24 @@ class OwnSpringDraws {
   AdditiveRandom random_;
 };
 
-std::string wholeVerdict(const SphereConfig& config, std::unique_ptr<SoftSphere> built) {
-  const OwnSpringDraws draws;
-  return verdictLine(scriptedVerdict(config, std::move(built)));
+// The verdict on the scene's fresh ball. When the ball goes on (keepFresh),
+// the push runs on it all the same and it returns to the state it was built
+// in, so that a reading builds one lattice. False when memory runs out.
+bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::string& verdict) {
+  SphereSnapshot fresh;
+  if (keepFresh) {
+    fresh = scene.sphere->snapshot();
+    if (!fresh.taken()) {
+      return false;
+    }
+  }
+  try {
+    const OwnSpringDraws draws;
+    verdict = verdictLine(scriptedVerdict(config, scene));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return !keepFresh || scene.sphere->restore(fresh);
 }
 
 }  // namespace
@@ -53,24 +70,19 @@ ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string&
                                   std::unique_ptr<SoftSphere>* ball, Judging judging) {
   ConfigReading reading;
   reading.config = config;
-  try {
-    std::unique_ptr<SoftSphere> built = buildSphereQuietly(config);
-    if (built->buildError != nullptr) {
-      reading.problem = "cannot build the lattice of " + name + ": " + built->buildError;
-      return reading;
-    }
-    if (judging == Judging::Now) {
-      reading.verdict = wholeVerdict(config, std::move(built));
-      if (ball != nullptr) {
-        built = buildSphereQuietly(config);  // the push stepped the first one
-      }
-    }
-    if (ball != nullptr) {
-      *ball = std::move(built);
-    }
-  } catch (const std::bad_alloc&) {
+  SphereBuild build = makeSphere(config);
+  if (!build.built()) {
+    reading.problem = "cannot build the lattice of " + name + ": " + build.problem;
+    return reading;
+  }
+  SceneState scene;
+  scene.replaceSphere(std::move(build.ball));
+  if (judging == Judging::Now && !judge(config, scene, ball != nullptr, reading.verdict)) {
     reading.problem = "not enough memory for the lattice of " + name;
     return reading;
+  }
+  if (ball != nullptr) {
+    *ball = scene.takeSphere();
   }
   reading.usable = true;
   return reading;

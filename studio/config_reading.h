@@ -47,8 +47,9 @@ ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphe
 // reason the lattice cannot be built (`name` stands for the configuration in
 // it). An unstable setting is usable: its verdict says what breaks. When
 // `ball` is given and the reading is usable, a ball of `config` goes there:
-// freshly built, never stepped, without its build line (the push stepped the
-// one it ran on). Seconds at NZ = NXY = 200: call it off the frame's thread.
+// the one lattice the reading builds, without its build line, in the state
+// it was built in (the verdict's push ran on it, and it was restored). Seconds at NZ = NXY = 200:
+// call it off the frame's thread.
 ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
                                   std::unique_ptr<SoftSphere>* ball = nullptr,
                                   Judging judging = Judging::Now);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "studio/config_text_check.h"
 
 namespace {
 
@@ -64,28 +65,6 @@ bool isSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// How many characters at the start of `word` the reader takes as the
-// value: "%f" for a float, a sign and digits for an integer; 0 when the
-// word starts with no number. A word that is a number whole (7.9 for NZ,
-// of which the reader takes the 7) is replaced whole.
-std::size_t numberLength(const std::string& word, Field f) {
-  char* end = nullptr;
-  std::strtod(word.c_str(), &end);
-  if (*end == '\0' && end != word.c_str()) {
-    return word.size();
-  }
-  if (!isInteger(f)) {
-    std::strtof(word.c_str(), &end);
-    return std::size_t(end - word.c_str());
-  }
-  std::size_t n = word[0] == '+' || word[0] == '-' ? 1 : 0;
-  const std::size_t digits = n;
-  while (n < word.size() && std::isdigit(static_cast<unsigned char>(word[n]))) {
-    ++n;
-  }
-  return n == digits ? 0 : n;
-}
-
 // One line, without its line end. Marks the key it sets in `seen`.
 std::string rewriteLine(const std::string& line, const SphereConfig& values, bool seen[]) {
   std::size_t at = 0;
@@ -116,11 +95,13 @@ std::string rewriteLine(const std::string& line, const SphereConfig& values, boo
   if (wordEnd == wordAt) {  // nothing after the key on its line
     return line.substr(0, end) + " " + value + line.substr(end);
   }
-  const std::size_t n = numberLength(line.substr(wordAt, wordEnd - wordAt), f);
-  if (n == 0) {  // no number: the value goes first, what stood there after it
-    return line.substr(0, wordAt) + value + " " + line.substr(wordAt);
+  // Only a word that is a value whole is replaced: of "0.2x" the reader
+  // takes 0.2 and then reads on, so no rewrite of it can be known to read
+  // back. The line stays, and the read-back check refuses the text.
+  if (!configValueFills(line.substr(wordAt, wordEnd - wordAt), isInteger(f))) {
+    return line;
   }
-  return line.substr(0, wordAt) + value + line.substr(wordAt + n);
+  return line.substr(0, wordAt) + value + line.substr(wordEnd);
 }
 
 bool sameFloat(float a, float b) {

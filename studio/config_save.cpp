@@ -1,43 +1,52 @@
 #include "studio/config_save.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "studio/atomic_file.h"
 #include "studio/config_rewrite.h"
-#include "world/text_file.h"
+#include "studio/config_text_check.h"
 
 namespace {
 
-// CONFIG's bytes, or empty when there is no file yet. False with the reason
-// when it cannot be read whole.
-bool readWhole(const std::string& path, std::string& text, std::string& error) {
-  text.clear();
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
-    if (reason == std::strerror(ENOENT)) {
-      return true;  // saved as a new file
+// Why CONFIG, as it stands now, may not be written over; empty when it may.
+std::string refusalOf(const std::string& path, const ConfigBase& base, const ConfigBase& now) {
+  if (now.exists && !now.problem.empty()) {
+    return now.problem;
+  }
+  const bool same = now.exists == base.exists && now.text == base.text;
+  if (!same) {
+    return path + " changed on disk since the studio read it: F5 reloads it, or Save as";
+  }
+  if (now.exists &&
+      (now.target != base.target || now.device != base.device || now.inode != base.inode)) {
+    return path + " names another file than the one the studio read (" + now.target +
+           "): F5 reloads it, or Save as";
+  }
+  if (!now.exists) {
+    return std::string();
+  }
+  if (!now.text.empty()) {
+    const std::string problem = configTextProblem(now.text);
+    if (!problem.empty()) {
+      return path + " is no CONFIG the studio understands (" + problem + "): Save as";
     }
-    error = "cannot read " + path + ": " + reason;
-    return false;
   }
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0 &&
-         long(text.size()) <= kLargestSavedConfig) {
-    text.append(buffer, n);
+  struct stat info;
+  const bool owned = ::stat(now.target.c_str(), &info) == 0 && info.st_uid == ::geteuid();
+  // The owner's write bit, even where the saver could write anyway (root):
+  // a file made read-only was made so on purpose.
+  if (owned ? (info.st_mode & S_IWUSR) == 0 : ::access(now.target.c_str(), W_OK) != 0) {
+    return path + " is read-only: Save as";
   }
-  const bool failed = std::ferror(in) != 0;
-  const int failure = errno;
-  std::fclose(in);
-  if (failed) {
-    error = "cannot read " + path + ": " + std::strerror(failure);
-    return false;
-  }
-  if (long(text.size()) > kLargestSavedConfig) {
-    error = path + " is larger than " + std::to_string(kLargestSavedConfig) + " bytes";
+  return std::string();
+}
+
+bool rewritten(const std::string& path, const ConfigBase& now, const SphereConfig& values,
+               std::string& saved, std::string& error) {
+  saved = rewriteConfigText(now.text, values);
+  if (!configTextReadsAs(saved, values)) {
+    error = path + " would not read back as the values (a line longer than 127 characters?)";
     return false;
   }
   return true;
@@ -47,19 +56,29 @@ bool readWhole(const std::string& path, std::string& text, std::string& error) {
 
 bool savedConfigText(const std::string& path, const SphereConfig& values, std::string& saved,
                      std::string& error) {
-  std::string text;
-  if (!readWhole(path, text, error)) {
+  const ConfigBase now = readConfigBase(path);
+  error = refusalOf(path, now, now);
+  return error.empty() && rewritten(path, now, values, saved, error);
+}
+
+bool saveStudioConfig(const std::string& path, const SphereConfig& values, ConfigBase& base,
+                      std::string& error) {
+  const ConfigBase now = readConfigBase(path);
+  error = refusalOf(path, base, now);
+  std::string saved;
+  if (!error.empty() || !rewritten(path, now, values, saved, error)) {
     return false;
   }
-  saved = rewriteConfigText(text, values);
-  if (!configTextReadsAs(saved, values)) {
-    error = path + " would not read back as the values (a line longer than 127 characters?)";
+  // Into the file the read found, not through whatever the path's links
+  // name by now: the rename replaces that name itself.
+  const std::string target = now.exists ? now.target : path;
+  if (!replaceFileAt(target, saved, error)) {
     return false;
   }
+  base = readConfigBase(path);
   return true;
 }
 
-bool saveStudioConfig(const std::string& path, const SphereConfig& values, std::string& error) {
-  std::string saved;
-  return savedConfigText(path, values, saved, error) && replaceFileAtomically(path, saved, error);
+std::string freshConfigText(const SphereConfig& values) {
+  return rewriteConfigText(std::string(), values);
 }

@@ -47,7 +47,9 @@ std::vector<std::string> wordsOf(const std::string& line) {
   }
 }
 
-bool fills(const std::string& word, bool whole) {
+}  // namespace
+
+bool configValueFills(const std::string& word, bool whole) {
   char* end = nullptr;
   errno = 0;
   if (whole) {
@@ -59,10 +61,13 @@ bool fills(const std::string& word, bool whole) {
   return *end == '\0' && !word.empty();
 }
 
+namespace {
+
 // Why one line is not understood; empty when it is. `settings` counts the
 // lines that set a value.
 std::string lineProblem(const std::string& line, int& settings) {
-  for (unsigned char c : line) {
+  for (const char byte : line) {
+    const unsigned char c = static_cast<unsigned char>(byte);  // bytes above 0x7f are text
     if (c == '\0' || (c < 0x20 && c != '\t' && c != '\r')) {
       return c == '\0' ? "a NUL byte: this is not a text file" : "a control byte: not a text file";
     }
@@ -92,7 +97,7 @@ std::string lineProblem(const std::string& line, int& settings) {
   if (words.size() < 2) {
     return std::string(key->prefix) + " has no value on its line";
   }
-  if (!fills(words[1], key->whole)) {
+  if (!configValueFills(words[1], key->whole)) {
     return std::string(key->prefix) + " " + words[1].substr(0, 40) + ": not " +
            (key->whole ? "a whole number" : "a number");
   }
@@ -109,9 +114,11 @@ std::string lineProblem(const std::string& line, int& settings) {
 
 }  // namespace
 
-std::string configTextProblem(const std::string& text) {
+std::vector<std::string> configTextProblems(const std::string& text, std::size_t most) {
+  std::vector<std::string> problems;
   int settings = 0;
   int number = 0;
+  std::size_t more = 0;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) {
@@ -120,12 +127,24 @@ std::string configTextProblem(const std::string& text) {
     ++number;
     const std::string problem = lineProblem(text.substr(at, end - at), settings);
     if (!problem.empty()) {
-      return "line " + std::to_string(number) + ": " + problem;
+      if (problems.size() < most) {
+        problems.push_back("line " + std::to_string(number) + ": " + problem);
+      } else {
+        ++more;
+      }
     }
     at = end + 1;
   }
-  if (settings == 0) {
-    return text.empty() ? "an empty file: it sets nothing" : "no line sets a value";
+  if (more > 0) {
+    problems.push_back("and " + std::to_string(more) + (more == 1 ? " more line" : " more lines"));
   }
-  return "";
+  if (settings == 0 && problems.size() < most) {
+    problems.push_back(text.empty() ? "an empty file: it sets nothing" : "no line sets a value");
+  }
+  return problems;
+}
+
+std::string configTextProblem(const std::string& text) {
+  const std::vector<std::string> problems = configTextProblems(text, 1);
+  return problems.empty() ? std::string() : problems.front();
 }

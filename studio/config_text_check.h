@@ -13,7 +13,20 @@
 // control byte, and at least one setting.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // Empty when every line is understood, else one line: "line N: why".
 std::string configTextProblem(const std::string& text);
+
+// Every line that is not understood, "line N: why" each, in the order of
+// the file: at most `most` of them, then "and K more lines" for the rest;
+// a text that sets nothing ends with the reason configTextProblem gives.
+// Empty when every line is understood.
+std::vector<std::string> configTextProblems(const std::string& text, std::size_t most);
+
+// Whether `word` is, whole, a value as the reader reads it: a float, or a
+// whole number in an int's range when `whole`. "0.2x" is not one: the
+// reader takes its 0.2 and leaves the x.
+bool configValueFills(const std::string& word, bool whole);

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr unsigned kLookIntervalMs = 1000;
+constexpr unsigned kLookIntervalMs = 200;
 
 }  // namespace
 
@@ -35,8 +35,15 @@ bool ConfigWatch::changed(unsigned nowMs) {
   lastLookMs_ = nowMs;
   const Stamp now = look();
   if (now == last_) {
+    settling_ = false;  // changed and changed back: nothing to read
     return false;
   }
+  if (!settling_ || !(now == changing_)) {
+    changing_ = now;  // still being written, or a first sight of the change
+    settling_ = true;
+    return false;
+  }
+  settling_ = false;
   last_ = now;
   return true;
 }

@@ -1,8 +1,13 @@
-// ConfigWatch: notices any change of CONFIG, looking at most once a second:
+// ConfigWatch: notices any change of CONFIG, looking at most every 200 ms:
 // its modification time, its change time (which a copy or rename that keeps
 // the modification time still moves), its size, and which file it is
 // (device and inode), so that a file renamed over CONFIG counts however
 // old its times are.
+//
+// A change counts only once the file has stopped changing: two looks in a
+// row, 200 ms apart, found it the same. An editor that writes CONFIG in
+// place is seen mid-write by a look now and then; what it left half
+// written ("NZ 12\nNXY 1") is never handed on to be read.
 #pragma once
 
 #include <string>
@@ -13,13 +18,17 @@ class ConfigWatch {
   explicit ConfigWatch(const std::string& path);
 
   // True once for each change of any of these (or of whether the file is
-  // there) seen at a look; looks only when a second has passed
-  // since the last look. nowMs is a millisecond clock.
+  // there), at the first look that finds the file as the look before it
+  // did; looks only when 200 ms have passed since the last look. nowMs is a
+  // millisecond clock.
   bool changed(unsigned nowMs);
 
   // Takes the file as it stands now as seen, so that a change the studio
   // made itself (Save) is not reported as one.
-  void takeAsSeen() { last_ = look(); }
+  void takeAsSeen() {
+    last_ = look();
+    settling_ = false;
+  }
 
  private:
   struct Stamp {
@@ -37,7 +46,9 @@ class ConfigWatch {
   Stamp look() const;
 
   std::string path_;
-  Stamp last_;
+  Stamp last_;      // as last reported (or taken as seen)
+  Stamp changing_;  // a change the last look found, while settling_
+  bool settling_ = false;
   unsigned lastLookMs_ = 0;
   bool looked_ = false;
 };

@@ -52,5 +52,5 @@ int main(int argc, char** argv) {
   if (!options.replayPath.empty()) {
     return replay(options.replayPath, options.alarmPauses);
   }
-  runStudio(options);
+  return runStudio(options);
 }

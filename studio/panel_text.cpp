@@ -41,6 +41,10 @@ std::string views(const PanelState& s) {
 
 }  // namespace
 
+std::string counted(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string figureText(double v) {
   if (std::isnan(v)) {
     return "nan";  // printf's "-nan" carries a sign that means nothing
@@ -111,11 +115,16 @@ std::vector<PanelLine> panelLines(const PanelState& s) {
                    (s.pace > 1 ? format(" at 1/%d pace", s.pace) : "")});
   lines.push_back({format("step %.2f frame %.2f ms", s.stepMs, s.frameMs)});
   lines.push_back({format("NZ %d x NXY %d", f.nz, f.nxy)});
-  lines.push_back({format("%d masses, %d springs", f.massCount, f.springCount)});
+  lines.push_back({counted(f.massCount, "mass", "masses") + ", " +
+                   counted(f.springCount, "spring", "springs")});
   lines.push_back({"kinetic " + figureText(f.kinetic)});
   lines.push_back({"elastic " + figureText(f.elastic)});
   lines.push_back({"total   " + figureText(f.total())});
-  lines.push_back({"drag took " + figureText(f.dragTook)});
+  // DRAG 0 takes all the motion at once, and what there was is not known:
+  // a whole ball's figure is then no NaN but these words.
+  lines.push_back({std::isnan(f.dragTook) && f.fault != TickFault::kNotFinite
+                       ? std::string("drag took all the motion")
+                       : "drag took " + figureText(f.dragTook)});
   lines.push_back({"stretch " + ratioText(f.maxStretch) + " (MLF " +
                    format("%g", double(c.maxLengthFactor)) + ")"});
   lines.push_back({"compressed " + ratioText(f.minStretch)});
@@ -129,11 +138,18 @@ std::vector<PanelLine> panelLines(const PanelState& s) {
                    f.nonFiniteStretch > 0 ? T::Bad : T::Plain});
   lines.push_back({format("keypad: %s", s.steeredIndex == 0 ? "sphere" : "camera")});
   lines.push_back({"views: " + views(s)});
-  if (!s.verdict.empty()) {
-    lines.push_back({s.verdict, verdictTone(s.verdict)});
-  } else {
-    lines.push_back({s.checking ? "verdict: checking..." : "verdict: none", T::Warning});
+  std::string verdict = s.verdict;
+  PanelTone tone = verdictTone(verdict);
+  if (verdict.empty()) {
+    verdict = s.checking ? "verdict: checking..." : "verdict: none";
+    tone = T::Warning;
   }
+  if (s.brokenSince >= 0) {
+    // The setting's verdict speaks of a fresh ball; this one is past saving.
+    verdict += "; the ball is broken since tick " + std::to_string(s.brokenSince) + ": R resets";
+    tone = T::Bad;
+  }
+  lines.push_back({verdict, tone});
   lines.push_back({s.configName});
   if (!s.refusal.empty()) {
     lines.push_back({"reload refused: " + s.refusal, T::Bad});

@@ -26,7 +26,11 @@ struct PanelState {
   bool paused = false;
   long tick = 0;
   std::string verdict;
-  bool checking = false;    // no verdict yet: it is being formed
+  bool checking = false;  // no verdict yet: it is being formed
+  // The first tick of the ball's break (non-finite positions or springs,
+  // broken_ball.h), -1 while it is whole: whatever the verdict of the
+  // setting, the verdict line says so in the alarm's colour.
+  long brokenSince = -1;
   long alarmTick = -1;      // the tick the alarm was raised at; -1: none (time_control.h)
   std::string alarmReason;  // in quivel-lab's words: "springs past MLF 1.01"
   bool alarmPauses = true;  // the alarm pauses the ball
@@ -73,6 +77,9 @@ std::vector<PanelLine> panelLines(const PanelState& state);
 std::string figureText(double value);
 // "1.0235", "0.0000"; beyond four decimals' reach as figureText.
 std::string ratioText(double ratio);
+
+// "1 tick", "2 ticks", "0 ticks": a count with the noun that agrees with it.
+std::string counted(long n, const char* one, const char* many);
 
 // The tone of a verdict line: Good for "stable...", Bad for "unstable...",
 // Plain for anything else (no verdict yet).

@@ -38,6 +38,7 @@ struct PanelActions {
   SphereConfig config;      // the configuration shown, with the change made
   std::string change;       // what changed, for the log: "KS 0.3", "NZ 12 NXY 10"
   bool save = false;        // the native panel's Save: the values in force go to CONFIG
+  bool saveAs = false;      // Save as: they go to a new file instead
   bool alarmPauses = true;  // the checkbox: the alarm pauses the ball (as shown unless changed)
 };
 

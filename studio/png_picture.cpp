@@ -9,7 +9,7 @@ PngPicture readWindowPicture(int width, int height) {
   PngPicture picture;
   picture.width = width;
   picture.height = height;
-  std::vector<unsigned char> bottomUp(std::size_t(width) * height * 3);
+  std::vector<unsigned char> bottomUp(std::size_t(width) * std::size_t(height) * 3);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
@@ -57,7 +57,7 @@ bool writePng(std::FILE* out, const PngPicture& picture, std::string& error) {
   // destructor lives between setjmp and a longjmp back to it.
   std::vector<png_const_bytep> rows(std::size_t(picture.height));
   for (int y = 0; y < picture.height; ++y) {
-    rows[std::size_t(y)] = &picture.rgb[std::size_t(y) * picture.width * 3];
+    rows[std::size_t(y)] = &picture.rgb[std::size_t(y) * std::size_t(picture.width) * 3];
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);

@@ -56,7 +56,8 @@ void ReloadWorker::start(Job job) {
   }
 }
 
-bool ReloadWorker::take(ConfigReading& reading, std::unique_ptr<SoftSphere>* ball) {
+bool ReloadWorker::take(ConfigReading& reading, std::unique_ptr<SoftSphere>* ball,
+                        ConfigBase* base) {
   Job next;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -68,6 +69,10 @@ bool ReloadWorker::take(ConfigReading& reading, std::unique_ptr<SoftSphere>* bal
       *ball = std::move(shared_->result.ball);
     }
     shared_->result.ball.reset();
+    if (base != nullptr) {
+      *base = std::move(shared_->result.base);
+    }
+    shared_->result.base = ConfigBase();
     shared_->ready = false;
     if (!shared_->waiting) {
       return true;

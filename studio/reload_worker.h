@@ -23,14 +23,17 @@
 
 #include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
+#include "studio/config_save.h"
 
 // What a job gives: the reading, and the ball its analysis built, if the job
-// keeps it (null otherwise).
+// keeps it (null otherwise); a job that read CONFIG also gives what it found
+// there before the reading (base.known), which Save compares the file with.
 struct ReloadResult {
   ReloadResult(ConfigReading r = ConfigReading(), std::unique_ptr<SoftSphere> b = nullptr)
       : reading(std::move(r)), ball(std::move(b)) {}
   ConfigReading reading;
   std::unique_ptr<SoftSphere> ball;
+  ConfigBase base;
 };
 
 class ReloadWorker {
@@ -46,9 +49,10 @@ class ReloadWorker {
 
   // `job` owns what it needs: it may outlive the worker.
   void request(Job job);
-  // The next reading once it is ready, with its ball when `ball` is given:
-  // true once per reading.
-  bool take(ConfigReading& reading, std::unique_ptr<SoftSphere>* ball = nullptr);
+  // The next reading once it is ready, with its ball when `ball` is given
+  // and its look at CONFIG when `base` is: true once per reading.
+  bool take(ConfigReading& reading, std::unique_ptr<SoftSphere>* ball = nullptr,
+            ConfigBase* base = nullptr);
   bool busy() const;     // a reading is under way or waiting, or ready to be taken
   bool working() const;  // a reading is under way or waiting: not yet ready
 

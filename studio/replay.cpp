@@ -11,18 +11,21 @@
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
+#include "studio/config_reading.h"
+#include "studio/panel_text.h"
 #include "studio/studio_session.h"
 #include "world/text_file.h"
 
 namespace {
 
-// The reading a recorded reload stands for: its values and its verdict as
-// the session saw them. The ball is built when the reload takes effect.
+// The reading a recorded reload stands for: its values, with the verdict
+// the replay forms of them itself. The verdict the file carries is text
+// anyone could have written; what the replay prints is its own. The ball is
+// built when the reload takes effect.
 ConfigReading recordedReading(const RecordingItem& item) {
-  ConfigReading reading;
-  reading.usable = true;
+  ConfigReading reading = analyseStudioConfig(item.config, "the recorded reload");
   reading.config = item.config;
-  reading.verdict = item.verdict;
   return reading;
 }
 
@@ -96,17 +99,16 @@ ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   }
   // The recording's own ball, built without the build line, which belongs
   // to start-up.
-  std::unique_ptr<SoftSphere> ball = makeSphere(start.config);
-  if (!ball || ball->buildError != nullptr) {
-    outcome.error = std::string("its configuration cannot build a ball: ") +
-                    (ball ? ball->buildError : "no memory for the sphere");
+  SphereBuild build = makeSphere(start.config);
+  if (!build.built()) {
+    outcome.error = "its configuration cannot build a ball: " + build.problem;
     return outcome;
   }
-  if (start.fromState && !readBallState(reader, *ball, startHash, outcome.error)) {
+  if (start.fromState && !readBallState(reader, *build.ball, startHash, outcome.error)) {
     return outcome;
   }
   SceneState scene;
-  scene.replaceSphere(std::move(ball));
+  scene.replaceSphere(std::move(build.ball));
   applySceneStart(start, scene);
   ConfigReading reading;
   reading.usable = true;
@@ -132,9 +134,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitUnusable = 1;
 constexpr int kExitDiffers = 4;
 
-}  // namespace
-
-ReplayAnswer replayFile(const std::string& path, const std::string& name, bool alarmPauses) {
+ReplayAnswer answerOf(const std::string& path, const std::string& name, bool alarmPauses) {
   ReplayAnswer result;
   std::string reason;
   std::FILE* in = openTextFile(path.c_str(), &reason);
@@ -161,12 +161,39 @@ ReplayAnswer replayFile(const std::string& path, const std::string& name, bool a
                   name.c_str(), outcome.differingTick);
     result.status = kExitDiffers;
   } else {
-    std::snprintf(line, sizeof line, "replay of %s: %s%ld %s matched over %ld ticks%s",
-                  name.c_str(), outcome.hashesCompared == 1 ? "" : "all ", outcome.hashesCompared,
-                  outcome.hashesCompared == 1 ? "hash" : "hashes", outcome.ticks,
+    std::snprintf(line, sizeof line, "replay of %s: %s%s matched over %s%s", name.c_str(),
+                  outcome.hashesCompared == 1 ? "" : "all ",
+                  counted(outcome.hashesCompared, "hash", "hashes").c_str(),
+                  counted(outcome.ticks, "tick", "ticks").c_str(),
                   outcome.cutShort ? " (the recording was cut short)" : "");
     result.status = kExitDone;
   }
   result.answer = line;
+  return result;
+}
+
+}  // namespace
+
+std::string withControlBytesEscaped(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+ReplayAnswer replayFile(const std::string& path, const std::string& name, bool alarmPauses) {
+  ReplayAnswer result = answerOf(path, name, alarmPauses);
+  // A recording's name and its lines quoted in a reason reach a terminal:
+  // an ESC or BEL among them is shown, not obeyed.
+  result.answer = withControlBytesEscaped(result.answer);
+  result.problem = withControlBytesEscaped(result.problem);
   return result;
 }

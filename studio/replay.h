@@ -40,4 +40,9 @@ struct ReplayAnswer {
   std::string problem;
 };
 
+// Every control byte in the answer and the reason (ESC, BEL, a CR that a
+// name or a quoted line of the file brings) is shown as \xHH.
 ReplayAnswer replayFile(const std::string& path, const std::string& name, bool alarmPauses = true);
+
+// `text` with each control byte (below 0x20, and DEL) written as \xHH.
+std::string withControlBytesEscaped(const std::string& text);

@@ -8,6 +8,7 @@
 #include "lab/tick_fault.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_save.h"
+#include "studio/numbered_file.h"
 
 namespace {
 
@@ -104,7 +105,10 @@ void Studio::reload() {
   const std::string path = configPath_;
   reloads_.request([path] {
     ReloadResult result;
-    result.reading = readStudioConfig(path, &result.ball);
+    // One open of CONFIG: the values come from the very bytes Save later
+    // compares the file with.
+    result.base = readConfigBase(path);
+    result.reading = readingOfBase(path, result.base, true, &result.ball);
     return result;
   });
 }
@@ -127,14 +131,30 @@ void Studio::setAlarmPauses(bool pauses) {
 
 void Studio::save() {
   std::string error;
-  if (!saveStudioConfig(configPath_, session_.time().config(), error)) {
-    std::fprintf(log_, "save refused: %s\n", error.c_str());
+  if (!saveStudioConfig(configPath_, session_.time().config(), configBase_, error)) {
+    std::fprintf(log_, "save refused, nothing written: %s\n", error.c_str());
     return;
   }
   if (watch_) {
     watch_->takeAsSeen();
   }
   std::fprintf(log_, "saved the values in force to %s\n", configPath_.c_str());
+}
+
+void Studio::saveAs() {
+  NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "cfg", "w");
+  if (file.file == nullptr) {
+    std::fprintf(log_, "save as refused: %s\n", file.error.c_str());
+    return;
+  }
+  const std::string text = freshConfigText(session_.time().config());
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.file) == text.size();
+  if (std::fclose(file.file) != 0 || !written) {
+    std::remove(file.name.c_str());
+    std::fprintf(log_, "save as failed: cannot write %s\n", file.name.c_str());
+    return;
+  }
+  std::fprintf(log_, "saved the values in force as %s\n", file.name.c_str());
 }
 
 void Studio::toggleRecording(unsigned nowMs, bool fromState) {
@@ -146,7 +166,11 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
   takeFigures();  // a tick whose frame was never finished leaves no thread behind
   ConfigReading reading;
   std::unique_ptr<SoftSphere> ball;
-  if (reloads_.take(reading, &ball)) {
+  ConfigBase base;
+  if (reloads_.take(reading, &ball, &base)) {
+    if (base.known) {
+      configBase_ = std::move(base);
+    }
     if (!reading.verdictOnly) {
       session_.offer(reading, std::move(ball));  // takes effect at this tick
     } else if (session_.time().takeVerdict(reading)) {
@@ -208,12 +232,13 @@ void Studio::takeFigures() {
 // anything can step or replace the ball again, so the alarm pauses the ball
 // at the very tick that broke it.
 void Studio::figuresTaken() {
+  broken_.look(chartedTick_, figures_);
   if (!chartWaiting_) {
     return;
   }
   chartWaiting_ = false;
   chart_.add(figures_, chartedTick_);
-  session_.time().checkTick(chartedTick_, tickFault(figures_));
+  session_.time().checkTick(chartedTick_, figures_.fault);
 }
 
 PanelState Studio::panel(unsigned nowMs) {
@@ -227,6 +252,7 @@ PanelState Studio::panel(unsigned nowMs) {
   setViews(state, *scene_.sphere);
   setSessionState(state, session_);
   state.checking = state.verdict.empty() && reloads_.working();
+  state.brokenSince = broken_.since();
   state.configName = configPath_;
   state.cursorFree = cursorFree_;
   return state;

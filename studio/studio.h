@@ -21,7 +21,9 @@
 #include "core/input_event.h"
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
+#include "studio/broken_ball.h"
 #include "studio/chart_history.h"
+#include "studio/config_base.h"
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
 #include "studio/figures_sampler.h"
@@ -79,13 +81,24 @@ class Studio {
   bool reloading() const { return reloads_.working(); }
   // Save: the values in force written back to CONFIG (config_save.h), with
   // one line; the watch takes the saved file as seen, so it never comes
-  // back as a reload.
+  // back as a reload. Refused, with its reason, over a CONFIG that differs
+  // from what the studio last read of it (configBase), that it does not
+  // understand or that is read-only.
   void save();
+  // Save as: the eight values to a new quivel-studio-NNNN.cfg in the output
+  // folder, whatever CONFIG holds; one line names it.
+  void saveAs();
+  // What the studio last read of CONFIG: the start-up's reading, then each
+  // reload's. Until it is set, Save takes CONFIG as unread and refuses.
+  void setConfigBase(const ConfigBase& base) { configBase_ = base; }
   // Whether the alarm pauses the ball (time_control.h); a change writes one
   // line. On at the start, unless the command line turned it off.
   void setAlarmPauses(bool pauses);
   // Where recordings go; empty (the default) is the working directory.
-  void setOutputFolder(const std::string& folder) { session_.setOutputFolder(folder); }
+  void setOutputFolder(const std::string& folder) {
+    session_.setOutputFolder(folder);
+    outDir_ = folder;
+  }
 
   // A due tick at nowMs with the mouse motion since the last one (pixels;
   // none while the mouse works the panel): a reading that is ready is
@@ -128,6 +141,8 @@ class Studio {
 
   SceneState& scene_;
   std::string configPath_;
+  ConfigBase configBase_;
+  std::string outDir_;  // where Save as writes
   std::unique_ptr<ConfigWatch> watch_;
   std::FILE* log_;
   StudioFace face_;
@@ -147,6 +162,7 @@ class Studio {
   // cost about as much as the step.
   SphereFigures figures_;
   FiguresSampler sampler_;
+  BrokenBall broken_;          // from every measure of the figures, paused or not
   bool chartWaiting_ = false;  // the figures being measured go on the chart and to the alarm
   long chartedTick_ = -1;
   const SoftSphere* chartedBall_ = nullptr;

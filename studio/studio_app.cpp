@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
+#include "studio/config_save.h"
+#include "studio/config_text_check.h"
 #include "studio/config_watch.h"
 #include "studio/frame_gate.h"
 #include "studio/imgui_sdl12.h"
@@ -30,6 +33,10 @@
 #include "studio/studio_panel.h"
 
 namespace {
+
+// A file of random bytes has a problem on every line: the warning names
+// this many, then counts the rest.
+constexpr std::size_t kWarnedLines = 8;
 
 // What the window shows, short of the panel's words, as far as it can change
 // without the ball stepping: the comparison behind FrameGate's `changed`.
@@ -57,14 +64,16 @@ bool sameGlance(const Glance& a, const Glance& b) {
 // One per process, made once the window stands; the loop's hooks get it as
 // their context.
 struct StudioApp {
-  StudioApp(const StudioOptions& options, const ConfigReading& start,
+  StudioApp(Shell& runShell, const StudioOptions& options, const ConfigReading& start,
             std::unique_ptr<ConfigWatch> watch)
-      : studio(shellScene, options.configPath, start, std::move(watch), stderr),
+      : shell(runShell),
+        studio(shell.scene, options.configPath, start, std::move(watch), shell.log()),
         gui(std::make_unique<PanelGui>()),
         outDir(options.outDir) {
     studio.setOutputFolder(outDir);
     studio.setAlarmPauses(options.alarmPauses);
   }
+  Shell& shell;   // the shell that runs the loop, and with it the scene
   Studio studio;  // the whole of the studio: the native window has every part
   // The map of KS and KD around the setting (G), on every core but the one
   // that ticks and draws.
@@ -108,7 +117,7 @@ void writePicture(const std::string& folder) {
 bool takeEvent(void* context, const InputEvent& event) {
   StudioApp& app = appOf(context);
   const StudioEventResult result = app.studio.handleEvent(event, SDL_GetTicks());
-  performInputAction(result.quivel);
+  app.shell.performInputAction(result.quivel);
   if (result.studio == StudioAction::ToggleMap) {
     app.settingMap.setShown(!app.settingMap.shown());
     std::fputs(app.settingMap.shown() ? "map shown\n" : "map hidden\n", stderr);
@@ -133,17 +142,17 @@ void followMap(StudioApp& app, const SphereConfig& config) {
   if (map && map->finished() && app.mapReported != app.settingMap.mapsStarted()) {
     app.mapReported = app.settingMap.mapsStarted();
     const MapProgress p = map->progress();
-    std::fprintf(stderr, "map done: %d cells in %.1f s, %d where the push and the bounds differ\n",
-                 p.done, p.seconds, map->cells().disagreements());
+    std::fprintf(stderr, "map done: %s in %.1f s, %d where the push and the bounds differ\n",
+                 counted(p.done, "cell", "cells").c_str(), p.seconds, map->cells().disagreements());
   }
 }
 
 Glance glanceOf(StudioApp& app) {
   Glance g;
   g.events = app.gui->input().eventsSeen();
-  g.ball = shellScene.sphere.get();
+  g.ball = app.shell.scene.sphere.get();
   g.tick = app.studio.time().tick();
-  std::memcpy(g.camera, shellScene.camera->elements, sizeof g.camera);
+  std::memcpy(g.camera, app.shell.scene.camera->elements, sizeof g.camera);
   g.config = app.studio.time().config();
   g.panelShown = app.studio.panelShown();
   g.keyListShown = app.studio.keyListShown();
@@ -210,6 +219,9 @@ void drawOverlay(void* context) {
   if (actions.save) {
     app.studio.save();
   }
+  if (actions.saveAs) {
+    app.studio.saveAs();
+  }
   if (actions.alarmPauses != state.alarmPauses) {
     app.studio.setAlarmPauses(actions.alarmPauses);
   }
@@ -226,43 +238,90 @@ void quit(void* context) {
   StudioApp& app = appOf(context);
   app.settingMap.setShown(false);  // its workers stop before exit tears down what they use
   app.studio.quit(SDL_GetTicks());
-  std::fprintf(stderr, "frames drawn: %ld of %ld ticks of the loop\n", app.framesDrawn,
-               app.loopTicks);
+  std::fprintf(stderr, "frames drawn: %ld of %s of the loop\n", app.framesDrawn,
+               counted(app.loopTicks, "tick", "ticks").c_str());
   app.gui.reset();
+}
+
+// SIGHUP (the terminal closed) ends the studio as SIGTERM does: passed on
+// as SIGTERM, whose handler (SDL's, by now) makes it a quit that the loop
+// takes between two frames, so a save under way finishes and a recording
+// gets its end line. SDL's handler itself answers SIGINT and SIGTERM alone.
+// A SIGHUP the studio was started with ignored (nohup) stays ignored.
+void passHangUpAsTerm(int) {
+  ::raise(SIGTERM);
+}
+
+void quitOnHangUpAsOnTerm() {
+  struct sigaction hangUp;
+  if (::sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction pass = {};
+  pass.sa_handler = passHangUpAsTerm;
+  sigemptyset(&pass.sa_mask);
+  pass.sa_flags = SA_RESTART;
+  ::sigaction(SIGHUP, &pass, nullptr);
+}
+
+// The start-up's reading takes any CONFIG quivel runs, as quivel reads it:
+// the lines the studio does not understand, which a live reload refuses,
+// are named in one warning. The ball is built; its verdict comes later.
+ConfigReading readStartConfig(const std::string& path, const ConfigBase& base,
+                              std::unique_ptr<SoftSphere>* ball) {
+  const ConfigReading reading = readingOfBase(path, base, false, ball, Judging::Later);
+  const std::vector<std::string> problems = configTextProblems(base.text, kWarnedLines);
+  if (reading.usable && !problems.empty()) {
+    std::string warning;
+    for (const std::string& problem : problems) {
+      warning += (warning.empty() ? "" : "; ") + problem;
+    }
+    std::fprintf(stderr,
+                 "quivel-studio: warning: %s is read as quivel reads it, though the studio "
+                 "does not understand it (a reload of it is refused): %s\n",
+                 path.c_str(), warning.c_str());
+  }
+  return reading;
 }
 
 }  // namespace
 
-void runStudio(const StudioOptions& options) {
+int runStudio(const StudioOptions& options) {
   const std::string& path = options.configPath;
   // The watch takes the file's time before the reading, so that a change
   // saved while the studio starts is seen at its first look and reloaded.
   auto watch = std::make_unique<ConfigWatch>(path);
+  // CONFIG is opened once: its bytes give the ball and are what Save
+  // compares the file with.
+  const ConfigBase base = readConfigBase(path);
   std::unique_ptr<SoftSphere> ball;
   // The verdict is formed off the frame's thread once the loop runs (Studio):
   // the first frame waits only for the build, as quivel's does.
-  const ConfigReading reading = readStudioConfig(path, &ball, Judging::Later);
+  const ConfigReading reading = readStartConfig(path, base, &ball);
   if (!reading.usable) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
-    std::exit(1);
+    return 1;
   }
   std::string error;
   if (!options.outDir.empty() && !prepareFolder(options.outDir, error)) {
     std::fprintf(stderr, "quivel-studio: %s\n", error.c_str());
-    std::exit(1);
+    return 1;
   }
-  // The ball the verdict was formed on: the scene's init builds none and
-  // reads no file, so ball, panel and verdict come from one reading.
-  shellScene.replaceSphere(std::move(ball));
-  startShell(("quivel-studio - " + path).c_str());
+  // The ball the verdict was formed on: the scene builds none and reads no
+  // file, so ball, panel and verdict come from one reading.
+  Shell shell(stderr);
+  if (!shell.start(("quivel-studio - " + path).c_str(), std::move(ball))) {
+    return 1;
+  }
+  quitOnHangUpAsOnTerm();
   std::fprintf(stderr,
                "quivel-studio: %s lists every key over the scene, %s frees the mouse for "
                "the panel, %s brings the camera home\n",
                keyName(kKeyListKey).c_str(), keyName(kFreeCursorKey).c_str(),
                keyName(kCameraHomeKey).c_str());
 
-  // Lives as long as the loop, which ends the process.
-  StudioApp app(options, reading, std::move(watch));
+  StudioApp app(shell, options, reading, std::move(watch));
+  app.studio.setConfigBase(base);
   LoopHooks hooks;
   hooks.context = &app;
   hooks.beforeTable = takeEvent;
@@ -271,5 +330,5 @@ void runStudio(const StudioOptions& options) {
   hooks.overlay = drawOverlay;
   hooks.quit = quit;
   hooks.waitForTick = true;
-  runLoop(hooks);
+  return shell.runLoop(hooks);
 }

@@ -9,5 +9,6 @@
 #include "studio/studio_options.h"
 
 // Starts the window with the studio's caption and runs the loop until the
-// user quits (status 0); a failed start-up ends the process with status 1.
-[[noreturn]] void runStudio(const StudioOptions& options);
+// user quits. Returns the exit status: 0 on quit, 1 when start-up failed
+// (after one line saying why) or a quit was refused.
+int runStudio(const StudioOptions& options);

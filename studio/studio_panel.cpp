@@ -368,7 +368,15 @@ PanelActions StudioPanel::drawTuning(const PanelState& state) {
   ImGui::PopItemWidth();
   const std::string& config = state.configName;
   const std::string file = config.substr(config.rfind('/') + 1);  // npos + 1 is 0
-  out.save = ImGui::Button(("Save to " + file + "##save").c_str());
+  out.save = ImGui::Button(("Save " + file + "##save").c_str());
+  // Beside Save where the row has room for it, else under it.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float saveAsWidth = ImGui::CalcTextSize("Save as").x + 2.0f * style.FramePadding.x;
+  const float rowEnd = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  if (ImGui::GetItemRectMax().x + style.ItemSpacing.x + saveAsWidth <= rowEnd) {
+    ImGui::SameLine();
+  }
+  out.saveAs = ImGui::Button("Save as##saveas");
   out.alarmPauses = state.alarmPauses;
   ImGui::Checkbox("pause at the alarm", &out.alarmPauses);
   drawKeyHints(state.cursorFree);

@@ -55,7 +55,7 @@ void drawCells(ImDrawList* draw, const MapTable& table, const MapFrame& f) {
   const MapGrid& g = table.grid;
   const float w = kPlotSize / float(g.along(0)), h = kPlotSize / float(g.along(1));
   for (int i = 0; i < g.cellCount(); ++i) {
-    const MapCell& c = table.cells[i];
+    const MapCell& c = table.cells[std::size_t(i)];
     const ImVec2 low(f.corner.x + w * float(g.position(i, 0)),
                      f.corner.y + kPlotSize - h * float(g.position(i, 1) + 1));
     const ImVec2 high(low.x + w, low.y + h);

@@ -11,6 +11,7 @@
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "studio/numbered_file.h"
+#include "studio/panel_text.h"
 
 StudioSession::StudioSession(SceneState& scene, const ConfigReading& reading, std::FILE* log)
     : scene_(scene), log_(log), time_(scene, reading, log) {}
@@ -58,7 +59,8 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
     const long ticks = recorder_.ticks();
     std::string error;
     if (recorder_.end(error)) {
-      std::fprintf(log_, "recording stopped: %s, %ld ticks\n", recorder_.name().c_str(), ticks);
+      std::fprintf(log_, "recording stopped: %s, %s\n", recorder_.name().c_str(),
+                   counted(ticks, "tick", "ticks").c_str());
     } else {
       std::fprintf(log_, "recording failed: %s\n", error.c_str());
     }

@@ -5,6 +5,7 @@
 
 #include "core/scene_state.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 TimeControl::TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log)
     : scene_(scene), log_(log), config_(reading.config), verdict_(reading.verdict) {}
@@ -45,11 +46,12 @@ void TimeControl::setPace(int divisor) {
 bool TimeControl::rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh) {
   if (!fresh) {
     // Without the build line, which belongs to start-up: this log says "reset".
-    fresh = makeSphere(config);
-  }
-  if (!fresh || fresh->buildError != nullptr) {
-    refusal_ = !fresh ? "no memory for the sphere" : fresh->buildError;
-    return false;
+    SphereBuild build = makeSphere(config);
+    if (!build.built()) {
+      refusal_ = build.problem;
+      return false;
+    }
+    fresh = std::move(build.ball);
   }
   scene_.replaceSphere(std::move(fresh));
   tick_ = 0;

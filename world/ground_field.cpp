@@ -22,10 +22,10 @@ GroundField::GroundField() {
   for (int row = 0; row < kGroundSide; ++row) {
     for (int column = 0; column < kGroundSide; ++column) {
       const double wave = kGroundWaveHeight * std::sin(period * (column + 0.25 * row));
-      const double noise = kGroundNoiseHeight * (std::rand() % 1000) / 1000.0;
+      const double noise = kGroundNoiseHeight * float(std::rand() % 1000) / 1000.0;
       points[row * kGroundSide + column] = Vector3(
-          static_cast<float>(column * kGroundSpacing - half), static_cast<float>(wave + noise),
-          static_cast<float>(row * kGroundSpacing - half));
+          static_cast<float>(float(column) * kGroundSpacing - half),
+          static_cast<float>(wave + noise), static_cast<float>(float(row) * kGroundSpacing - half));
     }
   }
 

@@ -7,14 +7,18 @@
 
 static_assert(std::is_same<GLenum, unsigned int>::value, "lightId holds a GLenum");
 
-Light::Light(unsigned int id) : lightId(id) {
-  std::fprintf(stderr, "light %d init...", static_cast<int>(lightId));
+Light::Light(unsigned int id, std::FILE* log) : lightId(id) {
+  if (log != nullptr) {
+    std::fprintf(log, "light %d init...", static_cast<int>(lightId));
+  }
   if (hasValidId()) {
     glEnable(lightId);
     send();
   }
-  std::fprintf(stderr, "finished\n");
-  model = new Model("explosion.obj");
+  if (log != nullptr) {
+    std::fprintf(log, "finished\n");
+  }
+  model = new Model("explosion.obj", log);
   model->useMaterialAlpha = true;  // the list is already compiled without it
 }
 

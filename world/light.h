@@ -3,6 +3,8 @@
 // marker model.
 #pragma once
 
+#include <cstdio>
+
 #include "math/transform.h"
 #include "world/model.h"
 
@@ -14,11 +16,12 @@ class Light : public Transform {
   float specular[4] = {0.3f, 0.3f, 0.3f, 1.0f};
   unsigned int lightId;  // GL_LIGHT0 + i, an OpenGL enum
 
-  // Logs "light <id> init...finished", enables the light and sends its
-  // position and colours, then loads the marker model from the working
-  // directory. An id outside GL_LIGHT0..GL_LIGHT7 is kept but never reaches
-  // OpenGL. Needs a current OpenGL context.
-  explicit Light(unsigned int lightId);
+  // Logs "light <id> init...finished" to `log` (null: nowhere), enables the light and sends
+  // its position and colours, then loads the marker model from the working
+  // directory, which logs its own lines there too. An id outside
+  // GL_LIGHT0..GL_LIGHT7 is kept but never reaches OpenGL. Needs a current
+  // OpenGL context.
+  Light(unsigned int lightId, std::FILE* log);
   ~Light();
   Light(const Light&) = delete;
   Light& operator=(const Light&) = delete;

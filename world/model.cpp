@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cassert>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +19,14 @@
 #include "world/text_file.h"
 
 namespace {
+
+// A count or an index that the reader has already found not negative (a
+// count only grows from 0; an index is tested against -1 first), as the
+// standard containers take it.
+std::size_t place(int checked) {
+  assert(checked >= 0 && "a count or a tested index");
+  return std::size_t(checked);
+}
 
 constexpr int kWordSize = 128;   // keywords, material names and file names
 constexpr int kLineSize = 1024;  // the part of a line that is looked at
@@ -163,31 +173,33 @@ void takeVector(const char* rest, bool filling, std::vector<Vector3>& list, int&
     return;
   }
   if (cursor < count) {
-    list[cursor] = readVector(rest);
+    list[place(cursor)] = readVector(rest);
   }
   ++cursor;
 }
 
 // Opens a model or library file, refusing anything but a regular file of
 // text, with one line naming the file and the reason.
-std::FILE* openForReading(const char* path) {
+std::FILE* openForReading(const char* path, std::FILE* log) {
   std::string reason;
   std::FILE* file = openTextFile(path, &reason, TextContent::kNoNulBytes);
-  if (file == nullptr) {
-    std::fprintf(stderr, "Can't open %s: %s\n", path, reason.c_str());
+  if (file == nullptr && log != nullptr) {
+    std::fprintf(log, "Can't open %s: %s\n", path, reason.c_str());
   }
   return file;
 }
 
-void logMissingMaterial(const char* name) {
-  std::fprintf(stderr, "Material %s not in storage", name);
+void logMissingMaterial(std::FILE* log, const char* name) {
+  if (log != nullptr) {
+    std::fprintf(log, "Material %s not in storage", name);
+  }
 }
 
 }  // namespace
 
 bool Model::loadObj(const char* path) {
   bool loaded = false;
-  if (std::FILE* in = openForReading(path)) {
+  if (std::FILE* in = openForReading(path, log)) {
     // The lists grow with the files (a two-byte newmtl line makes a whole
     // Material), so a huge or hostile file can ask for more memory than
     // there is. Such a model is left empty, like a missing one.
@@ -195,7 +207,9 @@ bool Model::loadObj(const char* path) {
       loaded = readObj(in);
     } catch (const std::bad_alloc&) {
       clear();
-      std::fprintf(stderr, "Can't load %s: not enough memory\n", path);
+      if (log != nullptr) {
+        std::fprintf(log, "Can't load %s: not enough memory\n", path);
+      }
     }
     std::fclose(in);
   }
@@ -239,10 +253,10 @@ bool Model::readObj(std::FILE* in, std::FILE* library) {
   }
 
   // Storage for what was counted, all zero until the second pass fills it.
-  vertices.assign(vertexCount, Vector3());
-  normals.assign(normalCount, Vector3());
+  vertices.assign(place(vertexCount), Vector3());
+  normals.assign(place(normalCount), Vector3());
   for (Material& material : materials) {
-    material.faces.assign(material.faceCount, ModelFace());
+    material.faces.assign(place(material.faceCount), ModelFace());
   }
 
   // Second pass: fill. Writes stay within what the first pass counted.
@@ -255,7 +269,7 @@ bool Model::readObj(std::FILE* in, std::FILE* library) {
   // Faces dropped for their numbers leave no gaps: faceCount is what was kept.
   for (size_t i = 0; i < materials.size(); ++i) {
     materials[i].faceCount = pass.stored[i];
-    materials[i].faces.resize(pass.stored[i]);
+    materials[i].faces.resize(place(pass.stored[i]));
   }
   skippedFaceLines = pass.skippedFaces;
   return true;
@@ -306,14 +320,14 @@ void Model::takeFace(const char* rest, ObjPass& pass) {
   if (pass.current < 0) {
     return;  // no material to count it in or store it with
   }
-  Material& material = materials[pass.current];
+  Material& material = materials[place(pass.current)];
   if (!pass.filling) {
     ++material.faceCount;
     return;
   }
-  int& stored = pass.stored[pass.current];
+  int& stored = pass.stored[place(pass.current)];
   if (faceInRange(face) && stored < material.faceCount) {
-    material.faces[stored++] = face;
+    material.faces[place(stored++)] = face;
   }
 }
 
@@ -328,7 +342,7 @@ void Model::takeUseMaterial(const char* name, ObjPass& pass) {
     ++pass.usemtlIndex;
   }
   if (pass.current < 0) {
-    logMissingMaterial(name);
+    logMissingMaterial(log, name);
   }
 }
 
@@ -357,7 +371,7 @@ bool Model::takeLibrary(const char* name, ObjPass& pass) {
 }
 
 bool Model::loadMtl(const char* fileName) {
-  std::FILE* in = openForReading(fileName);
+  std::FILE* in = openForReading(fileName, log);
   if (in == nullptr) {
     return false;
   }
@@ -380,7 +394,7 @@ void Model::readMtl(std::FILE* in) {
     }
   }
   const size_t first = materials.size();
-  materials.resize(first + added);
+  materials.resize(first + place(added));
   materialCount = static_cast<int>(materials.size());
 
   // Second pass: names and colours. Colour lines before the first newmtl
@@ -394,7 +408,7 @@ void Model::readMtl(std::FILE* in) {
       if (++index >= added) {
         break;  // the stream grew between the passes
       }
-      Material& material = materials[first + index];
+      Material& material = materials[first + place(index)];
       nextWord(rest, material.name);
       material.alpha = 1.0f;
       if (std::strcmp(material.name, "front") == 0) {
@@ -403,7 +417,7 @@ void Model::readMtl(std::FILE* in) {
         material.alpha = 0.2f;
       }
     } else if (word[0] == 'K' && index >= 0) {
-      Material& material = materials[first + index];
+      Material& material = materials[first + place(index)];
       float* colour = word[1] == 'a'   ? material.ambient
                       : word[1] == 'd' ? material.diffuse
                       : word[1] == 's' ? material.specular
@@ -418,7 +432,7 @@ void Model::readMtl(std::FILE* in) {
 
 int Model::findMaterial(const char* name) const {
   for (int i = 0; i < materialCount; ++i) {
-    if (std::strcmp(materials[i].name, name) == 0) {
+    if (std::strcmp(materials[place(i)].name, name) == 0) {
       return i;
     }
   }

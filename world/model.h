@@ -51,15 +51,18 @@ class Model : public Transform {
   std::vector<Material> materials;  // in newmtl order
   bool useMaterialAlpha = false;    // read by compile: white with each material's alpha
   int skippedFaceLines = 0;         // face lines in a form the reader does not take
+  // Where the readers' lines go (a file that cannot be opened, a material
+  // not in storage); null: nowhere. Not owned.
+  std::FILE* log = nullptr;
 
   // An empty model with no list. Needs no OpenGL context: tests and fuzzers
   // fill it with readObj/readMtl.
   Model() = default;
 
-  // Logs "<path> init...", loads the file with loadObj, compiles (also when
-  // the file could not be opened: the list is then empty) and logs
-  // "finished". Needs a current OpenGL context.
-  explicit Model(const char* path);
+  // Logs "<path> init..." to `log` (null: nowhere), loads the file with loadObj, compiles
+  // (also when the file could not be opened: the list is then empty) and
+  // logs "finished". Needs a current OpenGL context.
+  Model(const char* path, std::FILE* log);
 
   // Opens the OBJ file, reads it with readObj and closes it; no OpenGL.
   // False when the file or its library could not be opened, or memory ran

@@ -8,15 +8,20 @@
 
 static_assert(sizeof(GLuint) == sizeof(unsigned int), "displayList holds a GL list name");
 
-Model::Model(const char* path) {
-  std::fprintf(stderr, "%s init...", path);
+Model::Model(const char* path, std::FILE* startLog) : log(startLog) {
+  if (log != nullptr) {
+    std::fprintf(log, "%s init...", path);
+  }
   loadObj(path);
   compile();
-  std::fprintf(stderr, "finished\n");
+  if (log == nullptr) {
+    return;
+  }
+  std::fprintf(log, "finished\n");
   // A model from elsewhere is most often written in other face forms and
   // would otherwise keep nothing without a word.
   if (skippedFaceLines > 0) {
-    std::fprintf(stderr,
+    std::fprintf(log,
                  "%s: %d face %s skipped; the one face form read is three corners v//vn, "
                  "as in \"f 1//1 2//2 3//3\"\n",
                  path, skippedFaceLines, skippedFaceLines == 1 ? "line" : "lines");
@@ -43,8 +48,9 @@ void Model::compile() {
         continue;  // only if the owner changed the data after loading
       }
       for (int number : face.corners) {
-        glNormal3fv(&normals[number - 1].x);
-        glVertex3fv(&vertices[number - 1].x);
+        const std::size_t index = std::size_t(number - 1);  // faceInRange: number is at least 1
+        glNormal3fv(&normals[index].x);
+        glVertex3fv(&vertices[index].x);
       }
     }
   }

@@ -33,7 +33,8 @@ constexpr float kHalfWidth = 100.0f;
 
 void createBlankTexture(unsigned int* textures, int size, int components, unsigned int format,
                         int index) {
-  const std::vector<GLuint> zeros(static_cast<size_t>(size) * size * components, 0);
+  const std::vector<GLuint> zeros(
+      static_cast<size_t>(size) * static_cast<size_t>(size) * static_cast<size_t>(components), 0);
   glGenTextures(1, &textures[index]);
   glBindTexture(GL_TEXTURE_2D, textures[index]);
   glTexImage2D(GL_TEXTURE_2D, 0, components, size, size, 0, format, GL_UNSIGNED_INT, zeros.data());
@@ -41,8 +42,10 @@ void createBlankTexture(unsigned int* textures, int size, int components, unsign
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-SkyBox::SkyBox() {
-  std::fprintf(stderr, "Skybox init...");
+SkyBox::SkyBox(std::FILE* log) {
+  if (log != nullptr) {
+    std::fprintf(log, "Skybox init...");
+  }
   for (int i = 0; i < 6; ++i) {
     createBlankTexture(textures, kTextureSize, 3, GL_RGB, i);
     faces[i].textureIndex = i;
@@ -51,7 +54,9 @@ SkyBox::SkyBox() {
                                     kCorners[i][c][2] * kHalfWidth);
     }
   }
-  std::fprintf(stderr, "finished\n");
+  if (log != nullptr) {
+    std::fprintf(log, "finished\n");
+  }
 }
 
 void SkyBox::draw() const {

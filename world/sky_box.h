@@ -3,6 +3,8 @@
 // the stars keep their directions while the camera turns.
 #pragma once
 
+#include <cstdio>
+
 #include "math/camera.h"
 #include "math/vector3.h"
 
@@ -26,9 +28,9 @@ class SkyBox {
   float emission[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   SkyBoxFace faces[6];  // in drawing order: z+, z-, y-, y+, x-, x+
 
-  // Logs "Skybox init...finished" and makes six blank textures and the
-  // faces. Needs a current OpenGL context.
-  SkyBox();
+  // Logs "Skybox init...finished" to `log` (null: nowhere) and makes six
+  // blank textures and the faces. Needs a current OpenGL context.
+  explicit SkyBox(std::FILE* log);
 
   // Draws the six quads centred on the camera's position. The caller has set
   // `camera` and enabled GL_TEXTURE_2D.

@@ -32,13 +32,13 @@ float starComponent(int range, double offset) {
 
 }  // namespace
 
-StarField::StarField() : stars(kStarCount) {
+StarField::StarField(std::FILE* log) : stars(kStarCount) {
   for (Vector3& star : stars) {
     star.z = starCoordinate();
     star.y = starCoordinate();
     star.x = starCoordinate();
   }
-  skyBox = new SkyBox();
+  skyBox = new SkyBox(log);
   renderToTextures();
 }
 

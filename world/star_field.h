@@ -3,6 +3,7 @@
 // the sky box's six textures; each frame then draws only the sky box.
 #pragma once
 
+#include <cstdio>
 #include <vector>
 
 #include "math/vector3.h"
@@ -16,12 +17,11 @@ class StarField {
   std::vector<Vector3> stars;  // kStarCount positions, never changed after construction
 
   // Places the stars (three rand() values each: z, y, x), creates the sky box
-  // and renders its textures, drawing three more rand() values per star in
-  // each of the six renders. The caller has seeded rand. Needs a current
-  // OpenGL context with the window's 45-degree projection. Leaves the
-  // viewport at 800 x 600, the clear colour (0, 0, 0, 1), texturing and fog
-  // off and lighting on.
-  StarField();
+  // (which logs its line to `log`) and renders its textures, drawing three more rand() values per
+  // star in each of the six renders. The caller has seeded rand. Needs a current OpenGL context
+  // with the window's 45-degree projection. Leaves the viewport at 800 x 600, the clear colour (0,
+  // 0, 0, 1), texturing and fog off and lighting on.
+  explicit StarField(std::FILE* log);
   ~StarField();
   StarField(const StarField&) = delete;
   StarField& operator=(const StarField&) = delete;

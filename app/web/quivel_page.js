@@ -332,7 +332,7 @@ var quivelPage = {
   function showSteered() {
     var module = quivelPage.module;
     if (!module || !module._quivel_web_steered || quivelPage.exitStatus !== null) return;
-    var camera = module._quivel_web_steered() === 1;
+    var camera = module._quivel_web_steered(module.quivelShell || 0) === 1;
     if (camera === showSteered.camera) return;
     showSteered.camera = camera;
     $('steered').textContent = camera ? 'Fly the camera' : 'Push the ball';

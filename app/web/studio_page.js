@@ -34,8 +34,11 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   var charts = null;
   var held = null;     // the control the user holds: it does not follow the studio meanwhile
 
+  // Every export takes the studio the run made (module.studioHandle, 0 until
+  // it stands) before its own arguments.
   function call(name) {
-    return module && module['_' + name] ? module['_' + name].apply(null, [].slice.call(arguments, 1)) : undefined;
+    var args = [module && module.studioHandle || 0].concat([].slice.call(arguments, 1));
+    return module && module['_' + name] ? module['_' + name].apply(null, args) : undefined;
   }
 
   function text(pointer) {

@@ -4,14 +4,14 @@
 // table; here the page only looks.
 #include <emscripten.h>
 
-#include "app/scene.h"
 #include "app/shell.h"
 
 extern "C" {
 
-// What the keypad and the mouse steer: 0 the sphere, 1 the camera.
-EMSCRIPTEN_KEEPALIVE int quivel_web_steered() {
-  return shellScene.input.steeredIndex;
+// What the keypad and the mouse steer: 0 the sphere, 1 the camera. `shell`
+// is Module.quivelShell (runWebLoop); 0 before the loop runs.
+EMSCRIPTEN_KEEPALIVE int quivel_web_steered(const Shell* shell) {
+  return shell != nullptr ? shell->scene.input.steeredIndex : 0;
 }
 
 }  // extern "C"

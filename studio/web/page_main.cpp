@@ -3,5 +3,5 @@
 #include "studio/web/page_studio.h"
 
 int main() {
-  runPageStudio();
+  return runPageStudio();
 }

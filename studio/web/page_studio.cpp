@@ -4,13 +4,12 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "app/scene.h"
 #include "app/shell.h"
+#include "app/web/web_loop.h"
 #include "sim/soft_sphere.h"
 #include "studio/chart_history.h"
 #include "studio/config_reading.h"
@@ -37,11 +36,15 @@ StudioFace pageFace() {
   return face;
 }
 
+}  // namespace
+
 // The studio in the page: its decisions are the native studio's own
 // (Studio); what is here hands the page what the panel would show.
 struct PageStudio {
-  explicit PageStudio(const ConfigReading& start)
-      : studio(shellScene, kConfigPath, start, nullptr, stderr, pageFace()) {}
+  PageStudio(Shell& runShell, const ConfigReading& start)
+      : shell(runShell),
+        studio(shell.scene, kConfigPath, start, nullptr, shell.log(), pageFace()) {}
+  Shell& shell;  // the shell that runs the loop, and with it the scene
   Studio studio;
   // The panel's lines as the page shows them: one a line, each "T\ttext"
   // with T the line's PanelTone as a number.
@@ -51,14 +54,16 @@ struct PageStudio {
   double instrumentsMs = 0.0;
 };
 
-// The page calls in through the functions below, which have no context of
-// their own: they reach the studio the loop runs through this.
-PageStudio* page = nullptr;
+namespace {
+
+PageStudio& pageOf(void* context) {
+  return *static_cast<PageStudio*>(context);
+}
 
 // A recording that ends goes to the page, which hands it to the user as a
 // download; H shows or hides the page's instruments.
-void tellPage(bool wasRecording, bool wasShown) {
-  const Studio& studio = page->studio;
+void tellPage(const PageStudio& page, bool wasRecording, bool wasShown) {
+  const Studio& studio = page.studio;
   const SessionRecorder& recorder = studio.session().recorder();
   if (wasRecording && !recorder.recording()) {
     EM_ASM(
@@ -97,20 +102,23 @@ void takePicture() {
 }
 
 // Every event takes the studio's path, as natively.
-bool takeEvent(void*, const InputEvent& event) {
-  const bool wasRecording = page->studio.session().recorder().recording();
-  const bool wasShown = page->studio.panelShown();
-  performInputAction(page->studio.handleEvent(event, SDL_GetTicks()).quivel);  // G: no map here
-  tellPage(wasRecording, wasShown);
+bool takeEvent(void* context, const InputEvent& event) {
+  PageStudio& page = pageOf(context);
+  const bool wasRecording = page.studio.session().recorder().recording();
+  const bool wasShown = page.studio.panelShown();
+  page.shell.performInputAction(
+      page.studio.handleEvent(event, SDL_GetTicks()).quivel);  // G: no map here
+  tellPage(page, wasRecording, wasShown);
   return true;
 }
 
-void update(void*, int dx, int dy) {
-  page->studio.tick(SDL_GetTicks(), dx, dy);
+void update(void* context, int dx, int dy) {
+  pageOf(context).studio.tick(SDL_GetTicks(), dx, dy);
 }
 
 // After the scene's frame: the lines for the page, and the picture asked for.
-void overlay(void*) {
+void overlay(void* context) {
+  PageStudio* page = &pageOf(context);
   const double start = emscripten_get_now();
   const PanelState state = page->studio.panel(SDL_GetTicks());
   page->lines.clear();
@@ -126,71 +134,80 @@ void overlay(void*) {
 
 // However the run ends, an open recording gets its end line and goes to the
 // page.
-void quit(void*) {
-  const bool wasRecording = page->studio.session().recorder().recording();
-  page->studio.quit(SDL_GetTicks());
-  tellPage(wasRecording, page->studio.panelShown());
+void quit(void* context) {
+  PageStudio& page = pageOf(context);
+  const bool wasRecording = page.studio.session().recorder().recording();
+  page.studio.quit(SDL_GetTicks());
+  tellPage(page, wasRecording, page.studio.panelShown());
 }
 
 }  // namespace
 
-void runPageStudio() {
+int runPageStudio() {
   std::unique_ptr<SoftSphere> ball;
   const ConfigReading reading = readStudioConfig(kConfigPath, &ball);
   if (!reading.usable) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
-    std::exit(1);
+    return 1;
   }
-  // The ball the verdict was formed on, as natively: init reads no file.
-  shellScene.replaceSphere(std::move(ball));
-  startShell("quivel-studio - quivel.cfg");
+  // On the heap, for the life of the page's run: the loop outlives this
+  // call's frame. The ball the verdict was formed on, as natively: the
+  // scene reads no file.
+  auto* shell = new Shell(stderr);
+  if (!shell->start("quivel-studio - quivel.cfg", std::move(ball))) {
+    return 1;
+  }
   std::fprintf(stderr, "%s: %s\n", kConfigPath, reading.verdict.c_str());
-  page = new PageStudio(reading);  // for the life of the page's run
+  auto* page = new PageStudio(*shell, reading);
+  // The page's calls below take this as their first argument.
+  EM_ASM({ Module['studioHandle'] = $0; }, page);
 
   LoopHooks hooks;
+  hooks.context = page;
   hooks.beforeTable = takeEvent;
   hooks.update = update;
   hooks.overlay = overlay;
   hooks.quit = quit;
-  runLoop(hooks);
+  runWebLoop(*shell, hooks);
 }
 
-// What the page's instruments read and ask. Numbers travel in arrays of
-// doubles that the page allocates; text as C strings that stay valid until
-// the next call.
+// What the page's instruments read and ask. Each takes the studio the run
+// made (Module.studioHandle, 0 before it stands) first. Numbers travel in
+// arrays of doubles that the page allocates; text as C strings that stay
+// valid until the next call.
 extern "C" {
 
 // The panel's lines, as composed after the last frame.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_lines() {
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_lines(PageStudio* page) {
   return page ? page->lines.c_str() : "";
 }
 
 // The verdict on the configuration in force, as the panel's verdict line
 // says it; empty before the studio runs.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_verdict() {
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_verdict(PageStudio* page) {
   return page ? page->studio.time().verdict().c_str() : "";
 }
 
-EMSCRIPTEN_KEEPALIVE double quivel_studio_cost_ms() {
+EMSCRIPTEN_KEEPALIVE double quivel_studio_cost_ms(PageStudio* page) {
   return page ? page->instrumentsMs : 0.0;
 }
 
-EMSCRIPTEN_KEEPALIVE int quivel_studio_paused() {
+EMSCRIPTEN_KEEPALIVE int quivel_studio_paused(PageStudio* page) {
   return page && page->studio.time().paused() ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE double quivel_studio_tick() {
+EMSCRIPTEN_KEEPALIVE double quivel_studio_tick(PageStudio* page) {
   return page ? double(page->studio.time().tick()) : 0.0;
 }
 
-EMSCRIPTEN_KEEPALIVE int quivel_studio_recording() {
+EMSCRIPTEN_KEEPALIVE int quivel_studio_recording(PageStudio* page) {
   return page && page->studio.session().recorder().recording() ? 1 : 0;
 }
 
 // The chart's samples, oldest first, four a tick (kinetic, elastic, the most
 // stretched and the most compressed spring) into `out`, which holds
 // ChartHistory::kCapacity of them; answers how many ticks.
-EMSCRIPTEN_KEEPALIVE int quivel_studio_chart(double* out) {
+EMSCRIPTEN_KEEPALIVE int quivel_studio_chart(PageStudio* page, double* out) {
   if (!page) {
     return 0;
   }
@@ -208,7 +225,7 @@ EMSCRIPTEN_KEEPALIVE int quivel_studio_chart(double* out) {
 // The chart's scales as the panel draws them: the energy's decades, the
 // stretch strip's decades and log10 (MLF - 1); then the alarm's sample, as
 // quivel_studio_chart counts them, or -1 while it is not among them.
-EMSCRIPTEN_KEEPALIVE void quivel_studio_scales(double* out) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_scales(PageStudio* page, double* out) {
   if (!page) {
     return;
   }
@@ -220,7 +237,7 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_scales(double* out) {
 
 // The configuration the controls show, in quivel.cfg's order: NZ, NXY, FD,
 // KS, KD, MLF, STMM, DRAG.
-EMSCRIPTEN_KEEPALIVE void quivel_studio_values(double* out) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_values(PageStudio* page, double* out) {
   if (!page) {
     return;
   }
@@ -241,7 +258,7 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_values(double* out) {
 // The sliders as the panel has them: a JSON array of {label, low, high,
 // digits, log}, in the panel's order; the page gives each the id of its
 // label in lower case.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_sliders() {
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_sliders(PageStudio* /*page*/) {
   static std::string json;
   json = "[";
   for (int i = 0; i < kTuningSliders; ++i) {
@@ -261,7 +278,8 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_sliders() {
 
 // A control let go: slider `index` (as quivel_studio_sliders lists them) at
 // `value`; -1 STMM at `value`; -2 NZ `value` and NXY `other` (Apply).
-EMSCRIPTEN_KEEPALIVE void quivel_studio_offer(int index, double value, double other) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_offer(PageStudio* page, int index, double value,
+                                              double other) {
   if (!page) {
     return;
   }
@@ -280,7 +298,7 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_offer(int index, double value, double ot
 }
 
 // F5: the page has put a new quivel.cfg in place.
-EMSCRIPTEN_KEEPALIVE void quivel_studio_reload() {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_reload(PageStudio* page) {
   if (page) {
     page->studio.reload();
   }
@@ -288,11 +306,11 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_reload() {
 
 // Whether the alarm pauses the ball, as the native panel's checkbox and
 // --no-alarm-pause set it; the page's replays take it as natively.
-EMSCRIPTEN_KEEPALIVE int quivel_studio_alarm_pauses() {
+EMSCRIPTEN_KEEPALIVE int quivel_studio_alarm_pauses(PageStudio* page) {
   return page && !page->studio.time().alarmPauses() ? 0 : 1;
 }
 
-EMSCRIPTEN_KEEPALIVE void quivel_studio_set_alarm_pauses(int pauses) {
+EMSCRIPTEN_KEEPALIVE void quivel_studio_set_alarm_pauses(PageStudio* page, int pauses) {
   if (page) {
     page->studio.setAlarmPauses(pauses != 0);
   }
@@ -300,8 +318,9 @@ EMSCRIPTEN_KEEPALIVE void quivel_studio_set_alarm_pauses(int pauses) {
 
 // `quivel-studio --replay` on the recording at `path`, named `name`: its
 // answer, or its reason when it is no recording, as a line.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_replay(const char* path, const char* name) {
-  const ReplayAnswer answer = replayFile(path, name, quivel_studio_alarm_pauses() != 0);
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_replay(PageStudio* page, const char* path,
+                                                      const char* name) {
+  const ReplayAnswer answer = replayFile(path, name, quivel_studio_alarm_pauses(page) != 0);
   static std::string text;  // valid until the next call, as the page reads it
   text = answer.answer.empty() ? answer.problem : answer.answer;
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -309,7 +328,7 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_replay(const char* path, const ch
 }
 
 // The pace in force: the slow-motion divisor, 1, 2, 4 or 8 (keys 6 to 9).
-EMSCRIPTEN_KEEPALIVE int quivel_studio_pace() {
+EMSCRIPTEN_KEEPALIVE int quivel_studio_pace(PageStudio* page) {
   return page ? page->studio.time().pace() : 1;
 }
 
@@ -317,7 +336,7 @@ EMSCRIPTEN_KEEPALIVE int quivel_studio_pace() {
 // quivel.cfg, or the text last pasted or opened) with the values in force,
 // its comments, order and other lines kept, as the native Save writes it.
 // Empty, with the reason in the log, when Save would refuse.
-EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_text() {
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_text(PageStudio* page) {
   static std::string text;  // valid until the next call, as the page reads it
   text.clear();
   if (!page) {

@@ -6,7 +6,12 @@
 // would show and passes on what the page's controls ask.
 #pragma once
 
+// The studio the page's run makes, which the page's calls take as their
+// first argument (Module.studioHandle).
+struct PageStudio;
+
 // Reads quivel.cfg from the working directory (the data package's, or the
-// text the page last put there), starts the shell and runs the loop; never
-// returns. An unusable quivel.cfg ends the run with one line and status 1.
-[[noreturn]] void runPageStudio();
+// text the page last put there), starts the shell and runs the loop, which
+// never returns. Returns only when start-up fails: 1, after one line (an
+// unusable quivel.cfg, or the step that failed).
+int runPageStudio();

@@ -1,4 +1,4 @@
-// The heap after startShell: the memory that Mesa's software renderer frees
+// The heap after Shell::start: the memory that Mesa's software renderer frees
 // after each frame of a large lit ball stays in the process, so the next
 // frame does not fault it in again.
 #include <GL/gl.h>
@@ -9,6 +9,7 @@
 
 #include "app/shell.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/support/data_dir.h"
 
 namespace {
@@ -48,12 +49,13 @@ TEST(FrameHeap, ALargeBallsFramesGiveNoMemoryBackAndFaultNoPagesIn) {
     GTEST_SKIP() << "AddressSanitizer's allocator has heap thresholds of its own";
   }
   static quivel_test::DataDir data(QUIVEL_DATA_DIR);
-  startShell("heap policy test");
+  Shell shell(stderr);
+  ASSERT_TRUE(shell.start("heap policy test")) << SDL_GetError();
   SphereConfig config;
   config.nz = 160;
   config.nxy = 160;  // 50880 triangles: some megabytes of the renderer's bins a frame
-  const std::unique_ptr<SoftSphere> sphere = makeSphere(config);
-  ASSERT_EQ(sphere->buildError, nullptr);
+  const std::unique_ptr<SoftSphere> sphere = makeSphere(config).ball;
+  ASSERT_NE(sphere, nullptr);
   for (int i = 0; i < 3; ++i) {
     drawFrame(*sphere);  // shaders built, the heap grown to what a frame needs
   }

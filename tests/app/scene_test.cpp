@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "core/input.h"
 #include "app/scene.h"
+#include "core/input.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/support/data_dir.h"
 #include "tests/support/feedback.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/memory_log.h"
 #include "world/ground_field.h"
 #include "world/light.h"
 
@@ -25,15 +27,15 @@ namespace {
 class SceneTest : public ::testing::Test {
  protected:
   quivel_test::DataDir data{QUIVEL_DATA_DIR};
-  bool active = false;
-  Scene scene{&active};
+  const quivel_test::MemoryLog log;  // every start-up line of the scene
+  Scene scene;
   InputState& input = scene.input;
 
   void SetUp() override { quivel_test::openWindowOnce(); }
-  void TearDown() override { reshape(kWindowWidth, kWindowHeight); }
+  void TearDown() override { reshape(ShellState{}, kWindowWidth, kWindowHeight); }
 
   void initScene() {
-    ASSERT_TRUE(scene.init()) << SDL_GetError();
+    ASSERT_TRUE(scene.init(log.file())) << SDL_GetError();
     ASSERT_NE(scene.sphere, nullptr);
   }
 
@@ -51,7 +53,6 @@ void expectVector(const Vector3& v, float x, float y, float z, const char* what)
 
 TEST_F(SceneTest, InitPlacesEveryObject) {
   initScene();
-  EXPECT_TRUE(active);
 
   // At (20, 35, 75), 28 degrees nose down.
   expectVector(scene.camera->position(), 20.0f, 35.0f, 75.0f, "camera position");
@@ -80,6 +81,48 @@ TEST_F(SceneTest, InitPlacesEveryObject) {
   EXPECT_EQ(input.steerables[0], static_cast<Transform*>(scene.sphere.get()));
   EXPECT_EQ(input.steerables[1], static_cast<Transform*>(scene.camera.get()));
   EXPECT_EQ(input.steeredIndex, 0);
+}
+
+// Every start-up line reaches the stream init was given, in the order the
+// objects are built.
+TEST_F(SceneTest, InitWritesTheWholeStartUpLogToItsStream) {
+  initScene();
+  const std::string text = log.text();
+  ASSERT_EQ(text.rfind(kBanner, 0), 0u) << text;
+  const char* const inOrder[] = {"\nseed = ",
+                                 "\nReading quivel.cfg...\nNZ = 10\n",
+                                 "\nSkybox init...finished\n",
+                                 "\nlight 16385 init...finished\nexplosion.obj init...finished\n",
+                                 "\nlight 16384 init...finished\nexplosion.obj init...finished\n",
+                                 "\nSphere init..."};
+  size_t at = 0;
+  for (const char* line : inOrder) {
+    const size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "no \"" << line + 1 << "\" after byte " << at << ":\n"
+                                        << text;
+    at = found + 1;
+  }
+  EXPECT_EQ(text.substr(text.size() - 9), "finished\n");
+}
+
+// A ball given to the scene is the one it keeps: no file is read (a
+// quivel.cfg that init would refuse is not looked at) and no other ball built.
+TEST_F(SceneTest, InitWithBallKeepsTheBallAndReadsNoFile) {
+  data.write("quivel.cfg", "NZ 0\n");
+  SphereConfig config;
+  config.nz = 6;
+  config.nxy = 8;
+  std::unique_ptr<SoftSphere> ball = makeSphere(config).ball;
+  const SoftSphere* given = ball.get();
+  ASSERT_TRUE(scene.initWithBall(log.file(), std::move(ball)));
+  EXPECT_EQ(scene.sphere.get(), given);
+  EXPECT_EQ(input.steerables[0], static_cast<Transform*>(scene.sphere.get()));
+  EXPECT_EQ(input.steerables[1], static_cast<Transform*>(scene.camera.get()));
+  const std::string text = log.text();
+  EXPECT_EQ(text.find("Reading"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Sphere init"), std::string::npos) << text;
+  EXPECT_NE(text.find("light 16384 init...finished\n"), std::string::npos) << text;
+  ASSERT_NE(scene.starField, nullptr);  // the surroundings stand as for init
 }
 
 TEST_F(SceneTest, SurfaceIsDrawnLitFromBothSides) {
@@ -159,7 +202,7 @@ class SceneFailureTest : public SceneTest, public ::testing::WithParamInterface<
 TEST_P(SceneFailureTest, LatticeThatCannotBeBuiltFailsInit) {
   data.write("quivel.cfg", GetParam().config);
   SDL_ClearError();
-  EXPECT_FALSE(scene.init());
+  EXPECT_FALSE(scene.init(log.file()));
   const std::string reason = SDL_GetError();
   EXPECT_NE(reason.find(GetParam().reasonWord), std::string::npos) << reason;
   EXPECT_EQ(scene.sphere, nullptr);

@@ -1,14 +1,15 @@
-// The loop as a second program uses it: startShell with its own caption, then
-// runLoopPass with hooks, against the real window, scene and event queue.
+// The loop as a second program uses it: a Shell started with its own
+// caption, then runLoopPass with hooks, against the real window, scene and
+// event queue.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/input.h"
 #include "app/scene.h"
 #include "app/shell.h"
+#include "core/input.h"
 #include "sim/soft_sphere.h"
 #include "tests/support/data_dir.h"
 
@@ -63,29 +64,26 @@ void pushKey(SDLKey sym, bool down) {
   ASSERT_EQ(SDL_PushEvent(&e), 0) << SDL_GetError();
 }
 
+// A shell of the test's own, started in a copy of data/ (ctest runs each
+// case in a process of its own; run together, each starts afresh).
 class ShellLoopTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static quivel_test::DataDir data(QUIVEL_DATA_DIR);  // for the whole process
-    startShell(kOtherCaption);
-  }
-
   void SetUp() override {
+    ASSERT_TRUE(shell.start(kOtherCaption)) << SDL_GetError();
     SDL_Event drained;
     while (SDL_PollEvent(&drained)) {
     }
-    shell.active = true;
-    shell.lastTick = SDL_GetTicks();  // no tick due unless a test asks for one
-    shellScene.input.moveVelocity = Vector3();
-    shellScene.input.steeredIndex = 0;
+    shell.window.lastTick = SDL_GetTicks();  // no tick due unless a test asks for one
   }
 
-  static void makeTickDue() { shell.lastTick = SDL_GetTicks() - 2 * kTickIntervalMs; }
+  void makeTickDue() { shell.window.lastTick = SDL_GetTicks() - 2 * kTickIntervalMs; }
 
+  quivel_test::DataDir data{QUIVEL_DATA_DIR};
+  Shell shell{stderr};
   Recorder recorder;
 };
 
-TEST_F(ShellLoopTest, StartShellOpensTheWindowWithTheGivenCaption) {
+TEST_F(ShellLoopTest, StartOpensTheWindowWithTheGivenCaptionAndGoesActive) {
   char* title = nullptr;
   char* icon = nullptr;
   SDL_WM_GetCaption(&title, &icon);
@@ -95,21 +93,22 @@ TEST_F(ShellLoopTest, StartShellOpensTheWindowWithTheGivenCaption) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->w, kWindowWidth);
   EXPECT_EQ(screen->h, kWindowHeight);
-  ASSERT_NE(shellScene.sphere, nullptr);  // the scene was assembled
-  EXPECT_EQ(shellScene.input.steerables[0], static_cast<Transform*>(shellScene.sphere.get()));
-  EXPECT_EQ(shellScene.input.steerables[1], static_cast<Transform*>(shellScene.camera.get()));
+  EXPECT_TRUE(shell.window.active);        // the loop's first pass ticks
+  ASSERT_NE(shell.scene.sphere, nullptr);  // the scene was assembled
+  EXPECT_EQ(shell.scene.input.steerables[0], static_cast<Transform*>(shell.scene.sphere.get()));
+  EXPECT_EQ(shell.scene.input.steerables[1], static_cast<Transform*>(shell.scene.camera.get()));
 }
 
 // A key the hook takes never reaches quivel's table; one it leaves passes
 // through the table.
 TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
-  SoftSphere& sphere = *shellScene.sphere;
+  SoftSphere& sphere = *shell.scene.sphere;
   const bool springs = sphere.showSprings;
   recorder.takeKey = Key::Digit3;
   const LoopHooks hooks = recorder.hooks();
 
   pushKey(SDLK_3, true);
-  runLoopPass(hooks);
+  shell.runLoopPass(hooks);
   EXPECT_EQ(sphere.showSprings, springs);
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before"}));
 
@@ -117,9 +116,9 @@ TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
   recorder.takeKey = Key::Other;
   pushKey(SDLK_3, true);
   pushKey(SDLK_KP8, true);
-  runLoopPass(hooks);
+  shell.runLoopPass(hooks);
   EXPECT_NE(sphere.showSprings, springs);
-  EXPECT_FLOAT_EQ(shellScene.input.moveVelocity.y, 1.4f);
+  EXPECT_FLOAT_EQ(shell.scene.input.moveVelocity.y, 1.4f);
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before", "before"}));
   sphere.showSprings = springs;
 }
@@ -129,26 +128,26 @@ TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
 // over the scene, and the pace kept, but the scene does not move. Without
 // the hook the same pass steers the sphere.
 TEST_F(ShellLoopTest, UpdateHookRunsInPlaceOfTheScenesUpdate) {
-  Transform& pose = *shellScene.sphere;
+  Transform& pose = *shell.scene.sphere;
   pose.steer(0, 0, 0, 0.0f, 0.0f, 0.0f);
   const float y = pose.position().y;
-  shellScene.input.moveVelocity.y = 1.4f;  // keypad 8 held
+  shell.scene.input.moveVelocity.y = 1.4f;  // keypad 8 held
   LoopHooks hooks = recorder.hooks();
 
   makeTickDue();
   const Uint32 before = SDL_GetTicks();
-  runLoopPass(hooks);
+  shell.runLoopPass(hooks);
   const Uint32 after = SDL_GetTicks();
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"update 0 0", "overlay"}));
   EXPECT_TRUE(recorder.sceneUnderOverlay);
   EXPECT_FLOAT_EQ(pose.position().y, y);
-  EXPECT_GE(shell.lastTick, before);  // the pace counts from this tick
-  EXPECT_LE(shell.lastTick, after);
+  EXPECT_GE(shell.window.lastTick, before);  // the pace counts from this tick
+  EXPECT_LE(shell.window.lastTick, after);
 
   recorder.calls.clear();
   hooks.update = nullptr;
   makeTickDue();
-  runLoopPass(hooks);
+  shell.runLoopPass(hooks);
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"overlay"}));
   EXPECT_FLOAT_EQ(pose.position().y, y + 1.4f);  // the step, then the steer
 }
@@ -160,29 +159,29 @@ TEST_F(ShellLoopTest, DeclinedFramesAreSkippedUntilTheWindowIsExposed) {
   LoopHooks hooks = recorder.hooks();
   hooks.frameWanted = Recorder::frameWanted;
   makeTickDue();
-  runLoopPass(hooks);  // draws if the window still owes a picture
+  shell.runLoopPass(hooks);  // draws if the window still owes a picture
   const std::vector<std::string> skipped{"update 0 0", "wanted"};
   const std::vector<std::string> drawn{"update 0 0", "wanted", "overlay"};
 
   recorder.calls.clear();
   makeTickDue();
   const Uint32 before = SDL_GetTicks();
-  runLoopPass(hooks);
+  shell.runLoopPass(hooks);
   EXPECT_EQ(recorder.calls, skipped);
-  EXPECT_GE(shell.lastTick, before);  // the pace counts from this tick
+  EXPECT_GE(shell.window.lastTick, before);  // the pace counts from this tick
 
   SDL_Event expose{};
   expose.type = SDL_VIDEOEXPOSE;
   ASSERT_EQ(SDL_PushEvent(&expose), 0) << SDL_GetError();
   recorder.calls.clear();
   makeTickDue();
-  runLoopPass(hooks);
+  shell.runLoopPass(hooks);
   EXPECT_EQ(recorder.calls, drawn);
   EXPECT_TRUE(recorder.sceneUnderOverlay);
 
   recorder.calls.clear();
   makeTickDue();
-  runLoopPass(hooks);
+  shell.runLoopPass(hooks);
   EXPECT_EQ(recorder.calls, skipped);
 }
 
@@ -194,19 +193,44 @@ TEST_F(ShellLoopTest, InactivePassRunsNoTick) {
   e.active.gain = 0;
   ASSERT_EQ(SDL_PushEvent(&e), 0);
   makeTickDue();
-  runLoopPass(recorder.hooks());
-  EXPECT_FALSE(shell.active);
+  shell.runLoopPass(recorder.hooks());
+  EXPECT_FALSE(shell.window.active);
   EXPECT_TRUE(recorder.calls.empty());
 }
 
 // Escape goes through the whole path: the table asks for quit and the shell
-// queues SDL_QUIT for the next pass (which ends the process with status 0:
-// the end-to-end cases e2e.escape and e2e.sigterm check that).
+// queues SDL_QUIT for the next pass (the end-to-end cases e2e.escape and
+// e2e.sigterm check the program's status).
 TEST_F(ShellLoopTest, EscapeQueuesAQuitEvent) {
-  handleInput(shellScene.input, keyEvent(Key::Escape, true), *shellScene.sphere);
+  shell.handleInput(keyEvent(Key::Escape, true));
   SDL_Event e;
   ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_ALLEVENTS), 1);
   EXPECT_EQ(e.type, SDL_QUIT);
+  EXPECT_FALSE(shell.ended());
+}
+
+// The pass that takes SDL_QUIT calls the quit hook and ends the loop with
+// status 0, handling nothing after it: no later event, no tick.
+TEST_F(ShellLoopTest, QuitEndsTheLoopWithStatus0) {
+  struct QuitSeen {
+    int calls = 0;
+    static void quit(void* context) { ++static_cast<QuitSeen*>(context)->calls; }
+  } seen;
+  LoopHooks hooks;
+  hooks.context = &seen;
+  hooks.quit = QuitSeen::quit;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 0);
+  pushKey(SDLK_KP8, true);
+  makeTickDue();
+  EXPECT_FALSE(shell.runLoopPass(hooks));
+  EXPECT_TRUE(shell.ended());
+  EXPECT_EQ(shell.exitStatus(), 0);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_FLOAT_EQ(shell.scene.input.moveVelocity.y, 0.0f);  // the key after the quit never ran
+  EXPECT_EQ(shell.runLoop(hooks), 0);                       // an ended loop runs no further pass
+  EXPECT_EQ(seen.calls, 1);
 }
 
 }  // namespace

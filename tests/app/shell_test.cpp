@@ -6,10 +6,11 @@
 #include <cmath>
 #include <string>
 
+#include "app/shell.h"
 #include "core/input.h"
 #include "core/input_event.h"
-#include "app/shell.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/memory_log.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ TEST(EchoArgumentsTest, EchoesEveryArgumentAndAnswersVersionOnly) {
   char a3[] = "--version";
   char a4[] = "x";
   char* argv[] = {a0, a1, a2, a3, a4};
-  ::testing::internal::CaptureStderr();
-  echoArguments(5, argv);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+  const quivel_test::MemoryLog log;
+  echoArguments(log.file(), 5, argv);
+  EXPECT_EQ(log.text(),
             "0/4 --version\n1/4 --VERSION\n2/4 --versions\n3/4 --version\n"
             "Brannocs SDL OpenGL Spring System Test Version 0.1500004/4 x\n");
 }
@@ -85,27 +86,36 @@ TEST(ActiveAfterTest, OnlyTheAppActiveBitCounts) {
   EXPECT_FALSE(activeAfter(false, activeEvent(SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS, 1)));
 }
 
-// Without SDL's event queue the push is refused: the message, then status 1.
-TEST(RequestQuitDeathTest, RefusedQuitEndsWithStatus1) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child without this process's SDL
-  EXPECT_EXIT(requestQuit(), ::testing::ExitedWithCode(1), "^SDL_QUIT event can't be pushed: ");
+// The shell's refusals before SDL runs: each writes one line to the shell's
+// log, none to the error stream. Without SDL's event queue the quit is
+// refused and ends the loop with status 1; without a video surface the
+// toggle is refused and the program goes on.
+TEST(ShellRefusalTest, RefusedQuitEndsTheLoopWithStatus1) {
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "SDL's queue would take the event";
+  const quivel_test::MemoryLog log;
+  Shell shell(log.file());
+  shell.performInputAction(InputAction::Quit);
+  EXPECT_EQ(log.text().rfind("SDL_QUIT event can't be pushed: ", 0), 0u) << log.text();
+  EXPECT_TRUE(shell.ended());
+  EXPECT_EQ(shell.exitStatus(), 1);
+  EXPECT_FALSE(shell.runLoopPass(LoopHooks{}));  // nothing of the loop runs after it
 }
 
-// Without a video surface the toggle is refused: one line, and the program
-// goes on.
-TEST(ToggleFullScreenTest, RefusalIsLoggedAndChangesNothing) {
-  ::testing::internal::CaptureStderr();
-  toggleFullScreen();
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(log.rfind("Unable to toggle fullscreen: ", 0), 0u) << log;
-  EXPECT_EQ(log.back(), '\n');
-  EXPECT_EQ(log.find('\n'), log.size() - 1);  // exactly one line
+TEST(ShellRefusalTest, RefusedFullScreenIsLoggedAndChangesNothing) {
+  const quivel_test::MemoryLog log;
+  Shell shell(log.file());
+  shell.performInputAction(InputAction::ToggleFullScreen);
+  const std::string text = log.text();
+  EXPECT_EQ(text.rfind("Unable to toggle fullscreen: ", 0), 0u) << text;
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find('\n'), text.size() - 1);  // exactly one line
+  EXPECT_FALSE(shell.ended());
 }
 
 class ShellWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { quivel_test::openWindowOnce(); }
-  void TearDown() override { reshape(kWindowWidth, kWindowHeight); }
+  void TearDown() override { reshape(ShellState{}, kWindowWidth, kWindowHeight); }
 
   static void projection(float m[16]) { glGetFloatv(GL_PROJECTION_MATRIX, m); }
 };
@@ -150,19 +160,22 @@ TEST_F(ShellWindowTest, InitGLSetsTheFixedState) {
 struct ReshapeCase {
   int width;
   int height;
-  double aspect;  // the aspect the projection must show
+  double aspect;              // the aspect the projection must show
+  float fieldOfView = 45.0f;  // the window's, in degrees
 };
 
 void PrintTo(const ReshapeCase& c, std::ostream* os) {
-  *os << c.width << "x" << c.height;
+  *os << c.width << "x" << c.height << " at " << c.fieldOfView << " degrees";
 }
 
 class ReshapeTest : public ShellWindowTest, public ::testing::WithParamInterface<ReshapeCase> {};
 
-// gluPerspective(45, aspect, 1, 1e7): m[5] = cot(22.5 degrees), m[0] = m[5] / aspect.
+// gluPerspective(fov, aspect, 1, 1e7): m[5] = cot(fov / 2), m[0] = m[5] / aspect.
 TEST_P(ReshapeTest, ViewportProjectionAndStack) {
   const ReshapeCase& c = GetParam();
-  reshape(c.width, c.height);
+  ShellState window;
+  window.fieldOfView = c.fieldOfView;
+  reshape(window, c.width, c.height);
 
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
@@ -173,7 +186,7 @@ TEST_P(ReshapeTest, ViewportProjectionAndStack) {
 
   float m[16];
   projection(m);
-  const double f = 1.0 / std::tan(22.5 * 3.14159265358979 / 180.0);
+  const double f = 1.0 / std::tan(c.fieldOfView / 2.0 * 3.14159265358979 / 180.0);
   for (float v : m) {
     ASSERT_TRUE(std::isfinite(v));
   }
@@ -195,11 +208,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ReshapeTest,
                          ::testing::Values(ReshapeCase{800, 600, 800.0 / 600.0},
                                            ReshapeCase{1024, 768, 1024.0 / 768.0},
                                            ReshapeCase{300, 900, 300.0 / 900.0},
-                                           ReshapeCase{640, 0, 640.0}));  // height 0 counts as 1
+                                           ReshapeCase{640, 0, 640.0},  // height 0 counts as 1
+                                           ReshapeCase{800, 600, 800.0 / 600.0, 60.0f}));
 
 TEST_F(ShellWindowTest, RepeatedReshapeKeepsTheStackDepth) {
   for (int i = 0; i < 5; ++i) {
-    reshape(1024, 768);
+    reshape(ShellState{}, 1024, 768);
   }
   EXPECT_EQ(quivel_test::modelviewDepth(), 2);
   // A frame pushes and pops its own matrix above the two.

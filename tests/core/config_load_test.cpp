@@ -32,45 +32,6 @@ std::string logged(const SphereConfig& config) {
   return log.text();
 }
 
-// Sends file descriptor 2 to a temporary file until text() is called.
-class StderrCapture {
- public:
-  StderrCapture() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    file_ = std::tmpfile();
-    dup2(fileno(file_), STDERR_FILENO);
-  }
-  ~StderrCapture() {
-    restore();
-    if (file_ != nullptr)
-      std::fclose(file_);
-  }
-
-  std::string text() {
-    restore();
-    std::rewind(file_);
-    std::string result;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
-      result.append(buffer, n);
-    return result;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0)
-      return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-  int saved_ = -1;
-  std::FILE* file_ = nullptr;
-};
-
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -98,10 +59,11 @@ TEST(ConfigLog, EveryLineShowsItsOwnField) {
             "MAXLENGTHFACTOR = 3.750000\nstretchedToMaxMode = 1\nDRAG = 0.875000\n\n");
 }
 
+// The readers take no log: whatever they find, the error stream stays quiet.
 TEST(ConfigReaderOutput, ReadingWritesNothing) {
-  StderrCapture capture;
+  testing::internal::CaptureStderr();
   readText("junk KS abc\nNZ\n" + std::string(500, 'x') + "\nks 3\n");
-  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // Runs each test in a fresh directory of its own, as the program's working
@@ -119,12 +81,12 @@ class LoadConfig : public testing::Test {
 };
 
 TEST_F(LoadConfig, MissingFileGivesTheDefaultsAndSaysWhy) {
-  StderrCapture capture;
-  const SphereConfig config = loadConfig();
-  EXPECT_EQ(capture.text(), std::string("Reading quivel.cfg...\n"
-                                        "quivel.cfg could not be opened (No such file or "
-                                        "directory): using the defaults\n") +
-                                kDefaultBlock);
+  const quivel_test::MemoryLog log;
+  const SphereConfig config = loadConfig(log.file());
+  EXPECT_EQ(log.text(), std::string("Reading quivel.cfg...\n"
+                                    "quivel.cfg could not be opened (No such file or "
+                                    "directory): using the defaults\n") +
+                            kDefaultBlock);
   EXPECT_EQ(config, SphereConfig());
 }
 
@@ -141,12 +103,12 @@ class LoadConfigNotAFile : public LoadConfig, public testing::WithParamInterface
 
 TEST_P(LoadConfigNotAFile, GivesTheDefaultsAndSaysWhy) {
   ASSERT_EQ(std::system(GetParam().make), 0);
-  StderrCapture capture;
-  const SphereConfig config = loadConfig();
+  const quivel_test::MemoryLog log;
+  const SphereConfig config = loadConfig(log.file());
   std::system("rm -rf quivel.cfg loop");
-  EXPECT_EQ(capture.text(), std::string("Reading quivel.cfg...\n"
-                                        "quivel.cfg could not be opened (") +
-                                GetParam().reason + "): using the defaults\n" + kDefaultBlock);
+  EXPECT_EQ(log.text(), std::string("Reading quivel.cfg...\n"
+                                    "quivel.cfg could not be opened (") +
+                            GetParam().reason + "): using the defaults\n" + kDefaultBlock);
   EXPECT_EQ(config, SphereConfig());
 }
 
@@ -179,10 +141,11 @@ TEST_P(ReadConfigFile, GivesTheSettingsOrOneLineWhyNot) {
   if (c.make != nullptr) {
     ASSERT_EQ(std::system(c.make), 0);
   }
-  StderrCapture capture;
+  testing::internal::CaptureStderr();
   const ConfigFile file = readConfigFile("quivel.cfg");
+  const std::string written = testing::internal::GetCapturedStderr();
   std::system("rm -rf quivel.cfg");
-  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(written, "");
   EXPECT_EQ(file.fault, c.fault);
   EXPECT_EQ(file.ok(), c.fault == ConfigFile::Fault::kNone);
   EXPECT_EQ(file.why, c.why);
@@ -208,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LoadConfig, ReadsTheFileInTheWorkingDirectoryAndLogsIt) {
   writeConfigFile("# a smaller ball\nNZ 12\nNXY 8\nKD 0.25 more damping\nDRAG 0.5");
-  StderrCapture capture;
-  const SphereConfig config = loadConfig();
-  EXPECT_EQ(capture.text(),
+  const quivel_test::MemoryLog log;
+  const SphereConfig config = loadConfig(log.file());
+  EXPECT_EQ(log.text(),
             "Reading quivel.cfg...\n"
             "NZ = 12\nNXY = 8\nFORCEDAMP = 100.000000\nKS = 0.150000\nKD = 0.250000\n"
             "MAXLENGTHFACTOR = 4.000000\nstretchedToMaxMode = 2\nDRAG = 0.500000\n\n");
@@ -224,32 +187,32 @@ TEST_F(LoadConfig, ReadsTheFileInTheWorkingDirectoryAndLogsIt) {
 
 TEST_F(LoadConfig, EmptyFileLogsTheDefaultsWithoutComplaint) {
   writeConfigFile("");
-  StderrCapture capture;
-  EXPECT_EQ(loadConfig(), SphereConfig());
-  EXPECT_EQ(capture.text(), std::string("Reading quivel.cfg...\n") + kDefaultBlock);
+  const quivel_test::MemoryLog log;
+  EXPECT_EQ(loadConfig(log.file()), SphereConfig());
+  EXPECT_EQ(log.text(), std::string("Reading quivel.cfg...\n") + kDefaultBlock);
 }
 
 // The scene stops with the reader's problem; the log block still shows what
 // the fields hold, which is not the value refused.
 TEST_F(LoadConfig, HandsOnAValuePastTheIntRange) {
   writeConfigFile("NZ 4294967306\nNXY 6\n");
-  StderrCapture capture;
+  const quivel_test::MemoryLog log;
   std::string problem;
-  const SphereConfig config = loadConfig(&problem);
+  const SphereConfig config = loadConfig(log.file(), &problem);
   EXPECT_EQ(problem, "NZ 4294967306 is outside the range of an int (-2147483648 to 2147483647)");
   EXPECT_EQ(config.nz, 10);
   EXPECT_EQ(config.nxy, 6);
-  EXPECT_EQ(capture.text().find("could not"), std::string::npos);
+  EXPECT_EQ(log.text().find("could not"), std::string::npos);
 }
 
 // The reader runs once at start-up and the file stays closed after it: the
 // lowest free descriptor is the same before and after.
 TEST_F(LoadConfig, ClosesTheFile) {
   writeConfigFile("NZ 4\n");
-  StderrCapture capture;
+  const quivel_test::MemoryLog log;
   const int before = dup(STDIN_FILENO);
   close(before);
-  loadConfig();
+  loadConfig(log.file());
   const int after = dup(STDIN_FILENO);
   close(after);
   EXPECT_EQ(after, before);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/input.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -208,7 +210,8 @@ std::vector<Case> cases() {
 class InputTest : public ::testing::Test {
  protected:
   // The smallest lattice that has every kind of spring and a surface.
-  SoftSphere sphere{SphereConfig{3, 4}, kSceneCentre};
+  std::unique_ptr<SoftSphere> ball = makeSphere(SphereConfig{3, 4}).ball;
+  SoftSphere& sphere = *ball;
   Transform camera;
   InputState state;
 

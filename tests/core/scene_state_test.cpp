@@ -1,6 +1,7 @@
 // The scene's state without a window: the tick, and the one call that
 // replaces the ball.
 #include "core/scene_state.h"
+#include "sim/sphere_build.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ class SceneStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scene.createCamera();
-    scene.replaceSphere(makeSphere(smallConfig()));
+    scene.replaceSphere(makeSphere(smallConfig()).ball);
   }
   SceneState scene;
 };
@@ -64,7 +65,7 @@ TEST_F(SceneStateTest, ReplacingTheBallReRegistersItAndKeepsItsViews) {
   old.showBox = true;
   scene.input.moveVelocity.y = 1.4f;
 
-  std::unique_ptr<SoftSphere> fresh = makeSphere(smallConfig(6, 7));
+  std::unique_ptr<SoftSphere> fresh = makeSphere(smallConfig(6, 7)).ball;
   SoftSphere* ball = fresh.get();
   ASSERT_TRUE(ball->showSurface);  // a fresh ball's own views
   scene.replaceSphere(std::move(fresh));
@@ -85,7 +86,7 @@ TEST_F(SceneStateTest, ReplacingTheBallReRegistersItAndKeepsItsViews) {
 // The first ball has nothing to inherit: it keeps its own views.
 TEST(SceneStateFirstBall, KeepsItsOwnViews) {
   SceneState scene;
-  scene.replaceSphere(makeSphere(smallConfig()));
+  scene.replaceSphere(makeSphere(smallConfig()).ball);
   EXPECT_TRUE(scene.sphere->showSurface);
   EXPECT_FALSE(scene.sphere->showSprings);
   EXPECT_EQ(scene.input.steerables[0], static_cast<Transform*>(scene.sphere.get()));

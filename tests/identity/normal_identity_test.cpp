@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -38,7 +39,7 @@ class NormalIdentityTest : public quivel_test::GlContextTest,
 
 TEST_P(NormalIdentityTest, SurfaceLeavesVector3sNormalBitForBit) {
   const Lattice l = GetParam();
-  auto sphere = makeSphere(SphereConfig{l.nz, l.nxy});
+  auto sphere = makeSphere(SphereConfig{l.nz, l.nxy}).ball;
   std::uint32_t state = 7;
   for (int i = 0; i < sphere->massCount; ++i) {
     Vector3& p = sphere->masses[i].position;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace identity {
 
@@ -67,7 +68,7 @@ inline std::unique_ptr<SoftSphere> shakenSphere(const Case& c) {
   SphereConfig config{c.lattice.nz, c.lattice.nxy};
   config.maxLengthFactor = c.lattice.maxLengthFactor;
   config.stretchedToMaxMode = c.stretchedToMaxMode;
-  auto sphere = makeSphere(config);
+  auto sphere = makeSphere(config).ball;
   Shaker shaker{12345u};
   for (int i = 0; i < sphere->massCount; ++i) {
     Mass& m = sphere->masses[i];

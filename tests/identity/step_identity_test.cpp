@@ -36,8 +36,8 @@ TEST_P(StepIdentityTest, EveryFloatMatchesTheStraightforwardStepFor500Ticks) {
   const Case& c = GetParam();
   auto ref = shakenSphere(c);
   auto fast = shakenSphere(c);
-  ASSERT_EQ(ref->buildError, nullptr);
-  ASSERT_EQ(fast->buildError, nullptr);
+  ASSERT_NE(ref, nullptr);
+  ASSERT_NE(fast, nullptr);
   ASSERT_EQ(firstDifference(*ref, *fast), "") << "the two spheres must start alike";
 
   long tornSprings = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 #include "sim/threaded_step.h"
 #include "sphere_pair.h"
@@ -60,7 +61,7 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
   const ThreadedCase& c = GetParam();
   auto ref = shakenSphere(c.sphere);
   auto threaded = shakenSphere(c.sphere);
-  ASSERT_EQ(ref->buildError, nullptr);
+  ASSERT_NE(ref, nullptr);
   ASSERT_EQ(firstDifference(*ref, *threaded), "") << "the two spheres must start alike";
   WorkerTeam team(c.threads);
   ThreadedStep stepper(*threaded, team);
@@ -104,19 +105,5 @@ std::vector<ThreadedCase> threadedCases() {
 
 INSTANTIATE_TEST_SUITE_P(AllModesAndThreads, ThreadedStepIdentityTest,
                          testing::ValuesIn(threadedCases()), threadedName);
-
-// A ball that is not built has nothing to step: the threaded step, like the
-// plain one, only returns the pose to the identity.
-TEST(ThreadedStepTest, AnUnbuiltBallOnlyForgetsItsSteering) {
-  SphereConfig config;
-  config.nz = 0;
-  auto sphere = makeSphere(config);
-  ASSERT_NE(sphere->buildError, nullptr);
-  WorkerTeam team(4);
-  ThreadedStep stepper(*sphere, team);
-  sphere->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
-  stepper.step();
-  EXPECT_EQ(sphere->position().y, 0.0f);
-}
 
 }  // namespace

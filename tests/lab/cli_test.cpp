@@ -24,6 +24,7 @@
 #include "lab/lab_options.h"
 #include "lab_binary.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ const StatusCase kStatusCases[] = {
      "lab.cfg: NXY -4294967286 is outside the range of an int"},
     {"RingsFarPastIntRange", "NZ 99999999999\n", "--strict", 1, "",
      "lab.cfg: NZ 99999999999 is outside the range of an int"},
-    {"PlotIntoMissingFolder", kShipped, "--plot /nonexistent-folder/p.png", 1, "verdict", "p.png"},
+    {"PlotIntoMissingFolder", kShipped, "--plot /nonexistent-folder/p.png", 1, "",
+     "cannot write plot /nonexistent-folder/p.png: its folder /nonexistent-folder: No such file"},
     {"UnknownOption", kShipped, "--fast", 2, "", "unknown option --fast"},
     {"TicksNotANumber", kShipped, "--ticks many", 2, "", "--ticks wants a whole number"},
 };
@@ -307,7 +309,8 @@ TEST_F(LabBinaryTest, CsvRowsAreTheStepsOwnState) {
   SphereConfig config{4, 6};
   config.maxLengthFactor = 1.005f;
   config.stretchedToMaxMode = 0;
-  SoftSphere sphere(config, kSceneCentre);
+  const std::unique_ptr<SoftSphere> ball = makeSphere(config).ball;
+  SoftSphere& sphere = *ball;
   int rows = 0, overStretchedRows = 0;
   for (int tick = 1; tick <= 46; ++tick) {
     sphere.step();

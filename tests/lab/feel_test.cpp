@@ -13,6 +13,7 @@
 #include "lab/push_run.h"
 #include "lab/stability.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(LabFeelMetricsTest, RunEndingAboveTheLineOrWithNaNsHasNotSettled) {
   // Ends at tick 60, where the energy is still e^-2.5 of its peak.
   EXPECT_FALSE(measureFeel(syntheticRun(60), 0.5, 0.075, 0.09, 0.95).settled);
   PushRun blown = syntheticRun(400);
-  blown.ticks[300].finite = false;
+  blown.ticks[300].fault = TickFault::kNotFinite;
   blown.ticks[300].kinetic = NAN;
   const FeelMetrics f = measureFeel(blown, 0.5, 0.075, 0.09, 0.95);
   EXPECT_FALSE(f.settled);
@@ -78,7 +79,7 @@ TEST_P(LabPeriodTest, MeasuredPeriodMatchesTheExcitedModesRoots) {
   config.kd = s.kd;
   config.drag = s.drag;
   SceneState scene;
-  scene.replaceSphere(makeSphere(config));
+  scene.replaceSphere(makeSphere(config).ball);
   const SoftSphere& sphere = *scene.sphere;
   const LatticeModes modes(sphere);
   const double ks = sphere.springs[0].ks, kd = sphere.springs[0].kd;

@@ -11,11 +11,12 @@
 
 #include "lab/cyclic_modes.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
 std::unique_ptr<SoftSphere> buildSphere(int nz, int nxy) {
-  return makeSphere(SphereConfig{nz, nxy});
+  return makeSphere(SphereConfig{nz, nxy}).ball;
 }
 
 // Largest eigenvalue of a dense symmetric matrix by cyclic Jacobi rotations.
@@ -101,7 +102,7 @@ class LabLargestModeTest : public ::testing::TestWithParam<LatticeSize> {};
 
 TEST_P(LabLargestModeTest, LanczosMatchesDenseEigenSolve) {
   const auto sphere = buildSphere(GetParam().nz, GetParam().nxy);
-  ASSERT_EQ(sphere->buildError, nullptr);
+  ASSERT_NE(sphere, nullptr);
   const LatticeModes modes(*sphere);
   const double expected = denseModeValue(*sphere);
   EXPECT_GT(expected, 0.0);

@@ -3,6 +3,7 @@
 // -j and for merged shards, a SIGINT and --resume, and the refusals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,15 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// The cells a map's CSV holds: its lines but the comments and the header.
+std::size_t cellRows(const std::string& text) {
+  std::size_t n = 0;
+  for (const std::string& line : lines(text)) {
+    n += !line.empty() && line[0] != '#';
+  }
+  return n > 0 ? n - 1 : 0;
+}
+
 std::vector<std::string> fields(const std::string& row) {
   std::vector<std::string> out;
   std::istringstream in(row + ",");
@@ -61,15 +71,17 @@ TEST_F(MapBinaryTest, CellsFollowTheRuleAndEqualSingleRuns) {
   const Outcome map = run("--map KS=0.1:0.2:3 KD=0.05:0.45:5 --ticks 300 -j 2 --csv '" +
                           path("map.csv") + "' '" + kShippedConfig + "'");
   ASSERT_EQ(map.status, 0) << map.err;
-  const std::vector<std::string> rows = lines(readFile(path("map.csv")));
-  ASSERT_EQ(rows.size(), 2u + 15u);
+  std::vector<std::string> rows = lines(readFile(path("map.csv")));
+  ASSERT_EQ(rows.size(), 2u + 15u + 1u);
+  EXPECT_EQ(rows.back().compare(0, 11, "# checksum "), 0) << rows.back();
+  rows.pop_back();
   EXPECT_EQ(rows[1],
             "ks,kd,verdict,reason,run,largest_mode_per_tick,settle_tick,swings,max_stretch,"
-            "stiffness_ratio,damping_ratio");
+            "stiffness_ratio,damping_ratio,masses,springs,c_max");
   for (std::size_t r = 2; r < rows.size(); ++r) {
     SCOPED_TRACE(rows[r]);
     const std::vector<std::string> f = fields(rows[r]);
-    ASSERT_EQ(f.size(), 11u);
+    ASSERT_EQ(f.size(), 14u);
     const double ks = std::stod(f[0]), kd = std::stod(f[1]);
     const char* ruled = kd <= lowestKd(ks) ? "stiffness" : kd >= highestKd(ks) ? "damping" : "";
     EXPECT_EQ(f[3], ruled);
@@ -96,6 +108,9 @@ TEST_F(MapBinaryTest, CellsFollowTheRuleAndEqualSingleRuns) {
     }
     EXPECT_EQ(std::stod(f[9]), s["stiffness"]["ratio"].get<double>());
     EXPECT_EQ(std::stod(f[10]), s["damping"]["ratio"].get<double>());
+    EXPECT_EQ(f[11], j["lattice"]["masses"].dump());
+    EXPECT_EQ(f[12], j["lattice"]["springs"].dump());
+    EXPECT_EQ(std::stod(f[13]), s["c_max"].get<double>());
   }
 }
 
@@ -118,7 +133,7 @@ TEST_F(MapBinaryTest, SameFilesForAnyThreadCountAndForMergedShards) {
   ASSERT_EQ(merged.status, 0) << merged.err;
 
   const std::string csv = readFile(path("one.csv")), png = readFile(path("one.png"));
-  EXPECT_EQ(lines(csv).size(), 2u + 16u);
+  EXPECT_EQ(lines(csv).size(), 2u + 16u + 1u);
   EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
   EXPECT_EQ(nlohmann::json::parse(one.out)["rows"].size(), 16u);
   for (const char* name : {"four", "merged"}) {
@@ -171,12 +186,12 @@ pid_t spawn(const std::string& cmd) {
 
 TEST_F(MapBinaryTest, SigintOrSigtermLeavesTheFinishedCellsAndResumeFinishesTheMap) {
   // 1000 short cells on one thread, some 2 s of work, stopped 0.3 s after
-  // the cells start: by Ctrl-C, or by a batch system's SIGTERM at its time
-  // limit.
+  // the cells start: by a closed terminal, by Ctrl-C, or by a batch
+  // system's SIGTERM at its time limit.
   const std::string map = "--map KS=0.05:0.4:40 KD=0.05:0.5:25 --ticks 50 '" + kShippedConfig + "'";
   const Outcome whole = run(map + " -j 2 --csv '" + path("whole.csv") + "' --json");
   ASSERT_EQ(whole.status, 0);
-  const struct { int signal, status; } stops[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  const struct { int signal, status; } stops[] = {{SIGHUP, 129}, {SIGINT, 130}, {SIGTERM, 143}};
   for (const auto& stop : stops) {
     SCOPED_TRACE(stop.signal);
     std::remove(path("part.csv").c_str());
@@ -195,7 +210,7 @@ TEST_F(MapBinaryTest, SigintOrSigtermLeavesTheFinishedCellsAndResumeFinishesTheM
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), stop.status);
     EXPECT_NE(readFile(path("err")).find("--resume"), std::string::npos);
-    const std::size_t kept = lines(readFile(path("part.csv"))).size() - 2;
+    const std::size_t kept = cellRows(readFile(path("part.csv")));
     EXPECT_GT(kept, 0u);
     EXPECT_LT(kept, 1000u);
 
@@ -216,6 +231,106 @@ TEST_F(MapBinaryTest, SigintOrSigtermLeavesTheFinishedCellsAndResumeFinishesTheM
   EXPECT_EQ(readFile(path("part.csv")), readFile(path("whole.csv")));
 }
 
+// Waits until the file holds at least `rows` cells, or 60 s.
+void waitForRows(const std::string& file, std::size_t rows) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (cellRows(readFile(file)) < rows && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TEST_F(MapBinaryTest, SigkillMidMapKeepsTheFlushedCellsForResume) {
+  const std::string map = "--map KS=0.05:0.4:40 KD=0.05:0.5:25 --ticks 50 '" + kShippedConfig + "'";
+  ASSERT_EQ(run(map + " -j 2 --csv '" + path("whole.csv") + "' --json").status, 0);
+  const pid_t pid = spawn(command(map + " -j 1 --csv '" + path("part.csv") + "'", "exec "));
+  ASSERT_GT(pid, 0);
+  // The out-of-memory killer, or a preempted node: nothing runs at the end.
+  waitForRows(path("part.csv"), 100);
+  kill(pid, SIGKILL);
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(raw));
+  const std::size_t kept = cellRows(readFile(path("part.csv")));
+  EXPECT_GE(kept, 100u);
+  EXPECT_LT(kept, 1000u);
+
+  const Outcome resumed = run(map + " -j 2 --resume '" + path("part.csv") + "'");
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.err.find(std::to_string(1000 - kept) + " of 1000 cells to compute"),
+            std::string::npos)
+      << resumed.err;
+  EXPECT_EQ(readFile(path("part.csv")), readFile(path("whole.csv")));
+}
+
+TEST_F(MapBinaryTest, ASecondRunOnTheSameCsvIsRefusedWhileTheFirstWrites) {
+  const std::string map = "--map KS=0.05:0.4:40 KD=0.05:0.5:25 --ticks 50 '" + kShippedConfig + "'";
+  const std::string csv = " --csv '" + path("map.csv") + "'";
+  const pid_t pid =
+      spawn("exec '" + kLab + "' " + map + " -j 1" + csv + " >/dev/null 2>'" + path("first") + "'");
+  ASSERT_GT(pid, 0);
+  waitForRows(path("map.csv"), 1);
+  const Outcome second = run(map + " -j 1" + csv);
+  const Outcome resumed = run(map + " --resume '" + path("map.csv") + "'");
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << readFile(path("first"));
+  for (const Outcome& o : {second, resumed}) {
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("another quivel-lab run is writing " + path("map.csv")), std::string::npos)
+        << o.err;
+  }
+  // The first run's file is whole, and reads back.
+  EXPECT_EQ(cellRows(readFile(path("map.csv"))), 1000u);
+  EXPECT_EQ(run("--merge '" + path("map.csv") + "'").status, 0);
+  EXPECT_FALSE(std::ifstream(path("map.csv.lock")).good());
+}
+
+TEST_F(MapBinaryTest, OutputsAreCheckedBeforeAnyCellAndNeverWrittenThroughALink) {
+  const std::string map = "--map KS=0.1:0.2:3 --ticks 100 '" + kShippedConfig + "'";
+  writeConfig("victim", "kept\n");
+  ASSERT_EQ(symlink(path("victim").c_str(), path("map.csv").c_str()), 0);
+  ASSERT_EQ(symlink(path("victim").c_str(), path("map.csv.part").c_str()), 0);
+  writeConfig("file", "");
+  const struct {
+    const char* name;
+    std::string args, says;
+  } cases[] = {
+      {"MissingFolder", " --csv '" + path("none/m.csv") + "'",
+       "--csv " + path("none/m.csv") + ": its folder " + path("none") + ": No such file"},
+      {"FolderIsAFile", " --plot '" + path("file/m.png") + "'", "is not a folder"},
+      {"CsvIsThePlot", " --csv '" + path("x") + "' --plot '" + dir + "/./x'",
+       "the CSV and the plot would both be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = run(map + c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("cells to compute"), std::string::npos) << o.err;
+  }
+  const Outcome o = run(map + " --csv '" + path("map.csv") + "'");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(readFile(path("victim")), "kept\n");
+  struct stat status;
+  ASSERT_EQ(lstat(path("map.csv").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(cellRows(readFile(path("map.csv"))), 3u);
+}
+
+TEST_F(MapBinaryTest, CheckPrintsTheIdentityAndComputesNothing) {
+  const std::string map = "--map KS=0.1:0.2:3 --ticks 100 '" + kShippedConfig + "'";
+  const Outcome checked = run(map + " --shard 2/3 --csv '" + path("s.csv") + "' --check");
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out,
+            "quivel-lab map: axes KS=0.1:0.2:3; config NZ 10 NXY 10 FD 100 KS 0.15 KD 0.18 MLF 4 "
+            "STMM 2 DRAG 0.95; push-ticks 20; ticks 100; shard 2/3\n");
+  EXPECT_NE(checked.err.find("1 of 1 cells to compute"), std::string::npos) << checked.err;
+  EXPECT_FALSE(std::ifstream(path("s.csv")).good());
+  EXPECT_EQ(run("--map KS=a:b:c '" + kShippedConfig + "' --check").status, 2);
+  EXPECT_EQ(run(map + " --csv '" + path("none/s.csv") + "' --check").status, 1);
+}
+
 struct BadLine {
   std::vector<const char*> argv;
   const char* reason;
@@ -226,7 +341,15 @@ TEST(MapOptionsTest, BadMapCommandLinesAreRefusedWithAReason) {
       {{"quivel-lab", "--map"}, "--map needs a value"},
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "KS=0.1:0.3:3"}, "both KS"},
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "KD=0:1:3", "FD=1:2:3"}, "at most two axes"},
-      {{"quivel-lab", "--map", "NZ=1:2:3"}, "KEY one of KS, KD, DRAG, FD, MLF"},
+      {{"quivel-lab", "--map", "NZ=1:2:3"}, "closer than a whole number"},
+      {{"quivel-lab", "--map", "Q=1:2:3"}, "KEY one of KS, KD, DRAG, FD, MLF, NZ, NXY, K"},
+      {{"quivel-lab", "--map", "K=4:8:3", "NXY=4:8:3"}, "K sets NZ and NXY both"},
+      {{"quivel-lab", "--map", "K=0,4"}, "NZ is 0"},
+      {{"quivel-lab", "--map", "K=4.5:8:3"}, "whole numbers"},
+      {{"quivel-lab", "--map", "KS=0:1:5:log"}, "above 0"},
+      {{"quivel-lab", "--map", "KS=0.1:1:5:lin"}, "KEY=FROM:TO:N:log"},
+      {{"quivel-lab", "--map", "KS=0.1,0.2,0.1"}, "each value once"},
+      {{"quivel-lab", "--map", "KS=0.1,,0.2"}, "finite numbers"},
       {{"quivel-lab", "--map", "KS=0:1:1001", "KD=0:1:1001"}, "at most 1000000 cells"},
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "--shard", "3/2", "--csv", "a"}, "1 <= I <= N"},
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "--shard", "1/2"}, "with --csv"},

@@ -3,6 +3,8 @@
 // any number of threads gives the same cells, and files of another map or
 // an incomplete set of shards are refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +29,7 @@
 #include "lab/push_run.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -116,7 +119,7 @@ TEST(MapGridTest, ShardsCoverEveryCellOnce) {
 MapCell singleRun(const SphereConfig& config, const PushScript& script) {
   std::srand(1);  // a fresh process's random sequence
   SceneState scene;
-  scene.replaceSphere(buildSphereQuietly(config));
+  scene.replaceSphere(makeSphere(config).ball);
   const LatticeModes modes(*scene.sphere);
   StabilityVerdict verdict = analyseLattice(config, *scene.sphere, modes);
   const PushRun run = runPush(scene, modes, script);
@@ -187,7 +190,7 @@ struct SmallMap : ::testing::Test {
     grid.axes = {axis("KS=0.1:0.22:4"), axis("KD=0.05:0.5:5")};
     grid.script.freeTicks = 300;
     std::string error;
-    ASSERT_TRUE(buildMapLattice(grid.base, lattice, error)) << error;
+    ASSERT_NE(lattices.of(grid.base, error), nullptr) << error;
     for (int i = 0; i < grid.cellCount(); ++i) {
       all.push_back(i);
     }
@@ -196,10 +199,10 @@ struct SmallMap : ::testing::Test {
     MapRunSettings s;
     s.jobs = jobs;
     s.cancel = cancel;
-    return runMapCells(grid, lattice, all, s);
+    return runMapCells(grid, lattices, all, s);
   }
   MapGrid grid;
-  MapLattice lattice;
+  MapLattices lattices;
   std::vector<int> all;
 };
 
@@ -232,7 +235,7 @@ TEST_F(SmallMap, CancelStopsEveryWorkerAndKeepsOnlyFinishedCells) {
     cancel.store(true);
   };
   grid.script.freeTicks = 20000;  // long cells: the cancel lands inside them
-  const MapRunResult r = runMapCells(grid, lattice, all, s);
+  const MapRunResult r = runMapCells(grid, lattices, all, s);
   EXPECT_TRUE(r.cancelled);
   EXPECT_GE(reports, 1);
   EXPECT_LT(r.last.done, int(all.size()));
@@ -288,7 +291,7 @@ class MapFiles : public SmallMap {
     }
     MapRunSettings s;
     s.jobs = 2;
-    const MapRunResult r = runMapCells(g, lattice, todo, s);
+    const MapRunResult r = runMapCells(g, lattices, todo, s);
     for (const MapCell& c : r.cells) {
       t.cells[c.index] = c;
     }
@@ -393,6 +396,150 @@ TEST_F(MapFiles, FilesThatNoMapWroteAreRefused) {
     std::string error;
     EXPECT_FALSE(readMapCsv(path, t, error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+}
+
+// The lines of a file.
+std::vector<std::string> fileLines(const std::string& path) {
+  std::vector<std::string> out;
+  std::FILE* in = std::fopen(path.c_str(), "r");
+  std::string line;
+  for (int ch; in && (ch = std::fgetc(in)) != EOF;) {
+    if (ch == '\n') {
+      out.push_back(line);
+      line.clear();
+    } else {
+      line += char(ch);
+    }
+  }
+  if (in) {
+    std::fclose(in);
+  }
+  return out;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fclose(out);
+}
+
+// The identity, the header and the rows, with the checksum line a map
+// writes after them: what someone who knows the format could forge.
+std::string withChecksum(const std::vector<std::string>& lines, const char* end = "\n") {
+  MapCsvChecksum sum;
+  std::string text;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    sum.addLine(lines[k]);
+    sum.rows += k >= 2;
+    text += lines[k] + end;
+  }
+  return text + sum.line() + end;
+}
+
+// The row of the cell with these first figures (verdict,reason,run), made
+// to say something else.
+void editRow(std::vector<std::string>& lines, const std::string& has, const std::string& from,
+             const std::string& to) {
+  for (std::size_t k = 2; k < lines.size(); ++k) {
+    const std::size_t at = lines[k].find(has);
+    if (at != std::string::npos && lines[k].find(from) != std::string::npos) {
+      lines[k].replace(lines[k].find(from), from.size(), to);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no row with " << has << " and " << from;
+}
+
+TEST_F(MapFiles, EditedOrSelfContradictoryRowsAreRefusedWithTheirLine) {
+  const std::string good = shardFile(grid, 1, 1);
+  std::vector<std::string> lines = fileLines(good);
+  ASSERT_EQ(lines.size(), 2u + 20u + 1u);
+  lines.pop_back();  // the checksum: each case writes its own
+  const char* const stiff = ",unstable,stiffness,";
+  const struct {
+    const char* name;
+    const char* has;  // the row to edit: one holding this
+    std::string from, to;
+    bool forged;  // the checksum made again to match the edit
+    const char* says;
+  } cases[] = {
+      // A figure changed by hand: only the checksum can tell.
+      {"FigureEdited", ",stable,,holds,", ",98,", ",97,", false, ""},
+      {"UnstableTurnedStable", stiff, stiff, ",stable,,", true,
+       "a row that contradicts itself: stable, yet its run did not hold"},
+      {"StableWithABoundAboveOne", ",stiffness,over_stretched,",
+       ",unstable,stiffness,over_stretched,", ",stable,,holds,", true,
+       "a bound's ratio is above 1"},
+      {"NegativeSwings", ",stable,,holds,", ",3,", ",-3,", true, "a count out of its range"},
+      {"SettleTickPastTheRun", ",stable,,holds,", ",98,", ",99999,", true,
+       "a count out of its range"},
+      {"ReasonNoMapWrites", stiff, stiff, ",unstable,<script>,", true,
+       "the reason \"<script>\" is none that a map writes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> edited = lines;
+    editRow(edited, c.has, c.from, c.to);
+    std::string text = withChecksum(c.forged ? edited : lines);
+    if (!c.forged) {
+      // The file's own checksum, over the rows as they were before the edit.
+      for (std::size_t k = 2; k < lines.size(); ++k) {
+        if (lines[k] != edited[k]) {
+          text.replace(text.find(lines[k]), lines[k].size(), edited[k]);
+        }
+      }
+    }
+    const std::string path = dir + "/edited.csv";
+    writeText(path, text);
+    MapTable t;
+    std::string error;
+    ASSERT_FALSE(readMapCsv(path, t, error));
+    EXPECT_EQ(error.find(path + ", line "), 0u) << error;
+    if (c.forged) {
+      EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    } else {
+      EXPECT_NE(error.find("line 23: the rows above do not give this checksum"), std::string::npos)
+          << error;
+    }
+  }
+}
+
+TEST_F(MapFiles, ReaderTakesCrlfAndRefusesCutLongAndNonRegularFilesAtOnce) {
+  const std::string good = shardFile(grid, 1, 1);
+  std::vector<std::string> lines = fileLines(good);
+  lines.pop_back();
+  const std::string crlf = dir + "/crlf.csv", cut = dir + "/cut.csv", longer = dir + "/long.csv",
+                    sparse = dir + "/sparse.csv", fifo = dir + "/fifo.csv";
+  writeText(crlf, withChecksum(lines, "\r\n"));
+  // Cut after a row: that row and the ones before it since the last
+  // checksum are no longer vouched for.
+  writeText(cut, withChecksum({lines.begin(), lines.end() - 1}) + lines.back() + "\n");
+  writeText(longer, lines[0] + "\n" + lines[1] + "\n" + std::string(kMaxMapCsvLine + 10, ','));
+  // A gigabyte of nothing after a good start: refused at its first byte.
+  writeText(sparse, lines[0] + "\n" + lines[1] + "\n");
+  ASSERT_EQ(truncate(sparse.c_str(), 1L << 30), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  MapTable t;
+  std::string error;
+  ASSERT_TRUE(readMapCsv(crlf, t, error)) << error;
+  EXPECT_EQ(t.cellsDone(), 20);
+  const struct {
+    std::string path;
+    std::string says;
+  } cases[] = {
+      {cut, cut + ", line 23: rows that no checksum line covers"},
+      {longer, longer + ", line 3: a line longer than 4096 characters"},
+      {sparse, sparse + ", line 3: a NUL byte"},
+      {fifo, "cannot open " + fifo + ": a FIFO, not a regular file"},
+      {"/dev/zero", "cannot open /dev/zero: a character device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(readMapCsv(c.path, t, error));
+    EXPECT_EQ(error.find(c.says), 0u) << error;
   }
 }
 

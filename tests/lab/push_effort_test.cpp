@@ -16,6 +16,7 @@
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/worker_team.h"
 
 namespace {
@@ -59,7 +60,7 @@ struct Measured {
 
 Measured measure(const SphereConfig& config, const PushEffort& effort) {
   SceneState scene;
-  scene.replaceSphere(makeSphere(config));
+  scene.replaceSphere(makeSphere(config).ball);
   const LatticeModes modes(*scene.sphere);
   const double ks = scene.sphere->springs[0].ks, kd = scene.sphere->springs[0].kd;
   std::srand(7u);  // STMM 1 draws

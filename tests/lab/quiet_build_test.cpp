@@ -12,6 +12,7 @@
 
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(QuietBuild, ThreadsAtOnceWriteNothingAndLeaveStderrAlone) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 100; ++i) {
-        built[t] += buildSphereQuietly(config)->buildError == nullptr;
+        built[t] += makeSphere(config).built();
       }
     });
   }

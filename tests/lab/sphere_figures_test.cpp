@@ -8,6 +8,7 @@
 
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::unique_ptr<SoftSphere> ball(int nz, int nxy, float maxLengthFactor = 4.0f) 
   c.nz = nz;
   c.nxy = nxy;
   c.maxLengthFactor = maxLengthFactor;
-  return makeSphere(c);
+  return makeSphere(c).ball;
 }
 
 struct Counts {
@@ -100,7 +101,7 @@ TEST(Figures, OverStretchedSpringsOfThisTick) {
 // however many springs come after the first.
 TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
   const auto sphere = ball(3, 4);
-  EXPECT_TRUE(measureFigures(*sphere).finite);
+  EXPECT_EQ(measureFigures(*sphere).fault, TickFault::kNone);
   EXPECT_EQ(measureFigures(*sphere).nonFiniteStretch, 0);
   Mass& lost = sphere->masses[2];
   lost.position.x = std::nanf("");
@@ -112,7 +113,7 @@ TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
   const SphereFigures f = measureFigures(*sphere);
   EXPECT_TRUE(std::isnan(f.maxStretch));
   EXPECT_TRUE(std::isnan(f.minStretch));
-  EXPECT_FALSE(f.finite);
+  EXPECT_EQ(f.fault, TickFault::kNotFinite);
   EXPECT_GT(atLost, 1);
   EXPECT_EQ(f.nonFiniteStretch, atLost);
 }
@@ -121,7 +122,7 @@ TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
 TEST(Figures, AnInfinitePositionIsNotFinite) {
   const auto sphere = ball(3, 4);
   sphere->masses[5].position.z = INFINITY;
-  EXPECT_FALSE(measureFigures(*sphere).finite);
+  EXPECT_EQ(measureFigures(*sphere).fault, TickFault::kNotFinite);
 }
 
 // Shrinking the ball to half about its centre compresses every spring to
@@ -149,28 +150,32 @@ TEST(Figures, MostCompressedBesideMostStretched) {
 // step's scaling and after it: measured here by stepping a ball of DRAG 1
 // beside one of DRAG 0.8, from the same velocities.
 TEST(Figures, EnergyTheDragTook) {
-  SphereConfig c;
-  c.nz = 4;
-  c.nxy = 5;
-  c.drag = 0.8f;
-  const auto dragged = makeSphere(c);
-  for (int i = 0; i < dragged->massCount; ++i) {
-    dragged->masses[i].velocity = Vector3(0.1f * float(i % 3), -0.2f, 0.05f * float(i % 5));
+  // A negative DRAG flips each velocity and scales it all the same.
+  for (const float drag : {0.8f, -0.1f}) {
+    SphereConfig c;
+    c.nz = 4;
+    c.nxy = 5;
+    c.drag = drag;
+    const auto dragged = makeSphere(c).ball;
+    for (int i = 0; i < dragged->massCount; ++i) {
+      dragged->masses[i].velocity = Vector3(0.1f * float(i % 3), -0.2f, 0.05f * float(i % 5));
+    }
+    const auto free = makeSphere(c).ball;
+    for (int i = 0; i < free->massCount; ++i) {
+      free->masses[i].velocity = dragged->masses[i].velocity;
+      free->masses[i].drag = 1.0f;
+    }
+    dragged->step();
+    free->step();
+    const SphereFigures withDrag = measureFigures(*dragged);
+    const SphereFigures without = measureFigures(*free);
+    const double kept = double(drag) * double(drag);
+    EXPECT_GT(withDrag.dragTook, 0.0) << drag;
+    EXPECT_NEAR(withDrag.kinetic + withDrag.dragTook, without.kinetic, 1e-5 * without.kinetic);
+    EXPECT_NEAR(withDrag.dragTook, without.kinetic * (1.0 - kept), 1e-5 * without.kinetic);
+    EXPECT_EQ(without.dragTook, 0.0);
+    EXPECT_EQ(withDrag.total(), withDrag.kinetic + withDrag.elastic);
   }
-  const auto free = makeSphere(c);
-  for (int i = 0; i < free->massCount; ++i) {
-    free->masses[i].velocity = dragged->masses[i].velocity;
-    free->masses[i].drag = 1.0f;
-  }
-  dragged->step();
-  free->step();
-  const SphereFigures withDrag = measureFigures(*dragged);
-  const SphereFigures without = measureFigures(*free);
-  EXPECT_GT(withDrag.dragTook, 0.0);
-  EXPECT_NEAR(withDrag.kinetic + withDrag.dragTook, without.kinetic, 1e-5 * without.kinetic);
-  EXPECT_NEAR(withDrag.dragTook, without.kinetic * (1.0 - 0.64), 1e-5 * without.kinetic);
-  EXPECT_EQ(without.dragTook, 0.0);
-  EXPECT_EQ(withDrag.total(), withDrag.kinetic + withDrag.elastic);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "lab/lattice_modes.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::unique_ptr<SoftSphere> buildSphere(const MarginCase& c, float ks, float kd)
   config.ks = ks;
   config.kd = kd;
   config.drag = c.drag;
-  return makeSphere(config);
+  return makeSphere(config).ball;
 }
 
 StabilityMargin marginOf(const SoftSphere& sphere, float drag) {
@@ -111,7 +112,7 @@ TEST_P(LabMarginAgainstGrowthTest, VerdictMatchesSimulatedGrowth) {
   const MarginCase& c = GetParam();
   // The predicted limit, from a probe built with the fixed partner value.
   const auto probe = buildSphere(c, kFixedKs, kFixedKd);
-  ASSERT_EQ(probe->buildError, nullptr);
+  ASSERT_NE(probe, nullptr);
   const StabilityMargin probeMargin = marginOf(*probe, c.drag);
   float ks = kFixedKs, kd = kFixedKd;
   if (c.bound == Bound::kStiffness) {

@@ -17,6 +17,7 @@
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ struct Pushed {
 
 Pushed pushBall(const SphereConfig& config, int freeTicks) {
   SceneState scene;
-  scene.replaceSphere(buildSphereQuietly(config));
+  scene.replaceSphere(makeSphere(config).ball);
   const LatticeModes modes(*scene.sphere);
   Pushed p;
   p.verdict = analyseLattice(config, *scene.sphere, modes);

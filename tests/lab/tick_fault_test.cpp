@@ -1,6 +1,6 @@
-// The alarm's test of one tick, from the figures and from the ball alone,
-// on balls broken in each way: both give the answer quivel-lab's push run
-// counts.
+// The one test of a broken ball, on balls broken in each way: the ball's
+// answer, and the figures that quivel-lab's push run and the studio's alarm
+// read carry it unchanged.
 #include "lab/tick_fault.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ void pullOneMassFar(SoftSphere& sphere) {
 class TickFaults : public ::testing::TestWithParam<BrokenBall> {};
 
 TEST_P(TickFaults, FiguresAndBallAgree) {
-  const auto sphere = makeSphere(SphereConfig{4, 5});
+  const auto sphere = makeSphere(SphereConfig{4, 5}).ball;
   GetParam().breakIt(*sphere);
-  EXPECT_EQ(tickFault(measureFigures(*sphere)), GetParam().fault);
+  EXPECT_EQ(measureFigures(*sphere).fault, GetParam().fault);
   EXPECT_EQ(tickFault(*sphere), GetParam().fault);
 }
 

@@ -16,6 +16,7 @@
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -219,8 +220,8 @@ TEST_F(HugeFileTest, OneEndlessLineIsRefusedAtItsBound) {
 TEST(RecordingState, ALargeLatticeStreamsBothWaysBitForBit) {
   SphereConfig config;
   config.nz = config.nxy = 200;
-  std::unique_ptr<SoftSphere> ball = makeSphere(config);
-  ASSERT_EQ(ball->buildError, nullptr);
+  std::unique_ptr<SoftSphere> ball = makeSphere(config).ball;
+  ASSERT_NE(ball, nullptr);
   const float odd[] = {-0.0f, 1e-40f, INFINITY, -INFINITY, std::nanf("0x2a5"), -std::nanf("1")};
   for (int i = 0; i < ball->massCount; i += 997) {
     Mass& m = ball->masses[i];
@@ -262,7 +263,7 @@ TEST(RecordingState, ALargeLatticeStreamsBothWaysBitForBit) {
   std::uint64_t hash = 0;
   std::string error;
   ASSERT_TRUE(reader.readStart(read, hash, error)) << error;
-  std::unique_ptr<SoftSphere> copy = makeSphere(read.config);
+  std::unique_ptr<SoftSphere> copy = makeSphere(read.config).ball;
   ASSERT_TRUE(readBallState(reader, *copy, hash, error)) << error;
   RecordingItem item;
   EXPECT_FALSE(reader.next(item, error));

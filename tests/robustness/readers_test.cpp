@@ -18,7 +18,9 @@
 
 #include "core/config.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/fuzz/fuzz_stream.h"
+#include "tests/support/memory_log.h"
 #include "tests/support/scratch_dir.h"
 #include "world/model.h"
 
@@ -252,8 +254,9 @@ TEST(NonsenseConstants, LatticeStepsWithoutFault) {
   };
   for (const Constants& k : cases) {
     const SphereConfig config{3, 4, k.forceDamp, k.ks, k.kd, k.maxLengthFactor, k.stmm, k.drag};
-    SoftSphere sphere(config, kSceneCentre);
-    ASSERT_EQ(sphere.buildError, nullptr);
+    const std::unique_ptr<SoftSphere> ball = makeSphere(config).ball;
+    ASSERT_NE(ball, nullptr);
+    SoftSphere& sphere = *ball;
     for (int tick = 0; tick < 200; ++tick) {
       sphere.steer(0, 0, 0, 1.4f, 0.0f, 0.0f);  // a held keypad key
       sphere.step();
@@ -389,10 +392,8 @@ TEST_P(BadModelText, LeavesAConsistentModel) {
   const ModelCase& c = GetParam();
   std::unique_ptr<FuzzStream> obj = streamOf(c.obj);
   std::unique_ptr<FuzzStream> mtl = streamOf(c.mtl);
-  Model model;
-  testing::internal::CaptureStderr();
+  Model model;  // no log: what a hostile file makes the reader say is not checked here
   const bool loaded = model.readObj(obj->get(), mtl->get());
-  testing::internal::GetCapturedStderr();
   EXPECT_TRUE(loaded);
   expectConsistent(model);
   EXPECT_EQ(model.vertexCount, c.vertexCount);
@@ -430,9 +431,11 @@ class LibraryFiles : public testing::Test {
   std::string load(const std::string& library, Model& model, bool& loaded) {
     std::unique_ptr<FuzzStream> obj =
         streamOf(kMesh + "mtllib " + library + "\nusemtl a\nf 1//1 2//2 3//3\n");
-    testing::internal::CaptureStderr();
+    const quivel_test::MemoryLog log;
+    model.log = log.file();
     loaded = model.readObj(obj->get());
-    return testing::internal::GetCapturedStderr();
+    model.log = nullptr;  // the log closes here
+    return log.text();
   }
 
  private:
@@ -509,9 +512,11 @@ TEST_F(LibraryFiles, AFileNamedAgainUnderAnyPathAddsNothing) {
   }
   std::unique_ptr<FuzzStream> obj = streamOf(text + "usemtl m2\nf 1//1 2//2 3//3\n");
   Model model;
-  testing::internal::CaptureStderr();
+  const quivel_test::MemoryLog memory;
+  model.log = memory.file();
   const bool loaded = model.readObj(obj->get());
-  const std::string log = testing::internal::GetCapturedStderr();
+  const std::string log = memory.text();
+  model.log = nullptr;
   std::remove(path.c_str());
   ASSERT_TRUE(loaded) << log;
   EXPECT_EQ(log, "");

@@ -13,6 +13,7 @@
 
 #include "core/config.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ class DefaultBallStability : public testing::TestWithParam<PushAxis> {
     ASSERT_EQ(config.nz, 10);
     ASSERT_EQ(config.nxy, 10);
     testing::internal::CaptureStderr();
-    sphere = makeSphere(config);
+    sphere = makeSphere(config).ball;
     testing::internal::GetCapturedStderr();
-    ASSERT_EQ(sphere->buildError, nullptr);
+    ASSERT_NE(sphere, nullptr);
   }
 
   SphereConfig config;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "tests/support/feedback.h"
 #include "tests/support/gl_context.h"
 
@@ -63,12 +64,12 @@ class SphereDrawTest : public ::testing::Test {
   void TearDown() override {
     glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);
-    reshape(kWindowWidth, kWindowHeight);
+    reshape(ShellState{}, kWindowWidth, kWindowHeight);
   }
 
   void build(int nxy, int nz) {
-    sphere = makeSphere(SphereConfig{nz, nxy}, Vector3(0.0f, 0.0f, 0.0f));
-    ASSERT_EQ(sphere->buildError, nullptr);
+    sphere = makeSphere(SphereConfig{nz, nxy}, Vector3(0.0f, 0.0f, 0.0f)).ball;
+    ASSERT_NE(sphere, nullptr);
   }
 
   // Only the given views on, lit or not as the scene would have it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "sim/soft_sphere_avx2.h"
+#include "sim/sphere_build.h"
 #include "tests/support/memory_log.h"
 
 namespace {
@@ -26,7 +28,7 @@ std::unique_ptr<SoftSphere> buildSphere(int nz, int nxy, float forceDamp = 100, 
                                         std::FILE* log = nullptr) {
   SphereConfig config{nz, nxy, forceDamp, ks, kd};
   config.drag = drag;
-  return makeSphere(config, kSceneCentre, log);
+  return makeSphere(config, kSceneCentre, log).ball;  // null when refused
 }
 
 int indexOf(const SoftSphere& s, const Mass* m) {
@@ -65,12 +67,12 @@ TEST(SphereLog, WithoutALogNothingIsWritten) {
   const auto refused = buildSphere(0, 4);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(built->buildError, nullptr);
-  EXPECT_NE(refused->buildError, nullptr);
+  EXPECT_NE(built, nullptr);
+  EXPECT_EQ(refused, nullptr);
 }
 
 TEST_F(SmallLattice, CountsWeightsAndLog) {
-  EXPECT_EQ(sphere->buildError, nullptr);
+  ASSERT_NE(sphere, nullptr);
   EXPECT_EQ(log, "Sphere init...finished\n");
   EXPECT_EQ(sphere->massCount, 24);
   EXPECT_EQ(sphere->shellSpringCount, 56);
@@ -379,7 +381,7 @@ TEST_P(SmallShapes, BuildWithinTheListsAndStepWithoutFault) {
   testing::internal::CaptureStderr();
   auto s = buildSphere(c.nz, c.nxy, 100, 0.5f, 0.25f, 0.95f, stderr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sphere init...finished\n");
-  ASSERT_EQ(s->buildError, nullptr);
+  ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->massCount, 2 * c.nxy * c.nz);
   EXPECT_EQ(s->shellSpringCount, 2 * c.nxy * (3 * c.nz - 2));
   EXPECT_EQ(s->springCount, s->massCount + s->shellSpringCount);
@@ -497,20 +499,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ProblemCase{1000, 10000, "spring list in bytes"},
                     ProblemCase{1, 20000000, "mass list in bytes"}));
 
-TEST(LatticeRefusal, ConstructorRefusesWhatLatticeProblemRefuses) {
-  testing::internal::CaptureStderr();
-  SoftSphere s(SphereConfig{10, 0}, kSceneCentre, stderr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Sphere init...failed\n");
-  ASSERT_NE(s.buildError, nullptr);
-  EXPECT_EQ(std::string(s.buildError), latticeProblem(10, 0));
-  EXPECT_EQ(s.massCount, 0);
-  EXPECT_EQ(s.springCount, 0);
-  EXPECT_EQ(s.triangleCount, 0);
-  EXPECT_EQ(s.masses, nullptr);
-  s.move(1.4f, 0, 0);
-  s.step();  // safe: nothing to act on, and the pose is still forgotten
-  EXPECT_EQ(s.position().x, 0.0f);
-  expectVector(s.boxCorners[6], kSceneCentre.x, kSceneCentre.y, kSceneCentre.z, 0);
+// The factory's answer is the ball or the reason, never both and never
+// neither; the reason is latticeProblem's, word for word.
+TEST(LatticeRefusal, TheFactoryGivesTheBallOrTheReason) {
+  for (const SphereConfig& config :
+       {SphereConfig{10, 0}, SphereConfig{0, 5}, SphereConfig{46341, 46341}, SphereConfig{2, 3}}) {
+    testing::internal::CaptureStderr();
+    const SphereBuild build = makeSphere(config, kSceneCentre, stderr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string problem = latticeProblem(config.nz, config.nxy);
+    EXPECT_EQ(build.problem, problem) << config.nz << " x " << config.nxy;
+    EXPECT_EQ(build.built(), problem.empty()) << config.nz << " x " << config.nxy;
+    EXPECT_EQ(build.ball != nullptr, build.problem.empty());
+    EXPECT_EQ(log, problem.empty() ? "Sphere init...finished\n" : "Sphere init...failed\n");
+  }
 }
 
 // Built again with the kernels compiled out (sim_plain_step_test), every test
@@ -547,8 +549,10 @@ TEST_P(SphereRetune, RetunedSpringsAndMassesEqualAFreshBuildsBitForBit) {
   // rounds differently from its product with the placed length in double.
   SphereConfig after{c.nz, c.nxy, 37.0f, 0.3f, 0.7f, 1.7f, 1, 0.9f};
   testing::internal::CaptureStderr();
-  SoftSphere running(before, kSceneCentre);
-  SoftSphere fresh(after, kSceneCentre);
+  const std::unique_ptr<SoftSphere> runningBall = makeSphere(before).ball;
+  const std::unique_ptr<SoftSphere> freshBall = makeSphere(after).ball;
+  SoftSphere& running = *runningBall;
+  const SoftSphere& fresh = *freshBall;
   testing::internal::GetCapturedStderr();
   for (int tick = 0; tick < 30; ++tick) {  // a ball in motion, away from where it was built
     running.move(0.0f, 1.4f, 0.0f);
@@ -586,8 +590,8 @@ INSTANTIATE_TEST_SUITE_P(Lattices, SphereRetune,
 
 TEST(SphereRetune, TheSofteningIsTheOneTheSpringsWereBuiltWith) {
   testing::internal::CaptureStderr();
-  auto light = makeSphere(SphereConfig{10, 10});  // 200 masses of 0.5
-  auto heavy = makeSphere(SphereConfig{3, 4});    // 24 masses of 100 / 24
+  auto light = makeSphere(SphereConfig{10, 10}).ball;  // 200 masses of 0.5
+  auto heavy = makeSphere(SphereConfig{3, 4}).ball;    // 24 masses of 100 / 24
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(light->springSoftening(), 0.5);
   EXPECT_EQ(light->springs[0].ks, softenedConstant(kDefaultKs, 0.5));
@@ -596,32 +600,28 @@ TEST(SphereRetune, TheSofteningIsTheOneTheSpringsWereBuiltWith) {
   EXPECT_EQ(heavy->springs[0].ks, kDefaultKs);
 }
 
-TEST(SphereRetune, ADifferentLatticeOrAnUnbuiltBallIsLeftAlone) {
-  testing::internal::CaptureStderr();
-  auto sphere = makeSphere(SphereConfig{10, 10});
-  SoftSphere unbuilt(SphereConfig{10, 0}, kSceneCentre);
-  testing::internal::GetCapturedStderr();
+TEST(SphereRetune, ADifferentLatticeIsLeftAlone) {
+  auto sphere = makeSphere(SphereConfig{10, 10}).ball;
   SphereConfig other{10, 12};
   other.ks = 0.9f;
   other.drag = 0.5f;
   EXPECT_FALSE(sphere->retune(other));
   EXPECT_EQ(sphere->springs[0].ks, softenedConstant(kDefaultKs, 0.5));
   EXPECT_EQ(sphere->masses[0].drag, kDefaultDrag);
-  other.nxy = 0;
-  EXPECT_FALSE(unbuilt.retune(other));
-  EXPECT_EQ(unbuilt.springSoftening(), 1.0);
 }
 
-// Runs in a child process: about 1.3 GB of springs under a 512 MB
-// address-space limit. Exits 0 when the sphere refused cleanly.
-void buildUnderMemoryLimit() {
-  const rlimit limit{512u << 20, 512u << 20};
-  setrlimit(RLIMIT_AS, &limit);
-  SoftSphere s(SphereConfig{100, 20000}, kSceneCentre, stderr);
-  const bool refused = s.buildError != nullptr && s.massCount == 0 && s.springs == nullptr &&
-                       std::string(s.buildError).find("not enough memory") == 0;
-  s.step();
-  std::exit(refused ? 0 : 1);
+// The address space the process holds now, in bytes: the first field of
+// /proc/self/statm, in pages.
+std::size_t addressSpaceInUse() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (statm != nullptr) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) {
+      pages = 0;
+    }
+    std::fclose(statm);
+  }
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 TEST(LatticeRefusal, MemoryThatCannotBeHadIsRefusedWithoutThrowing) {
@@ -633,7 +633,19 @@ TEST(LatticeRefusal, MemoryThatCannotBeHadIsRefusedWithoutThrowing) {
 #endif
 #endif
   ASSERT_EQ(latticeProblem(100, 20000), "") << "the counts themselves fit";
-  EXPECT_EXIT(buildUnderMemoryLimit(), testing::ExitedWithCode(0), "Sphere init...failed");
+  // About 1.3 GB of springs with 256 MB of address space to spare. Only the
+  // soft limit is lowered, so that it can be put back at once.
+  const quivel_test::MemoryLog log;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = addressSpaceInUse() + (256u << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  SphereBuild build = makeSphere(SphereConfig{100, 20000}, kSceneCentre, log.file());
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+  EXPECT_FALSE(build.built());
+  EXPECT_EQ(build.problem.find("not enough memory"), 0u) << build.problem;
+  EXPECT_NE(log.text().find("Sphere init...failed"), std::string::npos) << log.text();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "lab/stability_verdict.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/config_reading.h"
 #include "tests/support/scratch_dir.h"
 
@@ -41,9 +42,10 @@ TEST_F(ConfigReadingTest, AGoodFileComesWithItsVerdict) {
   EXPECT_NE(r.verdict.find("damping ratio "), std::string::npos) << r.verdict;
 }
 
-// One reading builds one lattice: the ball handed back is the one the
-// verdict was formed on, a fresh ball of the configuration read, bit for
-// bit the ball a build of its own would give.
+// The ball handed back is the one the verdict was formed on (one lattice a
+// reading: config_reading_build_test counts them), returned to the state it
+// was built in: bit for bit the ball a build of its own gives, down to the
+// springs' last forces that the views draw.
 TEST_F(ConfigReadingTest, HandsBackTheBallItsVerdictWasFormedOn) {
   std::unique_ptr<SoftSphere> ball;
   const ConfigReading r = readStudioConfig(write("NZ 6\nNXY 7\nKS 0.2\nKD 0.2\n"), &ball);
@@ -51,8 +53,20 @@ TEST_F(ConfigReadingTest, HandsBackTheBallItsVerdictWasFormedOn) {
   ASSERT_NE(ball, nullptr);
   EXPECT_EQ(ball->nz, 6);
   EXPECT_EQ(ball->nxy, 7);
-  const std::unique_ptr<SoftSphere> own = makeSphere(r.config);
+  const std::unique_ptr<SoftSphere> own = makeSphere(r.config).ball;
   EXPECT_EQ(hashSphereState(*ball), hashSphereState(*own));
+  const SphereSnapshot handed = ball->snapshot(), fresh = own->snapshot();
+  ASSERT_EQ(handed.masses.size(), fresh.masses.size());
+  ASSERT_EQ(handed.springs.size(), fresh.springs.size());
+  EXPECT_EQ(std::memcmp(handed.masses.data(), fresh.masses.data(),
+                        fresh.masses.size() * sizeof(MassMotion)),
+            0);
+  for (std::size_t i = 0; i < fresh.springs.size(); ++i) {
+    const SpringMotion &a = handed.springs[i], &b = fresh.springs[i];
+    EXPECT_EQ(std::memcmp(&a.force, &b.force, sizeof(Vector3)), 0) << "spring " << i;
+    EXPECT_EQ(a.overStretched, b.overStretched) << "spring " << i;
+  }
+  EXPECT_EQ(std::memcmp(handed.pose.elements, fresh.pose.elements, sizeof fresh.pose.elements), 0);
   EXPECT_EQ(std::memcmp(&ball->springs[0].ks, &own->springs[0].ks, sizeof(float)), 0);
   const LatticeModes modes(*own);
   EXPECT_EQ(r.verdict, verdictLine(analyseLattice(r.config, *own, modes)));

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -63,19 +64,19 @@ const Rewrite kRewrites[] = {
      "NZ 10 NXY 10\nNXY 10\nFD 100\nKD 1\nMLF 4\nSTMM 2\nDRAG 1\n",
      "COLOUR blue\nKS 0.3\nks 0.7 lower case is no key\nKS\t0.3   # the last one wins\n"
      "NZ 12 NXY 10\nNXY 9\nFD 4\nKD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
-    // The reader knows a key by its first letters and takes the number at
-    // the start of a word: the rest of the word stays.
+    // The reader knows a key by its first letters; a value is any number
+    // that fills its word.
     {"KeysAndNumbersAsTheReaderSeesThem",
-     "KSPRING 0.15\nNZ 7.9\nNXY 10rings\nFD +1e2\nKD .18\nMLF 4\nSTMM 2\nDRAG 0.95\n",
-     "KSPRING 0.3\nNZ 12\nNXY 9rings\nFD 4\nKD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
+     "KSPRING 0.15\nNZ 10\nNXY 10\nFD +1e2\nKD .18\nMLF 4\nSTMM 2\nDRAG 0.95\n",
+     "KSPRING 0.3\nNZ 12\nNXY 9\nFD 4\nKD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
     // The reader skips any white space between a key and its number, a CR
     // or a form feed as well as blanks: the number there is the value.
     {"AnyWhiteSpaceBeforeTheNumber",
      "KS\r 0.15\nKD\f0.18\nNZ 10\nNXY 10\nFD 100\nMLF 4\nSTMM 2\nDRAG 0.95\n",
      "KS\r 0.3\nKD\f0.25\nNZ 12\nNXY 9\nFD 4\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
-    // No number after the key on its line: the value goes right after it.
-    {"AKeyWithoutANumber", "KS abc\nKD\n0.5\nNZ 10\nNXY 10\nFD 100\nMLF 4\nSTMM 2\nDRAG 0.95\n",
-     "KS 0.3 abc\nKD 0.25\n0.5\nNZ 12\nNXY 9\nFD 4\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
+    // No word after the key on its line: the value goes right after it.
+    {"AKeyWithoutANumber", "KS 0.1\nKD\n0.5\nNZ 10\nNXY 10\nFD 100\nMLF 4\nSTMM 2\nDRAG 0.95\n",
+     "KS 0.3\nKD 0.25\n0.5\nNZ 12\nNXY 9\nFD 4\nMLF 1.5\nSTMM 1\nDRAG 0.9\n"},
     {"MissingKeysAreAppended", "# only the stiffness\nKS 0.15",
      "# only the stiffness\nKS 0.3\n"
      "NZ 12\nNXY 9\nFD 4\nKD 0.25\n"
@@ -93,6 +94,18 @@ TEST_P(RewriteTest, ChangesOnlyTheValues) {
   EXPECT_TRUE(configTextReadsAs(after, tuned()));
   // Saving again changes nothing.
   EXPECT_EQ(rewriteConfigText(after, tuned()), after);
+}
+
+// A value word the reader takes only part of ("0.2x" gives 0.2, "7.9" for
+// NZ gives 7) is no value to rewrite: cut, it would leave text the studio
+// refuses ("KS 0.15x"). The line stays, so the text does not read back.
+TEST(Rewrite, LeavesValuesThatAreNotWholeNumbers) {
+  for (const char* line : {"KS 0.2x", "NZ 7.9", "NXY 10rings", "KD abc"}) {
+    const std::string text = std::string(line) + "\n";
+    const std::string after = rewriteConfigText(text, tuned());
+    EXPECT_EQ(after.substr(0, text.size()), text) << line;
+    EXPECT_FALSE(configTextReadsAs(after, tuned())) << line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, RewriteTest, ::testing::ValuesIn(kRewrites),
@@ -151,8 +164,14 @@ class SaveTest : public ::testing::Test {
     return all;
   }
 
+  // Save as the studio makes it: CONFIG read first, then saved.
+  static bool save(const fs::path& path, std::string& error) {
+    ConfigBase base = readConfigBase(path.string());
+    return saveStudioConfig(path.string(), tuned(), base, error);
+  }
+
   static constexpr char kOld[] =
-      "# tuned by hand\nNZ 10\nNXY 10\nWIND 3 (no key of quivel's)\nFD 100\nKS 0.15\n"
+      "# tuned by hand\nNZ 10\nNXY 10\n\nFD 100 # forces damped\nKS 0.15\n"
       "KD 0.18\nMLF 4\nSTMM 2\nDRAG 0.95\n";
   quivel_test::ScratchDir dir_{"/tmp/quivel-save-XXXXXX"};
   const fs::path config_ = dir_.path() / "quivel.cfg";
@@ -160,9 +179,9 @@ class SaveTest : public ::testing::Test {
 
 TEST_F(SaveTest, RewritesInPlaceKeepingTheRest) {
   std::string error;
-  ASSERT_TRUE(saveStudioConfig(config_.string(), tuned(), error)) << error;
+  ASSERT_TRUE(save(config_, error)) << error;
   EXPECT_EQ(readFile(config_),
-            "# tuned by hand\nNZ 12\nNXY 9\nWIND 3 (no key of quivel's)\nFD 4\nKS 0.3\n"
+            "# tuned by hand\nNZ 12\nNXY 9\n\nFD 4 # forces damped\nKS 0.3\n"
             "KD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n");
   EXPECT_EQ(fs::status(config_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -173,7 +192,7 @@ TEST_F(SaveTest, ALinkKeepsPointingAtTheSavedFile) {
   const fs::path link = dir_.path() / "link.cfg";
   fs::create_symlink(config_, link);
   std::string error;
-  ASSERT_TRUE(saveStudioConfig(link.string(), tuned(), error)) << error;
+  ASSERT_TRUE(save(link, error)) << error;
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(configTextReadsAs(readFile(config_), tuned()));
 }
@@ -181,7 +200,7 @@ TEST_F(SaveTest, ALinkKeepsPointingAtTheSavedFile) {
 TEST_F(SaveTest, AMissingFileIsCreatedWithTheEightValues) {
   std::string error;
   const fs::path fresh = dir_.path() / "new.cfg";
-  ASSERT_TRUE(saveStudioConfig(fresh.string(), tuned(), error)) << error;
+  ASSERT_TRUE(save(fresh, error)) << error;
   EXPECT_EQ(readFile(fresh), kAppendedFromNz);
 }
 
@@ -193,23 +212,23 @@ TEST_F(SaveTest, SavedTextIsWhatSaveWritesAndTouchesNothing) {
   ASSERT_TRUE(savedConfigText(config_.string(), tuned(), text, error)) << error;
   EXPECT_EQ(readFile(config_), kOld);
   EXPECT_EQ(names(), std::vector<std::string>{"quivel.cfg"});
-  ASSERT_TRUE(saveStudioConfig(config_.string(), tuned(), error)) << error;
+  ASSERT_TRUE(save(config_, error)) << error;
   EXPECT_EQ(readFile(config_), text);
   const std::string hidden = "# " + std::string(126, '-') + "KS 9\n";
   writeFile(config_, std::string(kOld) + hidden);
   EXPECT_FALSE(savedConfigText(config_.string(), tuned(), text, error));
-  EXPECT_NE(error.find("would not read back"), std::string::npos) << error;
+  EXPECT_NE(error.find("127 characters"), std::string::npos) << error;
 }
 
 // A comment past the reader's 127 characters hides a key that the rewrite
-// cannot see: the text would not read back as the values, so the file stays.
+// cannot see: the file is no CONFIG the studio takes, so it stays.
 TEST_F(SaveTest, TextThatWouldNotReadBackIsLeftAlone) {
   // The reader skips the 127 characters after "#" and reads on at "KS".
   const std::string hidden = "# " + std::string(126, '-') + "KS 9\n";
   writeFile(config_, std::string(kOld) + hidden);
   std::string error;
-  EXPECT_FALSE(saveStudioConfig(config_.string(), tuned(), error));
-  EXPECT_NE(error.find("would not read back"), std::string::npos) << error;
+  EXPECT_FALSE(save(config_, error));
+  EXPECT_NE(error.find("127 characters"), std::string::npos) << error;
   EXPECT_EQ(readFile(config_), std::string(kOld) + hidden);
 }
 
@@ -241,7 +260,7 @@ TEST_F(SaveTest, AFailingWriteLeavesTheOldFileWhole) {
   small.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string error;
-  const bool saved = saveStudioConfig(config_.string(), tuned(), error);
+  const bool saved = save(config_, error);
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
@@ -252,8 +271,102 @@ TEST_F(SaveTest, AFailingWriteLeavesTheOldFileWhole) {
 
 TEST_F(SaveTest, NoFileIsMadeWhereThereIsNoFolder) {
   std::string error;
-  EXPECT_FALSE(saveStudioConfig((dir_.path() / "gone" / "quivel.cfg").string(), tuned(), error));
+  EXPECT_FALSE(save(dir_.path() / "gone" / "quivel.cfg", error));
   EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+// What becomes of CONFIG between the studio's read of it and Save. Every
+// case is refused with its reason and leaves every file as it was, with no
+// temporary file beside it.
+struct Refusal {
+  const char* name;
+  std::string read;                    // CONFIG as the studio reads it
+  void (*change)(const fs::path& at);  // after the read, before Save; null: none
+  const char* reason;
+};
+
+void editUnseen(const fs::path& config) {
+  writeFile(config, "KS 0.25\n");  // the watch has not brought it in yet
+}
+
+void makeReadOnly(const fs::path& config) {
+  fs::permissions(config, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// CONFIG is a link; it is pointed at another file of the very same bytes,
+// so that only which file it names tells.
+void repointLink(const fs::path& config) {
+  const fs::path other = config.parent_path() / "other.cfg";
+  fs::copy_file(fs::read_symlink(config), other);
+  fs::remove(config);
+  fs::create_symlink(other, config);
+}
+
+const Refusal kRefusals[] = {
+    {"ANotesFile", "My notes\nKS is too soft, try 0.2\n", nullptr, "\"My\" is no key"},
+    {"BinaryBytes",
+     std::string("\x7f"
+                 "ELF\x02\x01\x01\0\0KS 1\n",
+                 13),
+     nullptr, "not a text file"},
+    {"APartNumber", "KS 0.2x\nNZ 10\n", nullptr, "KS 0.2x: not a number"},
+    {"AnEditNotYetRead", "KS 0.15\n", editUnseen, "changed on disk since the studio read it"},
+    {"AReadOnlyFile", "KS 0.15\n", makeReadOnly, "is read-only"},
+    {"ALinkRepointed", "KS 0.15\n", repointLink, "names another file"},
+};
+
+class SaveRefusalTest : public ::testing::TestWithParam<Refusal> {
+ protected:
+  quivel_test::ScratchDir dir_{"/tmp/quivel-refuse-XXXXXX"};
+};
+
+TEST_P(SaveRefusalTest, WritesNothing) {
+  const Refusal& r = GetParam();
+  const fs::path real = dir_.path() / "real.cfg";
+  const fs::path config = dir_.path() / "quivel.cfg";
+  writeFile(real, r.read);
+  fs::create_symlink(real, config);
+  ConfigBase base = readConfigBase(config.string());
+  if (r.change != nullptr) {
+    r.change(r.change == repointLink ? config : real);
+  }
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    before[entry.path().filename().string()] = readFile(entry.path());
+  }
+  std::string error;
+  EXPECT_FALSE(saveStudioConfig(config.string(), tuned(), base, error));
+  EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+  std::map<std::string, std::string> after;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    after[entry.path().filename().string()] = readFile(entry.path());
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(fs::read_symlink(config).filename(),
+            r.change == repointLink ? "other.cfg" : "real.cfg");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveRefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) {
+                           return info.param.name;
+                         });
+
+// Once saved, the file is the studio's own reading: a second Save goes
+// through, and an edit after it is refused again.
+TEST(SaveBase, FollowsTheStudiosOwnSaves) {
+  quivel_test::ScratchDir dir{"/tmp/quivel-base-XXXXXX"};
+  const fs::path config = dir.path() / "quivel.cfg";
+  writeFile(config, "KS 0.15\n");
+  ConfigBase base = readConfigBase(config.string());
+  std::string error;
+  ASSERT_TRUE(saveStudioConfig(config.string(), tuned(), base, error)) << error;
+  SphereConfig again = tuned();
+  again.ks = 0.2f;
+  ASSERT_TRUE(saveStudioConfig(config.string(), again, base, error)) << error;
+  EXPECT_TRUE(configTextReadsAs(readFile(config), again));
+  writeFile(config, readFile(config) + "# a note\n");
+  EXPECT_FALSE(saveStudioConfig(config.string(), tuned(), base, error));
+  EXPECT_TRUE(configTextReadsAs(readFile(config), again));
 }
 
 }  // namespace

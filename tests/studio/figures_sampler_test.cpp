@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 
 namespace {
@@ -45,7 +46,7 @@ class FiguresSamplerTest : public testing::TestWithParam<bool> {};
 TEST_P(FiguresSamplerTest, EachTickHandsBackTheFiguresOfTheBallBeginSaw) {
   SphereConfig config{24, 24};
   config.maxLengthFactor = 1.2f;  // the push tears springs: the figures change every tick
-  auto ball = makeSphere(config);
+  auto ball = makeSphere(config).ball;
   FiguresSampler sampler(GetParam());
   ASSERT_EQ(sampler.threaded(), GetParam());
   const int threadsAtStart = threadCount();
@@ -74,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(OnItsThreadAndInline, FiguresSamplerTest, testing::Bool
 // under way waits for it (a sanitizer build sees the ball read after it went
 // if not).
 TEST(FiguresSamplerOrderTest, ASecondBeginReplacesTheFirstAndTheEndWaits) {
-  auto small = makeSphere(SphereConfig{6, 6});
-  auto large = makeSphere(SphereConfig{60, 60});
+  auto small = makeSphere(SphereConfig{6, 6}).ball;
+  auto large = makeSphere(SphereConfig{60, 60}).ball;
   {
     FiguresSampler sampler;
     sampler.begin(*small);

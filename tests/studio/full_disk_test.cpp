@@ -20,6 +20,7 @@
 #include "recording/recording.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/replay.h"
 #include "studio/studio_session.h"
 #include "tests/support/memory_log.h"
@@ -60,7 +61,7 @@ class FullDiskTest : public ::testing::Test {
     c.nz = 4;
     c.nxy = 5;
     scene.createCamera();
-    scene.replaceSphere(makeSphere(c));
+    scene.replaceSphere(makeSphere(c).ball);
     ConfigReading reading;
     reading.usable = true;
     reading.config = c;

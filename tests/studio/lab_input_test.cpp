@@ -15,6 +15,7 @@
 #include "core/scene_state.h"
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/studio_session.h"
 #include "tests/support/scratch_dir.h"
 
@@ -53,7 +54,7 @@ class LabInputTest : public ::testing::Test {
   void record(Key extra = Key::Other, int warmup = 0) {
     SceneState scene;
     scene.createCamera();
-    scene.replaceSphere(makeSphere(pushedConfig()));
+    scene.replaceSphere(makeSphere(pushedConfig()).ball);
     ConfigReading reading;
     reading.usable = true;
     reading.config = pushedConfig();

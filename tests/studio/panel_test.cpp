@@ -369,7 +369,7 @@ TEST_F(PanelTest, ABlownUpBallMovesNothingAndTheAlarmMarksItsTick) {
   f.maxStretch = -INFINITY;
   f.minStretch = 8.955e52;
   f.nonFiniteStretch = 760;
-  f.finite = false;
+  f.fault = TickFault::kNotFinite;
   state.alarmTick = 450;  // 50 ticks before the newest of the 400 kept
   state.alarmReason = "positions non-finite";
   state.verdict = "unstable: seen at tick 450 (positions non-finite)";

@@ -150,6 +150,57 @@ TEST(PanelText, CountsTheSpringsOfNonFiniteStretch) {
   EXPECT_EQ(lines[12], (PanelLine{"non-finite stretch 760", PanelTone::Bad}));
 }
 
+// Lines whose wording follows the ball: counts of one, DRAG 0's figure on
+// a whole ball, and a broken ball beside the setting's verdict.
+struct WordedLine {
+  const char* name;
+  void (*change)(PanelState& s);
+  std::size_t index;
+  PanelLine line;
+};
+
+const WordedLine kWordedLines[] = {
+    {"OneMassOneSpring",
+     [](PanelState& s) {
+       s.figures.massCount = 1;
+       s.figures.springCount = 1;
+     },
+     4, PanelLine{"1 mass, 1 spring"}},
+    {"DragZeroOnAWholeBall", [](PanelState& s) { s.figures.dragTook = NAN; }, 8,
+     PanelLine{"drag took all the motion"}},
+    {"DragOnABallOfNaN",
+     [](PanelState& s) {
+       s.figures.dragTook = NAN;
+       s.figures.fault = TickFault::kNotFinite;
+     },
+     8, PanelLine{"drag took nan"}},
+    {"BrokenUnderAStableVerdict", [](PanelState& s) { s.brokenSince = 17; }, 15,
+     PanelLine{"stable: stiffness at 0.41 of its bound, damping at 0.05; the ball is broken "
+               "since tick 17: R resets",
+               PanelTone::Bad}},
+    {"BrokenWhileChecking",
+     [](PanelState& s) {
+       s.verdict.clear();
+       s.checking = true;
+       s.brokenSince = 0;
+     },
+     15,
+     PanelLine{"verdict: checking...; the ball is broken since tick 0: R resets", PanelTone::Bad}},
+};
+
+class WordedLineTest : public ::testing::TestWithParam<WordedLine> {};
+
+TEST_P(WordedLineTest, Reads) {
+  PanelState s = pausedState();
+  GetParam().change(s);
+  EXPECT_EQ(panelLines(s).at(GetParam().index), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WordedLineTest, ::testing::ValuesIn(kWordedLines),
+                         [](const ::testing::TestParamInfo<WordedLine>& info) {
+                           return info.param.name;
+                         });
+
 TEST(PanelText, VerdictTones) {
   EXPECT_EQ(verdictTone("stable (stiffness ratio 0.846, damping ratio 0.538)"), PanelTone::Good);
   EXPECT_EQ(verdictTone("unstable: FD is 0"), PanelTone::Bad);

@@ -13,6 +13,7 @@
 
 #include "core/scene_state.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/studio_session.h"
 #include "tests/support/scratch_dir.h"
 
@@ -28,7 +29,7 @@ std::string record(long ticks) {
   c.nxy = 3;
   SceneState scene;
   scene.createCamera();
-  scene.replaceSphere(makeSphere(c));
+  scene.replaceSphere(makeSphere(c).ball);
   ConfigReading reading;
   reading.usable = true;
   reading.config = c;

@@ -18,6 +18,7 @@
 #include "recording/recording.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/replay.h"
 #include "studio/studio_session.h"
 #include "tests/support/scratch_dir.h"
@@ -75,7 +76,7 @@ class RecordingTest : public ::testing::Test {
   void SetUp() override {
     log_ = std::fopen("/dev/null", "w");
     scene.createCamera();
-    scene.replaceSphere(makeSphere(roughConfig()));
+    scene.replaceSphere(makeSphere(roughConfig()).ball);
     session = std::make_unique<StudioSession>(scene, usable(roughConfig()), log_);
   }
   void TearDown() override {
@@ -293,6 +294,47 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
                                << outcome.error;
   EXPECT_EQ(outcome.ticks, stepped);
   EXPECT_EQ(outcome.hashesCompared, stepped + 1);  // the start and every tick
+}
+
+// A reload line's verdict is text anyone could have written, terminal
+// controls included: the replay prints the verdict it forms of the reload's
+// values, never that text, and its answer shows control bytes escaped.
+TEST_F(RecordingTest, ReplayPrintsItsOwnVerdictAndNoControlBytes) {
+  playScript();
+  std::string text = readFile("quivel-studio-0000.rec");
+  const std::string forged = "stable (forged)\x1b]0;owned\x07\n";
+  int reloads = 0;
+  for (std::size_t at = text.find("\nreload "); at != std::string::npos;
+       at = text.find("\nreload ", at + 1)) {
+    std::size_t verdict = at + 1;
+    for (int word = 0; word < 10; ++word) {  // "reload", the tick, the eight values
+      verdict = text.find(' ', verdict) + 1;
+    }
+    const std::size_t end = text.find('\n', at + 1);
+    ASSERT_LT(verdict, end);
+    text.replace(verdict, end + 1 - verdict, forged);
+    ++reloads;
+  }
+  ASSERT_GE(reloads, 2);
+  char* logged = nullptr;
+  std::size_t size = 0;
+  std::FILE* log = open_memstream(&logged, &size);
+  std::FILE* in = fmemopen(text.data(), text.size(), "r");
+  const ReplayOutcome outcome = replayRecording(in, log);
+  std::fclose(in);
+  std::fclose(log);
+  const std::string lines(logged, size);
+  std::free(logged);
+  EXPECT_TRUE(outcome.matched) << outcome.error;
+  EXPECT_EQ(lines.find("forged"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find('\x1b'), std::string::npos);
+  EXPECT_NE(lines.find("keeps its motion: unstable: the stiffness bound breaks (stiffness ratio "),
+            std::string::npos)
+      << lines;
+
+  const ReplayAnswer answer = replayFile("missing.rec", "a\x1b[2Jb\x07.rec");
+  EXPECT_EQ(answer.status, 1);
+  EXPECT_NE(answer.problem.find("a\\x1b[2Jb\\x07.rec"), std::string::npos) << answer.problem;
 }
 
 // F9 mid-wobble: the recording starts from the ball as it stands, springs

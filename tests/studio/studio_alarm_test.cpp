@@ -18,6 +18,7 @@
 #include "lab/lattice_modes.h"
 #include "lab/push_run.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/replay.h"
 #include "studio/studio.h"
 #include "tests/support/memory_log.h"
@@ -29,7 +30,7 @@ namespace {
 // sees positions turn non-finite or springs pass MLF; 0 if it never does.
 long labsFirstBadTick(const SphereConfig& config, int ticks) {
   SceneState scene;
-  scene.replaceSphere(makeSphere(config));
+  scene.replaceSphere(makeSphere(config).ball);
   const LatticeModes modes(*scene.sphere);
   const FeelMetrics feel =
       measureFeel(runPush(scene, modes, PushScript{20, ticks - 20}), 1, 1, 1, 1);
@@ -183,6 +184,61 @@ TEST_F(AlarmTest, AResetAndAReloadClearIt) {
   EXPECT_EQ(state.verdict, reading.verdict);
   EXPECT_EQ(count(logged(), "alarm:"), 2u) << logged();
 }
+
+// The verdict line of what the panel shows.
+PanelLine verdictLine(const PanelState& state) {
+  for (const PanelLine& line : panelLines(state)) {
+    if (line.text.rfind("stable", 0) == 0 || line.text.rfind("unstable", 0) == 0 ||
+        line.text.rfind("verdict:", 0) == 0) {
+      return line;
+    }
+  }
+  return PanelLine();
+}
+
+// A ball of NaN (FD 0 within its first ticks), paused by the alarm, then retuned
+// by a reload to a stable setting: the reload clears the alarm, but the
+// masses it keeps are NaN still, so the verdict line goes on saying the
+// ball is broken, paused or running, on either face, until R.
+class BrokenBallTest : public AlarmTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BrokenBallTest, StaysBrokenWhateverIsReloaded) {
+  StudioFace face;
+  face.threads = GetParam();
+  start("FD 0\n", face);
+  const long alarm = push(5).alarmTick;
+  ASSERT_GT(alarm, 0);
+  std::ofstream("quivel.cfg") << "FD 100\n";
+  studio->reload();
+  while (studio->reloading()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  PanelState state = tickAndDraw();  // brought in, the ball paused still
+  ASSERT_TRUE(state.paused);
+  ASSERT_EQ(state.alarmTick, -1);
+  const std::string broken =
+      "; the ball is broken since tick " + std::to_string(alarm) + ": R resets";
+  PanelLine line = verdictLine(state);
+  EXPECT_EQ(line.text.rfind("stable (", 0), 0u) << line.text;
+  EXPECT_NE(line.text.find(broken), std::string::npos) << line.text;
+  EXPECT_EQ(line.tone, PanelTone::Bad);
+  tap(Key::P);  // it runs a tick, and the alarm, armed again, pauses it there
+  for (int i = 0; i < 3; ++i) {
+    state = tickAndDraw();
+  }
+  EXPECT_GT(state.alarmTick, alarm);
+  EXPECT_NE(verdictLine(state).text.find(broken), std::string::npos) << verdictLine(state).text;
+  EXPECT_EQ(verdictLine(state).tone, PanelTone::Bad);
+  tap(Key::R);
+  state = tickAndDraw();
+  EXPECT_EQ(state.brokenSince, -1);
+  EXPECT_EQ(verdictLine(state), (PanelLine{state.verdict, PanelTone::Good}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, BrokenBallTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Threads" : "OnThePage");
+                         });
 
 // Recorded from the ball as it stands three ticks in, across the alarm's
 // pause and P's resume: the recording holds the ticks that stepped, and the

@@ -32,6 +32,7 @@ CONTROLS_LEFT, CONTROLS_BOTTOM = 590, 350
 # Window pixels of the KS slider, the first of the controls, and of Save.
 KS_SLIDER = (670, 23)
 SAVE_BUTTON = (660, 219)
+SAVE_AS_BUTTON = (748, 219)
 
 
 def text_pixels(shot):
@@ -194,7 +195,7 @@ def case_slow_motion(q):
     push_until_moving(q, "KP_8")
     time.sleep(2.0)
     xdotool("key", "F9")
-    ticks = int(wait_log(q, r"recording stopped: " + re.escape(name) + r", (\d+) ticks\n",
+    ticks = int(wait_log(q, r"recording stopped: " + re.escape(name) + r", (\d+) ticks?\n",
                          "the recording to stop").group(1))
     # The loop ticks at most every 51 ms, the ball at most every eighth of those.
     bound = (time.monotonic() - started) * 1000 / 51 / 8 + 2
@@ -208,7 +209,7 @@ def case_slow_motion(q):
           "the recorded ball stands still: " + (mass0.group(0) if mass0 else "no mass 0"))
     run = subprocess.run([q.binary, "--replay", os.path.join(q.dir, name)], capture_output=True,
                          text=True, cwd=q.dir, timeout=120)
-    check(run.returncode == 0 and f"over {ticks} ticks" in run.stdout,
+    check(run.returncode == 0 and f"over {ticks} tick{'s' if ticks != 1 else ''}" in run.stdout,
           f"the slow-motion replay: {run.returncode} {run.stdout}")
 
 
@@ -314,7 +315,7 @@ def case_out_folder(q):
     wait_log(q, r"recording started: studio-out/quivel-studio-0000\.rec, ",
              "the recording in studio-out/")
     xdotool("key", "F9")
-    wait_log(q, r"recording stopped: studio-out/quivel-studio-0000\.rec, \d+ ticks\n",
+    wait_log(q, r"recording stopped: studio-out/quivel-studio-0000\.rec, \d+ ticks?\n",
              "the recording to stop")
     check(sorted(os.listdir(os.path.join(q.dir, "studio-out"))) ==
           ["quivel-studio-0000.png", "quivel-studio-0000.rec"],
@@ -340,14 +341,14 @@ def case_record_replay(q):
              lambda: sum(1 for line in open(os.path.join(q.dir, name)) if line.startswith("tick"))
              >= 200)
     xdotool("key", "F9")
-    wait_log(q, r"recording stopped: " + re.escape(name) + r", \d+ ticks\n",
+    wait_log(q, r"recording stopped: " + re.escape(name) + r", \d+ ticks?\n",
              "the recording to stop")
     path = os.path.join(q.dir, name)
     run = subprocess.run([q.binary, "--replay", path], capture_output=True, text=True,
                          cwd=q.dir, timeout=120)
     check(run.returncode == 0, f"the replay did not match ({run.returncode}):\n{run.stdout}"
           f"{run.stderr}")
-    check(re.match(r"replay of .*: all \d+ hashes matched over \d+ ticks\n$", run.stdout),
+    check(re.match(r"replay of .*: all \d+ hashes matched over \d+ ticks?\n$", run.stdout),
           "replay report: " + run.stdout)
     # Stiffer springs than the session had: the wobble parts ways with the
     # first push, and the replay must say where.
@@ -629,6 +630,99 @@ def case_save(q):
     check("reloaded" not in q.log(), "the saved file came back as a reload:\n" + q.log())
 
 
+def click_at(q, at):
+    x, y, _, _ = window_geometry(q.caption)
+    xdotool("mousemove", str(x + at[0]), str(y + at[1]))
+    time.sleep(0.3)
+    xdotool("click", "1")
+
+
+def hidden_files(q):
+    return [n for n in os.listdir(q.dir) if n.startswith(".quivel.cfg.")]
+
+
+def case_save_guarded(q):
+    """The studio starts on a CONFIG with a line it does not understand,
+    which quivel runs, with one warning; Save then refuses to write over it,
+    over an edit the watch has not brought in, and over a read-only file,
+    each time with its reason, and Save as writes a new file instead."""
+    q.wait_ready()
+    config = os.path.join(q.dir, "quivel.cfg")
+    notes = open(config, "rb").read()
+    warnings = re.findall(r"^quivel-studio: warning: .*$", q.log(), re.MULTILINE)
+    check(len(warnings) == 1 and 'line 10: "My" is no key' in warnings[0]
+          and "line 11: KS 0.2x: not a number" in warnings[0], f"the warning: {warnings}")
+    xdotool("key", "m")
+    wait_log(q, r"mouse free for the panel\n", "the mouse to be freed")
+    click_at(q, SAVE_BUTTON)
+    wait_log(q, r"save refused, nothing written: quivel\.cfg is no CONFIG the studio "
+             r"understands \(line 10: [^\n]*\): Save as\n", "Save refused on the notes")
+    check(open(config, "rb").read() == notes, "Save wrote over the notes")
+    click_at(q, SAVE_AS_BUTTON)
+    name = wait_log(q, r"saved the values in force as (quivel-studio-\d{4}\.cfg)\n",
+                    "Save as").group(1)
+    saved = open(os.path.join(q.dir, name)).read().split("\n")
+    check(saved[:8] == ["NZ 10", "NXY 10", "FD 100", "KS 0.2", "KD 0.18", "MLF 4", "STMM 2",
+                        "DRAG 0.95"], f"Save as wrote {saved}")
+    # A CONFIG the studio reads, then an edit that goes on being written:
+    # the watch waits for it to stand still, and Save refuses meanwhile.
+    shipped = open(os.path.join(q.data_dir, "quivel.cfg")).read()
+    with open(config, "w") as f:
+        f.write(shipped)
+    wait_log(q, r"reloaded, the ball keeps its motion", "the mended CONFIG to be reloaded")
+    stop = threading.Event()
+
+    def writer():
+        with open(config, "a") as f:
+            while not stop.is_set():
+                f.write("# still typing\n")
+                f.flush()
+                time.sleep(0.05)
+
+    typing = threading.Thread(target=writer)
+    typing.start()
+    try:
+        time.sleep(0.5)
+        click_at(q, SAVE_BUTTON)
+        wait_log(q, r"save refused, nothing written: quivel\.cfg changed on disk since the "
+                 r"studio read it: F5 reloads it, or Save as\n", "Save refused on the edit")
+    finally:
+        stop.set()
+        typing.join()
+    edited = open(config).read()
+    check(edited.startswith(shipped) and edited.endswith("# still typing\n"),
+          "Save wrote over the edit")
+    reloads = q.log().count("reloaded, ")
+    wait_for("the finished edit to be reloaded", lambda: q.log().count("reloaded, ") > reloads)
+    os.chmod(config, 0o444)
+    reloads = q.log().count("reloaded, ")
+    wait_for("the chmod to be reloaded", lambda: q.log().count("reloaded, ") > reloads)
+    click_at(q, SAVE_BUTTON)
+    wait_log(q, r"save refused, nothing written: quivel\.cfg is read-only: Save as\n",
+             "Save refused on the read-only file")
+    check(open(config).read() == edited, "Save wrote over a read-only file")
+    check(hidden_files(q) == [], f"Save left {hidden_files(q)}")
+
+
+def case_hangup(q):
+    """SIGHUP, as a closed terminal sends it, ends the studio as SIGTERM
+    does: the recording under way gets its end line and replays."""
+    q.wait_ready()
+    xdotool("key", "F9")
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec)", "the recording").group(1)
+    push_until_moving(q)
+    q.process.send_signal(signal.SIGHUP)
+    status = q.wait_exit()
+    check(status == 0, f"SIGHUP ended the studio with status {status}")
+    check(re.search(r"recording stopped: " + re.escape(name) + r", \d+ ticks?\n", q.log()),
+          "the recording got no end line")
+    r = subprocess.run([q.binary, "--replay", os.path.join(q.dir, name)], capture_output=True,
+                       text=True, cwd=q.dir, timeout=120)
+    check(r.returncode == 0, f"the recording cut by SIGHUP replays with status {r.returncode}: "
+          f"{r.stdout}{r.stderr}")
+    check(hidden_files(q) == [], f"left {hidden_files(q)}")
+
+
 def case_key_list(q):
     """The line after quivel's banner names K; K lays the list of every key
     over the scene and takes it away again."""
@@ -805,6 +899,8 @@ CASES = {
     "record_replay": case_record_replay,
     "tune_slider": case_tune_slider,
     "save": case_save,
+    "save_guarded": case_save_guarded,
+    "hangup": case_hangup,
     "key_list": case_key_list,
     "camera_home": case_camera_home,
     "growing_config": case_growing_config,
@@ -825,6 +921,11 @@ LAUNCH = {
     # records on past that, with the alarm's pause off.
     "tune_slider": dict(args=["--no-alarm-pause"]),
     "alarm": dict(files={"quivel.cfg": "FD 4\nMLF 2.2\n"}),
+    # Notes kept in CONFIG: quivel skips the line of notes and takes the 0.2
+    # of 0.2x; the studio understands neither line.
+    "save_guarded": dict(files={"quivel.cfg": "# tuned by hand\nNZ 10\nNXY 10\nFD 100\nKS 0.15\n"
+                                              "KD 0.18\nMLF 4\nSTMM 2\nDRAG 0.95\n"
+                                              "My notes: KS is too soft\nKS 0.2x\n"}),
 }
 
 

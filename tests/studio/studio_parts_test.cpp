@@ -17,6 +17,7 @@
 #include "core/scene_state.h"
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/config_watch.h"
 #include "studio/key_list.h"
 #include "studio/studio_keys.h"
@@ -125,16 +126,38 @@ class ConfigWatchTest : public ::testing::Test {
   const std::string path_ = (dir_.path() / "quivel.cfg").string();
 };
 
-TEST_F(ConfigWatchTest, SeesEachChangeOnceAndLooksOnceASecond) {
+// A change is told at the second of two looks 200 ms apart that agree.
+TEST_F(ConfigWatchTest, SeesEachChangeOnceTheFileStandsStill) {
   ConfigWatch watch(path_);
   EXPECT_FALSE(watch.changed(1000));
   touch(std::time(nullptr) + 10);
-  EXPECT_FALSE(watch.changed(1500));  // less than a second since the last look
-  EXPECT_TRUE(watch.changed(2000));
-  EXPECT_FALSE(watch.changed(3000));  // the same time again
+  EXPECT_FALSE(watch.changed(1100));  // less than 200 ms since the last look
+  EXPECT_FALSE(watch.changed(1200));  // seen, but it may still be changing
+  EXPECT_TRUE(watch.changed(1400));
+  EXPECT_FALSE(watch.changed(1600));  // the same time again
   fs::remove(path_);
-  EXPECT_TRUE(watch.changed(4000));  // gone is a change too: the reload says why
-  EXPECT_FALSE(watch.changed(5000));
+  EXPECT_FALSE(watch.changed(1800));
+  EXPECT_TRUE(watch.changed(2000));  // gone is a change too: the reload says why
+  EXPECT_FALSE(watch.changed(2200));
+}
+
+// An editor's save seen mid-write, cut at a line end and then inside a
+// number: nothing is told until the file has stopped growing.
+TEST_F(ConfigWatchTest, AFileStillBeingWrittenIsNotTold) {
+  ConfigWatch watch(path_);
+  EXPECT_FALSE(watch.changed(1000));
+  std::ofstream(path_) << "NZ 12\n";
+  EXPECT_FALSE(watch.changed(1200));
+  std::ofstream(path_, std::ios::app) << "NXY 1";
+  EXPECT_FALSE(watch.changed(1400));
+  std::ofstream(path_, std::ios::app) << "2\nKS 0.2\n";
+  EXPECT_FALSE(watch.changed(1600));
+  EXPECT_TRUE(watch.changed(1800));
+  // The studio's own save, seen changing by a look: no change to tell.
+  std::ofstream(path_) << "NZ 5\n";
+  EXPECT_FALSE(watch.changed(2000));
+  watch.takeAsSeen();
+  EXPECT_FALSE(watch.changed(2200));
 }
 
 // The studio's own save is no change to reload.
@@ -144,8 +167,10 @@ TEST_F(ConfigWatchTest, AFileTakenAsSeenIsNoChange) {
   touch(std::time(nullptr) + 10);
   watch.takeAsSeen();
   EXPECT_FALSE(watch.changed(2000));
+  EXPECT_FALSE(watch.changed(2200));
   touch(std::time(nullptr) + 20);
-  EXPECT_TRUE(watch.changed(3000));
+  EXPECT_FALSE(watch.changed(3000));
+  EXPECT_TRUE(watch.changed(3200));
 }
 
 // Changes that keep the modification time, as `touch -r`, `cp -p`, tar and
@@ -192,8 +217,9 @@ TEST_P(ConfigWatchKeptTimeTest, IsSeenOnce) {
   ConfigWatch watch(path_);
   EXPECT_FALSE(watch.changed(1000));
   GetParam().apply(path_);
-  EXPECT_TRUE(watch.changed(2000));
-  EXPECT_FALSE(watch.changed(3000));
+  EXPECT_FALSE(watch.changed(2000));
+  EXPECT_TRUE(watch.changed(2200));
+  EXPECT_FALSE(watch.changed(2400));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ConfigWatchKeptTimeTest, ::testing::ValuesIn(kTimeKeepingChanges),
@@ -211,7 +237,7 @@ bool keyActs(Key key) {
   config.nxy = 4;
   SceneState scene;
   scene.createCamera();
-  scene.replaceSphere(makeSphere(config));
+  scene.replaceSphere(makeSphere(config).ball);
   InputState& input = scene.input;
   quivel_test::MemoryLog log;
   ConfigReading reading;

@@ -94,15 +94,18 @@ class StudioTest : public ::testing::Test {
 
 // The panel, the ball and the verdict come from the one start-up reading;
 // a CONFIG saved after that reading is seen at the watch's first look,
-// because the watch took the file's time before it, and brought in once it
-// is read. At no point do panel and ball name different lattices.
-TEST_F(StudioTest, AConfigSavedWhileStartingIsReloadedAtTheFirstLook) {
+// because the watch took the file's time before it, told at the next and
+// brought in once read. At no point do panel and ball name different lattices.
+TEST_F(StudioTest, AConfigSavedWhileStartingIsReloadedAtTheSecondLook) {
   start([this] { changeToFiveRings(); });
   EXPECT_EQ(scene.sphere->nz, 6);
   EXPECT_EQ(studio->time().config().nz, 6);
-  PanelState state = tickAndDraw();  // the first look
+  PanelState state = tickAndDraw();  // the first look sees the change
   EXPECT_EQ(state.config.nz, 6);
   EXPECT_EQ(state.figures.nz, 6);
+  for (int i = 0; i < 4; ++i) {
+    tickAndDraw();  // the second, 204 ms later, finds it standing still
+  }
   waitForReloads();
   state = tickAndDraw();
   EXPECT_EQ(scene.sphere->nz, 5);
@@ -112,21 +115,18 @@ TEST_F(StudioTest, AConfigSavedWhileStartingIsReloadedAtTheFirstLook) {
   EXPECT_NE(logged().find("reloaded, a new ball of NZ 5 x NXY 7: "), std::string::npos) << logged();
 }
 
-// The watch looks once a second: an edit is picked up at the first tick
-// after that, not before, and once.
-TEST_F(StudioTest, AnEditIsReloadedAtTheWatchsNextLook) {
+// The watch looks every 200 ms and tells an edit once two looks agree: it
+// is read after the second look, not before, and once.
+TEST_F(StudioTest, AnEditIsReloadedOnceTheFileStandsStill) {
   start();
   tickAndDraw();  // the first look: nothing changed
   changeToFiveRings();
-  for (int i = 0; i < 10; ++i) {
-    tickAndDraw();  // 510 ms: no look yet
+  for (int i = 0; i < 7; ++i) {
+    tickAndDraw();  // the look 204 ms after the first sees it, and waits
+    EXPECT_FALSE(studio->reloading()) << "tick " << i;
   }
   EXPECT_EQ(scene.sphere->nz, 6);
-  for (int i = 0; i < 10; ++i) {
-    tickAndDraw();
-  }
-  // The look came at the tenth of those ticks, 1020 ms after the first.
-  EXPECT_EQ(scene.sphere->nz, 6);
+  tickAndDraw();  // 408 ms after the first: the second look agrees
   waitForReloads();
   for (int i = 0; i < 2; ++i) {
     tickAndDraw();

@@ -10,6 +10,7 @@
 #include "core/scene_state.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_build.h"
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
 #include "tests/support/memory_log.h"
@@ -33,7 +34,7 @@ ConfigReading usable(const SphereConfig& c, const std::string& verdict = "stable
 }
 
 std::unique_ptr<SoftSphere> build(const SphereConfig& c) {
-  return makeSphere(c);
+  return makeSphere(c).ball;
 }
 
 template <typename T>

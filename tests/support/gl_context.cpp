@@ -12,7 +12,7 @@ bool openGlWindow(std::string* error) {
     *error = std::string("SDL_Init: ") + SDL_GetError();
     return false;
   }
-  if (!openWindow()) {
+  if (!openWindow(ShellState{})) {
     *error = std::string("SDL_SetVideoMode: ") + SDL_GetError();
     SDL_Quit();
     return false;

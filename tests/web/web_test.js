@@ -626,7 +626,7 @@ async function runChecks(browser) {
     }, 15000).catch(async error => {
       const seen = await q.page.evaluate(() => ({
         locked: document.pointerLockElement === document.getElementById('canvas'),
-        steered: quivelPage.module._quivel_web_steered(),
+        steered: quivelPage.module._quivel_web_steered(quivelPage.module.quivelShell || 0),
         motion: window.lockedMotion,
       }));
       const now = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH).x;
@@ -870,7 +870,7 @@ async function studioChecks(browser) {
     await check('the pace 1/4 steps the ball at a quarter of the tick rate and shows it; key 6 brings full pace back', async () => {
       // The ball's tick and the loop's, side by side, over 5 s.
       const sample = () => s.page.evaluate(() => ({
-        at: performance.now(), tick: quivelPage.module._quivel_studio_tick(), loop: quivelPage.tickTimes.length}));
+        at: performance.now(), tick: quivelPage.module._quivel_studio_tick(quivelPage.module.studioHandle || 0), loop: quivelPage.tickTimes.length}));
       await s.page.select('#pace', '4');
       await logSays(/slow motion 1\/4 at tick \d+\n/);
       await sleep(1200);  // the panel's rate is the last second's
@@ -1055,7 +1055,7 @@ async function studioChecks(browser) {
       await push('#push-right', 1000);
       await waitFor('tick 110', async () => await figureTick() >= 110, 20000);
       await s.page.click('#record');
-      const stopped = await logSays(/recording stopped: (\S+), (\d+) ticks\n/);
+      const stopped = await logSays(/recording stopped: (\S+), (\d+) ticks?\n/);
       expect(stopped[1] === name, `stopped ${stopped[1]}, started ${name}`);
       await downloaded(name);
       const text = fs.readFileSync(path.join(downloads, name), 'utf8');
@@ -1065,7 +1065,7 @@ async function studioChecks(browser) {
       await (await s.page.$('#replay-file')).uploadFile(path.join(downloads, name));
       const inPage = await waitFor('the page\'s answer', () => s.page.evaluate(() => document.getElementById('replay-answer').textContent));
       const native = replayNatively(downloads, name);
-      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks$/.test(inPage), 'the page answers: ' + inPage);
+      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks?$/.test(inPage), 'the page answers: ' + inPage);
       expect(native === inPage, `natively "${native}", in the page "${inPage}"`);
       // The random draws mattered: another seed makes another ball.
       fs.writeFileSync(path.join(downloads, 'reseeded.rec'), text.replace(/^seed \d+$/m, 'seed 12345'));
@@ -1086,12 +1086,12 @@ async function studioChecks(browser) {
         return await figureTick() >= from + 20;
       }, 20000);
       await s.page.click('#record');
-      await logSays(new RegExp(`recording stopped: ${name.replace('.', '\\.')}, \\d+ ticks\n`));
+      await logSays(new RegExp(`recording stopped: ${name.replace('.', '\\.')}, \\d+ ticks?\n`));
       await downloaded(name);
       const text = fs.readFileSync(path.join(downloads, name), 'utf8');
       expect(/^ball fresh$/m.test(text) && !/^mass /m.test(text), 'the recording\'s start: ' + text.split('\n').slice(8, 10).join(' | '));
       const native = replayNatively(downloads, name);
-      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks$/.test(native), 'natively: ' + native);
+      expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks?$/.test(native), 'natively: ' + native);
       return native;
     });
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/gl_context.h"
+#include "tests/support/memory_log.h"
 #include "world/light.h"
 
 namespace {
@@ -48,10 +49,9 @@ class LightTest : public quivel_test::GlContextTest {
 };
 
 TEST_F(LightTest, ConstructionLogsEnablesAndSendsThePositionalLight) {
-  testing::internal::CaptureStderr();
-  Light light(GL_LIGHT1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "light 16385 init...finished\nexplosion.obj init...finished\n");
+  const quivel_test::MemoryLog log;
+  Light light(GL_LIGHT1, log.file());
+  EXPECT_EQ(log.text(), "light 16385 init...finished\nexplosion.obj init...finished\n");
   EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
   EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
   // The modelview is the identity here, so the eye-space position read back
@@ -67,7 +67,8 @@ TEST_F(LightTest, ConstructionLogsEnablesAndSendsThePositionalLight) {
 }
 
 TEST_F(LightTest, ChangesReachOpenGlAtRefreshAndThePoseReachesTheModel) {
-  Light light(GL_LIGHT0);
+  const quivel_test::MemoryLog log;
+  Light light(GL_LIGHT0, log.file());
   light.steer(120, -240, 360, 3.0f, 4.0f, 5.0f);
   light.diffuse[0] = 1.0f;
   light.diffuse[1] = 0.25f;
@@ -96,11 +97,11 @@ TEST_F(LightTest, ChangesReachOpenGlAtRefreshAndThePoseReachesTheModel) {
 TEST_F(LightTest, InvalidIdLogsAndLoadsButMakesNoLightCall) {
   for (const GLenum id : {GLenum(GL_LIGHT0 - 1), GLenum(GL_LIGHT7 + 1)}) {
     const std::vector<float> before = allLightState();
-    testing::internal::CaptureStderr();
-    Light light(id);
+    const quivel_test::MemoryLog log;
+    Light light(id, log.file());
     light.steer(0, 0, 0, 1.0f, 2.0f, 3.0f);
     light.refresh();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(log.text(),
               "light " + std::to_string(id) + " init...finished\nexplosion.obj init...finished\n");
     // Any enable or light call with this id would leave GL_INVALID_ENUM.
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << id;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/gl_context.h"
+#include "tests/support/memory_log.h"
 #include "tests/support/scratch_dir.h"
 #include "world/model.h"
 
@@ -122,9 +123,9 @@ class ModelFiles : public ModelGl {
 };
 
 TEST_F(ModelFiles, MissingFileLeavesAnEmptyModelAndOneLogLine) {
-  testing::internal::CaptureStderr();
-  Model model("explosion.obj");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  const quivel_test::MemoryLog log;
+  Model model("explosion.obj", log.file());
+  EXPECT_EQ(log.text(),
             "explosion.obj init...Can't open explosion.obj: No such file or directory\n"
             "finished\n");
   EXPECT_EQ(model.vertexCount + model.normalCount + model.materialCount, 0);
@@ -158,10 +159,9 @@ TEST_F(ModelFiles, FaceLinesInOtherFormsAreCountedInOneMoreLine) {
     std::FILE* mtl = std::fopen("explosion.mtl", "w");
     std::fputs(kMtl, mtl);
     std::fclose(mtl);
-    testing::internal::CaptureStderr();
-    Model model("explosion.obj");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string("explosion.obj init...finished\n") + c.extraLine);
+    const quivel_test::MemoryLog log;
+    Model model("explosion.obj", log.file());
+    EXPECT_EQ(log.text(), std::string("explosion.obj init...finished\n") + c.extraLine);
     usePixelProjection();
     EXPECT_EQ(run(model).size(), 3u + 1u);  // kObj's own three and the one read here
   }
@@ -172,9 +172,9 @@ TEST_F(ModelFiles, FaceLinesInOtherFormsAreCountedInOneMoreLine) {
 // burst's centre (counter-clockwise seen from outside).
 TEST_F(ModelFiles, MarkerModelLoadsCleanlyAndFacesOutward) {
   ASSERT_EQ(chdir(QUIVEL_DATA_DIR), 0);
-  testing::internal::CaptureStderr();
-  Model model("explosion.obj");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "explosion.obj init...finished\n");
+  const quivel_test::MemoryLog log;
+  Model model("explosion.obj", log.file());
+  EXPECT_EQ(log.text(), "explosion.obj init...finished\n");
   ASSERT_GE(model.materialCount, 2);
   EXPECT_GE(model.findMaterial("front"), 0);
   int triangles = 0;

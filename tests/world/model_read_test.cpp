@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/memory_log.h"
 #include "world/model.h"
 
 namespace {
@@ -42,9 +43,11 @@ Loaded readBoth(const std::string& obj, const std::string& mtl) {
   TextStream objStream(obj);
   TextStream mtlStream(mtl);
   Loaded loaded;
-  testing::internal::CaptureStderr();
+  const quivel_test::MemoryLog log;
+  loaded.model.log = log.file();
   loaded.ok = loaded.model.readObj(objStream.get(), mtlStream.get());
-  loaded.log = testing::internal::GetCapturedStderr();
+  loaded.log = log.text();
+  loaded.model.log = nullptr;  // the log closes here
   return loaded;
 }
 
@@ -312,10 +315,10 @@ TEST(ModelRead, UnreadableLibraryEmptiesTheModel) {
   for (const auto& c : cases) {
     Model m;
     TextStream obj(std::string(kMesh) + "mtllib " + c.library + "\nusemtl a\nf 1//1 2//2 3//3\n");
-    testing::internal::CaptureStderr();
+    const quivel_test::MemoryLog log;
+    m.log = log.file();
     EXPECT_FALSE(m.readObj(obj.get()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Can't open " + c.library + ": " + c.reason + "\n");
+    EXPECT_EQ(log.text(), "Can't open " + c.library + ": " + c.reason + "\n");
     EXPECT_EQ(m.vertexCount, 0);
     EXPECT_EQ(m.normalCount, 0);
     EXPECT_EQ(m.materialCount, 0);

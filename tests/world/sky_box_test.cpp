@@ -8,6 +8,7 @@
 
 #include "math/camera.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/memory_log.h"
 #include "world/sky_box.h"
 
 namespace {
@@ -15,7 +16,10 @@ namespace {
 using quivel_test::captureFeedback;
 using quivel_test::FeedbackPrimitive;
 
-using SkyBoxTest = quivel_test::GlContextTest;
+class SkyBoxTest : public quivel_test::GlContextTest {
+ protected:
+  const quivel_test::MemoryLog log;  // the box's init line
+};
 
 // The box around a camera at the origin, faces and corners in drawing order.
 const float kBox[6][4][3] = {
@@ -28,7 +32,7 @@ const float kBox[6][4][3] = {
 };
 
 TEST_F(SkyBoxTest, QuadsFollowTheCameraPositionButNotItsTurns) {
-  SkyBox box;
+  SkyBox box(log.file());
   Camera camera;
   box.camera = &camera;
   // Window x = world x + 400, y = y + 300, and depth covers the box: the
@@ -84,7 +88,7 @@ TEST_F(SkyBoxTest, QuadsFollowTheCameraPositionButNotItsTurns) {
 // frame: seen from the centre, every direction shows a front face in its
 // texture's own colour. The y textures lie on the opposite faces.
 TEST_F(SkyBoxTest, EachDirectionShowsItsTextureOnAFrontFace) {
-  SkyBox box;
+  SkyBox box(log.file());
   Camera camera;
   box.camera = &camera;
   const unsigned char colours[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},

@@ -7,11 +7,17 @@
 #include <vector>
 
 #include "tests/support/gl_context.h"
+#include "tests/support/memory_log.h"
 #include "world/star_field.h"
 
 namespace {
 
-using StarFieldTest = quivel_test::GlContextTest;
+// A window of its own for every test, and the log the star field's sky box
+// writes its line to.
+class StarFieldTest : public quivel_test::GlContextTest {
+ protected:
+  const quivel_test::MemoryLog log;
+};
 
 TEST_F(StarFieldTest, StarsTakeZYXFromRandAndColoursTakeThreeMorePerStarAndView) {
   std::srand(1234);
@@ -23,9 +29,9 @@ TEST_F(StarFieldTest, StarsTakeZYXFromRandAndColoursTakeThreeMorePerStarAndView)
   const int afterConstruction = std::rand();
 
   std::srand(1234);
-  testing::internal::CaptureStderr();
-  StarField field;
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Skybox init...finished\n");
+  const quivel_test::MemoryLog log;
+  StarField field(log.file());
+  EXPECT_EQ(log.text(), "Skybox init...finished\n");
   // Three values per star for its place, three per star in each of six views.
   EXPECT_EQ(std::rand(), afterConstruction);
 
@@ -45,7 +51,7 @@ TEST_F(StarFieldTest, StarsTakeZYXFromRandAndColoursTakeThreeMorePerStarAndView)
 
 TEST_F(StarFieldTest, LeavesTheWindowStateForTheFrames) {
   std::srand(1);
-  StarField field;
+  StarField field(log.file());
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 800, 600}));
@@ -71,7 +77,7 @@ std::vector<std::vector<unsigned char>> texturesOf(const StarField& field) {
 
 TEST_F(StarFieldTest, TexturesHoldStarsThatFollowTheSeed) {
   std::srand(7);
-  const StarField first;
+  const StarField first(log.file());
   const auto textures = texturesOf(first);
   ASSERT_EQ(textures.size(), 6u);
   for (int i = 0; i < 6; ++i) {
@@ -94,10 +100,10 @@ TEST_F(StarFieldTest, TexturesHoldStarsThatFollowTheSeed) {
   EXPECT_NE(textures[0], textures[1]);
 
   std::srand(7);
-  const StarField same;
+  const StarField same(log.file());
   EXPECT_EQ(texturesOf(same), textures);
   std::srand(8);
-  const StarField other;
+  const StarField other(log.file());
   const auto otherTextures = texturesOf(other);
   for (int i = 0; i < 6; ++i) {
     EXPECT_NE(otherTextures[i], textures[i]) << i;

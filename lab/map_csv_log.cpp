@@ -1,0 +1,97 @@
+#include "lab/map_csv_log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+bool MapCsvLog::lock(const std::string& path, std::string& error) {
+  path_ = path;
+  return lock_.take(path, error);
+}
+
+bool MapCsvLog::start(const MapTable& kept, std::string& error) {
+  grid_ = kept.grid;
+  if (!file_.open(path_, error)) {
+    return false;
+  }
+  batch_.clear();
+  const auto put = [this](const std::string& line) {
+    sum_.addLine(line);
+    batch_ += line + "\n";
+  };
+  put("# " + mapIdentityLine(kept.grid, kept.shard));
+  put(mapCsvHeader(kept.grid));
+  for (const MapCell& c : kept.cells) {
+    if (c.done()) {
+      put(mapCsvRow(kept.grid, c));
+      ++sum_.rows;
+    }
+  }
+  batchCells_ = 1;  // the start is written as a batch of its own
+  if (!writeBatch() || !file_.publish(error_)) {
+    error = error_;
+    return false;
+  }
+  return true;
+}
+
+void MapCsvLog::add(const MapCell& cell) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (!error_.empty()) {
+    return;
+  }
+  const std::string row = mapCsvRow(grid_, cell);
+  sum_.addLine(row);
+  ++sum_.rows;
+  batch_ += row + "\n";
+  if (batchCells_++ == 0) {
+    batchStart_ = std::chrono::steady_clock::now();
+  }
+  if (batchCells_ >= kBatchCells || std::chrono::steady_clock::now() - batchStart_ >=
+                                        std::chrono::duration<double>(kBatchSeconds)) {
+    writeBatch();
+  }
+}
+
+bool MapCsvLog::flush() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return error_.empty() && writeBatch();
+}
+
+bool MapCsvLog::writeBatch() {
+  if (batchCells_ == 0) {
+    return true;
+  }
+  batch_ += sum_.line() + "\n";
+  // One write(2) for the batch and its checksum: a kill lands before it or
+  // after it, not in the middle of a row.
+  const int fd = file_.descriptor();
+  std::size_t done = 0;
+  while (done < batch_.size()) {
+    const ssize_t n = write(fd, batch_.data() + done, batch_.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      error_ = "cannot write " + path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += std::size_t(n);
+  }
+  batch_.clear();
+  batchCells_ = 0;
+  return true;
+}
+
+bool MapCsvLog::finish(const MapTable& table, std::string& error) {
+  if (!flush()) {
+    error = error_;
+    return false;
+  }
+  if (!writeMapCsv(path_, table, error)) {
+    error += " (the cells stay in " + path_ + " as they were computed: --resume it)";
+    return false;
+  }
+  return true;
+}
