@@ -49,17 +49,25 @@ bool sphereAllNaN(const SoftSphere& sphere) {
 
 namespace {
 
+int countOverStretched(const SoftSphere& sphere) {
+  int count = 0;
+  for (int i = 0; i < sphere.springCount; ++i) {
+    count += sphere.springs[i].overStretched ? 1 : 0;
+  }
+  return count;
+}
+
 // One run's tick: the step, on the team's threads where there is one, and
 // the figures measureFeel reads or all of them.
 class PushTicker {
  public:
   PushTicker(SceneState& scene, const LatticeModes& modes, const PushEffort& effort)
-      : scene_(scene), modes_(modes), feelOnly_(effort.feelOnly) {
+      : scene_(scene), modes_(modes), feelOnly_(effort.feelOnly), verdictOnly_(effort.verdictOnly) {
     if (effort.team != nullptr) {
       if (effort.team->size() > 1) {  // on one thread the plain step is quicker
         step_ = std::make_unique<ThreadedStep>(*scene.sphere, *effort.team);
       }
-      if (feelOnly_) {
+      if (feelOnly_ && !verdictOnly_) {
         sampler_ = std::make_unique<TickSampler>(*scene.sphere, modes, *effort.team);
       }
     }
@@ -75,6 +83,12 @@ class PushTicker {
 
   // The figures of the tick just stepped; withModes only matters to feelOnly.
   TickSample sample(bool withModes) {
+    if (verdictOnly_) {
+      TickSample s;
+      s.fault = tickFault(*scene_.sphere);
+      s.overStretched = countOverStretched(*scene_.sphere);
+      return s;
+    }
     if (sampler_) {
       return sampler_->sample(withModes);
     }
@@ -89,6 +103,7 @@ class PushTicker {
   SceneState& scene_;
   const LatticeModes& modes_;
   bool feelOnly_;
+  bool verdictOnly_;
   std::unique_ptr<ThreadedStep> step_;
   std::unique_ptr<TickSampler> sampler_;
 };
@@ -127,6 +142,9 @@ PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& 
       run.lastPushTick = tick;
     }
     run.ticks.push_back(s);
+    if (effort.verdictOnly && s.fault == TickFault::kNotFinite) {
+      break;  // the verdict names this tick, whatever follows
+    }
     if (effort.feelOnly && tick > lastPushing) {
       if (s.fault == TickFault::kNotFinite && sphereAllNaN(sphere)) {
         break;  // decided: every later tick is this one over again

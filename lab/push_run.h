@@ -59,6 +59,10 @@ struct PushEffort {
   // which no figure can change: every mass's position, velocity and next
   // position NaN, which every later step keeps so and no spring tears.
   bool feelOnly = false;
+  // Only what the verdict reads (foldRunOutcome): each tick's fault and
+  // over-stretched count, the other figures left 0, and the run ends at the
+  // first tick with a position non-finite, which decides it.
+  bool verdictOnly = false;
 };
 
 // Runs the script on the scene's freshly built sphere, controlled, with the

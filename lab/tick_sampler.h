@@ -48,5 +48,5 @@ class TickSampler {
   TickSample sample_;
   bool withModes_ = true;
   bool finite_ = true;  // every position of the tick's ball
-  int chunks_ = 1;  // of each shared pass
+  int chunks_ = 1;      // of each shared pass
 };

@@ -1,6 +1,9 @@
 #include "studio/config_reading.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "core/additive_random.h"
@@ -11,6 +14,7 @@
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
 #include "sim/spring_draw.h"
+#include "sim/worker_team.h"
 #include "studio/config_text_check.h"
 
 namespace {
@@ -30,6 +34,17 @@ class OwnSpringDraws {
   AdditiveRandom random_;
 };
 
+// A ball of this many springs or more has its verdict's push stepped on a
+// team: below it, handing out each tick's phases costs more than it saves.
+constexpr int kTeamSprings = 100000;
+
+// The verdict's threads: up to four, and half the cores at most, so that
+// the frame's thread and the figures' keep a core each.
+int verdictThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return int(std::min(4u, std::max(1u, cores / 2)));
+}
+
 // The verdict on the scene's fresh ball. When the ball goes on (keepFresh),
 // the push runs on it all the same and it returns to the state it was built
 // in, so that a reading builds one lattice. False when memory runs out.
@@ -43,7 +58,11 @@ bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::s
   }
   try {
     const OwnSpringDraws draws;
-    verdict = verdictLine(scriptedVerdict(config, scene));
+    std::unique_ptr<WorkerTeam> team;
+    if (scene.sphere->springCount >= kTeamSprings) {
+      team = std::make_unique<WorkerTeam>(verdictThreads());
+    }
+    verdict = verdictLine(scriptedVerdict(config, scene, PushScript(), team.get()));
   } catch (const std::bad_alloc&) {
     return false;
   }
