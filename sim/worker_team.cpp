@@ -4,11 +4,12 @@
 
 namespace {
 
-// How often a waiting thread looks again before it sleeps: a few
-// microseconds, about the gap between two phases of a tick. Longer spins
-// pay off only on an idle machine; on a busy one, or when two of the team
-// share a core, a spinning thread takes the time the one it waits for needs.
-constexpr int kSpins = 1000;
+// How often a waiting thread looks again before it sleeps: some hundreds of
+// microseconds, about the serial part between two phases of a large ball's
+// tick. A thread that sleeps there gives its core away, and on a busy
+// machine gets it back only a time slice later, when the caller has done
+// the chunks itself.
+constexpr int kSpins = 20000;
 
 inline void relax() {
 #if defined(__x86_64__) || defined(__i386__)

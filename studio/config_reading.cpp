@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "core/additive_random.h"
 #include "core/config.h"
 #include "core/scene_state.h"
+#include "lab/map_run.h"
 #include "lab/scripted_verdict.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
@@ -38,11 +38,10 @@ class OwnSpringDraws {
 // team: below it, handing out each tick's phases costs more than it saves.
 constexpr int kTeamSprings = 100000;
 
-// The verdict's threads: up to four, and half the cores at most, so that
-// the frame's thread and the figures' keep a core each.
+// The verdict's threads: up to four, and half the cores this process may
+// use at most, so that the frame's thread and the figures' keep theirs.
 int verdictThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return int(std::min(4u, std::max(1u, cores / 2)));
+  return std::min(4, std::max(1, availableCores() / 2));
 }
 
 // The verdict on the scene's fresh ball. When the ball goes on (keepFresh),
