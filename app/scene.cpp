@@ -113,13 +113,13 @@ void Scene::draw() {
 
   // The lit surface is seen from both sides; the line views show their own
   // colours only with lighting off.
-  if (sphere->showSurface) {
+  if (sphere()->views.surface) {
     glDisable(GL_CULL_FACE);
-    sphere->draw();
+    sphere()->draw();
     glEnable(GL_CULL_FACE);
   } else {
     glDisable(GL_LIGHTING);
-    sphere->draw();
+    sphere()->draw();
     glEnable(GL_LIGHTING);
   }
 

@@ -79,7 +79,7 @@ bool Shell::finishStart(bool sceneBuilt) {
 }
 
 void Shell::handleInput(const InputEvent& event) {
-  performInputAction(applyEvent(scene.input, event, *scene.sphere));
+  performInputAction(applyEvent(scene.input, event, *scene.sphere()));
 }
 
 void Shell::performInputAction(InputAction action) {

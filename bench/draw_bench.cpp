@@ -79,11 +79,11 @@ SoftSphere& sphereOfSize(int k, std::string& damaged) {
 }
 
 void showOnly(SoftSphere& sphere, View view) {
-  sphere.showSprings = view == kSprings;
-  sphere.showForces = view == kForces;
-  sphere.showVelocities = view == kVelocities;
-  sphere.showBox = view == kBox;
-  sphere.showSurface = view == kSurface;
+  sphere.views.springs = view == kSprings;
+  sphere.views.forces = view == kForces;
+  sphere.views.velocities = view == kVelocities;
+  sphere.views.box = view == kBox;
+  sphere.views.surface = view == kSurface;
 }
 
 // The frame's switches around the sphere: the surface is seen from both

@@ -43,22 +43,22 @@ float* keypadComponent(Vector3& v, Key key, int* direction) {
 bool toggleView(Key key, SoftSphere& sphere) {
   switch (key) {
     case Key::Digit1:
-      sphere.showForces = !sphere.showForces;
+      sphere.views.forces = !sphere.views.forces;
       return true;
     case Key::Digit2:
-      sphere.showVelocities = !sphere.showVelocities;
+      sphere.views.velocities = !sphere.views.velocities;
       return true;
     case Key::Digit3:
-      sphere.showSprings = !sphere.showSprings;
+      sphere.views.springs = !sphere.views.springs;
       return true;
     case Key::Digit4:
       // Both flags flip: from the start state this swaps the surface for the
       // box, and with the box already on it turns both off.
-      sphere.showSurface = !sphere.showSurface;
-      sphere.showBox = !sphere.showBox;
+      sphere.views.surface = !sphere.views.surface;
+      sphere.views.box = !sphere.views.box;
       return true;
     case Key::Digit5:
-      sphere.showBox = !sphere.showBox;
+      sphere.views.box = !sphere.views.box;
       return true;
     default:
       return false;

@@ -14,24 +14,20 @@ void SceneState::createCamera() {
 }
 
 void SceneState::replaceSphere(std::unique_ptr<SoftSphere> ball) {
-  if (sphere) {
-    ball->showSprings = sphere->showSprings;
-    ball->showForces = sphere->showForces;
-    ball->showVelocities = sphere->showVelocities;
-    ball->showSurface = sphere->showSurface;
-    ball->showBox = sphere->showBox;
+  if (sphere_) {
+    ball->views = sphere_->views;
   }
   input.steerables[0] = ball.get();
-  sphere = std::move(ball);  // frees the old ball, which nothing points at now
+  sphere_ = std::move(ball);  // frees the old ball, which nothing points at now
 }
 
 std::unique_ptr<SoftSphere> SceneState::takeSphere() {
   input.steerables[0] = nullptr;
-  return std::move(sphere);
+  return std::move(sphere_);
 }
 
 void SceneState::update(int mouseDx, int mouseDy) {
-  sphere->step();
+  sphere_->step();
   applySteering(input, mouseDx, mouseDy);
 }
 

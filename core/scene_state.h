@@ -18,9 +18,14 @@ void placeCamera(Camera& camera);
 
 class SceneState {
  public:
-  std::unique_ptr<Camera> camera;      // steerable 1; null until createCamera
-  std::unique_ptr<SoftSphere> sphere;  // steerable 0; null until the first replaceSphere
-  InputState input;  // the key table's state; its steerables point at the two above
+  std::unique_ptr<Camera> camera;  // steerable 1; null until createCamera
+  InputState input;  // the key table's state; its steerables point at the camera and the ball
+
+  // The ball, steerable 0; null until the first replaceSphere. The scene
+  // owns it: a ball comes in only through replaceSphere, which keeps
+  // steerable 0 and the view flags right.
+  SoftSphere* sphere() { return sphere_.get(); }
+  const SoftSphere* sphere() const { return sphere_.get(); }
 
   // A camera at its start (placeCamera), registered as steerable 1.
   void createCamera();
@@ -41,4 +46,7 @@ class SceneState {
   // The same tick with the sphere's step on the threads of `step`, which
   // must step this scene's sphere: a tool's tick, with the same bits.
   void update(int mouseDx, int mouseDy, ThreadedStep& step);
+
+ private:
+  std::unique_ptr<SoftSphere> sphere_;
 };

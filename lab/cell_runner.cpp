@@ -37,11 +37,11 @@ bool CellRunner::run(int index, const SphereConfig& config, const MapLattice& la
     return false;
   }
   // The constants are retune's to set; the motion is the fresh build's.
-  if (!scene_.sphere->restore(fresh_) || !scene_.sphere->retune(config)) {
+  if (!scene_.sphere()->restore(fresh_) || !scene_.sphere()->retune(config)) {
     return false;
   }
   StabilityVerdict verdict =
-      analyseLattice(config, *scene_.sphere, lattice.mode, lattice.pointMass);
+      analyseLattice(config, *scene_.sphere(), lattice.mode, lattice.pointMass);
   const PushRun run = runPush(scene_, *lattice.modes, script, keepGoing);
   if (int(run.ticks.size()) != script.pushTicks + script.freeTicks) {
     return false;  // cancelled

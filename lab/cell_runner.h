@@ -27,7 +27,7 @@ class CellRunner {
   CellRunner(const CellRunner&) = delete;
   CellRunner& operator=(const CellRunner&) = delete;
 
-  bool built() const { return scene_.sphere != nullptr; }
+  bool built() const { return scene_.sphere() != nullptr; }
 
   // The lab's verdict and figures for config; lattice must be config's NZ
   // and NXY. keepGoing is asked before every tick of the push; false, and

@@ -115,8 +115,8 @@ bool readSource(const LabOptions& options, SphereConfig& config, RecordedPush& r
 // when a recorded push parts from the recording.
 bool runAnalysis(const LabOptions& options, const SphereConfig& config, RecordedPush& recording,
                  SceneState& scene, LabReport& report, PushRun& run, std::string& error) {
-  const LatticeModes modes(*scene.sphere);
-  report.verdict = analyseLattice(config, *scene.sphere, modes);
+  const LatticeModes modes(*scene.sphere());
+  report.verdict = analyseLattice(config, *scene.sphere(), modes);
   report.script.pushTicks = options.pushTicks;
   report.script.freeTicks = options.freeTicks;
   if (!options.inputPath.empty()) {
@@ -220,7 +220,11 @@ int main(int argc, char** argv) {
     return options.map.merge ? runMergeCommand(options) : analyse(options);
   } catch (const std::bad_alloc&) {
     if (options.map.merge) {
-      return fail("not enough memory to merge the shards");
+      std::string files;
+      for (const std::string& path : options.map.mergePaths) {
+        files += " " + path;
+      }
+      return fail("not enough memory to merge" + files);
     }
     const std::string& source = options.inputPath.empty() ? options.configPath : options.inputPath;
     return fail("not enough memory for the analysis of " + source);

@@ -23,10 +23,8 @@
 //   damping_ratio          sides: below 1 holds
 //   masses, springs        the cell's lattice: 2 NZ NXY masses and their
 //                          springs
-//   c_max                  the largest eigenvalue of the lattice's unit
-//                          stiffness, in springs per mass (a number with
-//                          no unit: KS c_max / mass is the stiffest mode's
-//                          squared frequency per tick)
+//   c_max                  the largest eigenvalue of the lattice's
+//                          stiffness matrix for unit springs (no unit)
 //
 // Numbers are written in their shortest exact text (shortest_number.h).
 // The analysis and the run disagree where one says the cell holds and the

@@ -65,10 +65,10 @@ class PushTicker {
       : scene_(scene), modes_(modes), feelOnly_(effort.feelOnly), verdictOnly_(effort.verdictOnly) {
     if (effort.team != nullptr) {
       if (effort.team->size() > 1) {  // on one thread the plain step is quicker
-        step_ = std::make_unique<ThreadedStep>(*scene.sphere, *effort.team);
+        step_ = std::make_unique<ThreadedStep>(*scene.sphere(), *effort.team);
       }
       if (feelOnly_ && !verdictOnly_) {
-        sampler_ = std::make_unique<TickSampler>(*scene.sphere, modes, *effort.team);
+        sampler_ = std::make_unique<TickSampler>(*scene.sphere(), modes, *effort.team);
       }
     }
   }
@@ -85,14 +85,14 @@ class PushTicker {
   TickSample sample(bool withModes) {
     if (verdictOnly_) {
       TickSample s;
-      s.fault = tickFault(*scene_.sphere);
-      s.overStretched = countOverStretched(*scene_.sphere);
+      s.fault = tickFault(*scene_.sphere());
+      s.overStretched = countOverStretched(*scene_.sphere());
       return s;
     }
     if (sampler_) {
       return sampler_->sample(withModes);
     }
-    TickSample s = sampleSphere(*scene_.sphere, modes_);
+    TickSample s = sampleSphere(*scene_.sphere(), modes_);
     if (feelOnly_ && !withModes) {
       s.modeStiffness = s.modeInertia = NAN;
     }
@@ -119,7 +119,7 @@ PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& 
   // steering of the last push tick.
   InputState& input = scene.input;
   input.moveVelocity = Vector3(0.0f, script.pushTicks > 0 ? script.push : 0.0f, 0.0f);
-  const SoftSphere& sphere = *scene.sphere;
+  const SoftSphere& sphere = *scene.sphere();
   PushTicker ticker(scene, modes, effort);
   // The steering of tick pushTicks is the last push's, which tick
   // pushTicks + 1 steps; no tick after it is pushed.

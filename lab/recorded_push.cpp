@@ -58,7 +58,7 @@ bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& ru
   // The camera is steered when the recording hands the keypad to it; it is
   // never drawn.
   applySceneStart(start_, scene);
-  SoftSphere& sphere = *scene.sphere;
+  SoftSphere& sphere = *scene.sphere();
   run = PushRun();
   std::string reason;
   if (start_.fromState && !readBallState(*reader_, sphere, startHash_, reason)) {
@@ -80,7 +80,7 @@ bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& ru
     }
     if (item.kind == RecordingItem::Kind::Event) {
       // Quit and full screen ask nothing here.
-      applyEvent(scene.input, item.event, *scene.sphere);
+      applyEvent(scene.input, item.event, *scene.sphere());
       continue;
     }
     const Vector3 p = sphere.position();

@@ -7,7 +7,7 @@
 
 StabilityVerdict scriptedVerdict(const SphereConfig& config, SceneState& scene,
                                  const PushScript& script, WorkerTeam* team) {
-  const SoftSphere& sphere = *scene.sphere;
+  const SoftSphere& sphere = *scene.sphere();
   const LatticeModes modes(sphere);
   StabilityVerdict verdict = analyseLattice(config, sphere, modes);
   if (!verdict.stable()) {

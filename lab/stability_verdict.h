@@ -67,14 +67,6 @@ struct StabilityVerdict {
   const char* reasonKey() const;
 };
 
-// The whole analysis of `config`: builds the lattice (without its build
-// line), finds c_max and judges every setting. Keeps no reference to
-// anything; safe to call on every reload. Costs the lattice's build and the
-// c_max iteration: some 0.1 s at NZ = NXY = 100 (quivel_lab_bench). Throws
-// std::bad_alloc only when the sphere object itself finds no memory; a
-// lattice too large for memory is reported in buildError.
-StabilityVerdict analyseConfig(const SphereConfig& config);
-
 // The same on a sphere already built from `config` and not yet stepped, with
 // its modes; for a caller that goes on to run it.
 StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,

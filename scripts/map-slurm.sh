@@ -34,7 +34,8 @@ A rerun while the same map's array still runs in the same OUT waits for that
 array instead of submitting another. Stopping this script cancels the array
 it submitted.
 Exit status: 0 merged; 1 a task failed, a shard is not whole, the merge was
-refused, an output could not be written, or Slurm cannot be reached; 2 a bad
+refused, an output could not be written, or Slurm cannot be reached (no
+answer from squeue for 60 s, or SLURM_CONF gone); 2 a bad
 command line (this script's or the map's); 129, 130, 143 stopped by SIGHUP,
 SIGINT or SIGTERM (its array cancelled).
 EOF
@@ -120,8 +121,13 @@ submitted="" finished=0 merge_dir=""
 on_exit() {
   local status=$?
   if [ -n "$submitted" ] && [ "$finished" -eq 0 ]; then
-    scancel "$submitted" >/dev/null 2>&1 || true
-    echo "map-slurm: job $submitted cancelled" >&2
+    # Without its configuration scancel would only wait a minute to fail.
+    if { [ -z "${SLURM_CONF:-}" ] || [ -f "$SLURM_CONF" ]; } &&
+      timeout 20 scancel "$submitted" >/dev/null 2>&1; then
+      echo "map-slurm: job $submitted cancelled" >&2
+    else
+      echo "map-slurm: job $submitted could not be cancelled: scancel $submitted once the cluster answers" >&2
+    fi
   fi
   [ -n "$merge_dir" ] && rm -rf "$merge_dir"
   exit "$status"
@@ -183,27 +189,64 @@ EOF
 fi
 started=$(date +%s.%N)
 
+# The map's cells: the product of its axes' counts, from the identity line
+# (FROM:TO:N or FROM:TO:N:log gives N; a list, its values).
+total_cells=$(printf '%s\n' "$base" | sed 's/^quivel-lab map: axes \([^;]*\);.*/\1/' |
+  awk '{n = 1; for (i = 1; i <= NF; i++) { v = substr($i, index($i, "=") + 1);
+          if (split(v, p, ":") >= 3) n *= p[3]; else n *= split(v, q, ","); } print n}')
+# The cells done so far: the rows the tasks' CSVs hold, which each task
+# appends as its cells finish (every line but the header and the # lines).
+cells_done() {
+  local n=0 i c
+  for i in $(seq 1 "$shards"); do
+    c=$(grep -vc '^#' "$out/shard-$i.csv" 2>/dev/null || true)
+    [ "${c:-0}" -gt 1 ] && n=$((n + c - 1))
+  done
+  echo "$n"
+}
+# "14 of 24 cells, about 9 s left", at the rate of the cells done since
+# this script started watching.
+progress() {
+  local done now
+  done=$(cells_done)
+  now=$(date +%s.%N)
+  awk -v d="$done" -v d0="$done_at_start" -v t="$total_cells" -v a="$started" -v b="$now" 'BEGIN {
+    printf "%d of %d cells", d, t
+    if (d > d0 && d < t) printf ", about %.0f s left", (b - a) * (t - d) / (d - d0)
+    else if (d < t) printf ", time left not known yet"
+  }'
+}
+done_at_start=$(cells_done)
+
 # squeue lists the array's tasks until the last one ends; sbatch --wait
 # notices the end only every few seconds. A cluster that stops answering is
-# given up on after ten tries in a row.
-last="" failures=0
+# given up on: its configuration (SLURM_CONF) gone, or no answer for 60 s
+# (squeue itself may wait a minute for a controller that is not there). The
+# tasks' states are printed when they change, and the cells done at most
+# every few seconds between.
+last="" answered=$(date +%s) last_cells="" printed=0
 while :; do
-  if ! states=$(timeout 30 squeue -h -j "$job_id" -o '%T' 2>/dev/null); then
-    failures=$((failures + 1))
-    [ "$failures" -lt 10 ] || die 1 "squeue keeps failing: the cluster is gone or unreachable (job $job_id)"
+  if [ -n "${SLURM_CONF:-}" ] && [ ! -f "$SLURM_CONF" ]; then
+    die 1 "the cluster's configuration $SLURM_CONF is gone (job $job_id)"
+  fi
+  if ! states=$(timeout 20 squeue -h -j "$job_id" -o '%T' 2>/dev/null); then
+    [ $(($(date +%s) - answered)) -lt 60 ] ||
+      die 1 "squeue has not answered for 60 s: the cluster is gone or unreachable (job $job_id)"
     sleep "$poll" & wait $!
     continue
   fi
-  failures=0
+  answered=$(date +%s)
   [ -z "$states" ] && break
   now=$(printf '%s\n' "$states" | sort | uniq -c | awk '{printf "%s%s %s", (NR > 1 ? ", " : ""), $1, tolower($2)}')
-  if [ "$now" != "$last" ]; then
-    echo "map-slurm: job $job_id: $now"
-    last=$now
+  cells=$(cells_done)
+  if [ "$now" != "$last" ] || { [ "$cells" != "$last_cells" ] && [ $(($(date +%s) - printed)) -ge 2 ]; }; then
+    echo "map-slurm: job $job_id: $now; $(progress)"
+    last=$now last_cells=$cells printed=$(date +%s)
   fi
   sleep "$poll" & wait $!
 done
 finished=1
+echo "map-slurm: job $job_id ended; $(progress)"
 elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN {printf "%.1f", b - a}')
 
 # Every task ended with status 0 and left a shard of this map.
@@ -227,7 +270,12 @@ for i in $(seq 1 "$shards"); do
       tail -n 3 | sed 's/^/  /' >&2 || true
   fi
 done
-[ "$failed" -eq 0 ] || die 1 "$failed of $shards shards failed; shards stopped with their cells kept are resumed by the same command"
+[ "$failed" -eq 0 ] || die 1 "$failed of $shards shards failed; the same command resumes the ones that were stopped (status 129, 130, 143 or none), not the ones the lab refused"
+# Each task's own time, as its lab reported it in its log.
+for i in $(seq 1 "$shards"); do
+  took=$(sed -n 's/^map: \([0-9]*\) cells in \([0-9.]*\) s.*/\1 cells in \2 s/p' "$out/shard-$i.log" 2>/dev/null | tail -n 1)
+  echo "map-slurm: shard $i/$shards: ${took:-no time in its log (its cells were done before)}"
+done
 
 # Merged beside the old outputs, which are replaced only once all is written.
 merge_dir=$(mktemp -d "$out/.merge-XXXXXX")

@@ -257,6 +257,25 @@ for kind in csv json png; do
     cmp -s "$scratch/local.$kind" "$scratch/out/map.$kind"
 done
 check "the report names the cells" grep -q "^cells: " "$scratch/slurm.txt"
+check "progress names the cells done of the map's 20" \
+  grep -q "^map-slurm: job [0-9]*: .*; [0-9]* of 20 cells" "$scratch/slurm.txt"
+check "the end counts every cell" grep -q "^map-slurm: job [0-9]* ended; 20 of 20 cells$" "$scratch/slurm.txt"
+check "each task's time is given" \
+  test "$(grep -c "^map-slurm: shard [1-4]/4: [0-9]* cells in [0-9.]* s$" "$scratch/slurm.txt")" -eq 4
+
+# A map over the lattice, whose cells cost from 1 to some 100 times each
+# other: the same map as here, and while the array runs, the cells done and
+# the time left.
+lattice=(--map K=10:100:4 KS=0.02:0.4:6 data/quivel.cfg)
+local_map lattice "${lattice[@]}"
+run_map "$scratch/lattice.txt" --shards 3 --out "$scratch/lattice" -- "${lattice[@]}"
+check "a lattice map through the array exits 0" test "$status" -eq 0
+for kind in csv json png; do
+  check "the merged lattice map.$kind equals the local run's" \
+    cmp -s "$scratch/lattice.$kind" "$scratch/lattice/map.$kind"
+done
+check "while it runs, the cells done and the time left" \
+  grep -q "^map-slurm: job [0-9]*: .*running.*; [0-9]* of 24 cells, about [0-9]* s left$" "$scratch/lattice.txt"
 
 # The same OUT for another map: other ticks, then other shards. The old
 # shards are set aside and computed again, never merged.
@@ -318,6 +337,21 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 check "stopping the script cancels its array" test "$gone" -eq 0
+
+# The cluster gone under a waiting script (here its configuration file):
+# the polling gives up at once with one line, status 1.
+cp "$SLURM_CONF" "$scratch/vanishing.conf"
+SLURM_CONF="$scratch/vanishing.conf" scripts/map-slurm.sh --partition quivelmap --poll 0.5 \
+  --lab "$lab" --shards 4 --out "$scratch/long" -- "${long[@]}" >"$scratch/gone.txt" 2>&1 &
+mapper=$!
+wait_for "$scratch/gone.txt" "^map-slurm: job [0-9]*, 4 tasks" || true
+rm -f "$scratch/vanishing.conf"
+if wait "$mapper"; then status=0; else status=$?; fi
+mapper=""
+check "a script whose cluster is gone stops with status 1" test "$status" -eq 1
+check "it says the cluster's configuration is gone" grep -q "configuration .*vanishing.conf is gone" "$scratch/gone.txt"
+array=$(sed -n 's/^map-slurm: job \([0-9]*\), 4 tasks.*/\1/p' "$scratch/gone.txt")
+[ -n "$array" ] && scancel "$array" 2>/dev/null || true
 
 echo "test-map-slurm: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -238,19 +238,19 @@ void SoftSphere::draw() {
   glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
   glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
   glMaterialfv(GL_FRONT, GL_EMISSION, emission);
-  if (showSprings) {
+  if (views.springs) {
     drawSprings(*this);
   }
-  if (showForces) {
+  if (views.forces) {
     drawForces(*this);
   }
-  if (showVelocities) {
+  if (views.velocities) {
     drawVelocities(*this);
   }
-  if (showBox) {
+  if (views.box) {
     drawBox(*this);
   }
-  if (showSurface) {
+  if (views.surface) {
     drawSurface(*this);
   }
   glPopMatrix();

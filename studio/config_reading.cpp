@@ -50,7 +50,7 @@ int verdictThreads() {
 bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::string& verdict) {
   SphereSnapshot fresh;
   if (keepFresh) {
-    fresh = scene.sphere->snapshot();
+    fresh = scene.sphere()->snapshot();
     if (!fresh.taken()) {
       return false;
     }
@@ -58,14 +58,14 @@ bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::s
   try {
     const OwnSpringDraws draws;
     std::unique_ptr<WorkerTeam> team;
-    if (scene.sphere->springCount >= kTeamSprings) {
+    if (scene.sphere()->springCount >= kTeamSprings) {
       team = std::make_unique<WorkerTeam>(verdictThreads());
     }
     verdict = verdictLine(scriptedVerdict(config, scene, PushScript(), team.get()));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return !keepFresh || scene.sphere->restore(fresh);
+  return !keepFresh || scene.sphere()->restore(fresh);
 }
 
 }  // namespace

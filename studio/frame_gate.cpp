@@ -1,6 +1,20 @@
 #include "studio/frame_gate.h"
 
+#include <cstring>
 #include <utility>
+
+bool FrameGate::Glance::same(const Glance& o) const {
+  return events == o.events && ball == o.ball && tick == o.tick &&
+         std::memcmp(camera, o.camera, sizeof camera) == 0 && sameValues(config, o.config) &&
+         panelShown == o.panelShown && keyListShown == o.keyListShown && mapShown == o.mapShown &&
+         mapCells == o.mapCells && mapFinished == o.mapFinished && panelBusy == o.panelBusy;
+}
+
+bool FrameGate::wanted(unsigned nowMs, const Glance& now, const std::function<Text()>& text) {
+  const bool changed = !now.same(seen_);
+  seen_ = now;
+  return wanted(nowMs, changed, text);
+}
 
 bool FrameGate::wanted(unsigned nowMs, bool changed, const std::function<Text()>& text) {
   if (changed) {

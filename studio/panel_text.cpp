@@ -26,11 +26,11 @@ std::string views(const PanelState& s) {
   const struct {
     bool on;
     const char* name;
-  } all[] = {{s.showForces, "forces"},
-             {s.showVelocities, "velocities"},
-             {s.showSprings, "springs"},
-             {s.showSurface, "surface"},
-             {s.showBox, "box"}};
+  } all[] = {{s.views.forces, "forces"},
+             {s.views.velocities, "velocities"},
+             {s.views.springs, "springs"},
+             {s.views.surface, "surface"},
+             {s.views.box, "box"}};
   for (const auto& v : all) {
     if (v.on) {
       text += text.empty() ? v.name : std::string(" ") + v.name;
@@ -67,11 +67,7 @@ std::string ratioText(double r) {
 }
 
 void setViews(PanelState& state, const SoftSphere& sphere) {
-  state.showForces = sphere.showForces;
-  state.showVelocities = sphere.showVelocities;
-  state.showSprings = sphere.showSprings;
-  state.showSurface = sphere.showSurface;
-  state.showBox = sphere.showBox;
+  state.views = sphere.views;
 }
 
 void setSessionState(PanelState& state, const StudioSession& session) {

@@ -9,6 +9,7 @@
 
 #include "core/config.h"
 #include "lab/sphere_figures.h"
+#include "sim/sphere_views.h"
 
 class SoftSphere;
 class StudioSession;
@@ -21,8 +22,7 @@ struct PanelState {
   SphereFigures figures;
   int steeredIndex = 0;  // 0 the sphere, 1 the camera
   // The sphere's views, in quivel's order of keys 1 to 5.
-  bool showForces = false, showVelocities = false, showSprings = false, showSurface = true,
-       showBox = false;
+  SphereViews views;
   bool paused = false;
   long tick = 0;
   std::string verdict;

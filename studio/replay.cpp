@@ -46,7 +46,7 @@ void playItems(RecordingReader& reader, SceneState& scene, StudioSession& sessio
       }
       outcome.ticks = item.tick;
       ++outcome.hashesCompared;
-      if (hashSphereState(*scene.sphere) != item.hash) {
+      if (hashSphereState(*scene.sphere()) != item.hash) {
         outcome.differingTick = item.tick;
         return;
       }
@@ -119,7 +119,7 @@ ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
     session.time().togglePause();
   }
   ++outcome.hashesCompared;
-  if (hashSphereState(*scene.sphere) != startHash) {
+  if (hashSphereState(*scene.sphere()) != startHash) {
     outcome.differingTick = 0;
   } else {
     playItems(reader, scene, session, outcome);

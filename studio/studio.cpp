@@ -198,7 +198,7 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
 
 void Studio::measureBall() {
   const TimeControl& time = session_.time();
-  const SoftSphere* ball = scene_.sphere.get();
+  const SoftSphere* ball = scene_.sphere();
   if (ball != chartedBall_ || time.tick() < chartedTick_) {
     chart_.clear();  // a new ball's chart starts afresh
   }
@@ -249,7 +249,7 @@ PanelState Studio::panel(unsigned nowMs) {
   state.frameMs = meter_.frameMs;
   state.figures = figures_;
   state.steeredIndex = scene_.input.steeredIndex;
-  setViews(state, *scene_.sphere);
+  setViews(state, *scene_.sphere());
   setSessionState(state, session_);
   state.checking = state.verdict.empty() && reloads_.working();
   state.brokenSince = broken_.since();

@@ -38,28 +38,6 @@ namespace {
 // this many, then counts the rest.
 constexpr std::size_t kWarnedLines = 8;
 
-// What the window shows, short of the panel's words, as far as it can change
-// without the ball stepping: the comparison behind FrameGate's `changed`.
-struct Glance {
-  unsigned long events = 0;  // every event SDL saw, the mouse's motion included
-  const SoftSphere* ball = nullptr;
-  long tick = -1;
-  float camera[16] = {};
-  SphereConfig config;  // in force: the controls show it
-  bool panelShown = false, keyListShown = false, mapShown = false;
-  int mapCells = -1;  // the map's finished cells
-  bool mapFinished = false;
-  bool panelBusy = false;  // a control held or typed into
-};
-
-bool sameGlance(const Glance& a, const Glance& b) {
-  return a.events == b.events && a.ball == b.ball && a.tick == b.tick &&
-         std::memcmp(a.camera, b.camera, sizeof a.camera) == 0 && sameValues(a.config, b.config) &&
-         a.panelShown == b.panelShown && a.keyListShown == b.keyListShown &&
-         a.mapShown == b.mapShown && a.mapCells == b.mapCells && a.mapFinished == b.mapFinished &&
-         a.panelBusy == b.panelBusy;
-}
-
 // The studio on quivel's shell: its decisions (Studio) and what it draws.
 // One per process, made once the window stands; the loop's hooks get it as
 // their context.
@@ -83,7 +61,6 @@ struct StudioApp {
   StudioPanel panel;
   std::string outDir;  // where pictures go; empty: the working directory
   FrameGate gate;      // no frame for a picture that nothing changed
-  Glance seen;         // at the last tick
   long loopTicks = 0;
   long framesDrawn = 0;
 };
@@ -147,10 +124,10 @@ void followMap(StudioApp& app, const SphereConfig& config) {
   }
 }
 
-Glance glanceOf(StudioApp& app) {
-  Glance g;
+FrameGate::Glance glanceOf(StudioApp& app) {
+  FrameGate::Glance g;
   g.events = app.gui->input().eventsSeen();
-  g.ball = app.shell.scene.sphere.get();
+  g.ball = app.shell.scene.sphere();
   g.tick = app.studio.time().tick();
   std::memcpy(g.camera, app.shell.scene.camera->elements, sizeof g.camera);
   g.config = app.studio.time().config();
@@ -194,11 +171,8 @@ FrameGate::Text panelText(StudioApp& app, unsigned nowMs) {
 bool frameWanted(void* context) {
   StudioApp& app = appOf(context);
   ++app.loopTicks;
-  const Glance now = glanceOf(app);
-  const bool changed = !sameGlance(now, app.seen);
-  app.seen = now;
   const unsigned ms = SDL_GetTicks();
-  return app.gate.wanted(ms, changed, [&app, ms] { return panelText(app, ms); });
+  return app.gate.wanted(ms, glanceOf(app), [&app, ms] { return panelText(app, ms); });
 }
 
 void drawOverlay(void* context) {

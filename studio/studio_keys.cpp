@@ -49,7 +49,7 @@ StudioAction applyStudioKeys(const InputEvent& event, TimeControl& time) {
 
 StudioEventResult applyStudioEvent(const InputEvent& event, SceneState& scene, TimeControl& time) {
   StudioEventResult result;
-  result.quivel = applyEvent(scene.input, event, *scene.sphere);
+  result.quivel = applyEvent(scene.input, event, *scene.sphere());
   result.studio = applyStudioKeys(event, time);
   return result;
 }

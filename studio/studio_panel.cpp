@@ -106,14 +106,25 @@ void caption(const std::vector<CaptionPiece>& pieces) {
 
 // Reserves a strip of the chart, frames it and writes its scale, in
 // decades, in its top-left corner; returns that corner.
-ImVec2 strip(ImDrawList* draw, float w, double low, double high) {
+// The scale's label stands in the strip's top-left corner, or in its
+// bottom-left one where the line at the fraction `ruled` of its height (the
+// MLF line; NaN for none) would run through it.
+ImVec2 strip(ImDrawList* draw, float w, double low, double high, double ruled = NAN) {
   const ImVec2 corner = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(w, kStripHeight));
   draw->AddRect(corner, ImVec2(corner.x + w, corner.y + kStripHeight),
                 IM_COL32(115, 115, 115, 255));
   char scale[48];
   std::snprintf(scale, sizeof scale, "1e%.0f..1e%.0f", low, high);
-  draw->AddText(ImVec2(corner.x + 3.0f, corner.y + 2.0f), IM_COL32(150, 150, 150, 255), scale);
+  const float textHeight = ImGui::GetFontSize();
+  float labelTop = corner.y + 2.0f;
+  if (std::isfinite(ruled)) {
+    const float row = rowOf(corner.y, kStripHeight, ruled);
+    if (row >= labelTop - 1.0f && row <= labelTop + textHeight + 1.0f) {
+      labelTop = corner.y + kStripHeight - 2.0f - textHeight;
+    }
+  }
+  draw->AddText(ImVec2(corner.x + 3.0f, labelTop), IM_COL32(150, 150, 150, 255), scale);
   return corner;
 }
 
@@ -224,8 +235,7 @@ PanelActions StudioPanel::draw(const PanelState& state, const ChartHistory& hist
   figures_ = chart_ = tuning_ = keyList_ = map_ = mapPlot_ = PixelBox{};
   PanelActions actions;
   if (panelShown) {
-    drawChart(history, state.config.maxLengthFactor, state.alarmTick);
-    drawFigures(state, ImGui::GetIO().DisplaySize.y - float(chart_.y + chart_.height));
+    drawChart(history, state.config.maxLengthFactor, state.alarmTick, drawFigures(state));
     actions = drawTuning(state);
   }
   if (keyListShown) {
@@ -234,12 +244,15 @@ PanelActions StudioPanel::draw(const PanelState& state, const ChartHistory& hist
   return actions;
 }
 
-void StudioPanel::drawFigures(const PanelState& state, float chartTop) {
+// A long line wraps and the window grows down with its lines, as far as
+// the window goes: no line is ever cut off behind a scrollbar that the
+// steering mouse cannot reach. Gives the window's bottom edge.
+float StudioPanel::drawFigures(const PanelState& state) {
   ImGui::SetNextWindowPos(ImVec2(kMargin, kMargin));
-  // A long line wraps and the window grows down, but never over the chart.
   ImGui::SetNextWindowSizeConstraints(ImVec2(kColumnWidth, 0.0f),
-                                      ImVec2(kColumnWidth, chartTop - 2.0f * kMargin));
-  ImGui::Begin("figures", nullptr, kFixed | ImGuiWindowFlags_AlwaysAutoResize);
+                                      ImVec2(kColumnWidth, ImGui::GetIO().DisplaySize.y));
+  ImGui::Begin("figures", nullptr,
+               kFixed | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar);
   ImGui::PushTextWrapPos(0.0f);
   const float width = kColumnWidth - 2.0f * ImGui::GetStyle().WindowPadding.x;
   for (const PanelLine& line : panelLines(state)) {
@@ -247,15 +260,26 @@ void StudioPanel::drawFigures(const PanelState& state, float chartTop) {
   }
   ImGui::PopTextWrapPos();
   figures_ = currentBox();
+  const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
   ImGui::End();
+  return bottom;
 }
 
-void StudioPanel::drawChart(const ChartHistory& history, double maxLengthFactor, long alarmTick) {
+// At the window's bottom; under the figures while they reach down that far,
+// and not drawn while they leave it no room.
+void StudioPanel::drawChart(const ChartHistory& history, double maxLengthFactor, long alarmTick,
+                            float figuresBottom) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float lineHeight = ImGui::GetTextLineHeightWithSpacing();
   const float height =
       2.0f * (lineHeight + kStripHeight + style.ItemSpacing.y) + 2.0f * style.WindowPadding.y;
-  ImGui::SetNextWindowPos(ImVec2(kMargin, ImGui::GetIO().DisplaySize.y - kMargin - height));
+  const float display = ImGui::GetIO().DisplaySize.y;
+  const float at = std::max(display - kMargin - height, figuresBottom + kMargin);
+  if (at + height > display) {
+    chart_ = PixelBox{};
+    return;
+  }
+  ImGui::SetNextWindowPos(ImVec2(kMargin, at));
   ImGui::SetNextWindowSize(ImVec2(kColumnWidth, height));
   ImGui::Begin("chart", nullptr, kFixed | ImGuiWindowFlags_NoScrollbar);
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -278,9 +302,10 @@ void StudioPanel::drawChart(const ChartHistory& history, double maxLengthFactor,
   double stretchLow = 0.0, stretchTop = 0.0, limit = 0.0;
   history.stretchDecades(maxLengthFactor, stretchLow, stretchTop, limit);
   caption({{"stretch", kStretchColour}, {"compress", kCompressionColour}, {"MLF", kLimitColour}});
-  corner = strip(draw, w, stretchLow, stretchTop);
+  const double limitAt = (limit - stretchLow) / (stretchTop - stretchLow);
+  corner = strip(draw, w, stretchLow, stretchTop, std::isfinite(limit) ? limitAt : NAN);
   if (std::isfinite(limit)) {
-    const float y = rowOf(corner.y, kStripHeight, (limit - stretchLow) / (stretchTop - stretchLow));
+    const float y = rowOf(corner.y, kStripHeight, limitAt);
     draw->AddLine(ImVec2(corner.x, y), ImVec2(corner.x + w, y), colourOf(kLimitColour));
   }
   series(

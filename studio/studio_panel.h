@@ -77,8 +77,9 @@ class StudioPanel {
   static const float* toneColour(PanelTone tone);
 
  private:
-  void drawFigures(const PanelState& state, float chartTop);
-  void drawChart(const ChartHistory& history, double maxLengthFactor, long alarmTick);
+  float drawFigures(const PanelState& state);
+  void drawChart(const ChartHistory& history, double maxLengthFactor, long alarmTick,
+                 float figuresBottom);
   PanelActions drawTuning(const PanelState& state);
   bool sliderField(int index, float& value);
   bool latticeFields(SphereConfig& config);

@@ -27,28 +27,32 @@ void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphe
 
 void StudioSession::offerRecorded(const ConfigReading& reading) {
   time_.offer(reading);
-  time_.bringInOffer();  // here, among the events, as it took effect
+  bringIn();  // here, among the events, as it took effect
 }
 
-void StudioSession::tickRecorded(int dx, int dy) {
-  time_.runRecordedTick(dx, dy);
-  if (time_.alarmTick() < 0) {  // once raised, nothing to look for until it is cleared
-    time_.checkTick(time_.tick(), tickFault(*scene_.sphere));
-  }
-}
-
-bool StudioSession::tick(int dx, int dy) {
-  // A reading is recorded where it took effect, among the events around
-  // it, and only when it did: a replay brings it in at that place.
+// A reading is recorded where it took effect, among the events around it,
+// and only when it did: a replay brings it in at that place.
+void StudioSession::bringIn() {
   if (const ConfigReading* coming = time_.pendingOffer()) {
     const ConfigReading reading = *coming;
     if (time_.bringInOffer()) {
       recorder_.reload(reading);
     }
   }
+}
+
+void StudioSession::tickRecorded(int dx, int dy) {
+  time_.runRecordedTick(dx, dy);
+  if (time_.alarmTick() < 0) {  // once raised, nothing to look for until it is cleared
+    time_.checkTick(time_.tick(), tickFault(*scene_.sphere()));
+  }
+}
+
+bool StudioSession::tick(int dx, int dy) {
+  bringIn();
   const bool stepped = time_.runTick(dx, dy);
   // A tick the ball stood still in leaves nothing to replay.
-  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere)) {
+  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere())) {
     std::fprintf(log_, "recording failed: %s\n", recorder_.failure().c_str());
   }
   return stepped;
@@ -87,10 +91,10 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
   start.paused = time_.paused();
   captureSceneStart(scene_, start);
   if (fromState) {
-    captureBallState(*scene_.sphere, start);
+    captureBallState(*scene_.sphere(), start);
   }
-  if (!recorder_.begin(start, hashSphereState(*scene_.sphere), error,
-                       fromState ? scene_.sphere.get() : nullptr)) {
+  if (!recorder_.begin(start, hashSphereState(*scene_.sphere()), error,
+                       fromState ? scene_.sphere() : nullptr)) {
     std::fprintf(log_, "recording refused: %s\n", error.c_str());
     return;
   }

@@ -58,6 +58,10 @@ class StudioSession {
   void setOutputFolder(const std::string& folder) { outDir_ = folder; }
 
  private:
+  // The one place a pending reading comes in: before a live tick, or where
+  // a replay finds it. Recorded when taken.
+  void bringIn();
+
   SceneState& scene_;
   std::FILE* log_;
   TimeControl time_;

@@ -117,7 +117,7 @@ bool TimeControl::bringInOffer() {
                  offered_.verdict.c_str());
   } else {
     // Same lattice: the ball keeps its motion and takes the new constants.
-    scene_.sphere->retune(next);
+    scene_.sphere()->retune(next);
     std::fprintf(log_, "%s, the ball keeps its motion: %s\n", taken, offered_.verdict.c_str());
   }
   config_ = next;
@@ -128,12 +128,11 @@ bool TimeControl::bringInOffer() {
 }
 
 bool TimeControl::runTick(int dx, int dy) {
-  bringInOffer();
   const TickPace::Step step = pace_.next(paused_);
   if (step == TickPace::Step::None) {
     // The ball stands and takes no push; a controlled camera flies on.
     InputState& input = scene_.input;
-    if (input.steerables[input.steeredIndex] != scene_.sphere.get()) {
+    if (input.steerables[input.steeredIndex] != scene_.sphere()) {
       applySteering(input, dx, dy);
     }
     return false;
@@ -150,7 +149,6 @@ bool TimeControl::runTick(int dx, int dy) {
 }
 
 void TimeControl::runRecordedTick(int dx, int dy) {
-  bringInOffer();
   scene_.update(dx, dy);
   ++tick_;
 }

@@ -75,7 +75,7 @@ class TimeControl {
   // Writes its line unless `quietly` (a recording's start says so itself).
   // False, keeping the ball, when no fresh ball can be built (no memory).
   bool reset(bool quietly = false);
-  // F5 or a changed file: takes effect at the next tick. A reading that is
+  // F5 or a changed file: takes effect at the next tick (bringInOffer). A reading that is
   // not usable keeps the running ball and records its reason. `ball`, when
   // given, is the one the reading's verdict was formed on (a fresh ball of
   // its configuration): a new lattice takes it instead of building its own.
@@ -86,12 +86,15 @@ class TimeControl {
   // nothing else; true when taken.
   bool takeVerdict(const ConfigReading& reading);
 
-  // Brings the offered reading in now, as the next tick would: true when
-  // it was taken, false when there was none or it was refused.
+  // Brings the offered reading in now: true when it was taken, false when
+  // there was none or it was refused. The session calls it, in one place,
+  // before the tick that the reading takes effect at (or where a replay
+  // finds it), so that it records what it brought in.
   bool bringInOffer();
 
   // One tick of the loop, with the mouse motion (pixels) since the last one.
-  // True when the ball stepped in it.
+  // True when the ball stepped in it. An offer still pending is not the
+  // tick's to bring in.
   bool runTick(int dx, int dy);
   // One tick of a recording, which holds only the ticks that stepped: the
   // ball steps, whatever the pause and the pace.

@@ -36,7 +36,7 @@ class SceneTest : public ::testing::Test {
 
   void initScene() {
     ASSERT_TRUE(scene.init(log.file())) << SDL_GetError();
-    ASSERT_NE(scene.sphere, nullptr);
+    ASSERT_NE(scene.sphere(), nullptr);
   }
 
   // What a frame sends, and the state it leaves behind.
@@ -72,13 +72,13 @@ TEST_F(SceneTest, InitPlacesEveryObject) {
   EXPECT_NEAR(scene.groundField->up().y, -1.0f, 1e-5f);
 
   // The sphere at (20, 15, 40) with the shipped configuration.
-  expectVector(scene.sphere->centre, 20.0f, 15.0f, 40.0f, "sphere centre");
-  EXPECT_EQ(scene.sphere->nz, 10);
-  EXPECT_EQ(scene.sphere->nxy, 10);
-  EXPECT_EQ(scene.sphere->massCount, 200);
+  expectVector(scene.sphere()->centre, 20.0f, 15.0f, 40.0f, "sphere centre");
+  EXPECT_EQ(scene.sphere()->nz, 10);
+  EXPECT_EQ(scene.sphere()->nxy, 10);
+  EXPECT_EQ(scene.sphere()->massCount, 200);
 
   // The sphere first, then the camera; the sphere is steered.
-  EXPECT_EQ(input.steerables[0], static_cast<Transform*>(scene.sphere.get()));
+  EXPECT_EQ(input.steerables[0], static_cast<Transform*>(scene.sphere()));
   EXPECT_EQ(input.steerables[1], static_cast<Transform*>(scene.camera.get()));
   EXPECT_EQ(input.steeredIndex, 0);
 }
@@ -115,8 +115,8 @@ TEST_F(SceneTest, InitWithBallKeepsTheBallAndReadsNoFile) {
   std::unique_ptr<SoftSphere> ball = makeSphere(config).ball;
   const SoftSphere* given = ball.get();
   ASSERT_TRUE(scene.initWithBall(log.file(), std::move(ball)));
-  EXPECT_EQ(scene.sphere.get(), given);
-  EXPECT_EQ(input.steerables[0], static_cast<Transform*>(scene.sphere.get()));
+  EXPECT_EQ(scene.sphere(), given);
+  EXPECT_EQ(input.steerables[0], static_cast<Transform*>(scene.sphere()));
   EXPECT_EQ(input.steerables[1], static_cast<Transform*>(scene.camera.get()));
   const std::string text = log.text();
   EXPECT_EQ(text.find("Reading"), std::string::npos) << text;
@@ -143,7 +143,7 @@ TEST_F(SceneTest, SurfaceIsDrawnLitFromBothSides) {
     EXPECT_GT(c[0], c[2]);
   }
   // Culling off: the far half of the ball is sent too.
-  EXPECT_EQ(sphereTriangles, scene.sphere->triangleCount);
+  EXPECT_EQ(sphereTriangles, scene.sphere()->triangleCount);
   EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
   EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
@@ -151,8 +151,8 @@ TEST_F(SceneTest, SurfaceIsDrawnLitFromBothSides) {
 
 TEST_F(SceneTest, LineViewsAreDrawnUnlit) {
   initScene();
-  scene.sphere->showSurface = false;
-  scene.sphere->showSprings = true;
+  scene.sphere()->views.surface = false;
+  scene.sphere()->views.springs = true;
   const auto prims = drawFrame();
   int lines = 0;
   for (const auto& p : prims) {
@@ -163,7 +163,7 @@ TEST_F(SceneTest, LineViewsAreDrawnUnlit) {
     // Lighting off: the springs' own colour (0.5, ...), not the material's.
     EXPECT_NEAR(p.vertices[0].colour[0], 0.5f, 2e-3f);
   }
-  EXPECT_EQ(lines, scene.sphere->springCount);
+  EXPECT_EQ(lines, scene.sphere()->springCount);
   EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
   EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
 }
@@ -205,7 +205,7 @@ TEST_P(SceneFailureTest, LatticeThatCannotBeBuiltFailsInit) {
   EXPECT_FALSE(scene.init(log.file()));
   const std::string reason = SDL_GetError();
   EXPECT_NE(reason.find(GetParam().reasonWord), std::string::npos) << reason;
-  EXPECT_EQ(scene.sphere, nullptr);
+  EXPECT_EQ(scene.sphere(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SceneFailureTest,

@@ -93,23 +93,23 @@ TEST_F(ShellLoopTest, StartOpensTheWindowWithTheGivenCaptionAndGoesActive) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->w, kWindowWidth);
   EXPECT_EQ(screen->h, kWindowHeight);
-  EXPECT_TRUE(shell.window.active);        // the loop's first pass ticks
-  ASSERT_NE(shell.scene.sphere, nullptr);  // the scene was assembled
-  EXPECT_EQ(shell.scene.input.steerables[0], static_cast<Transform*>(shell.scene.sphere.get()));
+  EXPECT_TRUE(shell.window.active);          // the loop's first pass ticks
+  ASSERT_NE(shell.scene.sphere(), nullptr);  // the scene was assembled
+  EXPECT_EQ(shell.scene.input.steerables[0], static_cast<Transform*>(shell.scene.sphere()));
   EXPECT_EQ(shell.scene.input.steerables[1], static_cast<Transform*>(shell.scene.camera.get()));
 }
 
 // A key the hook takes never reaches quivel's table; one it leaves passes
 // through the table.
 TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
-  SoftSphere& sphere = *shell.scene.sphere;
-  const bool springs = sphere.showSprings;
+  SoftSphere& sphere = *shell.scene.sphere();
+  const bool springs = sphere.views.springs;
   recorder.takeKey = Key::Digit3;
   const LoopHooks hooks = recorder.hooks();
 
   pushKey(SDLK_3, true);
   shell.runLoopPass(hooks);
-  EXPECT_EQ(sphere.showSprings, springs);
+  EXPECT_EQ(sphere.views.springs, springs);
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before"}));
 
   recorder.calls.clear();
@@ -117,10 +117,10 @@ TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
   pushKey(SDLK_3, true);
   pushKey(SDLK_KP8, true);
   shell.runLoopPass(hooks);
-  EXPECT_NE(sphere.showSprings, springs);
+  EXPECT_NE(sphere.views.springs, springs);
   EXPECT_FLOAT_EQ(shell.scene.input.moveVelocity.y, 1.4f);
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"before", "before"}));
-  sphere.showSprings = springs;
+  sphere.views.springs = springs;
 }
 
 // The update hook runs the due tick in place of the scene's update, with
@@ -128,7 +128,7 @@ TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
 // over the scene, and the pace kept, but the scene does not move. Without
 // the hook the same pass steers the sphere.
 TEST_F(ShellLoopTest, UpdateHookRunsInPlaceOfTheScenesUpdate) {
-  Transform& pose = *shell.scene.sphere;
+  Transform& pose = *shell.scene.sphere();
   pose.steer(0, 0, 0, 0.0f, 0.0f, 0.0f);
   const float y = pose.position().y;
   shell.scene.input.moveVelocity.y = 1.4f;  // keypad 8 held

@@ -234,11 +234,11 @@ TEST_P(InputTableTest, EventsGiveState) {
   EXPECT_FLOAT_EQ(state.moveVelocity.z, c.velocity.z);
   EXPECT_EQ(state.rollMode, c.rollMode);
   EXPECT_EQ(state.steeredIndex, c.steeredIndex);
-  EXPECT_EQ(sphere.showSprings, c.flags.springs);
-  EXPECT_EQ(sphere.showForces, c.flags.forces);
-  EXPECT_EQ(sphere.showVelocities, c.flags.velocities);
-  EXPECT_EQ(sphere.showSurface, c.flags.surface);
-  EXPECT_EQ(sphere.showBox, c.flags.box);
+  EXPECT_EQ(sphere.views.springs, c.flags.springs);
+  EXPECT_EQ(sphere.views.forces, c.flags.forces);
+  EXPECT_EQ(sphere.views.velocities, c.flags.velocities);
+  EXPECT_EQ(sphere.views.surface, c.flags.surface);
+  EXPECT_EQ(sphere.views.box, c.flags.box);
   EXPECT_EQ(last, c.lastAction);
 }
 

@@ -34,14 +34,14 @@ TEST_F(SceneStateTest, CameraStartsAboveAndInFrontOfTheBall) {
   EXPECT_NEAR(camera.position().z, 75.0f, 1e-5f);
   EXPECT_NEAR(camera.up().y, 0.8829476f, 1e-6f);
   EXPECT_NEAR(camera.forward().z, -0.8829476f, 1e-6f);
-  EXPECT_EQ(scene.input.steerables[0], static_cast<Transform*>(scene.sphere.get()));
+  EXPECT_EQ(scene.input.steerables[0], static_cast<Transform*>(scene.sphere()));
   EXPECT_EQ(scene.input.steerables[1], static_cast<Transform*>(scene.camera.get()));
 }
 
 // Step first, then steering: a tick's steering shows in the pose after that
 // tick and becomes the push of the next one.
 TEST_F(SceneStateTest, UpdateStepsThenSteers) {
-  SoftSphere& sphere = *scene.sphere;
+  SoftSphere& sphere = *scene.sphere();
   const float ring0Before = sphere.masses[0].nextPosition.y;
   scene.input.moveVelocity.y = 1.4f;  // keypad 8 held
 
@@ -57,26 +57,26 @@ TEST_F(SceneStateTest, UpdateStepsThenSteers) {
 // The new ball is the one the keys steer and the one the tick steps, with
 // the views the user had chosen; the input state is left as it was.
 TEST_F(SceneStateTest, ReplacingTheBallReRegistersItAndKeepsItsViews) {
-  SoftSphere& old = *scene.sphere;
-  old.showSprings = true;
-  old.showForces = true;
-  old.showVelocities = true;
-  old.showSurface = false;
-  old.showBox = true;
+  SoftSphere& old = *scene.sphere();
+  old.views.springs = true;
+  old.views.forces = true;
+  old.views.velocities = true;
+  old.views.surface = false;
+  old.views.box = true;
   scene.input.moveVelocity.y = 1.4f;
 
   std::unique_ptr<SoftSphere> fresh = makeSphere(smallConfig(6, 7)).ball;
   SoftSphere* ball = fresh.get();
-  ASSERT_TRUE(ball->showSurface);  // a fresh ball's own views
+  ASSERT_TRUE(ball->views.surface);  // a fresh ball's own views
   scene.replaceSphere(std::move(fresh));
 
-  EXPECT_EQ(scene.sphere.get(), ball);
+  EXPECT_EQ(scene.sphere(), ball);
   EXPECT_EQ(scene.input.steerables[0], static_cast<Transform*>(ball));
-  EXPECT_TRUE(ball->showSprings);
-  EXPECT_TRUE(ball->showForces);
-  EXPECT_TRUE(ball->showVelocities);
-  EXPECT_FALSE(ball->showSurface);
-  EXPECT_TRUE(ball->showBox);
+  EXPECT_TRUE(ball->views.springs);
+  EXPECT_TRUE(ball->views.forces);
+  EXPECT_TRUE(ball->views.velocities);
+  EXPECT_FALSE(ball->views.surface);
+  EXPECT_TRUE(ball->views.box);
   EXPECT_FLOAT_EQ(scene.input.moveVelocity.y, 1.4f);
 
   scene.update(0, 0);  // the keys now move the new ball
@@ -87,9 +87,9 @@ TEST_F(SceneStateTest, ReplacingTheBallReRegistersItAndKeepsItsViews) {
 TEST(SceneStateFirstBall, KeepsItsOwnViews) {
   SceneState scene;
   scene.replaceSphere(makeSphere(smallConfig()).ball);
-  EXPECT_TRUE(scene.sphere->showSurface);
-  EXPECT_FALSE(scene.sphere->showSprings);
-  EXPECT_EQ(scene.input.steerables[0], static_cast<Transform*>(scene.sphere.get()));
+  EXPECT_TRUE(scene.sphere()->views.surface);
+  EXPECT_FALSE(scene.sphere()->views.springs);
+  EXPECT_EQ(scene.input.steerables[0], static_cast<Transform*>(scene.sphere()));
   EXPECT_EQ(scene.input.steerables[1], nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "recording/recording.h"
+#include "tests/support/parsed_recording.h"
 #include "tests/fuzz/fuzz_stream.h"
 
 namespace {

@@ -52,7 +52,7 @@ TEST_P(NormalIdentityTest, SurfaceLeavesVector3sNormalBitForBit) {
   if (sphere->triangleCount > 0) {
     *sphere->triangles[0].vertexC = *sphere->triangles[0].vertexA;
   }
-  sphere->showSurface = true;
+  sphere->views.surface = true;
   sphere->draw();
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 

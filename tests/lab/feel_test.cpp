@@ -80,7 +80,7 @@ TEST_P(LabPeriodTest, MeasuredPeriodMatchesTheExcitedModesRoots) {
   config.drag = s.drag;
   SceneState scene;
   scene.replaceSphere(makeSphere(config).ball);
-  const SoftSphere& sphere = *scene.sphere;
+  const SoftSphere& sphere = *scene.sphere();
   const LatticeModes modes(sphere);
   const double ks = sphere.springs[0].ks, kd = sphere.springs[0].kd;
   ASSERT_TRUE(

@@ -67,51 +67,87 @@ double highestKd(double ks) {
   return (1.0 + (1.0 + kCMax * ks / 2.0) / 0.95) / kCMax;
 }
 
-TEST_F(MapBinaryTest, CellsFollowTheRuleAndEqualSingleRuns) {
+class MapCellTest : public lab_test::LabBinaryTest {
+ protected:
+  // A CSV row's figures (fig[0] the verdict, after the axis columns) against
+  // one quivel-lab run of the configuration `text` with --ticks `ticks`.
+  void expectSingleRun(const std::string* fig, const std::string& text, int ticks) {
+    const std::string cfg = writeConfig("cell.cfg", text);
+    const Outcome single = run("--json --ticks " + std::to_string(ticks) + " '" + cfg + "'");
+    ASSERT_EQ(single.status, 0) << single.err;
+    const nlohmann::json j = nlohmann::json::parse(single.out);
+    const nlohmann::json& s = j["stability"];
+    const nlohmann::json& feel = j["feel"];
+    EXPECT_EQ(fig[0] == "stable", s["stable"].get<bool>());
+    EXPECT_EQ(fig[1], s["broken"].is_null() ? "" : s["broken"].get<std::string>());
+    const bool finite = feel["finite"].get<bool>();
+    const bool torn = feel["over_stretched_spring_ticks"].get<long>() > 0;
+    EXPECT_EQ(fig[2], !finite ? "non_finite" : torn ? "over_stretched" : "holds");
+    EXPECT_EQ(std::stod(fig[3]), s["largest_mode"]["size_per_tick"].get<double>());
+    EXPECT_EQ(fig[4], feel["settle_tick"].is_null() ? "" : feel["settle_tick"].dump());
+    EXPECT_EQ(fig[5], feel["swings"].dump());
+    if (!feel["max_stretch"].is_null()) {
+      EXPECT_EQ(std::stod(fig[6]), feel["max_stretch"].get<double>());
+    }
+    EXPECT_EQ(std::stod(fig[7]), s["stiffness"]["ratio"].get<double>());
+    EXPECT_EQ(std::stod(fig[8]), s["damping"]["ratio"].get<double>());
+    EXPECT_EQ(fig[9], j["lattice"]["masses"].dump());
+    EXPECT_EQ(fig[10], j["lattice"]["springs"].dump());
+    EXPECT_EQ(std::stod(fig[11]), s["c_max"].get<double>());
+  }
+  // The map's CSV rows, without its identity, header and checksum lines.
+  std::vector<std::vector<std::string>> cellsOf(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    const std::vector<std::string> all = lines(readFile(csv));
+    for (std::size_t r = 2; r < all.size(); ++r) {
+      if (all[r].compare(0, 1, "#") != 0) {
+        rows.push_back(fields(all[r]));
+      }
+    }
+    return rows;
+  }
+};
+
+TEST_F(MapCellTest, CellsFollowTheRuleAndEqualSingleRuns) {
   const Outcome map = run("--map KS=0.1:0.2:3 KD=0.05:0.45:5 --ticks 300 -j 2 --csv '" +
                           path("map.csv") + "' '" + kShippedConfig + "'");
   ASSERT_EQ(map.status, 0) << map.err;
   std::vector<std::string> rows = lines(readFile(path("map.csv")));
   ASSERT_EQ(rows.size(), 2u + 15u + 1u);
   EXPECT_EQ(rows.back().compare(0, 11, "# checksum "), 0) << rows.back();
-  rows.pop_back();
   EXPECT_EQ(rows[1],
             "ks,kd,verdict,reason,run,largest_mode_per_tick,settle_tick,swings,max_stretch,"
             "stiffness_ratio,damping_ratio,masses,springs,c_max");
-  for (std::size_t r = 2; r < rows.size(); ++r) {
-    SCOPED_TRACE(rows[r]);
-    const std::vector<std::string> f = fields(rows[r]);
+  for (const std::vector<std::string>& f : cellsOf(path("map.csv"))) {
+    SCOPED_TRACE(f[0] + " " + f[1]);
     ASSERT_EQ(f.size(), 14u);
     const double ks = std::stod(f[0]), kd = std::stod(f[1]);
     const char* ruled = kd <= lowestKd(ks) ? "stiffness" : kd >= highestKd(ks) ? "damping" : "";
     EXPECT_EQ(f[3], ruled);
     EXPECT_EQ(f[2], *ruled ? "unstable" : "stable");
-
-    // The same setting as one quivel-lab run.
-    const std::string cfg =
-        writeConfig("cell.cfg", "KS " + f[0] + "\nKD " + f[1] + "\nDRAG 0.95\n");
-    const Outcome single = run("--json --ticks 300 '" + cfg + "'");
-    ASSERT_EQ(single.status, 0);
-    const nlohmann::json j = nlohmann::json::parse(single.out);
-    const nlohmann::json& s = j["stability"];
-    const nlohmann::json& feel = j["feel"];
-    EXPECT_EQ(f[2] == "stable", s["stable"].get<bool>());
-    EXPECT_EQ(f[3], s["broken"].is_null() ? "" : s["broken"].get<std::string>());
-    const bool finite = feel["finite"].get<bool>();
-    const bool torn = feel["over_stretched_spring_ticks"].get<long>() > 0;
-    EXPECT_EQ(f[4], !finite ? "non_finite" : torn ? "over_stretched" : "holds");
-    EXPECT_EQ(std::stod(f[5]), s["largest_mode"]["size_per_tick"].get<double>());
-    EXPECT_EQ(f[6], feel["settle_tick"].is_null() ? "" : feel["settle_tick"].dump());
-    EXPECT_EQ(f[7], feel["swings"].dump());
-    if (!feel["max_stretch"].is_null()) {
-      EXPECT_EQ(std::stod(f[8]), feel["max_stretch"].get<double>());
-    }
-    EXPECT_EQ(std::stod(f[9]), s["stiffness"]["ratio"].get<double>());
-    EXPECT_EQ(std::stod(f[10]), s["damping"]["ratio"].get<double>());
-    EXPECT_EQ(f[11], j["lattice"]["masses"].dump());
-    EXPECT_EQ(f[12], j["lattice"]["springs"].dump());
-    EXPECT_EQ(std::stod(f[13]), s["c_max"].get<double>());
+    expectSingleRun(&f[2], "KS " + f[0] + "\nKD " + f[1] + "\nDRAG 0.95\n", 300);
   }
+}
+
+TEST_F(MapCellTest, LatticeCellsEqualSingleRunsOfTheirOwnLattice) {
+  const Outcome map = run("--map K=6,10 KS=0.05:0.25:3 --ticks 200 -j 3 --csv '" + path("map.csv") +
+                          "' '" + kShippedConfig + "'");
+  ASSERT_EQ(map.status, 0) << map.err;
+  const std::vector<std::vector<std::string>> cells = cellsOf(path("map.csv"));
+  ASSERT_EQ(cells.size(), 6u);
+  EXPECT_EQ(cells[0][0], "6");  // the list's order, the first axis slowest
+  EXPECT_EQ(cells[3][0], "10");
+  EXPECT_EQ(cells[4][1], "0.15");
+  for (const std::vector<std::string>& f : cells) {
+    SCOPED_TRACE(f[0] + " " + f[1]);
+    ASSERT_EQ(f.size(), 14u);
+    EXPECT_EQ(f[11], std::to_string(2 * std::stoi(f[0]) * std::stoi(f[0])));  // 2 NZ NXY masses
+    expectSingleRun(
+        &f[2], "NZ " + f[0] + "\nNXY " + f[0] + "\nKS " + f[1] + "\nKD 0.18\nDRAG 0.95\n", 200);
+  }
+  // Each lattice's own line in the summary.
+  EXPECT_NE(map.out.find("lattice: NZ 6 NXY 6, 72 masses"), std::string::npos) << map.out;
+  EXPECT_NE(map.out.find("lattice: NZ 10 NXY 10, 200 masses"), std::string::npos) << map.out;
 }
 
 TEST_F(MapBinaryTest, SameFilesForAnyThreadCountAndForMergedShards) {
@@ -140,6 +176,43 @@ TEST_F(MapBinaryTest, SameFilesForAnyThreadCountAndForMergedShards) {
     SCOPED_TRACE(name);
     EXPECT_EQ(readFile(path(std::string(name) + ".csv")), csv);
     EXPECT_EQ(readFile(path(std::string(name) + ".png")), png);
+  }
+  EXPECT_EQ(four.out, one.out);
+  EXPECT_EQ(merged.out, one.out);
+}
+
+TEST_F(MapBinaryTest, LatticeMapIsTheSameForAnyThreadsAndBalancedShards) {
+  // Eight lattices, from 48 springs to 760: the costliest cells are 16 times
+  // the cheapest.
+  const std::string map = "--map K=3:10:8 KS=0.1,0.15 --ticks 50 '" + kShippedConfig + "'";
+  const auto files = [&](const std::string& name) {
+    return " --csv '" + path(name + ".csv") + "' --plot '" + path(name + ".png") + "' --json";
+  };
+  const Outcome one = run(map + " -j 1" + files("one"));
+  ASSERT_EQ(one.status, 0) << one.err;
+  const Outcome four = run(map + " -j 4" + files("four"));
+  ASSERT_EQ(four.status, 0) << four.err;
+  std::string shards;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string csv = path("shard" + std::to_string(i) + ".csv");
+    const Outcome shard = run(map + " --shard " + std::to_string(i) + "/3 --csv '" + csv + "'");
+    ASSERT_EQ(shard.status, 0) << shard.err;
+    shards += " '" + csv + "'";
+    // No shard holds more than 1.5 times its even share of the cost.
+    const std::size_t at = shard.out.find("the costliest shard ");
+    ASSERT_NE(at, std::string::npos) << shard.out;
+    EXPECT_LE(std::stod(shard.out.substr(at + 20)), 1.5 * 100.0 / 3.0) << shard.out;
+  }
+  const Outcome merged = run("--merge" + shards + files("merged"));
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(cellRows(readFile(path("one.csv"))), 16u);
+  EXPECT_EQ(nlohmann::json::parse(one.out)["lattices"].size(), 8u);
+  for (const char* name : {"four", "merged"}) {
+    SCOPED_TRACE(name);
+    for (const char* kind : {".csv", ".png"}) {
+      EXPECT_EQ(readFile(path(std::string(name) + kind)),
+                readFile(path(std::string("one") + kind)));
+    }
   }
   EXPECT_EQ(four.out, one.out);
   EXPECT_EQ(merged.out, one.out);
@@ -229,6 +302,36 @@ TEST_F(MapBinaryTest, SigintOrSigtermLeavesTheFinishedCellsAndResumeFinishesTheM
   EXPECT_EQ(other.status, 1);
   EXPECT_NE(other.err.find("holds another map"), std::string::npos) << other.err;
   EXPECT_EQ(readFile(path("part.csv")), readFile(path("whole.csv")));
+}
+
+TEST_F(MapBinaryTest, SigintMidLatticeMapKeepsItsCellsAndResumeFinishesIt) {
+  // 1750 cells over seven lattices, some 1.4 s of work on one thread.
+  const std::string map = "--map K=6:12:7 KS=0.05:0.4:250 --ticks 50 '" + kShippedConfig + "'";
+  const Outcome whole = run(map + " -j 2 --csv '" + path("whole.csv") + "' --json");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const pid_t pid = spawn(command(map + " -j 1 --csv '" + path("part.csv") + "'", "exec "));
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (readFile(path("err")).find("cells to compute") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(pid, SIGINT);
+  int raw = 0;
+  ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  const std::size_t kept = cellRows(readFile(path("part.csv")));
+  EXPECT_GT(kept, 0u);
+  EXPECT_LT(kept, 1750u);
+  const Outcome resumed = run(map + " -j 3 --resume '" + path("part.csv") + "' --json");
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.err.find(std::to_string(1750 - kept) + " of 1750 cells to compute"),
+            std::string::npos)
+      << resumed.err;
+  EXPECT_EQ(readFile(path("part.csv")), readFile(path("whole.csv")));
+  EXPECT_EQ(resumed.out, whole.out);
 }
 
 // Waits until the file holds at least `rows` cells, or 60 s.

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "lab/map_run.h"
 #include "lab/map_table.h"
 #include "lab/push_run.h"
+#include "lab/shortest_number.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
@@ -76,6 +79,138 @@ MapGrid smallGrid(int freeTicks) {
   return g;
 }
 
+TEST(MapAxisTest, LogarithmicAxesStepInEqualRatiosFromTheirWrittenEnds) {
+  const MapAxis a = axis("KS=0.01:1:20:log");
+  ASSERT_EQ(a.count, 20);
+  for (int i = 0; i < a.count; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.value(i), float(0.01 * std::pow(1.0 / 0.01, i / 19.0)));
+    EXPECT_EQ(a.valueText(i), shortestFloat(a.value(i)));
+    EXPECT_EQ(a.positionOf(a.valueText(i)), i);  // as a CSV row is read back
+    if (i > 0) {
+      EXPECT_NEAR(a.value(i) / a.value(i - 1), std::pow(100.0, 1.0 / 19.0), 1e-6);
+    }
+  }
+  EXPECT_EQ(a.value(0), 0.01f);
+  EXPECT_EQ(a.value(19), 1.0f);
+  EXPECT_EQ(a.valueText(10), "0.11288379");  // 0.01 * 10^(20/19)
+  EXPECT_EQ(a.text(), "KS=0.01:1:20:log");
+  EXPECT_EQ(a.positionOf("0.5"), -1);
+}
+
+TEST(MapAxisTest, ListsKeepTheirValuesAndOrderAndLatticesTakeWholeNumbers) {
+  const MapAxis list = axis("KS=0.2,0.1,0.15,0.3");
+  const float want[] = {0.2f, 0.1f, 0.15f, 0.3f};
+  ASSERT_EQ(list.count, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list.value(i), want[i]);
+    EXPECT_EQ(list.positionOf(list.valueText(i)), i);
+  }
+  EXPECT_EQ(list.text(), "KS=0.2,0.1,0.15,0.3");
+
+  // K: NZ = NXY, each the nearest whole number to the even step.
+  const MapAxis k = axis("K=10:316:8");
+  const int steps[] = {10, 54, 97, 141, 185, 229, 272, 316};
+  for (int i = 0; i < 8; ++i) {
+    SphereConfig c;
+    k.apply(i, c);
+    EXPECT_EQ(c.nz, steps[i]);
+    EXPECT_EQ(c.nxy, steps[i]);
+    EXPECT_EQ(k.valueText(i), std::to_string(steps[i]));
+    EXPECT_EQ(c.ks, SphereConfig().ks);
+  }
+  SphereConfig c;
+  axis("NXY=5,7").apply(1, c);
+  EXPECT_EQ(c.nxy, 7);
+  EXPECT_EQ(c.nz, SphereConfig().nz);
+  EXPECT_EQ(axis("NZ=4:64:3:log").text(), "NZ=4:64:3:log");
+  EXPECT_EQ(axis("NZ=4:64:3:log").value(1), 16.0f);
+}
+
+TEST(MapGridTest, LatticeLogAndListAxesReadBackFromTheIdentityLine) {
+  MapGrid g;
+  g.axes = {axis("K=4,12,6"), axis("KS=0.01:1:5:log")};
+  const std::string line = mapIdentityLine(g, MapShard{1, 2});
+  EXPECT_NE(line.find("axes K=4,12,6 KS=0.01:1:5:log;"), std::string::npos) << line;
+  MapGrid back;
+  MapShard shard;
+  std::string error;
+  ASSERT_TRUE(parseMapIdentityLine(line, back, shard, error)) << error;
+  EXPECT_EQ(mapIdentityLine(back, shard), line);
+  EXPECT_EQ(back.cellConfig(3 * 5 + 2).nz, 6);
+  EXPECT_EQ(back.cellConfig(3 * 5 + 2).ks, g.axes[1].value(2));
+  EXPECT_TRUE(back.latticeVaries());
+}
+
+TEST(MapRunTest, ThreadsTakeTheCostliestCellsFirst) {
+  MapGrid g;
+  g.axes = {axis("K=3,6,4,5"), axis("KS=0.1,0.12")};
+  g.script.freeTicks = 20;
+  std::vector<int> all, order;
+  for (int i = 0; i < g.cellCount(); ++i) {
+    all.push_back(i);
+  }
+  MapRunSettings s;
+  s.jobs = 1;
+  s.cellDone = [&](const MapCell& c) { order.push_back(c.index); };
+  MapLattices lattices;
+  const MapRunResult r = runMapCells(g, lattices, all, s);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_FALSE(r.cancelled);
+  // K 6 first, then 5, 4 and 3; cells of one cost in the order asked.
+  EXPECT_EQ(order, (std::vector<int>{2, 3, 6, 7, 4, 5, 0, 1}));
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    EXPECT_EQ(r.cells[k].index, all[k]);  // the answers stay in the order asked
+    EXPECT_EQ(r.cells[k].masses, 2 * g.cellConfig(all[k]).nz * g.cellConfig(all[k]).nz);
+  }
+}
+
+MapGrid latticeGrid() {
+  MapGrid g;
+  g.axes = {axis("K=10:316:8"), axis("KS=0.02:0.4:12")};
+  return g;
+}
+
+TEST(MapGridTest, ShardsShareTheCostOfUnequalLatticesEvenly) {
+  const MapGrid g = latticeGrid();
+  const double ticks = g.script.pushTicks + g.script.freeTicks;
+  // A cell's cost is its built lattice's springs times its ticks.
+  for (const char* lattice : {"K=3:10:8", "NZ=1,2,5", "NXY=1,3"}) {
+    const MapAxis a = axis(lattice);
+    for (int i = 0; i < a.count; ++i) {
+      MapGrid one;
+      one.axes = {a};
+      const SphereBuild built = makeSphere(one.cellConfig(i));
+      ASSERT_TRUE(built.built()) << built.problem;
+      EXPECT_EQ(double(one.cellCost(i)), built.ball->springCount * ticks) << lattice << " " << i;
+    }
+  }
+  for (int count : {2, 3, 7}) {
+    SCOPED_TRACE(count);
+    const std::vector<int> owner = g.shardOwners(count);
+    std::vector<double> cost(std::size_t(count) + 1, 0.0);
+    double total = 0.0;
+    for (std::size_t i = 0; i < owner.size(); ++i) {
+      ASSERT_GE(owner[i], 1);
+      ASSERT_LE(owner[i], count);
+      cost[std::size_t(owner[i])] += double(g.cellCost(int(i)));
+      total += double(g.cellCost(int(i)));
+    }
+    for (int s = 1; s <= count; ++s) {
+      EXPECT_LE(cost[std::size_t(s)], 1.5 * total / count) << "shard " << s;
+      MapTable t;
+      t.reset(g, MapShard{s, count});
+      EXPECT_EQ(t.cellsHeld(), int(std::count(owner.begin(), owner.end(), s)));
+    }
+  }
+  // Cells of one cost: shard I holds every N-th cell from cell I - 1.
+  const MapGrid even = smallGrid(10);
+  const std::vector<int> round = even.shardOwners(4);
+  for (std::size_t i = 0; i < round.size(); ++i) {
+    EXPECT_EQ(round[i], int(i % 4) + 1);
+  }
+}
+
 TEST(MapGridTest, IdentityLineReadsBackAndOnlyItsOwnTextDoes) {
   MapGrid g = smallGrid(300);
   g.base.ks = 0.17f;
@@ -120,8 +255,8 @@ MapCell singleRun(const SphereConfig& config, const PushScript& script) {
   std::srand(1);  // a fresh process's random sequence
   SceneState scene;
   scene.replaceSphere(makeSphere(config).ball);
-  const LatticeModes modes(*scene.sphere);
-  StabilityVerdict verdict = analyseLattice(config, *scene.sphere, modes);
+  const LatticeModes modes(*scene.sphere());
+  StabilityVerdict verdict = analyseLattice(config, *scene.sphere(), modes);
   const PushRun run = runPush(scene, modes, script);
   const StabilityMargin& m = verdict.margin;
   const FeelMetrics feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);

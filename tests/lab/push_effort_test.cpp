@@ -61,8 +61,8 @@ struct Measured {
 Measured measure(const SphereConfig& config, const PushEffort& effort) {
   SceneState scene;
   scene.replaceSphere(makeSphere(config).ball);
-  const LatticeModes modes(*scene.sphere);
-  const double ks = scene.sphere->springs[0].ks, kd = scene.sphere->springs[0].kd;
+  const LatticeModes modes(*scene.sphere());
+  const double ks = scene.sphere()->springs[0].ks, kd = scene.sphere()->springs[0].kd;
   std::srand(7u);  // STMM 1 draws
   PushScript script;
   script.freeTicks = 600;

@@ -18,6 +18,7 @@
 #include "lab/push_run.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "tests/support/analyse_config.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ struct Pushed {
 Pushed pushBall(const SphereConfig& config, int freeTicks) {
   SceneState scene;
   scene.replaceSphere(makeSphere(config).ball);
-  const LatticeModes modes(*scene.sphere);
+  const LatticeModes modes(*scene.sphere());
   Pushed p;
-  p.verdict = analyseLattice(config, *scene.sphere, modes);
+  p.verdict = analyseLattice(config, *scene.sphere(), modes);
   PushScript script;
   script.freeTicks = freeTicks;
   const PushRun run = runPush(scene, modes, script);

@@ -75,11 +75,11 @@ class SphereDrawTest : public ::testing::Test {
   // Only the given views on, lit or not as the scene would have it.
   std::vector<FeedbackPrimitive> capture(bool springs, bool forces, bool velocities, bool box,
                                          bool surface, bool lighting = false) {
-    sphere->showSprings = springs;
-    sphere->showForces = forces;
-    sphere->showVelocities = velocities;
-    sphere->showBox = box;
-    sphere->showSurface = surface;
+    sphere->views.springs = springs;
+    sphere->views.forces = forces;
+    sphere->views.velocities = velocities;
+    sphere->views.box = box;
+    sphere->views.surface = surface;
     if (lighting) {
       glEnable(GL_LIGHTING);
     } else {
@@ -273,7 +273,8 @@ TEST_F(SphereDrawTest, LeavesTheModelviewMatrixAsItFoundIt) {
   float after[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, before);
   const int depth = quivel_test::modelviewDepth();
-  sphere->showSprings = sphere->showForces = sphere->showVelocities = sphere->showBox = true;
+  sphere->views.springs = sphere->views.forces = sphere->views.velocities = sphere->views.box =
+      true;
   sphere->draw();
   glGetFloatv(GL_MODELVIEW_MATRIX, after);
   EXPECT_EQ(quivel_test::modelviewDepth(), depth);

@@ -182,9 +182,9 @@ TEST_F(DefaultLattice, CountsMassesAndMaterial) {
   EXPECT_EQ(sphere->springs[0].ks, 0.25f) << "mean mass 0.5 halves ks";
   EXPECT_EQ(sphere->springs[759].kd, 0.125f) << "and kd";
   EXPECT_NEAR(sphere->masses[0].position.z, 49.5949f, 1e-3f) << "ring 0 is nearest +Z";
-  EXPECT_TRUE(sphere->showSurface);
-  EXPECT_FALSE(sphere->showSprings || sphere->showForces || sphere->showVelocities ||
-               sphere->showBox);
+  EXPECT_TRUE(sphere->views.surface);
+  EXPECT_FALSE(sphere->views.springs || sphere->views.forces || sphere->views.velocities ||
+               sphere->views.box);
   const float diffuse[4] = {1.0f, 0.6f, 0.3f, 1.0f};
   const float ambient[4] = {0.05f, 0.05f, 0.02f, 1.0f};
   for (int i = 0; i < 4; ++i) {

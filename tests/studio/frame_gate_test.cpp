@@ -1,9 +1,11 @@
-// FrameGate: which ticks of the loop draw, given what changed and what the
-// panel's text would say.
+// FrameGate: which ticks of the loop draw, given what changed (or the
+// window's glance it is found from) and what the panel's text would say.
 #include "studio/frame_gate.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -99,5 +101,75 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// Each part of the window's glance, changed alone while the studio stands
+// still, draws a frame; the same glance again draws none.
+struct GlanceChange {
+  const char* name;
+  std::function<void(FrameGate::Glance&)> change;
+};
+
+void PrintTo(const GlanceChange& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GlanceChanges : public ::testing::TestWithParam<GlanceChange> {};
+
+TEST_P(GlanceChanges, DrawAFrame) {
+  FrameGate gate;
+  const auto text = [] { return FrameGate::Text{"still", "1"}; };
+  FrameGate::Glance glance;
+  glance.tick = 40;
+  glance.camera[0] = glance.camera[5] = glance.camera[10] = glance.camera[15] = 1.0f;
+  unsigned ms = 0;
+  for (int i = 0; i <= FrameGate::kSettleFrames; ++i, ms += 51) {
+    EXPECT_TRUE(gate.wanted(ms, glance, text)) << "the first frames draw, tick " << i;
+  }
+  EXPECT_FALSE(gate.wanted(ms, glance, text)) << "nothing changed";
+  ms += 51;
+  GetParam().change(glance);
+  EXPECT_TRUE(gate.wanted(ms, glance, text));
+  for (int i = 0; i < FrameGate::kSettleFrames; ++i) {
+    ms += 51;
+    EXPECT_TRUE(gate.wanted(ms, glance, text)) << "settling frame " << i;
+  }
+  EXPECT_FALSE(gate.wanted(ms + 51, glance, text)) << "the changed glance, again";
+}
+
+const int kBall = 0;  // its address stands for a new ball
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, GlanceChanges,
+    ::testing::Values(
+        GlanceChange{"AnEvent", [](FrameGate::Glance& g) { ++g.events; }},
+        GlanceChange{
+            "ANewBall",
+            [](FrameGate::Glance& g) { g.ball = reinterpret_cast<const SoftSphere*>(&kBall); }},
+        GlanceChange{"AStep", [](FrameGate::Glance& g) { ++g.tick; }},
+        GlanceChange{"TheCameraTurned", [](FrameGate::Glance& g) { g.camera[9] = 0.01f; }},
+        GlanceChange{"TheCameraMoved", [](FrameGate::Glance& g) { g.camera[14] = -75.0f; }},
+        GlanceChange{"AReloadedKs", [](FrameGate::Glance& g) { g.config.ks = 0.3f; }},
+        GlanceChange{"AReloadedLattice", [](FrameGate::Glance& g) { g.config.nxy = 12; }},
+        GlanceChange{"ThePanel", [](FrameGate::Glance& g) { g.panelShown = true; }},
+        GlanceChange{"TheKeyList", [](FrameGate::Glance& g) { g.keyListShown = true; }},
+        GlanceChange{"TheMap", [](FrameGate::Glance& g) { g.mapShown = true; }},
+        GlanceChange{"AMapCell", [](FrameGate::Glance& g) { g.mapCells = 1; }},
+        GlanceChange{"TheMapDone", [](FrameGate::Glance& g) { g.mapFinished = true; }},
+        GlanceChange{"AControlHeld", [](FrameGate::Glance& g) { g.panelBusy = true; }}),
+    [](const ::testing::TestParamInfo<GlanceChange>& info) {
+      return std::string(info.param.name);
+    });
+
+// A configuration holding a NaN never looks the same as itself, so a
+// studio running one draws every tick rather than miss a change.
+TEST(GlanceOfANaN, AlwaysDraws) {
+  FrameGate gate;
+  FrameGate::Glance glance;
+  glance.config.kd = NAN;
+  const auto text = [] { return FrameGate::Text{"still", "1"}; };
+  for (unsigned i = 0; i < 8; ++i) {
+    EXPECT_TRUE(gate.wanted(51 * i, glance, text)) << "tick " << i;
+  }
+}
 
 }  // namespace

@@ -170,11 +170,11 @@ TEST_F(FullDiskTest, AStateBlockTheDiskCannotHoldRefusesTheRecording) {
   for (int t = 1; t <= 10; ++t) {
     tick(t);
   }
-  const std::uint64_t before = hashSphereState(*scene.sphere);
+  const std::uint64_t before = hashSphereState(*scene.sphere());
   session->toggleRecording(3u);
   EXPECT_FALSE(session->recorder().recording());
   expectRefusedForSpace();
-  EXPECT_EQ(hashSphereState(*scene.sphere), before);
+  EXPECT_EQ(hashSphereState(*scene.sphere()), before);
   tick(11);
   EXPECT_EQ(session->time().tick(), 11);
 }

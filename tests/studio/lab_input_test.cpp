@@ -88,7 +88,7 @@ class LabInputTest : public ::testing::Test {
         if (t == 70)
           tap(Key::Keypad6, false), tap(Key::Keypad2, false);
         session.tick(t >= 40 && t < 60 ? 30 : 0, 0);
-        kinetic.push_back(measureFigures(*scene.sphere).kinetic);
+        kinetic.push_back(measureFigures(*scene.sphere()).kinetic);
       }
       session.toggleRecording(0u);
     }

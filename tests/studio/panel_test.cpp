@@ -319,6 +319,30 @@ TEST_F(PanelTest, DrawsInItsWindowsOnlyWithColoursByState) {
   EXPECT_GT(unstable.recording, 50);
 }
 
+// A refusal of many lines grows the figures' window past where the chart
+// stands, none of it cut off; the chart gives way, under the figures or
+// not at all, and never lies over them.
+TEST_F(PanelTest, TheFiguresGrowWithTheirLinesAndTheChartGivesWay) {
+  settle();
+  const PixelBox chartAtFirst = panel.chartBox();
+  ASSERT_GT(chartAtFirst.height, 0);
+  std::string refusal = "quivel.cfg: line 20:";
+  for (int i = 0; i < 30; ++i) {
+    refusal += " word" + std::to_string(i);
+  }
+  state.refusal = refusal;
+  settle();
+  const PixelBox figures = panel.figuresBox();
+  EXPECT_LT(figures.y, chartAtFirst.y + chartAtFirst.height) << "the figures stop at the chart";
+  EXPECT_GE(figures.y, 0) << "the figures run off the window";
+  const PixelBox chart = panel.chartBox();
+  EXPECT_TRUE(chart.height == 0 || chart.y + chart.height <= figures.y)
+      << "the chart lies over the figures";
+  state.refusal.clear();
+  settle();
+  EXPECT_EQ(panel.chartBox().y, chartAtFirst.y) << "the chart comes back to its place";
+}
+
 // The figures' lines break at their spaces, never inside a figure such as
 // "0.846" (ImGui's own wrapping breaks after a full stop), each line as
 // wide as fits and no wider.

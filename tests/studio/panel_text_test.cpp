@@ -30,9 +30,9 @@ PanelState pausedState() {
   s.figures.maxStretch = 1.02346;
   s.figures.overStretched = 3;
   s.steeredIndex = 1;
-  s.showSurface = false;
-  s.showBox = true;
-  s.showSprings = true;
+  s.views.surface = false;
+  s.views.box = true;
+  s.views.springs = true;
   s.paused = true;
   s.tick = 1234;
   s.verdict = "stable: stiffness at 0.41 of its bound, damping at 0.05";
@@ -76,7 +76,7 @@ TEST(PanelText, ShowsARefusedReloadARecordingAndAFreeMouse) {
   s.refusal = "NZ is 0, but a sphere needs at least 1 ring per shell";
   s.recording = "quivel-studio-0002.rec";
   s.cursorFree = true;
-  s.showSprings = s.showBox = false;
+  s.views.springs = s.views.box = false;
   const std::vector<PanelLine> lines = panelLines(s);
   ASSERT_EQ(lines.size(), 20u);
   EXPECT_EQ(lines.front(), (PanelLine{"running at tick 1234", PanelTone::Plain}));

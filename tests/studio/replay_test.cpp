@@ -16,6 +16,7 @@
 
 #include "core/scene_state.h"
 #include "recording/recording.h"
+#include "tests/support/parsed_recording.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
@@ -394,10 +395,10 @@ TEST_F(RecordingTest, AnUnwritableFolderKeepsTheBall) {
   fs::create_directory("gone");
   fs::current_path("gone");
   fs::remove(fs::current_path());  // no file can be made here, not even by root
-  const std::uint64_t before = hashSphereState(*scene.sphere);
+  const std::uint64_t before = hashSphereState(*scene.sphere());
   session->toggleRecording(5u);
   EXPECT_FALSE(session->recorder().recording());
-  EXPECT_EQ(hashSphereState(*scene.sphere), before);
+  EXPECT_EQ(hashSphereState(*scene.sphere()), before);
   EXPECT_EQ(session->time().tick(), 10);
 }
 

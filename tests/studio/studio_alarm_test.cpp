@@ -31,7 +31,7 @@ namespace {
 long labsFirstBadTick(const SphereConfig& config, int ticks) {
   SceneState scene;
   scene.replaceSphere(makeSphere(config).ball);
-  const LatticeModes modes(*scene.sphere);
+  const LatticeModes modes(*scene.sphere());
   const FeelMetrics feel =
       measureFeel(runPush(scene, modes, PushScript{20, ticks - 20}), 1, 1, 1, 1);
   const long a = feel.firstNonFiniteTick, b = feel.firstOverStretchTick;

@@ -248,17 +248,18 @@ bool keyActs(Key key) {
     TimeControl time(scene, reading, log.file());
     time.togglePause();  // O acts only while paused
     const std::size_t before = log.text().size();
-    const SoftSphere& s = *scene.sphere;
-    const bool views[5] = {s.showForces, s.showVelocities, s.showSprings, s.showSurface, s.showBox};
-    acts = applyEvent(input, keyEvent(key, true), *scene.sphere) != InputAction::None;
+    const SoftSphere& s = *scene.sphere();
+    const bool views[5] = {s.views.forces, s.views.velocities, s.views.springs, s.views.surface,
+                           s.views.box};
+    acts = applyEvent(input, keyEvent(key, true), *scene.sphere()) != InputAction::None;
     acts = acts || input.moveVelocity.x != 0.0f || input.moveVelocity.y != 0.0f ||
            input.moveVelocity.z != 0.0f;
-    const bool after[5] = {scene.sphere->showForces, scene.sphere->showVelocities,
-                           scene.sphere->showSprings, scene.sphere->showSurface,
-                           scene.sphere->showBox};
+    const bool after[5] = {scene.sphere()->views.forces, scene.sphere()->views.velocities,
+                           scene.sphere()->views.springs, scene.sphere()->views.surface,
+                           scene.sphere()->views.box};
     acts = acts || std::memcmp(views, after, sizeof views) != 0;
     acts = acts || applyStudioKeys(keyEvent(key, true), time) != StudioAction::None;
-    applyEvent(input, keyEvent(key, false), *scene.sphere);
+    applyEvent(input, keyEvent(key, false), *scene.sphere());
     acts = acts || input.steeredIndex != 0;
     time.runTick(0, 0);
     acts = acts || log.text().size() != before;

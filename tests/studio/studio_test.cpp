@@ -98,7 +98,7 @@ class StudioTest : public ::testing::Test {
 // brought in once read. At no point do panel and ball name different lattices.
 TEST_F(StudioTest, AConfigSavedWhileStartingIsReloadedAtTheSecondLook) {
   start([this] { changeToFiveRings(); });
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   EXPECT_EQ(studio->time().config().nz, 6);
   PanelState state = tickAndDraw();  // the first look sees the change
   EXPECT_EQ(state.config.nz, 6);
@@ -108,7 +108,7 @@ TEST_F(StudioTest, AConfigSavedWhileStartingIsReloadedAtTheSecondLook) {
   }
   waitForReloads();
   state = tickAndDraw();
-  EXPECT_EQ(scene.sphere->nz, 5);
+  EXPECT_EQ(scene.sphere()->nz, 5);
   EXPECT_EQ(state.config.nz, 5);
   EXPECT_EQ(state.figures.nz, 5);
   EXPECT_EQ(state.figures.massCount, 2 * 5 * 7);
@@ -125,13 +125,13 @@ TEST_F(StudioTest, AnEditIsReloadedOnceTheFileStandsStill) {
     tickAndDraw();  // the look 204 ms after the first sees it, and waits
     EXPECT_FALSE(studio->reloading()) << "tick " << i;
   }
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   tickAndDraw();  // 408 ms after the first: the second look agrees
   waitForReloads();
   for (int i = 0; i < 2; ++i) {
     tickAndDraw();
   }
-  EXPECT_EQ(scene.sphere->nz, 5);
+  EXPECT_EQ(scene.sphere()->nz, 5);
   EXPECT_EQ(studio->time().tick(), 2);  // the new ball has run the two ticks since
   const std::string log = logged();
   EXPECT_EQ(log.find("reloaded, "), log.rfind("reloaded, ")) << "one edit, one reload";
@@ -145,10 +145,10 @@ TEST_F(StudioTest, F5ReloadsTheFile) {
   // The watch looks again only a second after its last look: F5 reads now.
   std::ofstream("quivel.cfg") << "NZ 4\nNXY 7\nFD 4\n";
   EXPECT_EQ(key(Key::F5), InputAction::None);
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   waitForReloads();
   tickAndDraw();
-  EXPECT_EQ(scene.sphere->nz, 4);
+  EXPECT_EQ(scene.sphere()->nz, 4);
   EXPECT_EQ(studio->time().tick(), 1);
 }
 
@@ -162,7 +162,7 @@ TEST_F(StudioTest, PanelAndChartShowTheBallAfterEachTick) {
   for (int i = 0; i < 5; ++i) {
     state = tickAndDraw();
   }
-  const SphereFigures now = measureFigures(*scene.sphere);
+  const SphereFigures now = measureFigures(*scene.sphere());
   EXPECT_GT(now.kinetic, 0.0);
   EXPECT_EQ(state.figures.kinetic, now.kinetic);
   EXPECT_EQ(state.figures.elastic, now.elastic);
@@ -211,7 +211,7 @@ TEST_F(StudioTest, TheMapsKeyReadsNoConfig) {
   tap(kMapKey);
   waitForReloads();
   tickAndDraw();
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   EXPECT_EQ(logged().find("reloaded"), std::string::npos) << logged();
 }
 
@@ -222,7 +222,7 @@ TEST_F(StudioTest, QuivelsKeysAskTheShellThroughTheStudio) {
   EXPECT_EQ(key(Key::Escape), InputAction::Quit);
   EXPECT_EQ(key(Key::F1), InputAction::ToggleFullScreen);
   key(Key::Digit3);
-  EXPECT_TRUE(scene.sphere->showSprings);
+  EXPECT_TRUE(scene.sphere()->views.springs);
 }
 
 // M frees the mouse for the panel: the ticks then take no motion, and the
@@ -257,10 +257,10 @@ TEST_F(StudioTest, APanelChangeIsOfferedAsAReload) {
   start();
   tickAndDraw();
   studio->offerPanelChange(changeLattice(studio->time().config(), 8, 7));
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   waitForReloads();
   tickAndDraw();
-  EXPECT_EQ(scene.sphere->nz, 8);
+  EXPECT_EQ(scene.sphere()->nz, 8);
   EXPECT_EQ(studio->time().config().nz, 8);
   EXPECT_NE(logged().find("NZ 8 NXY 7 from the panel, a new ball of NZ 8 x NXY 7: "),
             std::string::npos)

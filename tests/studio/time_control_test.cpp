@@ -52,10 +52,12 @@ class TimeControlTest : public ::testing::Test {
     control = std::make_unique<TimeControl>(scene, usable(smallConfig()), log.file());
   }
   std::string logged() { return log.text(); }
-  void press(Key k) { applyEvent(scene.input, keyEvent(k, true), *scene.sphere); }
-  void release(Key k) { applyEvent(scene.input, keyEvent(k, false), *scene.sphere); }
+  void press(Key k) { applyEvent(scene.input, keyEvent(k, true), *scene.sphere()); }
+  void release(Key k) { applyEvent(scene.input, keyEvent(k, false), *scene.sphere()); }
+  // Ticks as the session runs them: a pending offer comes in first.
   void ticks(int n, int dx = 0, int dy = 0) {
     for (int i = 0; i < n; ++i) {
+      control->bringInOffer();
       control->runTick(dx, dy);
     }
   }
@@ -70,14 +72,14 @@ TEST_F(TimeControlTest, PausedBallNeitherStepsNorTakesThePush) {
   press(Key::Keypad8);
   ticks(5);
   control->togglePause();
-  const std::uint64_t before = hashSphereState(*scene.sphere);
+  const std::uint64_t before = hashSphereState(*scene.sphere());
   ticks(20, 30, 15);
   EXPECT_TRUE(control->paused());
   EXPECT_EQ(control->tick(), 5);
-  EXPECT_EQ(hashSphereState(*scene.sphere), before);
+  EXPECT_EQ(hashSphereState(*scene.sphere()), before);
   control->togglePause();
   ticks(1);
-  EXPECT_NE(hashSphereState(*scene.sphere), before);
+  EXPECT_NE(hashSphereState(*scene.sphere()), before);
   EXPECT_EQ(control->tick(), 6);
   EXPECT_NE(logged().find("paused at tick 5\nresumed at tick 5\n"), std::string::npos);
 }
@@ -87,7 +89,7 @@ TEST_F(TimeControlTest, PausedCameraStillFliesAndTurns) {
   press(Key::Keypad5);
   control->togglePause();
   const Camera start = camera();
-  const std::uint64_t ball = hashSphereState(*scene.sphere);
+  const std::uint64_t ball = hashSphereState(*scene.sphere());
   ticks(3, 24, 0);
   // Three ticks forward by 1.4, turning two degrees each time.
   EXPECT_NE(std::memcmp(camera().elements, start.elements, sizeof start.elements), 0);
@@ -96,7 +98,7 @@ TEST_F(TimeControlTest, PausedCameraStillFliesAndTurns) {
     expected.steer(0, 24, 0, 0.0f, 0.0f, kPushStep);
   }
   EXPECT_EQ(std::memcmp(camera().elements, expected.elements, sizeof expected.elements), 0);
-  EXPECT_EQ(hashSphereState(*scene.sphere), ball);
+  EXPECT_EQ(hashSphereState(*scene.sphere()), ball);
 }
 
 // O runs the step and then the steering, exactly once: the same as one tick
@@ -110,14 +112,14 @@ TEST_F(TimeControlTest, SingleStepIsOneFullUpdate) {
   EXPECT_EQ(control->tick(), 1);
   reference->step();
   reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
-  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
   EXPECT_NE(logged().find("stepped tick 1\n"), std::string::npos);
 
   control->requestStep();
   ticks(1);
   reference->step();
   reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
-  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
 }
 
 TEST_F(TimeControlTest, StepRequestWhileRunningChangesNothing) {
@@ -147,7 +149,7 @@ TEST_F(TimeControlTest, TenFastPressesGiveTenTicks) {
     reference->step();
     reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
   }
-  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
   std::string lines;
   for (int t = 1; t <= 10; ++t) {
     lines += "stepped tick " + std::to_string(t) + "\n";
@@ -194,7 +196,7 @@ TEST_F(TimeControlTest, SlowMotionStepsTheSameTicks) {
     reference->step();
     reference->steer(0, 0, 0, kPushStep, 0.0f, 0.0f);
   }
-  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
   EXPECT_TRUE(control->stepping());
   control->togglePause();
   EXPECT_FALSE(control->stepping());
@@ -212,7 +214,7 @@ TEST_F(TimeControlTest, ResetGivesAFreshBallBitForBit) {
   ticks(10);
   control->reset();
   std::unique_ptr<SoftSphere> fresh(build(smallConfig()));
-  const SoftSphere& ball = *scene.sphere;
+  const SoftSphere& ball = *scene.sphere();
   ASSERT_EQ(ball.massCount, fresh->massCount);
   ASSERT_EQ(ball.springCount, fresh->springCount);
   EXPECT_EQ(std::memcmp(ball.masses, fresh->masses, sizeof(Mass) * ball.massCount), 0);
@@ -231,8 +233,8 @@ TEST_F(TimeControlTest, ResetGivesAFreshBallBitForBit) {
     ASSERT_EQ(a.stretchedToMaxMode, b.stretchedToMaxMode) << i;
   }
   EXPECT_EQ(std::memcmp(ball.elements, fresh->elements, sizeof ball.elements), 0);
-  EXPECT_TRUE(ball.showSprings);
-  EXPECT_EQ(scene.input.steerables[0], scene.sphere.get());
+  EXPECT_TRUE(ball.views.springs);
+  EXPECT_EQ(scene.input.steerables[0], scene.sphere());
   EXPECT_EQ(control->tick(), 0);
   EXPECT_NE(logged().find("reset: a fresh ball of NZ 6 x NXY 7\n"), std::string::npos);
 }
@@ -242,11 +244,11 @@ TEST_F(TimeControlTest, ReloadTakesEffectAtTheNextTick) {
   next.nz = 4;
   control->offer(usable(next, "stable (0.5 of the stiffness bound)"));
   EXPECT_EQ(control->config().nz, 6);
-  EXPECT_EQ(scene.sphere->nz, 6);
+  EXPECT_EQ(scene.sphere()->nz, 6);
   ticks(1);
   EXPECT_EQ(control->config().nz, 4);
-  EXPECT_EQ(scene.sphere->nz, 4);
-  EXPECT_EQ(scene.input.steerables[0], scene.sphere.get());
+  EXPECT_EQ(scene.sphere()->nz, 4);
+  EXPECT_EQ(scene.input.steerables[0], scene.sphere());
   EXPECT_EQ(control->verdict(), "stable (0.5 of the stiffness bound)");
   EXPECT_EQ(control->tick(), 1);
   EXPECT_NE(logged().find("reloaded, a new ball of NZ 4 x NXY 7: stable (0.5 of the stiffness "
@@ -266,20 +268,20 @@ TEST_F(TimeControlTest, ReloadTakesTheBallItsVerdictWasFormedOn) {
   const std::uint64_t fresh = hashSphereState(*offered);
   control->offer(usable(next), std::move(offered));
   ticks(1);
-  EXPECT_EQ(scene.sphere.get(), offeredBall);
+  EXPECT_EQ(scene.sphere(), offeredBall);
   EXPECT_EQ(scene.input.steerables[0], offeredBall);
   EXPECT_EQ(control->tick(), 1);
   std::unique_ptr<SoftSphere> reference = build(next);
   EXPECT_EQ(hashSphereState(*reference), fresh);
   reference->step();
-  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
 
-  const SoftSphere* running = scene.sphere.get();
+  const SoftSphere* running = scene.sphere();
   SphereConfig softer = next;
   softer.ks = 0.1f;
   control->offer(usable(softer), build(softer));
   ticks(1);
-  EXPECT_EQ(scene.sphere.get(), running);
+  EXPECT_EQ(scene.sphere(), running);
   EXPECT_EQ(control->config().ks, 0.1f);
 }
 
@@ -293,7 +295,7 @@ TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
     reference->step();
     reference->steer(0, 0, 0, kPushStep, 0.0f, 0.0f);
   }
-  const SoftSphere* running = scene.sphere.get();
+  const SoftSphere* running = scene.sphere();
   SphereConfig stiffer = smallConfig();
   stiffer.ks = 0.3f;
   stiffer.drag = 0.9f;
@@ -304,11 +306,11 @@ TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
     reference->step();
     reference->steer(0, 0, 0, kPushStep, 0.0f, 0.0f);
   }
-  EXPECT_EQ(scene.sphere.get(), running);
+  EXPECT_EQ(scene.sphere(), running);
   EXPECT_EQ(control->tick(), 10);
-  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
-  EXPECT_EQ(scene.sphere->springs[0].ks, reference->springs[0].ks);
-  EXPECT_EQ(scene.sphere->masses[0].drag, 0.9f);
+  EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
+  EXPECT_EQ(scene.sphere()->springs[0].ks, reference->springs[0].ks);
+  EXPECT_EQ(scene.sphere()->masses[0].drag, 0.9f);
   EXPECT_EQ(control->config().ks, 0.3f);
   EXPECT_NE(logged().find("reloaded, the ball keeps its motion: stable (stiffness ratio 0.9, "
                           "damping ratio 0.4)\n"),
@@ -322,11 +324,11 @@ TEST_F(TimeControlTest, APanelChangeSaysWhatItSet) {
   stiffer.ks = 0.3f;
   ConfigReading changed = usable(stiffer, "stable (stiffness ratio 0.9, damping ratio 0.4)");
   changed.origin = "KS 0.3 from the panel";
-  const SoftSphere* running = scene.sphere.get();
+  const SoftSphere* running = scene.sphere();
   control->offer(changed);
   ticks(1);
-  EXPECT_EQ(scene.sphere.get(), running);
-  EXPECT_EQ(scene.sphere->masses[0].drag, smallConfig().drag);
+  EXPECT_EQ(scene.sphere(), running);
+  EXPECT_EQ(scene.sphere()->masses[0].drag, smallConfig().drag);
   EXPECT_EQ(control->config().ks, 0.3f);
   ConfigReading refused;
   refused.problem = "cannot build the lattice of the panel's values: NZ is 0";
@@ -358,15 +360,15 @@ TEST_P(BadReloadTest, KeepsTheBall) {
     reference->step();
     reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
   }
-  const SoftSphere* running = scene.sphere.get();
+  const SoftSphere* running = scene.sphere();
   control->offer(GetParam().reading);
   ticks(5);
   for (int i = 0; i < 5; ++i) {
     reference->step();
     reference->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
   }
-  EXPECT_EQ(scene.sphere.get(), running);
-  EXPECT_EQ(hashSphereState(*scene.sphere), hashSphereState(*reference));
+  EXPECT_EQ(scene.sphere(), running);
+  EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
   EXPECT_EQ(control->tick(), 8);
   EXPECT_EQ(control->config().nz, 6);
   EXPECT_FALSE(control->refusal().empty());
