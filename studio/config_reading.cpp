@@ -39,9 +39,14 @@ class OwnSpringDraws {
 constexpr int kTeamSprings = 100000;
 
 // The verdict's threads: up to four, and half the cores this process may
-// use at most, so that the frame's thread and the figures' keep theirs.
+// use at most, so that the frame's thread and the figures' keep theirs. The
+// page has no threads: its verdict steps on the calling thread.
 int verdictThreads() {
+#ifdef __EMSCRIPTEN__
+  return 1;
+#else
   return std::min(4, std::max(1, availableCores() / 2));
+#endif
 }
 
 // The verdict on the scene's fresh ball. When the ball goes on (keepFresh),
@@ -58,7 +63,7 @@ bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::s
   try {
     const OwnSpringDraws draws;
     std::unique_ptr<WorkerTeam> team;
-    if (scene.sphere()->springCount >= kTeamSprings) {
+    if (scene.sphere()->springCount >= kTeamSprings && verdictThreads() > 1) {
       team = std::make_unique<WorkerTeam>(verdictThreads());
     }
     verdict = verdictLine(scriptedVerdict(config, scene, PushScript(), team.get()));
