@@ -676,4 +676,3 @@ bool RecordingReader::next(RecordingItem& item, std::string& error) {
   }
   return true;
 }
-

@@ -130,7 +130,7 @@ class Studio {
   void quit(unsigned nowMs);
 
  private:
-  void checkStart(const SphereConfig& config);
+  void checkVerdict(const SphereConfig& config, const std::string& origin);
   void toggleRecording(unsigned nowMs, bool fromState);
   void toggleShown(bool& shown, const char* on, const char* off);
   void measureBall();

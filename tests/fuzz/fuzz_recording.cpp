@@ -6,8 +6,8 @@
 #include <string>
 
 #include "recording/recording.h"
-#include "tests/support/parsed_recording.h"
 #include "tests/fuzz/fuzz_stream.h"
+#include "tests/support/parsed_recording.h"
 
 namespace {
 

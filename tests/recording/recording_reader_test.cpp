@@ -13,11 +13,11 @@
 #include <string>
 
 #include "recording/recording.h"
-#include "tests/support/parsed_recording.h"
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "tests/support/parsed_recording.h"
 
 namespace {
 

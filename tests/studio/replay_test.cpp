@@ -16,12 +16,12 @@
 
 #include "core/scene_state.h"
 #include "recording/recording.h"
-#include "tests/support/parsed_recording.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
 #include "studio/replay.h"
 #include "studio/studio_session.h"
+#include "tests/support/parsed_recording.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;

@@ -575,11 +575,14 @@ def case_tune_slider(q):
                     "the recording to start").group(1)
     push_until_moving(q)
     drag(q, KS_SLIDER, 40)
-    found = wait_log(q, r"KS ([0-9.]+) from the panel, the ball keeps its motion: "
-                     r"(un)?stable[^\n]*ratio[^\n]*\n", "the slider's change in the log")
+    # The retune takes effect at once; its verdict follows in a line of its own.
+    found = wait_log(q, r"KS ([0-9.]+) from the panel, the ball keeps its motion: checking\n",
+                     "the slider's change in the log")
     ks = float(found.group(1))
     check(ks > 0.15, f"a drag to the right made KS {ks}")
-    check(len(re.findall(r"from the panel", q.log())) == 1, "one drag gave more than one line")
+    wait_log(q, r"KS " + re.escape(found.group(1)) + r" from the panel: (un)?stable[^\n]*ratio",
+             "the retune's verdict")
+    check(len(re.findall(r"from the panel, ", q.log())) == 1, "one drag gave more than one line")
     wait_for("ticks after the change",
              lambda: sum(1 for line in open(os.path.join(q.dir, name))
                          if line.startswith("tick")) > 150)
