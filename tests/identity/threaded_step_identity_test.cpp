@@ -63,7 +63,8 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
   auto threaded = shakenSphere(c.sphere);
   ASSERT_NE(ref, nullptr);
   ASSERT_EQ(firstDifference(*ref, *threaded), "") << "the two spheres must start alike";
-  ThreadedStep stepper(*threaded, c.threads);
+  WorkerTeam team(c.threads);
+  ThreadedStep stepper(*threaded, team);
   ASSERT_EQ(stepper.threads(), c.threads) << "the team could not start its threads";
 
   long tornSprings = 0;
