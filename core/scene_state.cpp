@@ -33,6 +33,6 @@ void SceneState::update(int mouseDx, int mouseDy) {
 }
 
 void SceneState::update(int mouseDx, int mouseDy, ThreadedStep& step) {
-  step.step();
+  step.step(&grabs.held);
   applySteering(input, mouseDx, mouseDy);
 }

@@ -79,7 +79,7 @@ void ThreadedStep::runPhase(Phase phase) {
   team_.run(job, chunks_);
 }
 
-void ThreadedStep::step() {
+void ThreadedStep::step(const SphereGrabs* grabs) {
   SoftSphere& s = sphere_;
   if (s.massCount > 0) {
     summed_ = false;
@@ -87,8 +87,16 @@ void ThreadedStep::step() {
     formTornNeighbourhood();
     // The pushed masses gather their forces first, so the push adds to
     // them as it does in the plain step; the others gather as they settle.
-    sumForces(0, pushed_);
+    // A grab may hold any mass: while one is held every mass gathers first,
+    // so that the pull adds to a whole force, after the push, as in the
+    // plain step.
+    const bool pulling = grabs != nullptr && grabs->any();
+    gathered_ = pulling ? s.massCount : pushed_;
+    sumForces(0, gathered_);
     pushFirstRing(s.masses, s.massCount, s.nxy, s.nz, s.forceDamp, s.position());
+    if (pulling) {
+      pullGrabbedMasses(s.masses, s.massCount, *grabs);
+    }
     boxStart_ = s.masses[0].nextPosition;  // read before any part integrates mass 0
     runPhase(&ThreadedStep::settle);
     Vector3 lo = lo_[0];
@@ -208,7 +216,7 @@ void ThreadedStep::settle(int part) {
   constexpr int kBlock = 64;
   for (int begin = first; begin < last; begin += kBlock) {
     const int end = std::min(begin + kBlock, last);
-    sumForces(std::max(begin, pushed_), end);
+    sumForces(std::max(begin, gathered_), end);
     if (kernels_) {
       integrateAndWidenBox(sphere_.masses + begin, end - begin, lo, hi);
       continue;

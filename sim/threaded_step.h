@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "math/vector3.h"
+#include "sim/sphere_grab.h"
 #include "sim/worker_team.h"
 
 class SoftSphere;
@@ -36,8 +37,9 @@ class ThreadedStep {
 
   int threads() const { return team_.size(); }
 
-  // One tick of the sphere: the bits SoftSphere::stepPlain gives.
-  void step();
+  // One tick of the sphere, pulled by `grabs` where given: the bits
+  // SoftSphere::stepPlain gives with the same grabs.
+  void step(const SphereGrabs* grabs = nullptr);
 
  private:
   void formSprings(int part);
@@ -64,6 +66,7 @@ class ThreadedStep {
   };
   std::vector<Slot> slots_;       // per spring, where the masses read its force
   int pushed_ = 0;                // masses [0, pushed_) are the push's
+  int gathered_ = 0;              // masses [0, gathered_) gather before the push
   bool summed_ = false;           // this tick's springs added their forces to the masses
   std::vector<Vector3> lo_, hi_;  // per chunk: its masses' box
   Vector3 boxStart_;              // mass 0's new position, where the box starts

@@ -71,12 +71,13 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
   for (int tick = 0; tick < kTicks; ++tick) {
     steer(*ref, tick);
     steer(*threaded, tick);
+    const SphereGrabs grabs = grabsAt(*ref, tick);
     const unsigned seed = 1000u + unsigned(tick);
     std::srand(seed);
-    ref->stepPlain();
+    ref->stepPlain(&grabs);
     const int refNext = std::rand();
     std::srand(seed);
-    stepper.step();
+    stepper.step(&grabs);
     const int threadedNext = std::rand();
 
     ASSERT_EQ(refNext, threadedNext) << "rand() drawn a different number of times at tick " << tick;
