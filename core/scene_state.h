@@ -7,9 +7,11 @@
 
 #include <memory>
 
+#include "core/grab_set.h"
 #include "core/input.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
+#include "sim/threaded_step.h"
 
 // The camera's start: at (20, 35, 75), facing -Z, 28 degrees nose down, so
 // that the sphere is in view.
@@ -19,6 +21,7 @@ class SceneState {
  public:
   std::unique_ptr<Camera> camera;  // steerable 1; null until createCamera
   InputState input;  // the key table's state; its steerables point at the camera and the ball
+  GrabSet grabs;     // the tools' grabs on the ball; quivel holds none
 
   // The ball, steerable 0; null until the first replaceSphere. The scene
   // owns it: a ball comes in only through replaceSphere, which keeps
@@ -38,10 +41,13 @@ class SceneState {
   // and must be given one (replaceSphere) before it ticks again.
   std::unique_ptr<SoftSphere> takeSphere();
 
-  // One tick: the sphere's step, then the steering of the controlled object
+  // One tick: the sphere's step with the grabs held, then the steering of the controlled object
   // with the tick's mouse motion (dx right, dy down, pixels), so that this
   // tick's steering becomes the next step's push.
   void update(int mouseDx, int mouseDy);
+  // The same tick with the sphere's step on the threads of `step`, which
+  // must step this scene's sphere: a tool's tick, with the same bits.
+  void update(int mouseDx, int mouseDy, ThreadedStep& step);
 
  private:
   std::unique_ptr<SoftSphere> sphere_;

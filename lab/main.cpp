@@ -29,6 +29,7 @@
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "sim/worker_team.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
 // libltdl, which keep caches for the life of the process; the leak checker of
@@ -85,22 +86,27 @@ Outcome writeFiles(const LabOptions& options, const LabReport& report, const Pus
 
 // The configuration from CONFIG, or with its push from a recording (opened
 // and its start read); fails with the one line why not.
-Outcome readSource(const LabOptions& options, SphereConfig& config, RecordedPush& recording) {
+Outcome readSource(const LabOptions& options, SphereConfig& config, GrabSpring& grab,
+                   RecordedPush& recording) {
   if (!options.inputPath.empty()) {
     if (Outcome opened = recording.open(options.inputPath); !opened) {
       return opened;
     }
     config = recording.start().config;
+    grab = recording.start().grabSpring;
     return {};
   }
   // quivel's own reading: a FIFO, a device or a folder in CONFIG's place is
   // refused at once, and an integer past the int range with quivel's own
   // line rather than read as whatever it wraps to.
-  const ConfigFile file = readConfigFile(options.configPath);
+  ConfigRules rules;
+  rules.grabKeys = true;  // GRABK and GRABD, which quivel skips
+  const ConfigFile file = readConfigFile(options.configPath, rules);
   if (!file.ok()) {
     return Outcome::failed(file.why);
   }
   config = file.config;
+  grab = file.grab;
   return {};
 }
 
@@ -119,7 +125,15 @@ Outcome runAnalysis(const LabOptions& options, const SphereConfig& config, Recor
       return ran;
     }
   } else {
-    run = runPush(scene, modes, report.script);
+    // Without a series to write, the run forms only what the report reads,
+    // on the threads -j asks for (one by default), and ends once decided.
+    const bool series = !options.csvPath.empty() || !options.plotPath.empty();
+    const int threads = options.map.jobs > 0 ? options.map.jobs : 1;
+    WorkerTeam team(threads);
+    PushEffort effort;
+    effort.team = &team;
+    effort.feelOnly = !series;
+    run = runPush(scene, modes, report.script, {}, effort);
   }
   const StabilityMargin& m = report.verdict.margin;
   report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
@@ -151,8 +165,9 @@ Outcome outputsWritable(const LabOptions& options) {
 // Everything after the command line; the exit status.
 int analyse(const LabOptions& options) {
   SphereConfig config;
+  GrabSpring grab;
   RecordedPush recording;
-  if (Outcome read = readSource(options, config, recording); !read) {
+  if (Outcome read = readSource(options, config, grab, recording); !read) {
     return fail(read.reason());
   }
   if (options.map.map) {
@@ -173,6 +188,7 @@ int analyse(const LabOptions& options) {
   if (Outcome ran = runAnalysis(options, config, recording, scene, report, run); !ran) {
     return fail(ran.reason());
   }
+  report.grab = grabBound(report.verdict.margin, grab);
 
   const std::string text =
       options.json ? reportJson(report) + "\n"
@@ -183,7 +199,8 @@ int analyse(const LabOptions& options) {
   if (Outcome written = writeFiles(options, report, run); !written) {
     return fail(written.reason());
   }
-  return options.strict && !report.verdict.stable() ? kExitUnstable : kExitDone;
+  const bool stable = report.verdict.stable() && report.grab.holds;
+  return options.strict && !stable ? kExitUnstable : kExitDone;
 }
 
 }  // namespace

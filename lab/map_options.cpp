@@ -60,7 +60,8 @@ MapWord applyMapOption(const std::string& arg, const std::string& value, MapOpti
 
 Outcome checkMapOptions(const LabOptions& o, bool haveConfig) {
   const MapOptions& m = o.map;
-  const bool mapOnly = m.jobs > 0 || m.sharded || !m.resumePath.empty() || m.check;
+  // -j also sets the threads of a single push run.
+  const bool mapOnly = m.sharded || !m.resumePath.empty() || m.check;
   if (m.merge) {
     if (m.map || mapOnly || haveConfig || !o.inputPath.empty() || o.strict ||
         o.pushTicks != LabOptions().pushTicks || o.freeTicks != LabOptions().freeTicks) {
@@ -74,7 +75,7 @@ Outcome checkMapOptions(const LabOptions& o, bool haveConfig) {
   }
   if (!m.map) {
     if (mapOnly || !m.axes.empty()) {
-      return Outcome::failed("-j, --shard, --resume, --check and an axis belong to --map");
+      return Outcome::failed("--shard, --resume, --check and an axis belong to --map");
     }
     return {};
   }

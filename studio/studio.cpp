@@ -29,7 +29,11 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
       session_(scene, start, log),
       reloads_(face.threads),
       cameraStart_(*scene.camera),
+      sampler_(face.threads),
       frameStart_(Clock::now()) {
+  if (start.grabSet) {
+    scene.grabs.held.spring = start.grab;  // before any recording: its start holds it
+  }
   if (start.verdict.empty()) {
     checkVerdict(start.config, std::string());
   }
@@ -51,16 +55,19 @@ void Studio::checkVerdict(const SphereConfig& config, const std::string& origin)
   });
 }
 
-// A thread still measuring reads the ball: it ends before the ball can go.
+// A measurement under way reads the ball: it ends before the ball can go.
 Studio::~Studio() {
-  if (measuring_.valid()) {
-    measuring_.wait();
-  }
+  takeFigures();
 }
 
 StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
   takeFigures();  // R and F9 replace the ball: no thread may still read it
-  const StudioEventResult result = session_.handleEvent(event);
+  StudioEventResult result = session_.handleEvent(event);
+  // Escape first lets go of what the mouse holds; with nothing held it
+  // quits, as in quivel.
+  if (event.pressed(Key::Escape) && session_.letGoAll()) {
+    result.quivel = InputAction::None;
+  }
   switch (result.studio) {
     case StudioAction::TogglePanel:
       toggleShown(panelShown_, "panel shown\n", "panel hidden\n");
@@ -73,6 +80,9 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
     case StudioAction::FreeCursor:
       if (face_.freeCursor) {
         toggleShown(cursorFree_, "mouse free for the panel\n", "mouse steers again\n");
+        if (!cursorFree_) {
+          session_.letGoAll();  // the mouse steers: it holds nothing
+        }
       }
       break;
     case StudioAction::CameraHome:
@@ -95,6 +105,27 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
       break;
   }
   return result;
+}
+
+bool Studio::pointerDown(int pointer, double x, double y, const PictureShape& shape) {
+  return session_.grab(pointer, *scene_.camera, rayThroughPicture(*scene_.camera, shape, x, y));
+}
+
+bool Studio::pointerMove(int pointer, double x, double y, const PictureShape& shape) {
+  return session_.drag(pointer, rayThroughPicture(*scene_.camera, shape, x, y));
+}
+
+bool Studio::pointerUp(int pointer) {
+  return session_.letGo(pointer);
+}
+
+void Studio::setGrabSpring(const GrabSpring& spring) {
+  if (sameGrabSpring(spring, session_.grabSpring())) {
+    return;
+  }
+  session_.setGrabSpring(spring);
+  std::fprintf(log_, "grab spring GRABK %g GRABD %g from the panel, from the next tick on\n",
+               double(spring.stiffness), double(spring.damping));
 }
 
 void Studio::toggleShown(bool& shown, const char* on, const char* off) {
@@ -239,23 +270,17 @@ void Studio::measureBall() {
   // Paused, a reload may still retune the ball: its figures are measured
   // again, but go on the chart and to the alarm only when the ball moved.
   chartWaiting_ = moved;
-  if (face_.threads) {
-    try {
-      measuring_ = std::async(std::launch::async, measureFigures, std::cref(*ball));
-      return;
-    } catch (const std::system_error&) {
-      // no thread to be had: measured here, on the frame's thread
-    }
+  sampler_.begin(*ball);
+  if (!sampler_.threaded()) {
+    takeFigures();  // measured here, on the frame's thread
   }
-  figures_ = measureFigures(*ball);
-  figuresTaken();
 }
 
 void Studio::takeFigures() {
-  if (!measuring_.valid()) {
+  if (!sampler_.pending()) {
     return;
   }
-  figures_ = measuring_.get();
+  figures_ = sampler_.take();
   figuresTaken();
 }
 

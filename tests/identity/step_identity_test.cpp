@@ -59,14 +59,16 @@ TEST_P(StepIdentityTest, EveryFloatMatchesTheStraightforwardStepFor500Ticks) {
       }
     }
 
+    const SphereGrabs grabs = grabsAt(*ref, tick);
+
     // The same rand() state for both; the next value after the step tells
     // whether both drew as many values.
     const unsigned seed = 1000u + unsigned(tick);
     std::srand(seed);
-    ref->stepPlain();
+    ref->stepPlain(&grabs);
     const int refNext = std::rand();
     std::srand(seed);
-    fast->step();
+    fast->step(&grabs);
     const int fastNext = std::rand();
 
     ASSERT_EQ(refNext, fastNext) << "rand() drawn a different number of times at tick " << tick;
