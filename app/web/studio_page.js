@@ -54,14 +54,17 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
 
   // The configuration and values in force when the picture's context was
   // lost, for the run that follows it; null otherwise.
-  var carried = null;
+  var carried = null, carriedGrab = null;
 
   // The module's hooks, for a run about to start.
   // A run that follows a lost context starts where the last one stood;
   // any other starts from the page's address, whose values the studio puts
   // into quivel.cfg (a link that "Copy link" made, or one sent by someone).
   quivelStudio.hooks = function(target) {
-    if (carried !== null) target.startConfig = carried;
+    if (carried !== null) {
+      target.startConfig = carried;
+      target.startGrab = carriedGrab;
+    }
     else target.startLink = location.hash;
     carried = null;
     target.onRecorded = function(name) { recorded(target, name); };
@@ -76,6 +79,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
     if (target !== module || !module) return;
     call('quivel_studio_end_recording');
     carried = text(call('quivel_studio_config_in_force'));
+    carriedGrab = grabSpring();
   };
 
   // The run has drawn its first frame: the controls take the studio's table.

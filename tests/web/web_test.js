@@ -1383,6 +1383,8 @@ async function studioChecks(browser) {
       await waitFor('the reload', async () => await logCount(/reloaded, /) > reloads);
       await enter('ks-value', 0.12);
       await logSays(/KS 0\.12 from the panel/);
+      await enter('grabk-value', 0.1);
+      await logSays(/the grab's spring from the panel: GRABK 0\.1, GRABD 0\.05\n/);
       const recordings = await s.page.evaluate(() => quivelStudio.recordings.length);
       const started = await logCount(/recording started: /);
       await s.page.click('#record');
@@ -1404,16 +1406,20 @@ async function studioChecks(browser) {
       await sleep(500);
       const after = await s.page.evaluate(() => ({
         ks: document.getElementById('ks-value').value, mlf: document.getElementById('mlf-value').value,
+        grabk: document.getElementById('grabk-value').value,
         box: document.getElementById('config-text').value, status: document.getElementById('status').textContent,
         recording: quivelPage.module._quivel_studio_recording(quivelPage.module.studioHandle)}));
-      expect(after.ks === '0.12' && after.mlf === '1.01', `KS ${after.ks}, MLF ${after.mlf} after the restore`);
+      expect(after.ks === '0.12' && after.mlf === '1.01' && after.grabk === '0.1',
+             `KS ${after.ks}, MLF ${after.mlf}, GRABK ${after.grabk} after the restore`);
       expect(after.box === pasted.replace(/^KS .*$/m, 'KS 0.12'), 'the text box holds:\n' + after.box);
       expect(after.recording === 0, 'a recording runs in the new run');
       // Back to the shipped file for the checks that follow.
       await s.page.$eval('#config-text', (box, value) => { box.value = value; }, shipped);
       await s.page.click('#apply-config');
       await logSays(/reloaded, /);
-      return `KS ${after.ks}, MLF ${after.mlf}; ${after.status}`;
+      await enter('grabk-value', 0.05);
+      await logSays(/GRABK 0\.05, GRABD 0\.05\n/);
+      return `KS ${after.ks}, MLF ${after.mlf}, GRABK ${after.grabk}; ${after.status}`;
     });
     await check('the studio\'s page ran without a page error', async () => {
       expect(s.errors.length === 0, 'page errors: ' + s.errors.join('; '));
