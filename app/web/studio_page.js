@@ -171,7 +171,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     });
     var box = $('verdict');
     var said = verdict || 'verdict: none';
-    if (box.textContent !== said) {
+    if (!checking && box.textContent !== said) {
       box.textContent = said;
       box.className = /^stable/.test(verdict) ? 'good' : /^unstable/.test(verdict) ? 'bad' : 'plain';
     }
@@ -347,8 +347,40 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     });
   }
 
+  // The page has one thread: the analysis of a large lattice holds it, and
+  // no frame is drawn until its verdict is formed (NZ = NXY = 100 takes
+  // seconds, 200 tens of seconds). Before such an analysis starts, the
+  // verdict line says what the page waits for, and the call waits two
+  // frames so that the line is painted first.
+  var LONG_ANALYSIS_MASSES = 20000;
+  var checking = null;  // the calls that wait for the line to be painted, in order
+  var inForce = {NZ: 0, NXY: 0};  // the lattice the studio shows
+  function analysed(nz, nxy, action) {
+    if (checking) {
+      checking.push(action);
+      return;
+    }
+    if (!(2 * nz * nxy >= LONG_ANALYSIS_MASSES)) {
+      action();
+      return;
+    }
+    checking = [action];
+    var box = $('verdict');
+    box.textContent = 'checking NZ ' + nz + ' x NXY ' + nxy + ' (' + 2 * nz * nxy +
+        ' masses): the analysis runs on the page\'s only thread, and the page waits for it';
+    box.className = 'plain';
+    requestAnimationFrame(function() {
+      requestAnimationFrame(function() {
+        var calls = checking;
+        checking = null;
+        calls.forEach(function(call) { call(); });
+      });
+    });
+  }
+
   function offer(index, value, other) {
-    call('quivel_studio_offer', index, value, other || 0);
+    var nz = index === -2 ? value : inForce.NZ, nxy = index === -2 ? other : inForce.NXY;
+    analysed(nz, nxy, function() { call('quivel_studio_offer', index, value, other || 0); });
   }
 
   // The controls follow the configuration the studio shows, but for the
@@ -357,6 +389,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     call('quivel_studio_values', buffers.values);
     var v = module.HEAPF64.slice(buffers.values >> 3, (buffers.values >> 3) + 8);
     var values = {NZ: v[0], NXY: v[1], FD: v[2], KS: v[3], KD: v[4], MLF: v[5], STMM: v[6], DRAG: v[7]};
+    inForce = values;
     sliders.forEach(function(s) {
       var value = values[s.label];
       if (held !== s.slider) {
@@ -387,8 +420,15 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
 
   function applyConfig() {
     if (!module || !module.FS) return;
-    module.FS.writeFile('quivel.cfg', $('config-text').value);
-    call('quivel_studio_reload');
+    var text = $('config-text').value;
+    var key = function(name, otherwise) {
+      var found = new RegExp('^\\s*' + name + '\\s+(\\d+)', 'm').exec(text);
+      return found ? Number(found[1]) : otherwise;
+    };
+    analysed(key('NZ', inForce.NZ), key('NXY', inForce.NXY), function() {
+      module.FS.writeFile('quivel.cfg', text);
+      call('quivel_studio_reload');
+    });
   }
 
   // Save's text, as the native Save would write it to CONFIG, downloaded

@@ -832,6 +832,10 @@ async function rangeChecks(browser) {
       expect(native, `quivel-lab: status ${run.status}\n${run.stdout}${run.stderr}`);
       const before = await logCount(/reloaded, /);
       await paste(sized(BIG, BIG));
+      // Said before the page's one thread is taken by the analysis.
+      const waiting = await s.page.evaluate(() => document.getElementById('verdict').textContent);
+      expect(new RegExp(`^checking NZ ${BIG} x NXY ${BIG} \\(${2 * BIG * BIG} masses\\)`).test(waiting),
+             `before the analysis the verdict line says "${waiting}"`);
       await waitFor('the reload', async () => await logCount(/reloaded, /) > before, BIG_WAIT, 500);
       reloadedAt = (await s.state()).ticks;
       const logged = new RegExp(`reloaded, a new ball of NZ ${BIG} x NXY ${BIG}: ([^\n]*)\n$`).exec((await s.state()).log);
@@ -860,6 +864,7 @@ async function rangeChecks(browser) {
         ['from the lattice fields', async () => {
           await s.page.$eval('#nz', box => { box.value = '10'; box.dispatchEvent(new Event('input')); });
           await s.page.$eval('#nxy', box => { box.value = '30000'; box.dispatchEvent(new Event('input')); });
+          await waitFor('Apply to be offered', () => s.page.evaluate(() => !document.getElementById('apply-lattice').disabled));
           await s.page.click('#apply-lattice');
         }, /NXY 30000/],
       ];
