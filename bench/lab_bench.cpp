@@ -3,7 +3,7 @@
 // run that quivel-lab promises in well under a second; c_max alone at square
 // lattices NZ = NXY = k, whose Lanczos iteration must stay under 0.2 s at
 // k = 100 and under 2 s at k = 316, so that a program may analyse on every
-// reload; analyseConfig, the whole verdict such a program asks for; and
+// reload; the lattice's whole analysis, which such a program asks for; and
 // the check after every tick that quivel-studio's alarm makes, from the
 // figures it measures anyway or from the ball alone (a replay), beside the
 // step it follows (quivel_bench's BM_SphereStep at the same k).
@@ -72,11 +72,15 @@ BENCHMARK(BM_LabLargestModeOfShape)
     ->Args({707, 707})
     ->Unit(benchmark::kMillisecond);
 
+// The lattice built, its c_max found and every setting judged: a reload's
+// analysis before its push.
 void BM_LabAnalyseConfig(benchmark::State& state) {
   SphereConfig config;
   config.nz = config.nxy = int(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(analyseConfig(config).margin.cMax);
+    const SphereBuild build = makeSphere(config);
+    const LatticeModes modes(*build.ball);
+    benchmark::DoNotOptimize(analyseLattice(config, *build.ball, modes).margin.cMax);
   }
 }
 BENCHMARK(BM_LabAnalyseConfig)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);

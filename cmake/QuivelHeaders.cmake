@@ -22,7 +22,12 @@ function(quivel_headers target)
     get_filename_component(folder ${tree}/${name} DIRECTORY)
     file(MAKE_DIRECTORY ${folder})
     file(CREATE_LINK ${source} ${tree}/${name} SYMBOLIC)
+    list(APPEND offered ${name})
   endforeach()
+  # tests/layering compiles each header alone against its library's public
+  # links.
+  set_property(TARGET ${target} PROPERTY QUIVEL_OFFERED_HEADERS ${offered})
+  set_property(GLOBAL APPEND PROPERTY QUIVEL_HEADER_LIBRARIES ${target})
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     target_include_directories(${target} INTERFACE ${tree})

@@ -211,7 +211,11 @@ int main(int argc, char** argv) {
     return options.map.merge ? runMergeCommand(options) : analyse(options);
   } catch (const std::bad_alloc&) {
     if (options.map.merge) {
-      return fail("not enough memory to merge the shards");
+      std::string files;
+      for (const std::string& path : options.map.mergePaths) {
+        files += " " + path;
+      }
+      return fail("not enough memory to merge" + files);
     }
     const std::string& source = options.inputPath.empty() ? options.configPath : options.inputPath;
     return fail("not enough memory for the analysis of " + source);

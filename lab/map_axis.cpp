@@ -188,10 +188,15 @@ int MapAxis::positionOf(const std::string& text) const {
   if (spacing == MapSpacing::kLog && !(v > 0.0f)) {
     return -1;
   }
-  const long guess =
-      spacing == MapSpacing::kLog
-          ? std::lround(std::log(double(v) / low) / std::log(high / low) * (count - 1))
-          : std::lround((double(v) - low) / (high - low) * (count - 1));
+  const double steps = spacing == MapSpacing::kLog
+                           ? std::log(double(v) / low) / std::log(high / low) * (count - 1)
+                           : (double(v) - low) / (high - low) * (count - 1);
+  // A value far off the axis (or not finite) is no step of it, and lround
+  // of such a quotient has no meaning.
+  if (!(std::fabs(steps) <= double(count) + 1.0)) {
+    return -1;
+  }
+  const long guess = std::lround(steps);
   for (long i = guess - 1; i <= guess + 1; ++i) {
     if (i >= 0 && i < count && value(int(i)) == v && valueText(int(i)) == text) {
       return int(i);

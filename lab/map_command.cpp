@@ -177,10 +177,16 @@ MapRunResult computeCells(const LabOptions& options, const MapTable& table, MapL
   MapRunSettings settings;
   settings.jobs = options.map.jobs > 0 ? options.map.jobs : availableCores();
   settings.progressSeconds = 1.5;
-  settings.progress = printProgress;
   settings.cancel = &gStop;
+  settings.progress = printProgress;
   if (log != nullptr) {
     settings.cellDone = [log](const MapCell& cell) { log->add(cell); };
+    // With every progress line the cells finished since the last batch go
+    // to the file, however slowly they come.
+    settings.progress = [log](const MapProgress& p) {
+      printProgress(p);
+      log->flush();
+    };
   }
   std::fprintf(stderr, "map: %zu of %d cells to compute; threads: up to %d\n", todo.size(),
                table.cellsHeld(), settings.jobs);

@@ -20,8 +20,9 @@
 
 class MapCsvLog {
  public:
-  // Cells gathered before a batch is written, and the longest a finished
-  // cell waits for its batch.
+  // Cells gathered before a batch is written, and the age of a batch at
+  // which the next cell writes it; the run also flushes with every progress
+  // line, so that slow cells do not wait for company.
   static constexpr int kBatchCells = 32;
   static constexpr double kBatchSeconds = 2.0;
 

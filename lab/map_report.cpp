@@ -72,6 +72,11 @@ std::string shardText(const MapTable& t) {
   }
   const double costliest = *std::max_element(cost.begin(), cost.end());
   char text[160];
+  if (!(total > 0.0)) {  // no ticks: nothing costs anything
+    std::snprintf(text, sizeof text, "; shard %d/%d: %d of them", t.shard.index, t.shard.count,
+                  t.cellsHeld());
+    return text;
+  }
   std::snprintf(text, sizeof text,
                 "; shard %d/%d: %d of them, %.1f %% of the cost, the costliest "
                 "shard %.1f %%",

@@ -252,7 +252,12 @@ bool readMapCsv(const std::string& path, MapTable& table, std::string& error) {
     error = "cannot open " + path + ": " + reason;
     return false;
   }
-  MapCsvReader in(path, file.get());
+  return readMapCsvStream(file.get(), path, table, error);
+}
+
+bool readMapCsvStream(std::FILE* stream, const std::string& path, MapTable& table,
+                      std::string& error) {
+  MapCsvReader in(path, stream);
   MapCsvChecksum sum;
   MapTable t;
   error.clear();

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ bool writeMapCsv(const std::string& path, const MapTable& table, std::string& er
 // device is refused at once, a line longer than kMaxMapCsvLine as soon as
 // that much of it is read; CRLF line ends are taken.
 bool readMapCsv(const std::string& path, MapTable& table, std::string& error);
+
+// The same from a stream already open, named `path` in the messages.
+bool readMapCsvStream(std::FILE* in, const std::string& path, MapTable& table, std::string& error);
 
 // Why a cell's row contradicts itself (its verdict against its reason, run
 // and ratios; a count below zero; a reason the map never writes); empty

@@ -163,19 +163,6 @@ StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sp
   return v;
 }
 
-StabilityVerdict analyseConfig(const SphereConfig& config) {
-  StabilityVerdict v;
-  v.config = config;
-  const SphereBuild build = makeSphere(config);
-  if (!build.built()) {
-    v.reason = VerdictReason::kNoLattice;
-    v.buildError = build.problem;
-    return v;
-  }
-  const LatticeModes modes(*build.ball);
-  return analyseLattice(config, *build.ball, modes);
-}
-
 void foldRunOutcome(StabilityVerdict& v, const FeelMetrics& feel) {
   if (!v.stable()) {
     return;

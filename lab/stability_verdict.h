@@ -67,16 +67,12 @@ struct StabilityVerdict {
   const char* reasonKey() const;
 };
 
-// The whole analysis of `config`: builds the lattice (without its build
-// line), finds c_max and judges every setting. Keeps no reference to
-// anything; safe to call on every reload. Costs the lattice's build and the
-// c_max iteration: some 0.1 s at NZ = NXY = 100 (quivel_lab_bench). Throws
-// std::bad_alloc only when the sphere object itself finds no memory; a
-// lattice too large for memory is reported in buildError.
-StabilityVerdict analyseConfig(const SphereConfig& config);
-
-// The same on a sphere already built from `config` and not yet stepped, with
-// its modes; for a caller that goes on to run it.
+// The whole analysis of `config` on a sphere built from it (makeSphere,
+// without its build line) and not yet stepped, with its modes: c_max and
+// every setting judged. Keeps no reference to anything; safe to call on
+// every reload, and the caller goes on to push the same ball. Costs the
+// c_max iteration: some 0.1 s at NZ = NXY = 100 with the build
+// (quivel_lab_bench).
 StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sphere,
                                 const LatticeModes& modes);
 

@@ -676,37 +676,3 @@ bool RecordingReader::next(RecordingItem& item, std::string& error) {
   }
   return true;
 }
-
-namespace {
-
-// A state block kept whole, for parseRecording: memory grows with the file.
-class KeptState : public BallStateSink {
- public:
-  explicit KeptState(Recording& r) : r_(r) {}
-  void pose(const float elements[16]) override { std::memcpy(r_.pose, elements, sizeof r_.pose); }
-  void mass(long, const MassState& state) override { r_.masses.push_back(state); }
-  void overStretched(long, bool flag) override { r_.overStretched.push_back(flag); }
-
- private:
-  Recording& r_;
-};
-
-}  // namespace
-
-bool parseRecording(std::FILE* in, Recording& recording, std::string& error) {
-  recording = Recording();
-  RecordingReader reader(in);
-  if (!reader.readStart(recording.start, recording.startHash, error)) {
-    return false;
-  }
-  KeptState kept(recording);
-  if (recording.start.fromState && !reader.readState(&kept, recording.startHash, error)) {
-    return false;
-  }
-  for (RecordingItem item; reader.next(item, error);) {
-    recording.items.push_back(item);
-  }
-  recording.ticks = reader.ticks();
-  recording.cutShort = reader.cutShort();
-  return reader.ended();
-}

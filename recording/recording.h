@@ -176,19 +176,3 @@ class RecordingReader {
   bool stateUnread_ = false;
   long stateMasses_ = 0, stateSprings_ = 0;
 };
-
-// A whole recording in memory, for small files and tests; the programs
-// stream with RecordingReader instead.
-struct Recording {
-  RecordingStart start;
-  // The state block of a start.fromState.
-  float pose[16] = {};
-  std::vector<MassState> masses;
-  std::vector<bool> overStretched;
-  std::uint64_t startHash = 0;
-  std::vector<RecordingItem> items;
-  long ticks = 0;  // from the end line
-  bool cutShort = false;
-};
-
-bool parseRecording(std::FILE* in, Recording& recording, std::string& error);

@@ -7,7 +7,7 @@
 #   scripts/fuzz.sh --coverage
 #
 # SECONDS defaults to 60; TARGET is any of fuzz_config, fuzz_obj, fuzz_mtl,
-# fuzz_recording, fuzz_config_text (all five by default); -j runs the targets
+# fuzz_recording, fuzz_config_text, fuzz_map_csv (all six by default); -j runs the targets
 # at the same time. Each target
 # starts from its seed corpus in tests/fuzz/corpus/<target> and keeps what it
 # finds in build-fuzz/corpus/<target>, so a later run goes on from there. A
@@ -21,14 +21,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-all_targets=(fuzz_config fuzz_obj fuzz_mtl fuzz_recording fuzz_config_text)
+all_targets=(fuzz_config fuzz_obj fuzz_mtl fuzz_recording fuzz_config_text fuzz_map_csv)
 
 usage() {
   cat <<'USAGE'
 usage: scripts/fuzz.sh [-j] [SECONDS] [TARGET...]
        scripts/fuzz.sh --coverage
 Builds the readers' libFuzzer targets in build-fuzz/ and runs each TARGET
-(fuzz_config, fuzz_obj, fuzz_mtl, fuzz_recording, fuzz_config_text; all by
+(fuzz_config, fuzz_obj, fuzz_mtl, fuzz_recording, fuzz_config_text, fuzz_map_csv; all by
 default) for SECONDS (default 60), one after the other, or all at once with
 -j; prints a progress line every 10 s. --coverage reports the readers'
 coverage by what the runs kept.
@@ -69,9 +69,10 @@ if [ "${1:-}" = "--coverage" ]; then
   done
   llvm-profdata merge -o "$cov/readers.profdata" "$cov"/*.profraw
   llvm-cov report "$cov/fuzz_config" -object "$cov/fuzz_obj" -object "$cov/fuzz_mtl" \
-    -object "$cov/fuzz_recording" -object "$cov/fuzz_config_text" \
+    -object "$cov/fuzz_recording" -object "$cov/fuzz_config_text" -object "$cov/fuzz_map_csv" \
     -instr-profile="$cov/readers.profdata" core/config.cpp world/model.cpp recording/recording.cpp \
-    studio/config_text_check.cpp studio/config_rewrite.cpp
+    studio/config_text_check.cpp studio/config_rewrite.cpp lab/map_table.cpp lab/map_cell.cpp \
+    lab/map_grid.cpp
   exit 0
 fi
 

@@ -34,7 +34,8 @@ A rerun while the same map's array still runs in the same OUT waits for that
 array instead of submitting another. Stopping this script cancels the array
 it submitted.
 Exit status: 0 merged; 1 a task failed, a shard is not whole, the merge was
-refused, an output could not be written, or Slurm cannot be reached; 2 a bad
+refused, an output could not be written, or Slurm cannot be reached (no
+answer from squeue for 60 s, or SLURM_CONF gone); 2 a bad
 command line (this script's or the map's); 129, 130, 143 stopped by SIGHUP,
 SIGINT or SIGTERM (its array cancelled).
 EOF
@@ -120,8 +121,13 @@ submitted="" finished=0 merge_dir=""
 on_exit() {
   local status=$?
   if [ -n "$submitted" ] && [ "$finished" -eq 0 ]; then
-    scancel "$submitted" >/dev/null 2>&1 || true
-    echo "map-slurm: job $submitted cancelled" >&2
+    # Without its configuration scancel would only wait a minute to fail.
+    if { [ -z "${SLURM_CONF:-}" ] || [ -f "$SLURM_CONF" ]; } &&
+      timeout 20 scancel "$submitted" >/dev/null 2>&1; then
+      echo "map-slurm: job $submitted cancelled" >&2
+    else
+      echo "map-slurm: job $submitted could not be cancelled: scancel $submitted once the cluster answers" >&2
+    fi
   fi
   [ -n "$merge_dir" ] && rm -rf "$merge_dir"
   exit "$status"
@@ -214,17 +220,22 @@ done_at_start=$(cells_done)
 
 # squeue lists the array's tasks until the last one ends; sbatch --wait
 # notices the end only every few seconds. A cluster that stops answering is
-# given up on after ten tries in a row. The tasks' states are printed when
-# they change, and the cells done at most every few seconds between.
-last="" failures=0 last_cells="" printed=0
+# given up on: its configuration (SLURM_CONF) gone, or no answer for 60 s
+# (squeue itself may wait a minute for a controller that is not there). The
+# tasks' states are printed when they change, and the cells done at most
+# every few seconds between.
+last="" answered=$(date +%s) last_cells="" printed=0
 while :; do
-  if ! states=$(timeout 30 squeue -h -j "$job_id" -o '%T' 2>/dev/null); then
-    failures=$((failures + 1))
-    [ "$failures" -lt 10 ] || die 1 "squeue keeps failing: the cluster is gone or unreachable (job $job_id)"
+  if [ -n "${SLURM_CONF:-}" ] && [ ! -f "$SLURM_CONF" ]; then
+    die 1 "the cluster's configuration $SLURM_CONF is gone (job $job_id)"
+  fi
+  if ! states=$(timeout 20 squeue -h -j "$job_id" -o '%T' 2>/dev/null); then
+    [ $(($(date +%s) - answered)) -lt 60 ] ||
+      die 1 "squeue has not answered for 60 s: the cluster is gone or unreachable (job $job_id)"
     sleep "$poll" & wait $!
     continue
   fi
-  failures=0
+  answered=$(date +%s)
   [ -z "$states" ] && break
   now=$(printf '%s\n' "$states" | sort | uniq -c | awk '{printf "%s%s %s", (NR > 1 ? ", " : ""), $1, tolower($2)}')
   cells=$(cells_done)
@@ -259,7 +270,7 @@ for i in $(seq 1 "$shards"); do
       tail -n 3 | sed 's/^/  /' >&2 || true
   fi
 done
-[ "$failed" -eq 0 ] || die 1 "$failed of $shards shards failed; shards stopped with their cells kept are resumed by the same command"
+[ "$failed" -eq 0 ] || die 1 "$failed of $shards shards failed; the same command resumes the ones that were stopped (status 129, 130, 143 or none), not the ones the lab refused"
 # Each task's own time, as its lab reported it in its log.
 for i in $(seq 1 "$shards"); do
   took=$(sed -n 's/^map: \([0-9]*\) cells in \([0-9.]*\) s.*/\1 cells in \2 s/p' "$out/shard-$i.log" 2>/dev/null | tail -n 1)

@@ -338,5 +338,20 @@ for _ in $(seq 1 100); do
 done
 check "stopping the script cancels its array" test "$gone" -eq 0
 
+# The cluster gone under a waiting script (here its configuration file):
+# the polling gives up at once with one line, status 1.
+cp "$SLURM_CONF" "$scratch/vanishing.conf"
+SLURM_CONF="$scratch/vanishing.conf" scripts/map-slurm.sh --partition quivelmap --poll 0.5 \
+  --lab "$lab" --shards 4 --out "$scratch/long" -- "${long[@]}" >"$scratch/gone.txt" 2>&1 &
+mapper=$!
+wait_for "$scratch/gone.txt" "^map-slurm: job [0-9]*, 4 tasks" || true
+rm -f "$scratch/vanishing.conf"
+if wait "$mapper"; then status=0; else status=$?; fi
+mapper=""
+check "a script whose cluster is gone stops with status 1" test "$status" -eq 1
+check "it says the cluster's configuration is gone" grep -q "configuration .*vanishing.conf is gone" "$scratch/gone.txt"
+array=$(sed -n 's/^map-slurm: job \([0-9]*\), 4 tasks.*/\1/p' "$scratch/gone.txt")
+[ -n "$array" ] && scancel "$array" 2>/dev/null || true
+
 echo "test-map-slurm: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -11,11 +11,16 @@
 #include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
 
-SoftSphere::SoftSphere(const SphereConfig& config, const Vector3& centre_)
-    : centre(centre_), nz(config.nz), nxy(config.nxy), forceDamp(config.forceDamp) {}
-
 SphereBuild makeSphere(const SphereConfig& config, const Vector3& centre, std::FILE* log) {
   SphereBuild build;
+  // Counts, checked in 64 bits before anything is allocated.
+  build.problem = latticeProblem(config.nz, config.nxy);
+  if (!build.problem.empty()) {
+    if (log != nullptr) {
+      std::fputs("Sphere init...failed\n", log);
+    }
+    return build;
+  }
   std::unique_ptr<SoftSphere> ball(new (std::nothrow) SoftSphere(config, centre));
   if (!ball) {
     build.problem = "no memory for the sphere";

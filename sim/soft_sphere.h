@@ -45,16 +45,17 @@ class SoftSphere : public Transform {
 
   // The three lists are sized once by the build and never grow, shrink or
   // move: springs point into masses and triangles into masses' positions.
+  // The counts are the lattice's, fixed when it is made.
   SurfaceTriangle* triangles = nullptr;
-  int triangleCount = 0;  // 2 * nxy * (nz - 1): the polar caps stay open
+  const int triangleCount;  // 2 * nxy * (nz - 1): the polar caps stay open
   Mass* masses = nullptr;
   Spring* springs = nullptr;  // shell springs first, then the massCount between the shells
-  int nz = 0;
-  int nxy = 0;
-  int shellSpringCount = 0;  // 2 * nxy * (3 * nz - 2)
-  int massCount = 0;         // 2 * nxy * nz
-  int springCount = 0;       // massCount + shellSpringCount
-  float forceDamp = 0.0f;    // divisor of the push
+  const int nz;
+  const int nxy;
+  const int shellSpringCount;  // 2 * nxy * (3 * nz - 2)
+  const int massCount;         // 2 * nxy * nz
+  const int springCount;       // massCount + shellSpringCount
+  float forceDamp = 0.0f;      // divisor of the push
   float ambient[4] = {};
   float diffuse[4] = {};
   float specular[4] = {};
@@ -109,10 +110,12 @@ class SoftSphere : public Transform {
  private:
   friend SphereBuild makeSphere(const SphereConfig&, const Vector3&, std::FILE*);
 
-  // Takes config's counts and FD; the lists stay empty until buildLattice.
+  // Takes config's counts, which latticeProblem must have passed, and FD;
+  // the lists stay empty until buildLattice.
   SoftSphere(const SphereConfig& config, const Vector3& centre);
   // Called once, by makeSphere: empty when the lattice was built, otherwise
-  // the one-line reason it was not (the ball is then freed, never used).
+  // the one-line reason it was not (no memory for the lists; the ball is
+  // then freed, never used).
   std::string buildLattice(const SphereConfig& config);
   // The step, with the AVX2 kernels for its two heavy phases or without.
   void advance(bool kernels);

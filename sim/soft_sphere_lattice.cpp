@@ -240,19 +240,19 @@ SoftSphere::~SoftSphere() {
   ::operator delete(masses);
 }
 
+// With latticeProblem passed, every count fits an int.
+SoftSphere::SoftSphere(const SphereConfig& config, const Vector3& centre_)
+    : centre(centre_),
+      triangleCount(int(countLattice(config.nz, config.nxy).triangleCount)),
+      nz(config.nz),
+      nxy(config.nxy),
+      shellSpringCount(int(countLattice(nz, nxy).shellSpringCount)),
+      massCount(int(countLattice(nz, nxy).massCount)),
+      springCount(int(countLattice(nz, nxy).springCount)),
+      forceDamp(config.forceDamp) {}
+
 std::string SoftSphere::buildLattice(const SphereConfig& config) {
   setMaterial(*this);
-
-  // Counts, checked in 64 bits before anything is allocated.
-  const std::string problem = latticeProblem(nz, nxy);
-  if (!problem.empty()) {
-    return problem;
-  }
-  const LatticeCounts counts = countLattice(nz, nxy);
-  shellSpringCount = int(counts.shellSpringCount);
-  massCount = int(counts.massCount);
-  springCount = int(counts.springCount);
-  triangleCount = int(counts.triangleCount);
 
   // Create the masses and springs, without throwing.
   if (!allocateLists(*this)) {

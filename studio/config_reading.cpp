@@ -30,9 +30,10 @@ class OwnSpringDraws {
   AdditiveRandom random_;
 };
 
-// The verdict on the scene's fresh ball. When the ball goes on (keepFresh),
-// the push runs on it all the same and it returns to the state it was built
-// in, so that a reading builds one lattice. False when memory runs out.
+// The verdict on the scene's fresh ball, whose push steps it. A ball that
+// goes on (keepFresh) is then put back in the state it was built in, so
+// that a reading builds one lattice; its snapshot holds the motion alone,
+// some 40 % of the ball's own memory. False when memory runs out.
 bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::string& verdict) {
   SphereSnapshot fresh;
   if (keepFresh) {

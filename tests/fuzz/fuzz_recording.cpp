@@ -7,6 +7,7 @@
 
 #include "recording/recording.h"
 #include "tests/fuzz/fuzz_stream.h"
+#include "tests/support/parsed_recording.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "lab/push_run.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "tests/support/analyse_config.h"
 
 namespace {
 

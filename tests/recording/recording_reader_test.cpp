@@ -17,6 +17,7 @@
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "tests/support/parsed_recording.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The recording's text: a good one parses, and text that is not a recording
 // fails with the line at fault.
 #include "recording/recording.h"
+#include "tests/support/parsed_recording.h"
 
 #include <gtest/gtest.h>
 

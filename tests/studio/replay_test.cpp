@@ -21,6 +21,7 @@
 #include "sim/sphere_build.h"
 #include "studio/replay.h"
 #include "studio/studio_session.h"
+#include "tests/support/parsed_recording.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
