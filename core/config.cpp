@@ -15,7 +15,19 @@ namespace {
 // terminating zero. The "%127s" below must match it.
 constexpr int kLineBufferSize = 128;
 
-enum class ConfigKey { kNone, kDrag, kForceDamp, kKs, kKd, kMaxLengthFactor, kNz, kNxy, kStmm };
+enum class ConfigKey {
+  kNone,
+  kDrag,
+  kForceDamp,
+  kKs,
+  kKd,
+  kMaxLengthFactor,
+  kNz,
+  kNxy,
+  kStmm,
+  kGrabK,
+  kGrabD
+};
 
 // The key table: a word is the key whose characters it starts with, compared
 // exactly, whatever follows in the word. No prefix is the start of another, so
@@ -30,11 +42,23 @@ constexpr KeyPrefix kKeyTable[] = {
     {"NXY", ConfigKey::kNxy},   {"STMM", ConfigKey::kStmm},
 };
 
+// The tools' two keys, which quivel does not know: for quivel they are words
+// like any other, and their lines are skipped whole.
+constexpr KeyPrefix kGrabKeyTable[] = {
+    {"GRABK", ConfigKey::kGrabK},
+    {"GRABD", ConfigKey::kGrabD},
+};
+
 // A word shorter than a prefix ends in its terminating zero, which matches no
 // key character, so strncmp never reads past the word.
-ConfigKey classifyWord(const char* word) {
+ConfigKey classifyWord(const char* word, bool grabKeys) {
   for (const KeyPrefix& entry : kKeyTable) {
     if (std::strncmp(word, entry.prefix, std::strlen(entry.prefix)) == 0) {
+      return entry.key;
+    }
+  }
+  for (const KeyPrefix& entry : kGrabKeyTable) {
+    if (grabKeys && std::strncmp(word, entry.prefix, std::strlen(entry.prefix)) == 0) {
       return entry.key;
     }
   }
@@ -100,7 +124,7 @@ void readInt(std::FILE* in, int& field, const char* key, std::string* problem) {
 
 }  // namespace
 
-SphereConfig readConfig(std::FILE* in, std::string* problem) {
+SphereConfig readConfig(std::FILE* in, std::string* problem, GrabSpring* grab) {
   SphereConfig config;
   if (in == nullptr)
     return config;
@@ -110,7 +134,8 @@ SphereConfig readConfig(std::FILE* in, std::string* problem) {
   // "%127s" skips leading white space, line ends included, and cuts a longer
   // word into pieces of at most 127 characters.
   while (std::fscanf(in, "%127s", word) == 1) {
-    switch (classifyWord(word)) {
+    float* lineValue = nullptr;
+    switch (classifyWord(word, grab != nullptr)) {
       case ConfigKey::kDrag:
         readFloat(in, config.drag);
         break;
@@ -135,6 +160,12 @@ SphereConfig readConfig(std::FILE* in, std::string* problem) {
       case ConfigKey::kStmm:
         readInt(in, config.stretchedToMaxMode, "STMM", problem);
         break;
+      case ConfigKey::kGrabK:
+        lineValue = &grab->stiffness;
+        break;
+      case ConfigKey::kGrabD:
+        lineValue = &grab->damping;
+        break;
       case ConfigKey::kNone:
         break;
     }
@@ -142,6 +173,13 @@ SphereConfig readConfig(std::FILE* in, std::string* problem) {
     // after a word that is no key, is skipped, up to 127 characters.
     if (std::fgets(restOfLine, kLineBufferSize, in) == nullptr)
       break;
+    // A grab key's value is taken from the rest that quivel skips, so that
+    // the file advances exactly as in quivel's reading and every other key
+    // reads the same value in both.
+    float value;
+    if (lineValue != nullptr && std::sscanf(restOfLine, "%f", &value) == 1) {
+      *lineValue = value;
+    }
   }
   return config;
 }
@@ -171,16 +209,19 @@ bool closeAfterReading(std::FILE* in, const std::string& path, ConfigFile& file)
   std::fclose(in);
   if (failed) {
     file.config = SphereConfig();
+    file.grab = GrabSpring();
     refuse(file, ConfigFile::Fault::kCannotRead, std::strerror(error),
            "cannot read " + path + ": " + std::strerror(error));
   }
   return !failed;
 }
 
-// The settings of `in`, read as it streams: quivel's own reading.
-void readStream(std::FILE* in, const std::string& path, ConfigFile& file) {
+// The settings of `in`, read as it streams: quivel's own reading, and the
+// grab's keys where the rules ask for them.
+void readStream(std::FILE* in, const std::string& path, const ConfigRules& rules,
+                ConfigFile& file) {
   std::string problem;
-  file.config = readConfig(in, &problem);
+  file.config = readConfig(in, &problem, rules.grabKeys ? &file.grab : nullptr);
   if (closeAfterReading(in, path, file) && !problem.empty()) {
     refuse(file, ConfigFile::Fault::kBadValue, problem, path + ": " + problem);
   }
@@ -219,7 +260,7 @@ void readText(std::FILE* in, const std::string& path, const ConfigRules& rules, 
            "cannot read " + path + ": " + std::strerror(errno));
     return;
   }
-  readStream(memory, path, file);
+  readStream(memory, path, rules, file);
 }
 
 }  // namespace
@@ -235,7 +276,7 @@ ConfigFile readConfigFile(const std::string& path, const ConfigRules& rules) {
     return file;
   }
   if (rules.maxBytes == 0 && rules.textProblem == nullptr) {
-    readStream(in, path, file);
+    readStream(in, path, rules, file);
   } else {
     readText(in, path, rules, file);
   }

@@ -33,6 +33,7 @@
 #include <string>
 
 #include "sim/sphere_config.h"  // SphereConfig and its defaults
+#include "sim/sphere_grab.h"    // GrabSpring and its defaults
 
 // The defaults, then every setting of `in` up to its end. Writes nothing and
 // leaves `in` open; a null stream gives the defaults. When `problem` is given
@@ -40,7 +41,14 @@
 // described there in one line ("NZ 4294967306 is outside the range of an
 // int (...)"), and the configuration must not be used; otherwise `problem`
 // is left as it was.
-SphereConfig readConfig(std::FILE* in, std::string* problem = nullptr);
+//
+// With `grab` given (the tools), two more keys are read as floats into it:
+// GRABK, the grab spring's stiffness, and GRABD, its damping, each with its
+// value on its own line (read from the rest of the line that quivel skips);
+// `grab` is not reset first. Without it (quivel) they are words like any
+// unknown one. Either way the text advances alike, so every other key reads
+// the same value in quivel and in the tools.
+SphereConfig readConfig(std::FILE* in, std::string* problem = nullptr, GrabSpring* grab = nullptr);
 
 // Writes the configuration block (eight lines and an empty line) to `log`.
 void logConfig(std::FILE* log, const SphereConfig& config);
@@ -60,6 +68,7 @@ struct ConfigFile {
   // The file's settings. With kBadValue, what the fields hold, the refused
   // value's field as it was; otherwise, for a fault, the defaults.
   SphereConfig config;
+  GrabSpring grab;     // GRABK and GRABD, where the rules ask for them; else the defaults
   std::string reason;  // for a fault, the reason alone: the opener's, strerror, the value's line
   std::string why;     // for a fault, one line naming the file, for a tool to print
   bool ok() const { return fault == Fault::kNone; }
@@ -74,6 +83,7 @@ struct ConfigRules {
   std::size_t maxBytes = 0;  // 0: no bound
   // Empty when the whole text is understood, else one line why not.
   std::string (*textProblem)(const std::string& text) = nullptr;
+  bool grabKeys = false;  // read GRABK and GRABD too (the tools, never quivel)
 };
 
 // The one reading of a configuration file, which quivel (through

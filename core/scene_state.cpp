@@ -18,6 +18,7 @@ void SceneState::replaceSphere(std::unique_ptr<SoftSphere> ball) {
     ball->views = sphere_->views;
   }
   input.steerables[0] = ball.get();
+  grabs.letGoAll();
   sphere_ = std::move(ball);  // frees the old ball, which nothing points at now
 }
 
@@ -27,6 +28,6 @@ std::unique_ptr<SoftSphere> SceneState::takeSphere() {
 }
 
 void SceneState::update(int mouseDx, int mouseDy) {
-  sphere_->step();
+  sphere_->step(&grabs.held);
   applySteering(input, mouseDx, mouseDy);
 }

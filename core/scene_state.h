@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "core/grab_set.h"
 #include "core/input.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
@@ -19,6 +20,7 @@ class SceneState {
  public:
   std::unique_ptr<Camera> camera;  // steerable 1; null until createCamera
   InputState input;  // the key table's state; its steerables point at the camera and the ball
+  GrabSet grabs;     // the tools' grabs on the ball; quivel holds none
 
   // The ball, steerable 0; null until the first replaceSphere. The scene
   // owns it: a ball comes in only through replaceSphere, which keeps
@@ -38,7 +40,7 @@ class SceneState {
   // and must be given one (replaceSphere) before it ticks again.
   std::unique_ptr<SoftSphere> takeSphere();
 
-  // One tick: the sphere's step, then the steering of the controlled object
+  // One tick: the sphere's step with the grabs held, then the steering of the controlled object
   // with the tick's mouse motion (dx right, dy down, pixels), so that this
   // tick's steering becomes the next step's push.
   void update(int mouseDx, int mouseDy);

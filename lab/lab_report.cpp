@@ -101,6 +101,7 @@ void writePlainReport(std::FILE* out, const LabReport& r) {
   if (!v.stable()) {
     std::fprintf(out, "%s\n", rangesText(v).c_str());
   }
+  std::fprintf(out, "%s\n", grabLine(r.grab).c_str());
 
   if (r.recording.empty()) {
     std::fprintf(out, "push: %g along up for %d ticks, then %d free ticks\n", double(r.script.push),
@@ -162,6 +163,22 @@ nlohmann::json stabilityJson(const StabilityVerdict& v) {
           {"kd_range", rangeJson(v.kdRange)}};
 }
 
+// Each bound at the worse of its two corners (grab_bound.h).
+nlohmann::json grabJson(const GrabBound& g) {
+  using nlohmann::json;
+  const StabilityMargin& s =
+      g.stiffest.stiffnessRatio >= g.alone.stiffnessRatio ? g.stiffest : g.alone;
+  const StabilityMargin& d = g.stiffest.dampingRatio >= g.alone.dampingRatio ? g.stiffest : g.alone;
+  return {{"stiffness", boundJson(s.stiffnessLeft, s.stiffnessBound, s.stiffnessRatio,
+                                  g.stiffest.stiffnessHolds && g.alone.stiffnessHolds)},
+          {"damping", boundJson(d.dampingLeft, d.dampingBound, d.dampingRatio,
+                                g.stiffest.dampingHolds && g.alone.dampingHolds)},
+          {"stable", g.holds},
+          {"verdict", grabLine(g)},
+          {"broken", g.broken.empty() ? json(nullptr) : json(g.broken)},
+          {"reason", g.why.empty() ? json(nullptr) : json(g.why)}};
+}
+
 nlohmann::json feelJson(const FeelMetrics& f) {
   using nlohmann::json;
   // A tick of 0 says "never": null.
@@ -200,11 +217,14 @@ std::string reportJson(const LabReport& r) {
                      {"KD", number(c.kd)},
                      {"MLF", number(c.maxLengthFactor)},
                      {"STMM", c.stretchedToMaxMode},
-                     {"DRAG", number(c.drag)}};
+                     {"DRAG", number(c.drag)},
+                     {"GRABK", number(r.grab.spring.stiffness)},
+                     {"GRABD", number(r.grab.spring.damping)}};
   out["lattice"] = {{"masses", v.massCount}, {"springs", v.springCount},
                     {"point_mass", m.mass},  {"ks", number(m.ks)},
                     {"kd", number(m.kd)},    {"softening", m.softening}};
   out["stability"] = stabilityJson(v);
+  out["grab"] = grabJson(r.grab);
   if (r.recording.empty()) {
     out["push"] = {{"push", r.script.push},
                    {"push_ticks", r.script.pushTicks},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lab/feel.h"
+#include "lab/grab_bound.h"
 #include "lab/push_run.h"
 #include "lab/stability_verdict.h"
 
@@ -15,6 +16,7 @@ struct LabReport {
   PushScript script;
   std::string recording;  // the quivel-studio recording whose push ran; empty: the script
   FeelMetrics feel;
+  GrabBound grab;  // a grab held with the configuration's GRABK and GRABD
 };
 
 void writePlainReport(std::FILE* out, const LabReport& report);

@@ -88,24 +88,28 @@ bool writeFiles(const LabOptions& options, const LabReport& report, const PushRu
 
 // The configuration from CONFIG, or with its push from a recording (opened
 // and its start read); false with the one line why not.
-bool readSource(const LabOptions& options, SphereConfig& config, RecordedPush& recording,
-                std::string& error) {
+bool readSource(const LabOptions& options, SphereConfig& config, GrabSpring& grab,
+                RecordedPush& recording, std::string& error) {
   if (!options.inputPath.empty()) {
     if (!recording.open(options.inputPath, error)) {
       return false;
     }
     config = recording.start().config;
+    grab = recording.start().grabSpring;
     return true;
   }
   // quivel's own reading: a FIFO, a device or a folder in CONFIG's place is
   // refused at once, and an integer past the int range with quivel's own
   // line rather than read as whatever it wraps to.
-  const ConfigFile file = readConfigFile(options.configPath);
+  ConfigRules rules;
+  rules.grabKeys = true;  // GRABK and GRABD, which quivel skips
+  const ConfigFile file = readConfigFile(options.configPath, rules);
   if (!file.ok()) {
     error = file.why;
     return false;
   }
   config = file.config;
+  grab = file.grab;
   return true;
 }
 
@@ -156,9 +160,10 @@ bool outputsWritable(const LabOptions& options, std::string& error) {
 // Everything after the command line; the exit status.
 int analyse(const LabOptions& options) {
   SphereConfig config;
+  GrabSpring grab;
   RecordedPush recording;
   std::string error;
-  if (!readSource(options, config, recording, error)) {
+  if (!readSource(options, config, grab, recording, error)) {
     return fail(error);
   }
   if (options.map.map) {
@@ -179,6 +184,7 @@ int analyse(const LabOptions& options) {
   if (!runAnalysis(options, config, recording, scene, report, run, error)) {
     return fail(error);
   }
+  report.grab = grabBound(report.verdict.margin, grab);
 
   const std::string text =
       options.json ? reportJson(report) + "\n"
@@ -189,7 +195,8 @@ int analyse(const LabOptions& options) {
   if (!writeFiles(options, report, run, error)) {
     return fail(error);
   }
-  return options.strict && !report.verdict.stable() ? kExitUnstable : kExitDone;
+  const bool stable = report.verdict.stable() && report.grab.holds;
+  return options.strict && !stable ? kExitUnstable : kExitDone;
 }
 
 }  // namespace

@@ -25,6 +25,29 @@ std::string refusal(const RecordingItem& item) {
          ": quivel-lab measures one push on one ball, every tick run";
 }
 
+// A grab line played on the scene's grabs, as the studio's replay plays it;
+// false when its mass is no outer mass of the ball.
+bool playGrab(const RecordingItem& item, SceneState& scene) {
+  using Kind = RecordingItem::Kind;
+  GrabSet& grabs = scene.grabs;
+  switch (item.kind) {
+    case Kind::GrabSpring:
+      grabs.held.spring = item.grabSpring;
+      return true;
+    case Kind::Grab:
+      return item.mass < scene.sphere()->nz * scene.sphere()->nxy &&
+             grabs.hold(item.slot, item.mass, item.target);
+    case Kind::Pull:
+      grabs.retarget(item.slot, item.target);
+      return true;
+    case Kind::LetGo:
+      grabs.release(item.slot);
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 RecordedPush::~RecordedPush() {
@@ -83,8 +106,18 @@ bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& ru
       applyEvent(scene.input, item.event, *scene.sphere());
       continue;
     }
+    if (item.kind != RecordingItem::Kind::Tick) {
+      if (!playGrab(item, scene)) {
+        error = path_ + ": the grab at tick " + std::to_string(item.tick) + " takes mass " +
+                std::to_string(item.mass) + ", no outer mass of its ball";
+        return false;
+      }
+      continue;
+    }
+    // A tick that a grab pulls in is pushed too: the feel is measured from
+    // the tick after the last grab lets go.
     const Vector3 p = sphere.position();
-    const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
+    const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f || scene.grabs.held.any();
     scene.update(item.dx, item.dy);
     if (hashSphereState(sphere) != item.hash) {
       error = path_ + ": the ball parts from the recording's at tick " + std::to_string(item.tick);

@@ -3,13 +3,15 @@
 // push made by hand.
 //
 // Each recorded tick is a tick of the scene (SceneState::update): the key and
-// button events that came before it go through quivel's key table, then the
-// sphere steps and the controlled object is steered with the tick's mouse
-// motion. The run starts from the recording's start (applySceneStart): a
-// ball of its configuration, fresh or given the recorded state (a recording
-// F9 made of the ball as it stood), rand() seeded with its seed, the keypad
-// and roll state, the camera and the controlled object as they stood. After every tick the run's
-// ball must match the recorded hash bit for bit, so what is measured is the push the studio showed.
+// button events that came before it go through quivel's key table and the
+// grab lines take hold, pull and let go on the scene's grabs, then the
+// sphere steps with them and the controlled object is steered with the
+// tick's mouse motion. A tick pulled by a grab counts as pushed, so the feel
+// is measured from the tick after the last grab lets go. The run starts from the recording's start
+// (applySceneStart): a ball of its configuration, fresh or given the recorded state (a recording F9
+// made of the ball as it stood), rand() seeded with its seed, the keypad and roll state, the camera
+// and the controlled object as they stood. After every tick the run's ball must match the recorded
+// hash bit for bit, so what is measured is the push the studio showed.
 //
 // The file is read as a stream while the ball runs, so memory grows with
 // the run's samples alone, and at most kMaxRecordedPushTicks ticks are measured. The

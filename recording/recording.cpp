@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr char kFirstLine[] = "quivel-studio recording 4";
+constexpr char kFirstLine[] = "quivel-studio recording 5";
+constexpr char kVersion4Line[] = "quivel-studio recording 4";
 constexpr char kVersion3Line[] = "quivel-studio recording 3";
 
 // A float as exact text: "%a", or [-]nan(0xPAYLOAD) for a NaN, whose
@@ -287,12 +288,45 @@ bool readEvent(Words& w, bool key, RecordingItem& item) {
   return true;
 }
 
+// A target's three exact floats; a grab pulls only towards a finite point.
+bool readTarget(Words& w, Vector3& target) {
+  return w.exact(target.x) && w.exact(target.y) && w.exact(target.z) && std::isfinite(target.x) &&
+         std::isfinite(target.y) && std::isfinite(target.z);
+}
+
+// The rest of a grabspring, grab, pull or letgo line, after its tick; false
+// for another head or a malformed rest.
+bool readGrabItem(const std::string& head, Words& w, RecordingItem& item) {
+  using Kind = RecordingItem::Kind;
+  if (head == "grabspring") {
+    item.kind = Kind::GrabSpring;
+    return w.exact(item.grabSpring.stiffness) && w.exact(item.grabSpring.damping);
+  }
+  const bool slotted = w.integer(item.slot) && item.slot >= 0 && item.slot < kMaxGrabs;
+  if (head == "grab") {
+    item.kind = Kind::Grab;
+    return slotted && w.integer(item.mass) && item.mass >= 0 && readTarget(w, item.target);
+  }
+  if (head == "pull") {
+    item.kind = Kind::Pull;
+    return slotted && readTarget(w, item.target);
+  }
+  item.kind = Kind::LetGo;
+  return slotted;
+}
+
+bool isGrabHead(const std::string& head) {
+  return head == "grabspring" || head == "grab" || head == "pull" || head == "letgo";
+}
+
 }  // namespace
 
 void appendRecordingHead(std::string& out, const RecordingStart& s) {
   out += kFirstLine;
   out += "\nconfig ";
   appendConfig(out, s.config);
+  appendf(out, "\ngrabspring %.9g %.9g", double(s.grabSpring.stiffness),
+          double(s.grabSpring.damping));
   appendf(out, "\nseed %u\npaused %d\nsteered %d\nvelocity %.9g %.9g %.9g\nroll %d\ncamera", s.seed,
           s.paused ? 1 : 0, s.steeredIndex, double(s.velocity[0]), double(s.velocity[1]),
           double(s.velocity[2]), s.rollMode ? 1 : 0);
@@ -361,6 +395,27 @@ void appendRecordingItem(std::string& out, const RecordingItem& item) {
       break;
     case Kind::Tick:
       appendf(out, "tick %ld %d %d %016" PRIx64 "\n", item.tick, item.dx, item.dy, item.hash);
+      break;
+    case Kind::GrabSpring:
+      appendf(out, "grabspring %ld", item.tick);
+      appendExact(out, item.grabSpring.stiffness);
+      appendExact(out, item.grabSpring.damping);
+      out += '\n';
+      break;
+    case Kind::Grab:
+    case Kind::Pull:
+      if (item.kind == Kind::Grab) {
+        appendf(out, "grab %ld %d %d", item.tick, item.slot, item.mass);
+      } else {
+        appendf(out, "pull %ld %d", item.tick, item.slot);
+      }
+      appendExact(out, item.target.x);
+      appendExact(out, item.target.y);
+      appendExact(out, item.target.z);
+      out += '\n';
+      break;
+    case Kind::LetGo:
+      appendf(out, "letgo %ld %d\n", item.tick, item.slot);
       break;
   }
 }
@@ -459,16 +514,20 @@ bool RecordingReader::readStart(RecordingStart& start, std::uint64_t& startHash,
   if (!readLine(error)) {
     return error.empty() ? fail("an empty file: no quivel-studio recording", error) : false;
   }
-  if (text_ != kFirstLine && text_ != kVersion3Line) {
+  if (text_ != kFirstLine && text_ != kVersion4Line && text_ != kVersion3Line) {
     return fail("not a quivel-studio recording", error);
   }
-  version_ = text_ == kFirstLine ? 4 : 3;
+  version_ = text_ == kFirstLine ? 5 : text_ == kVersion4Line ? 4 : 3;
   for (int index = 0; index < 7; ++index) {
     if (!requireLine("its start is complete", error) || !startLine(index, start, error)) {
       return false;
     }
+    if (index == 0 && version_ >= 5 &&
+        (!requireLine("its start is complete", error) || !grabSpringLine(start, error))) {
+      return false;
+    }
   }
-  if (version_ == 4 && (!requireLine("its start is complete", error) || !ballLine(start, error))) {
+  if (version_ >= 4 && (!requireLine("its start is complete", error) || !ballLine(start, error))) {
     return false;
   }
   return start.fromState ||
@@ -510,6 +569,17 @@ bool RecordingReader::ballLine(RecordingStart& s, std::string& error) {
   stateUnread_ = true;
   stateMasses_ = masses;
   stateSprings_ = springs;
+  return true;
+}
+
+bool RecordingReader::grabSpringLine(RecordingStart& s, std::string& error) {
+  Words w(text_);
+  if (!w.is("grabspring")) {
+    return fail("expected grabspring", error);
+  }
+  if (!w.real(s.grabSpring.stiffness) || !w.real(s.grabSpring.damping) || !w.done()) {
+    return fail("a malformed grabspring line", error);
+  }
   return true;
 }
 
@@ -665,6 +735,8 @@ bool RecordingReader::next(RecordingItem& item, std::string& error) {
   } else if (head == "tick") {
     item.kind = RecordingItem::Kind::Tick;
     ok = ok && w.integer(item.dx) && w.integer(item.dy) && w.hex(item.hash);
+  } else if (isGrabHead(head)) {
+    ok = ok && readGrabItem(head, w, item);
   } else {
     return fail("an unknown line", error);
   }

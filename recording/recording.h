@@ -10,8 +10,9 @@
 // hash after it. One item a line; the start's floats outside the state
 // block carry nine significant digits, which give back the same float.
 //
-//   quivel-studio recording 4
+//   quivel-studio recording 5
 //   config NZ NXY FD KS KD MLF STMM DRAG
+//   grabspring GRABK GRABD      (the grab's spring at the start)
 //   seed SEED
 //   paused 0|1
 //   steered INDEX
@@ -29,6 +30,12 @@
 //   key TICK down|up KEY        (before TICK runs; names as in key_names.h)
 //   button TICK down|up BUTTON
 //   reload TICK NZ NXY FD KS KD MLF STMM DRAG VERDICT...  (taken here, among the events)
+//   grabspring TICK GRABK GRABD (the grab's spring from TICK on, exact)
+//   grab TICK SLOT MASS X Y Z   (before TICK, slot SLOT takes hold of outer
+//                                mass MASS, pulled towards X Y Z, exact)
+//   pull TICK SLOT X Y Z        (the target slot SLOT pulls towards in TICK,
+//                                exact; one for every held slot, every tick)
+//   letgo TICK SLOT             (before TICK, slot SLOT lets go)
 //   tick TICK DX DY HEX         (TICK ran with this mouse motion; HEX is the
 //                                ball's hash after it)
 //   end TICKS HASHES [cut short]
@@ -42,7 +49,11 @@
 // finite is taken in the state block (a ball that blew up really holds them,
 // and hash 0 tells a changed one) and in the configurations (quivel's reader
 // takes them); the velocity and the camera never hold one and refuse it.
-// Version 3, the same without the ball line, reads as a fresh ball.
+// Version 4, the same without the grabspring line, reads with the default
+// grab spring (it holds no grabs); version 3, without the ball line either,
+// reads as a fresh ball. A grab's target and spring are exact so that a
+// replay pulls with the very floats the session pulled with: the replay
+// never picks a mass again from the camera's pose.
 //
 // Ticks count from 1, one for every tick that stepped the ball: a tick of
 // the loop in which the ball stood (paused, or passed over by slow motion)
@@ -68,9 +79,11 @@
 
 #include "core/input_event.h"
 #include "sim/sphere_config.h"
+#include "sim/sphere_grab.h"
 
 struct RecordingStart {
   SphereConfig config;
+  GrabSpring grabSpring;
   unsigned seed = 0;
   bool paused = false;
   int steeredIndex = 0;
@@ -104,7 +117,7 @@ class BallStateSink {
 constexpr long kSpringsPerLine = 1024;
 
 struct RecordingItem {
-  enum class Kind { Event, Reload, Tick };
+  enum class Kind { Event, Reload, Tick, GrabSpring, Grab, Pull, LetGo };
   Kind kind = Kind::Tick;
   long tick = 0;
   InputEvent event;  // Event
@@ -112,6 +125,10 @@ struct RecordingItem {
   std::uint64_t hash = 0;  // Tick: the ball after it ran
   SphereConfig config;     // Reload
   std::string verdict;     // Reload
+  GrabSpring grabSpring;   // GrabSpring
+  int slot = 0;            // Grab, Pull, LetGo: in [0, kMaxGrabs)
+  int mass = -1;           // Grab: the outer mass taken
+  Vector3 target;          // Grab, Pull: finite
 };
 
 // The longest line a reader takes, its line end aside. The longest lines a
@@ -161,6 +178,7 @@ class RecordingReader {
   bool startLine(int index, RecordingStart& start, std::string& error);
   bool endLine(std::string& error);
   bool ballLine(RecordingStart& start, std::string& error);
+  bool grabSpringLine(RecordingStart& start, std::string& error);
   bool hashLine(std::uint64_t& startHash, std::string& error);
   bool massLine(long index, BallStateSink* sink, std::string& error);
   bool springsLine(long& first, BallStateSink* sink, std::string& error);
@@ -172,7 +190,7 @@ class RecordingReader {
   long last_ = 0;  // the last tick that ran
   bool ended_ = false;
   bool cutShort_ = false;
-  int version_ = 4;
+  int version_ = 5;
   bool stateUnread_ = false;
   long stateMasses_ = 0, stateSprings_ = 0;
 };

@@ -18,6 +18,7 @@ void captureSceneStart(const SceneState& scene, RecordingStart& start) {
   start.velocity[2] = input.moveVelocity.z;
   start.rollMode = input.rollMode;
   std::memcpy(start.camera, scene.camera->elements, sizeof start.camera);
+  start.grabSpring = scene.grabs.held.spring;
 }
 
 void applySceneStart(const RecordingStart& start, SceneState& scene) {
@@ -29,6 +30,8 @@ void applySceneStart(const RecordingStart& start, SceneState& scene) {
   input.steeredIndex = start.steeredIndex;
   input.moveVelocity = Vector3(start.velocity[0], start.velocity[1], start.velocity[2]);
   input.rollMode = start.rollMode;
+  scene.grabs.letGoAll();  // the recording's own grab lines take hold again
+  scene.grabs.held.spring = start.grabSpring;
   std::srand(start.seed);
 }
 

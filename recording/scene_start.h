@@ -14,15 +14,17 @@ class SceneState;
 class SoftSphere;
 
 // Fills the scene's part of `start`: the controlled object, the keypad
-// velocity, roll mode and the camera's pose. The configuration, seed and
+// velocity, roll mode, the camera's pose and the grab's spring (the grabs
+// held are the recording's first lines). The configuration, seed and
 // pause are the caller's to fill.
 void captureSceneStart(const SceneState& scene, RecordingStart& start);
 
 // Stands `scene`, whose ball must be built from start's configuration (and,
 // for a fromState start, be given its state with readBallState), where
 // `start` does: the camera's pose, the controlled
-// object, the keypad velocity and roll mode as recorded, and rand() seeded
-// with its seed. Creates the camera if the scene has none.
+// object, the keypad velocity and roll mode as recorded, no grab held and
+// the grab's spring as recorded, and rand() seeded with its seed. Creates the camera if the scene
+// has none.
 void applySceneStart(const RecordingStart& start, SceneState& scene);
 
 // The ball's part: a start from the state on the screen. `start` is marked

@@ -12,7 +12,8 @@
 # failure.
 #
 #   --picture  also writes docs/images/web-vs-native.png: the page's start
-#              and springs views beside the native build's
+#              and springs views beside the native build's; and
+#              docs/images/web-grab.png: a grab held in the page
 #   --measure  also measures the pace over 20 s windows, with the studio and
 #              in ?bare (20 s more each), for the figures in docs/web.md
 set -euo pipefail
@@ -131,5 +132,8 @@ if [ "$picture" = 1 ] && [ "$status" = 0 ]; then
   convert \( "$work/a.png" "$work/b.png" +append \) \( "$work/c.png" "$work/d.png" +append \) \
     -append PNG24:docs/images/web-vs-native.png
   echo "saved docs/images/web-vs-native.png"
+  # A grab held in the page: the mouse pulled the ball 100 pixels right.
+  label "$work/web-grab.png" "page: a mouse grab held, pulled 100 pixels right" PNG24:docs/images/web-grab.png
+  echo "saved docs/images/web-grab.png"
 fi
 exit "$status"

@@ -9,6 +9,7 @@
 
 #include "sim/soft_sphere_avx2.h"
 #include "sim/sphere_build.h"
+#include "sim/sphere_grab.h"
 #include "sim/sphere_push.h"
 
 SphereBuild makeSphere(const SphereConfig& config, const Vector3& centre, std::FILE* log) {
@@ -39,15 +40,15 @@ SphereBuild makeSphere(const SphereConfig& config, const Vector3& centre, std::F
   return build;
 }
 
-void SoftSphere::stepPlain() {
-  advance(false);
+void SoftSphere::stepPlain(const SphereGrabs* grabs) {
+  advance(false, grabs);
 }
 
-void SoftSphere::step() {
-  advance(stepKernelsAvailable());
+void SoftSphere::step(const SphereGrabs* grabs) {
+  advance(stepKernelsAvailable(), grabs);
 }
 
-void SoftSphere::advance(bool kernels) {
+void SoftSphere::advance(bool kernels, const SphereGrabs* grabs) {
   // Springs act on their ends, in slot order. An over-stretched spring
   // changes its ends' velocities at once, and the springs after it see that;
   // it also draws rand() exactly when and as often as its mode asks.
@@ -61,6 +62,12 @@ void SoftSphere::advance(bool kernels) {
 
   // The steering held in the pose pushes the first ring.
   pushFirstRing(masses, massCount, nxy, nz, forceDamp, position());
+
+  // The grabs pull their masses towards their targets, after every spring
+  // and the push, so that x and v are what the springs read this tick.
+  if (grabs != nullptr) {
+    pullGrabbedMasses(masses, massCount, *grabs);
+  }
 
   // Every mass integrates, and the box is refitted around where they now
   // stand. No mass's integrate reads another mass.

@@ -21,6 +21,7 @@
 #include "sim/mass.h"
 #include "sim/sphere_config.h"
 #include "sim/sphere_snapshot.h"
+#include "sim/sphere_grab.h"
 #include "sim/sphere_views.h"
 #include "sim/spring.h"
 #include "sim/surface_triangle.h"
@@ -92,16 +93,18 @@ class SoftSphere : public Transform {
   void updateBoundingBox();
 
   // One tick: springs act, the steering displacement held in the Transform
-  // pushes ring 0 of the outer shell, every mass integrates and the box is
-  // refitted, and the Transform returns to the identity. Allocates nothing.
-  // Runs the AVX2 kernels where the processor has them, and gives the bits of
-  // stepPlain either way.
-  void step();
+  // pushes ring 0 of the outer shell, the held grabs pull their masses (none
+  // when null), every mass integrates and the box is refitted, and the
+  // Transform returns to the identity. Allocates nothing. Runs the AVX2
+  // kernels where the processor has them, and gives the bits of stepPlain
+  // either way.
+  void step(const SphereGrabs* grabs = nullptr);
 
   // The same tick in its straightforward form: Spring::applyForce for every
-  // spring, the push, Mass::integrate for every mass, updateBoundingBox and
-  // the reset. What step() runs where there is no AVX2, and its yardstick.
-  void stepPlain();
+  // spring, the push, the grabs, Mass::integrate for every mass,
+  // updateBoundingBox and the reset. What step() runs where there is no
+  // AVX2, and its yardstick.
+  void stepPlain(const SphereGrabs* grabs = nullptr);
 
   // Draws the enabled views; defined with the OpenGL code in
   // soft_sphere_draw.cpp (library quivel_sim_gl).
@@ -118,5 +121,5 @@ class SoftSphere : public Transform {
   // then freed, never used).
   std::string buildLattice(const SphereConfig& config);
   // The step, with the AVX2 kernels for its two heavy phases or without.
-  void advance(bool kernels);
+  void advance(bool kernels, const SphereGrabs* grabs);
 };

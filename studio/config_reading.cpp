@@ -6,6 +6,7 @@
 #include "core/additive_random.h"
 #include "core/config.h"
 #include "core/scene_state.h"
+#include "core/setting_link.h"
 #include "lab/scripted_verdict.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
@@ -58,13 +59,17 @@ ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphe
   ConfigRules rules;
   rules.maxBytes = kMaxConfigBytes;
   rules.textProblem = configTextProblem;
+  rules.grabKeys = true;
   const ConfigFile file = readConfigFile(path, rules);
   if (!file.ok()) {
     ConfigReading reading;
     reading.problem = file.why;
     return reading;
   }
-  return analyseStudioConfig(file.config, path, ball, judging);
+  ConfigReading reading = analyseStudioConfig(file.config, path, ball, judging);
+  reading.grabSet = true;
+  reading.grab = file.grab;
+  return reading;
 }
 
 ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
@@ -87,4 +92,20 @@ ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string&
   }
   reading.usable = true;
   return reading;
+}
+
+std::string configLink(const std::string& path, std::string& problem) {
+  ConfigRules rules;
+  rules.maxBytes = kMaxConfigBytes;
+  rules.textProblem = configTextProblem;
+  rules.grabKeys = true;
+  const ConfigFile file = readConfigFile(path, rules);
+  if (!file.ok()) {
+    problem = file.why;
+    return std::string();
+  }
+  LinkSetting setting;
+  setting.config = file.config;
+  setting.grab = file.grab;
+  return "index.html" + settingLink(setting);
 }

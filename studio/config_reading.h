@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/sphere_config.h"
+#include "sim/sphere_grab.h"
 
 class SoftSphere;
 
@@ -24,6 +25,10 @@ struct ConfigReading {
   // The verdict of the configuration in force, formed after start-up: it
   // brings in nothing and is not a reload (Studio's first check).
   bool verdictOnly = false;
+  // GRABK and GRABD, where the reading was of CONFIG (grabSet); a change
+  // made in the panel leaves the grab's spring as it stands.
+  bool grabSet = false;
+  GrabSpring grab;
 };
 
 // Whether a reading forms its verdict before it is handed back.
@@ -53,3 +58,9 @@ ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphe
 ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
                                   std::unique_ptr<SoftSphere>* ball = nullptr,
                                   Judging judging = Judging::Now);
+
+// The page's link for the setting in `path` (core/setting_link.h), as
+// "index.html#NZ=...": read as the studio reads CONFIG, GRABK and GRABD
+// included. Empty, with the reason in `problem`, when the file cannot be
+// used.
+std::string configLink(const std::string& path, std::string& problem);

@@ -21,8 +21,10 @@ struct KeyForm {
   const char* prefix;
   bool whole;  // read as "%d"
 };
-constexpr KeyForm kKeys[] = {{"DRAG", false}, {"FD", false}, {"KS", false}, {"KD", false},
-                             {"MLF", false},  {"NZ", true},  {"NXY", true}, {"STMM", true}};
+// GRABK and GRABD are the studio's own: quivel skips their lines.
+constexpr KeyForm kKeys[] = {{"DRAG", false},  {"FD", false},   {"KS", false}, {"KD", false},
+                             {"MLF", false},   {"NZ", true},    {"NXY", true}, {"STMM", true},
+                             {"GRABK", false}, {"GRABD", false}};
 
 const KeyForm* keyOf(const std::string& word) {
   for (const KeyForm& k : kKeys) {
@@ -86,7 +88,8 @@ std::string lineProblem(const std::string& line, int& settings) {
   const KeyForm* key = keyOf(words[0]);
   if (key == nullptr) {
     return "\"" + words[0].substr(0, 40) +
-           "\" is no key (DRAG, FD, KD, KS, MLF, NXY, NZ, STMM; a comment starts with #)";
+           "\" is no key (DRAG, FD, GRABD, GRABK, KD, KS, MLF, NXY, NZ, STMM; a comment starts "
+           "with #)";
   }
   if (words[0].size() > kReaderWord) {
     // The reader would look for the value inside the key's own word.

@@ -103,6 +103,15 @@ bool ImGuiSdl12::processButton(const SDL_Event& event) {
     return false;
   }
   const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+  if (event.button.button == SDL_BUTTON_LEFT) {
+    if (down) {
+      leftPassed_ = !ImGui::GetIO().WantCaptureMouse;
+    }
+    if (leftPassed_) {
+      leftPassed_ = down;
+      return false;
+    }
+  }
   mouseX_ = float(event.button.x);
   mouseY_ = float(event.button.y);
   if (down && event.button.button == SDL_BUTTON_WHEELUP) {

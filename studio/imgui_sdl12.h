@@ -31,7 +31,10 @@ class ImGuiSdl12 {
   ImGuiSdl12& operator=(const ImGuiSdl12&) = delete;
 
   // What the event filter does with each event: hands it to ImGui, and
-  // answers true when ImGui takes it. Public so tests can feed events.
+  // answers true when ImGui takes it. Public so tests can feed events. With
+  // the cursor free ImGui takes every button but a left press that no
+  // window of its own lies under (as it saw them at its last frame), which
+  // goes on to the studio with its release: a grab on the ball.
   bool processEvent(const SDL_Event& event);
 
   // Before ImGui::NewFrame: the display's size, the time since the last
@@ -62,6 +65,9 @@ class ImGuiSdl12 {
   float mouseX_ = 0.0f, mouseY_ = 0.0f;
   bool buttonDown_[kButtons] = {};
   bool buttonPressed_[kButtons] = {};  // pressed since the last frame
+  // The left press went past the panel, to the studio (a grab on the
+  // ball), so its release goes there too.
+  bool leftPassed_ = false;
   float wheel_ = 0.0f;
   bool keyDown_[kKeys] = {};
   bool keyPressed_[kKeys] = {};  // pressed since the last frame

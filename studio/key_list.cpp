@@ -35,6 +35,8 @@ const KeyList& studioKeyList() {
           {{kFreeCursorKey},
            keyName(kFreeCursorKey),
            "free the mouse for the panel / take it back"},
+          {{}, "left press", "with the mouse free, on the ball: grab a mass, drag to pull it"},
+          {{}, "Esc", "let go of every grab first; with none held, quit"},
           {{kKeyListKey}, keyName(kKeyListKey), "the list of every key on / off"},
           {{kCameraHomeKey}, keyName(kCameraHomeKey), "the camera back where it started"},
           {{kMapKey}, keyName(kMapKey), "map of KS and KD around the setting on / off"},

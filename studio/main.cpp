@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/shell.h"
+#include "studio/config_reading.h"
 #include "studio/replay.h"
 #include "studio/studio_app.h"
 #include "studio/studio_options.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int kExitDone = 0;
+constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int replay(const std::string& path, bool alarmPauses) {
@@ -51,6 +53,15 @@ int main(int argc, char** argv) {
   }
   if (!options.replayPath.empty()) {
     return replay(options.replayPath, options.alarmPauses);
+  }
+  if (options.link) {
+    const std::string link = configLink(options.configPath, error);
+    if (link.empty()) {
+      std::fprintf(stderr, "quivel-studio: %s\n", error.c_str());
+      return kExitFailure;
+    }
+    std::printf("%s\n", link.c_str());
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitDone : kExitFailure;
   }
   return runStudio(options);
 }

@@ -83,6 +83,7 @@ void setSessionState(PanelState& state, const StudioSession& session) {
   state.alarmReason = time.alarmReason();
   state.alarmPauses = time.alarmPauses();
   state.config = shownConfig(time);
+  state.grab = session.grabSpring();
   state.refusal = time.refusal();
   const SessionRecorder& recorder = session.recorder();
   if (recorder.recording()) {

@@ -36,6 +36,7 @@ struct PanelState {
   bool alarmPauses = true;  // the alarm pauses the ball
   std::string configName;
   SphereConfig config;
+  GrabSpring grab;          // the grab's spring in force
   std::string refusal;      // the last refused reload's reason, if any
   std::string recording;    // the file being recorded, if any
   bool cursorFree = false;  // the mouse works the panel and steers nothing

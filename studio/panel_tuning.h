@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sim/sphere_config.h"
+#include "sim/sphere_grab.h"
 #include "studio/config_reading.h"
 
 class SoftSphere;
@@ -34,12 +35,14 @@ const TuningSlider* tuningSliders();
 float& tuningValue(SphereConfig& config, TuningField field);
 
 struct PanelActions {
-  bool offered = false;     // config is to be brought in as a reload brings a file's
-  SphereConfig config;      // the configuration shown, with the change made
-  std::string change;       // what changed, for the log: "KS 0.3", "NZ 12 NXY 10"
-  bool save = false;        // the native panel's Save: the values in force go to CONFIG
-  bool saveAs = false;      // Save as: they go to a new file instead
-  bool alarmPauses = true;  // the checkbox: the alarm pauses the ball (as shown unless changed)
+  bool offered = false;      // config is to be brought in as a reload brings a file's
+  SphereConfig config;       // the configuration shown, with the change made
+  std::string change;        // what changed, for the log: "KS 0.3", "NZ 12 NXY 10"
+  bool save = false;         // the native panel's Save: the values in force go to CONFIG
+  bool saveAs = false;       // Save as: they go to a new file instead
+  bool alarmPauses = true;   // the checkbox: the alarm pauses the ball (as shown unless changed)
+  bool grabChanged = false;  // a grab slider was let go: `grab` from the next tick on
+  GrabSpring grab;
 };
 
 // The configuration shown with one change made. Any value is taken; the

@@ -52,6 +52,12 @@ void playItems(RecordingReader& reader, SceneState& scene, StudioSession& sessio
       }
     } else if (item.kind == Kind::Reload) {
       session.offerRecorded(recordedReading(item));
+    } else if (item.kind != Kind::Event) {
+      if (!session.playGrab(item)) {
+        outcome.error = "tick " + std::to_string(item.tick) + ": the recorded grab of mass " +
+                        std::to_string(item.mass) + " is no outer mass of this ball";
+        return;
+      }
     } else {
       // Quit, full screen, the panel, F5, F9 and F12 ask things of the
       // live program only: a replay leaves what they ask.

@@ -137,11 +137,56 @@ void SessionRecorder::reload(const ConfigReading& reading) {
   appendRecordingItem(pending_, item);
 }
 
-bool SessionRecorder::tickRan(int dx, int dy, const SoftSphere& sphere) {
+void SessionRecorder::grab(int slot, int mass, const Vector3& target) {
+  if (!recording()) {
+    return;
+  }
+  RecordingItem item;
+  item.kind = RecordingItem::Kind::Grab;
+  item.tick = ticks_ + 1;
+  item.slot = slot;
+  item.mass = mass;
+  item.target = target;
+  appendRecordingItem(pending_, item);
+}
+
+void SessionRecorder::letGo(int slot) {
+  if (!recording()) {
+    return;
+  }
+  RecordingItem item;
+  item.kind = RecordingItem::Kind::LetGo;
+  item.tick = ticks_ + 1;
+  item.slot = slot;
+  appendRecordingItem(pending_, item);
+}
+
+void SessionRecorder::grabSpring(const GrabSpring& spring) {
+  if (!recording()) {
+    return;
+  }
+  RecordingItem item;
+  item.kind = RecordingItem::Kind::GrabSpring;
+  item.tick = ticks_ + 1;
+  item.grabSpring = spring;
+  appendRecordingItem(pending_, item);
+}
+
+bool SessionRecorder::tickRan(int dx, int dy, const SoftSphere& sphere, const SphereGrabs* grabs) {
   if (!recording()) {
     return true;
   }
   RecordingItem item;
+  // The targets this tick pulled towards, exactly, before the tick itself.
+  item.kind = RecordingItem::Kind::Pull;
+  item.tick = ticks_ + 1;
+  for (int slot = 0; grabs != nullptr && slot < kMaxGrabs; ++slot) {
+    if (grabs->slots[slot].held()) {
+      item.slot = slot;
+      item.target = grabs->slots[slot].target;
+      appendRecordingItem(pending_, item);
+    }
+  }
   item.kind = RecordingItem::Kind::Tick;
   item.tick = ++ticks_;
   item.dx = dx;

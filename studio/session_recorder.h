@@ -51,10 +51,16 @@ class SessionRecorder {
   void event(const InputEvent& event);
   // A configuration that takes effect at the next tick.
   void reload(const ConfigReading& reading);
-  // The tick that just ran, with its mouse motion, and the ball after it.
-  // False when this tick's write failed: the recording has stopped, and
+  // A grab taken, let go, or the grab's spring changed, before the next
+  // tick runs.
+  void grab(int slot, int mass, const Vector3& target);
+  void letGo(int slot);
+  void grabSpring(const GrabSpring& spring);
+  // The tick that just ran, with its mouse motion, the grabs it pulled with
+  // (each held slot's target, written before the tick) and the ball after
+  // it. False when this tick's write failed: the recording has stopped, and
   // failure() says why.
-  bool tickRan(int dx, int dy, const SoftSphere& sphere);
+  bool tickRan(int dx, int dy, const SoftSphere& sphere, const SphereGrabs* grabs = nullptr);
   // Writes the end and closes the file; false with the reason when the
   // file could not be written whole (it then ends where its last write did).
   bool end(std::string& error);

@@ -30,20 +30,26 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
       reloads_(face.threads),
       cameraStart_(*scene.camera),
       frameStart_(Clock::now()) {
+  if (start.grabSet) {
+    scene.grabs.held.spring = start.grab;  // before any recording: its start holds it
+  }
   if (start.verdict.empty()) {
-    checkStart(start.config);
+    checkVerdict(start.config, std::string());
   }
 }
 
 // Start-up's reading built the ball and formed no verdict, so that the first
 // frame waits for no analysis: the whole verdict is formed meanwhile, on a
 // lattice of its own, and the panel says it is checking until then.
-void Studio::checkStart(const SphereConfig& config) {
-  const std::string name = configPath_;
-  reloads_.request([config, name] {
+// So is a retune's from the panel (offerPanelChange). `origin` names it in
+// the log's line of the verdict; empty for CONFIG.
+void Studio::checkVerdict(const SphereConfig& config, const std::string& origin) {
+  const std::string name = origin.empty() ? configPath_ : "the panel's values";
+  reloads_.request([config, name, origin] {
     ReloadResult result;
     result.reading = analyseStudioConfig(config, name);
     result.reading.verdictOnly = true;
+    result.reading.origin = origin;
     return result;
   });
 }
@@ -57,7 +63,12 @@ Studio::~Studio() {
 
 StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
   takeFigures();  // R and F9 replace the ball: no thread may still read it
-  const StudioEventResult result = session_.handleEvent(event);
+  StudioEventResult result = session_.handleEvent(event);
+  // Escape first lets go of what the mouse holds; with nothing held it
+  // quits, as in quivel.
+  if (event.pressed(Key::Escape) && session_.letGoAll()) {
+    result.quivel = InputAction::None;
+  }
   switch (result.studio) {
     case StudioAction::TogglePanel:
       toggleShown(panelShown_, "panel shown\n", "panel hidden\n");
@@ -70,6 +81,9 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
     case StudioAction::FreeCursor:
       if (face_.freeCursor) {
         toggleShown(cursorFree_, "mouse free for the panel\n", "mouse steers again\n");
+        if (!cursorFree_) {
+          session_.letGoAll();  // the mouse steers: it holds nothing
+        }
       }
       break;
     case StudioAction::CameraHome:
@@ -94,6 +108,27 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
   return result;
 }
 
+bool Studio::pointerDown(int pointer, double x, double y, const PictureShape& shape) {
+  return session_.grab(pointer, *scene_.camera, rayThroughPicture(*scene_.camera, shape, x, y));
+}
+
+bool Studio::pointerMove(int pointer, double x, double y, const PictureShape& shape) {
+  return session_.drag(pointer, rayThroughPicture(*scene_.camera, shape, x, y));
+}
+
+bool Studio::pointerUp(int pointer) {
+  return session_.letGo(pointer);
+}
+
+void Studio::setGrabSpring(const GrabSpring& spring) {
+  if (sameGrabSpring(spring, session_.grabSpring())) {
+    return;
+  }
+  session_.setGrabSpring(spring);
+  std::fprintf(log_, "grab spring GRABK %g GRABD %g from the panel, from the next tick on\n",
+               double(spring.stiffness), double(spring.damping));
+}
+
 void Studio::toggleShown(bool& shown, const char* on, const char* off) {
   shown = !shown;
   std::fputs(shown ? on : off, log_);
@@ -114,7 +149,24 @@ void Studio::reload() {
   });
 }
 
+// A retune keeps the lattice: it takes effect at the next tick, on the ball
+// as it moves, and its verdict, seconds away on a big ball, follows; the
+// panel says "checking" meanwhile, and its sliders stay where they were let
+// go. A newer change's check takes the older one's place: a verdict formed
+// for values no longer in force is dropped (tick). A new lattice must be
+// built first, and so waits for its reading, as the page, without threads,
+// waits for each.
 void Studio::offerPanelChange(const PanelActions& change) {
+  const SphereConfig& now = session_.time().config();
+  if (face_.threads && change.config.nz == now.nz && change.config.nxy == now.nxy) {
+    ConfigReading reading;
+    reading.usable = true;
+    reading.config = change.config;
+    reading.origin = change.change + " from the panel";
+    session_.offer(reading);
+    checkVerdict(change.config, reading.origin);
+    return;
+  }
   reloads_.request([change] {
     ReloadResult result;
     result.reading = panelReading(change, &result.ball);
@@ -174,8 +226,6 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
     }
     if (!reading.verdictOnly) {
       session_.offer(reading, std::move(ball));  // takes effect at this tick
-    } else if (session_.time().takeVerdict(reading)) {
-      std::fprintf(log_, "%s: %s\n", configPath_.c_str(), reading.verdict.c_str());
     }
   }
   // A change seen now is read and judged meanwhile, and brought in at the
@@ -190,6 +240,14 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
   if (session_.tick(dx, dy)) {
     meter_.tickAt(nowMs);                      // the pace counts the ticks that stepped the ball
     meter_.stepMs = millisecondsSince(start);  // a standing ball keeps its last step's
+  }
+  // A verdict alone is taken once the tick brought in what it judged (a
+  // retune offered a moment ago), and only for the values in force.
+  if (reading.verdictOnly && sameValues(reading.config, session_.time().config()) &&
+      session_.time().takeVerdict(reading)) {
+    std::fprintf(log_, "%s: %s\n",
+                 reading.origin.empty() ? configPath_.c_str() : reading.origin.c_str(),
+                 reading.verdict.c_str());
   }
   const Clock::time_point measured = Clock::now();
   measureBall();

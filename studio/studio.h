@@ -20,8 +20,10 @@
 
 #include "core/input.h"
 #include "core/input_event.h"
+#include "core/pick_ray.h"
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
+#include "sim/sphere_grab.h"
 #include "studio/broken_ball.h"
 #include "studio/chart_history.h"
 #include "studio/config_base.h"
@@ -71,6 +73,20 @@ class Studio {
   // table asks of the shell (quit, full screen) and the studio's action, for
   // a face to carry out what is its own (G's map).
   StudioEventResult handleEvent(const InputEvent& event, unsigned nowMs);
+
+  // The grab, for a face's pointers (the native mouse is pointer 0; the
+  // page gives each finger its own): a press at (x, y) of the picture,
+  // pixels from its top left, takes the outer mass under it (false when
+  // the ray meets no triangle, or every slot is held); a move drags that
+  // grab's target; the release lets go. Escape lets go of every grab (and
+  // quits only when none was held), and so does M taking the mouse back.
+  // Recorded and logged by the session (studio_session.h).
+  bool pointerDown(int pointer, double x, double y, const PictureShape& shape);
+  bool pointerMove(int pointer, double x, double y, const PictureShape& shape);
+  bool pointerUp(int pointer);
+  // The grab's spring from the next tick on: the panel's sliders.
+  void setGrabSpring(const GrabSpring& spring);
+  const GrabSpring& grabSpring() const { return session_.grabSpring(); }
 
   // CONFIG read again (as F5 asks), or values changed in the panel
   // (panel_tuning.h): read or analysed off the frame's thread, then offered
@@ -130,7 +146,7 @@ class Studio {
   void quit(unsigned nowMs);
 
  private:
-  void checkStart(const SphereConfig& config);
+  void checkVerdict(const SphereConfig& config, const std::string& origin);
   void toggleRecording(unsigned nowMs, bool fromState);
   void toggleShown(bool& shown, const char* on, const char* off);
   void measureBall();

@@ -17,6 +17,7 @@
 #include "lab/map_run.h"
 #include "recording/key_names.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_grab.h"
 #include "studio/config_reading.h"
 #include "studio/config_save.h"
 #include "studio/config_text_check.h"
@@ -87,12 +88,43 @@ void writePicture(const std::string& folder) {
   std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
 }
 
+// The picture as the window shows it now, for the grab's ray: the shell's
+// projection over the window's surface.
+PictureShape pictureShape(const Shell& shell) {
+  PictureShape shape;
+  if (const SDL_Surface* surface = SDL_GetVideoSurface()) {
+    shape.width = surface->w;
+    shape.height = surface->h;
+  }
+  shape.fieldOfView = shell.window.fieldOfView;
+  return shape;
+}
+
+// The mouse is the grab's pointer 0: with the mouse free, a left press that
+// ImGui left (so not over the panel) takes hold of the ball where it points,
+// and the release lets go.
+constexpr int kMousePointer = 0;
+
+void grabWithMouse(StudioApp& app, const InputEvent& event) {
+  if (event.isKey() || event.button != MouseButton::Left) {
+    return;
+  }
+  if (event.kind == InputEvent::Kind::ButtonUp) {
+    app.studio.pointerUp(kMousePointer);
+  } else if (app.studio.cursorFree()) {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    app.studio.pointerDown(kMousePointer, x + 0.5, y + 0.5, pictureShape(app.shell));
+  }
+}
+
 // Every event that ImGui leaves takes the studio's path, the one its replay
 // and its tests take: recorded, quivel's table, the studio's keys. What
 // quivel's table asks (quit, full screen) the shell carries out; M's free
 // mouse reaches the panel's glue.
 bool takeEvent(void* context, const InputEvent& event) {
   StudioApp& app = appOf(context);
+  grabWithMouse(app, event);
   const StudioEventResult result = app.studio.handleEvent(event, SDL_GetTicks());
   app.shell.performInputAction(result.quivel);
   if (result.studio == StudioAction::ToggleMap) {
@@ -107,8 +139,13 @@ bool takeEvent(void* context, const InputEvent& event) {
 
 // The studio runs the tick through its time control: the scene's update
 // while running, only the camera's steering while paused.
+// A grab the mouse holds follows it once a tick, before the tick pulls.
 void update(void* context, int dx, int dy) {
-  appOf(context).studio.tick(SDL_GetTicks(), dx, dy);
+  StudioApp& app = appOf(context);
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  app.studio.pointerMove(kMousePointer, x + 0.5, y + 0.5, pictureShape(app.shell));
+  app.studio.tick(SDL_GetTicks(), dx, dy);
 }
 
 // The map follows the configuration the next tick has in force; its end is
@@ -178,6 +215,11 @@ bool frameWanted(void* context) {
 void drawOverlay(void* context) {
   StudioApp& app = appOf(context);
   ++app.framesDrawn;
+  glPushMatrix();  // the grabs in world coordinates, in the scene's view
+  const Scene& scene = app.shell.scene;
+  scene.camera->applyView();
+  drawGrabs(scene.sphere()->masses, scene.sphere()->massCount, scene.grabs.held);
+  glPopMatrix();
   const PanelState state = app.studio.panel(SDL_GetTicks());
   followMap(app, state.config);
   app.gui->beginFrame();
@@ -192,6 +234,9 @@ void drawOverlay(void* context) {
   }
   if (actions.save) {
     app.studio.save();
+  }
+  if (actions.grabChanged) {
+    app.studio.setGrabSpring(actions.grab);
   }
   if (actions.saveAs) {
     app.studio.saveAs();

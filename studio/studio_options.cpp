@@ -31,6 +31,8 @@ bool applyWord(const CommandWord& word, StudioOptions& options, bool& haveConfig
     options.version = true;
   } else if (word.option == "--no-alarm-pause") {
     options.alarmPauses = false;
+  } else if (word.option == "--link") {
+    options.link = true;
   } else if (word.option == "--replay" || word.option == "--out") {
     const bool replay = word.option == "--replay";
     if (word.value.empty()) {
@@ -71,6 +73,7 @@ const std::string& studioUsage() {
   static const std::string usage = [] {
     std::string text =
         "usage: quivel-studio [--replay FILE] [--out DIR] [--no-alarm-pause] [CONFIG]\n"
+        "       quivel-studio --link [CONFIG]\n"
         "  CONFIG         the ball's configuration (default: quivel.cfg)\n"
         "  --replay FILE  play a recording back without a window or keyboard; exit 0 when\n"
         "                 every tick's hash matches, 4 naming the first tick whose state differs\n"
@@ -79,6 +82,9 @@ const std::string& studioUsage() {
         "  --no-alarm-pause  let the ball run on at the alarm (the first tick whose\n"
         "                 positions turn non-finite or whose springs pass MLF), which\n"
         "                 otherwise pauses it there; a replay takes it as the studio had it\n"
+        "  --link         print the page's link for CONFIG's setting (its ten values,\n"
+        "                 GRABK and GRABD among them) and exit: the page's address goes\n"
+        "                 before it\n"
         "  --help         this text\n"
         "  --version      the version\n"
         "An option's value follows it or an equals sign: --replay FILE or --replay=FILE.\n"

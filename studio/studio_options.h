@@ -2,6 +2,7 @@
 // (lab/command_line.h: --replay FILE or --replay=FILE).
 //
 //   quivel-studio [--replay FILE] [--out DIR] [--no-alarm-pause] [CONFIG]
+//   quivel-studio --link [CONFIG]
 //   quivel-studio --help | --version
 #pragma once
 
@@ -12,6 +13,7 @@ struct StudioOptions {
   std::string replayPath;                 // empty: the live studio
   std::string outDir;                     // pictures and recordings; empty: the working directory
   bool alarmPauses = true;                // the alarm pauses the ball (time_control.h)
+  bool link = false;                      // print the page's link for CONFIG's setting
   bool help = false;
   bool version = false;
 };

@@ -170,6 +170,7 @@ void drawKeyHints(bool cursorFree) {
   if (cursorFree) {
     ImGui::TextColored(vec4(warning), "%s takes the mouse back", mouse.c_str());
     ImGui::TextDisabled("Ctrl+click a slider to type");
+    ImGui::TextWrapped("press on the ball to grab it, drag to pull, let go; Esc lets go");
   } else {
     ImGui::TextWrapped("%s frees the mouse for these controls", mouse.c_str());
   }
@@ -324,9 +325,14 @@ void StudioPanel::drawChart(const ChartHistory& history, double maxLengthFactor,
 // offers what it holds when let go.
 bool StudioPanel::sliderField(int index, float& value) {
   const TuningSlider& s = tuningSliders()[index];
+  return sliderField(index, s.label, s.low, s.high, s.format, s.logarithmic, value);
+}
+
+bool StudioPanel::sliderField(int index, const char* label, float low, float high,
+                              const char* format, bool logarithmic, float& value) {
   float shown = editing_ == index ? editValue_ : value;
-  ImGui::SliderFloat(s.label, &shown, s.low, s.high, s.format,
-                     s.logarithmic ? ImGuiSliderFlags_Logarithmic : ImGuiSliderFlags_None);
+  ImGui::SliderFloat(label, &shown, low, high, format,
+                     logarithmic ? ImGuiSliderFlags_Logarithmic : ImGuiSliderFlags_None);
   if (ImGui::IsItemActive()) {
     editing_ = index;
     editValue_ = shown;
@@ -367,6 +373,15 @@ bool StudioPanel::latticeFields(SphereConfig& config) {
   return true;
 }
 
+// The grab's two sliders count on from the configuration's, so that one
+// slider at a time is held whichever it is.
+bool StudioPanel::grabSliders(GrabSpring& grab) {
+  ImGui::TextDisabled("the grab's spring");
+  bool changed = sliderField(kTuningSliders, "GRABK", 0.001f, 1.0f, "%.3f", true, grab.stiffness);
+  changed |= sliderField(kTuningSliders + 1, "GRABD", 0.001f, 1.0f, "%.3f", true, grab.damping);
+  return changed;
+}
+
 PanelActions StudioPanel::drawTuning(const PanelState& state) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(display.x - kMargin - kColumnWidth, kMargin));
@@ -404,6 +419,12 @@ PanelActions StudioPanel::drawTuning(const PanelState& state) {
   out.saveAs = ImGui::Button("Save as##saveas");
   out.alarmPauses = state.alarmPauses;
   ImGui::Checkbox("pause at the alarm", &out.alarmPauses);
+  // Below Save: the grab's spring is quivel-studio's own, and Save writes
+  // only quivel's eight values.
+  ImGui::PushItemWidth(kSliderWidth);
+  out.grab = state.grab;
+  out.grabChanged = grabSliders(out.grab);
+  ImGui::PopItemWidth();
   drawKeyHints(state.cursorFree);
   tuning_ = currentBox();
   ImGui::End();

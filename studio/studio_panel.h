@@ -82,6 +82,11 @@ class StudioPanel {
                  float figuresBottom);
   PanelActions drawTuning(const PanelState& state);
   bool sliderField(int index, float& value);
+  bool sliderField(int index, const char* label, float low, float high, const char* format,
+                   bool logarithmic, float& value);
+  // GRABK and GRABD, after the configuration's sliders; true when one was
+  // let go changed.
+  bool grabSliders(GrabSpring& grab);
   bool latticeFields(SphereConfig& config);
   void drawKeyList();
 

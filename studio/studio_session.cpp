@@ -18,7 +18,9 @@ StudioSession::StudioSession(SceneState& scene, const ConfigReading& reading, st
 
 StudioEventResult StudioSession::handleEvent(const InputEvent& event) {
   recorder_.event(event);
-  return applyStudioEvent(event, scene_, time_);
+  const StudioEventResult result = applyStudioEvent(event, scene_, time_);
+  noteGrabs();  // R lets go of every grab with the old ball
+  return result;
 }
 
 void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball) {
@@ -38,11 +40,17 @@ void StudioSession::bringIn() {
     if (time_.bringInOffer()) {
       recorder_.reload(reading);
     }
+    // CONFIG's GRABK and GRABD count even where its eight values did not
+    // change.
+    if (reading.usable && reading.grabSet) {
+      setGrabSpring(reading.grab);
+    }
   }
 }
 
 void StudioSession::tickRecorded(int dx, int dy) {
   time_.runRecordedTick(dx, dy);
+  noteGrabs();
   if (time_.alarmTick() < 0) {  // once raised, nothing to look for until it is cleared
     time_.checkTick(time_.tick(), tickFault(*scene_.sphere()));
   }
@@ -52,9 +60,10 @@ bool StudioSession::tick(int dx, int dy) {
   bringIn();
   const bool stepped = time_.runTick(dx, dy);
   // A tick the ball stood still in leaves nothing to replay.
-  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere())) {
+  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere(), &scene_.grabs.held)) {
     std::fprintf(log_, "recording failed: %s\n", recorder_.failure().c_str());
   }
+  noteGrabs();  // a new ball let go of every grab
   return stepped;
 }
 
@@ -97,6 +106,13 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
                        fromState ? scene_.sphere() : nullptr)) {
     std::fprintf(log_, "recording refused: %s\n", error.c_str());
     return;
+  }
+  // Grabs held as the recording starts are its first lines.
+  for (int slot = 0; slot < kMaxGrabs; ++slot) {
+    const SphereGrab& held = scene_.grabs.held.slots[slot];
+    if (held.held()) {
+      recorder_.grab(slot, held.mass, held.target);
+    }
   }
   std::fprintf(log_, "recording started: %s, from %s\n", recorder_.name().c_str(),
                fromState ? "the ball as it stands" : "a fresh ball");

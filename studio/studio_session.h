@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/pick_ray.h"
+#include "math/camera.h"
+#include "recording/recording.h"
+#include "sim/sphere_grab.h"
 #include "studio/session_recorder.h"
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
@@ -57,7 +61,29 @@ class StudioSession {
   // Where recordings go; empty (the default) is the working directory.
   void setOutputFolder(const std::string& folder) { outDir_ = folder; }
 
+  // The grabs (the scene's GrabSet), through the path that records them:
+  // `pointer` (the mouse is 0) takes the mass its ray meets, seen from
+  // `camera`, and moves its target; letting go of one or all (Escape)
+  // follows. Each taking and letting go writes one line ("grabbed mass N at
+  // tick T", "let go of mass N at tick T", T the ticks the ball has run),
+  // and so does a grab that a reset or a new ball lets go. The targets are
+  // recorded with every tick that pulls with them. True when a grab was
+  // taken, moved or let go.
+  bool grab(int pointer, const Camera& camera, const PickRay& ray);
+  bool drag(int pointer, const PickRay& ray);
+  bool letGo(int pointer);
+  bool letGoAll();
+  // The grab's spring from the next tick on (the panel's sliders, CONFIG's
+  // GRABK and GRABD), recorded when it changes.
+  void setGrabSpring(const GrabSpring& spring);
+  const GrabSpring& grabSpring() const;
+  // A recording's grabspring, grab, pull or letgo line, for its replay;
+  // false, changing nothing, when its mass is none of the ball's outer shell.
+  bool playGrab(const RecordingItem& item);
+
  private:
+  // Writes the lines of every grab taken or let go since the last look.
+  void noteGrabs();
   // The one place a pending reading comes in: before a live tick, or where
   // a replay finds it. Recorded when taken.
   void bringIn();
@@ -67,4 +93,5 @@ class StudioSession {
   TimeControl time_;
   SessionRecorder recorder_;
   std::string outDir_;
+  SphereGrab noted_[kMaxGrabs];  // the slots as the log last told them
 };

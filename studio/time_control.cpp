@@ -108,17 +108,18 @@ bool TimeControl::bringInOffer() {
     return false;
   }
   const SphereConfig& next = offered_.config;
+  // A retune from the panel comes before its verdict (Studio).
+  const char* verdict = offered_.verdict.empty() ? "checking" : offered_.verdict.c_str();
   if (next.nz != config_.nz || next.nxy != config_.nxy) {
     if (!rebuild(next, std::move(built))) {
       std::fprintf(log_, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
       return false;
     }
-    std::fprintf(log_, "%s, a new ball of NZ %d x NXY %d: %s\n", taken, next.nz, next.nxy,
-                 offered_.verdict.c_str());
+    std::fprintf(log_, "%s, a new ball of NZ %d x NXY %d: %s\n", taken, next.nz, next.nxy, verdict);
   } else {
     // Same lattice: the ball keeps its motion and takes the new constants.
     scene_.sphere()->retune(next);
-    std::fprintf(log_, "%s, the ball keeps its motion: %s\n", taken, offered_.verdict.c_str());
+    std::fprintf(log_, "%s, the ball keeps its motion: %s\n", taken, verdict);
   }
   config_ = next;
   verdict_ = offered_.verdict;

@@ -233,8 +233,14 @@ var quivelPage = {
       fitCanvas();
     }
     showSteered();
-    if (!bare) quivelStudio.update(module);
-    if (n % 20 === 1) say((note && n < 100 ? note + ' ' : '') + 'Running: ' + n + ' ticks' + rate());
+    var noted = note && n < 100 ? note + ' ' : '';
+    if (!bare) {
+      // The studio's status is its figures' own first lines, as they change.
+      var status = quivelStudio.update(module);
+      if (status !== null) say(noted + status);
+    } else if (n % 20 === 1) {
+      say(noted + 'Running: ' + n + ' ticks' + rate());
+    }
   }
 
   function ended(code) {
@@ -256,7 +262,10 @@ var quivelPage = {
     if (quivelPage.exitStatus !== null || !module || quivelPage.contextLost) return;
     quivelPage.contextLost = true;
     module.releaseKeys();
-    stopped('The picture\'s WebGL context was lost: quivel is paused at tick ' + quivelPage.tickTimes.length +
+    if (!bare) quivelStudio.contextLost(module);
+    // The studio's tick is the ball's, as its figures count it; quivel's the frames'.
+    var tick = !bare && module._quivel_studio_tick ? module._quivel_studio_tick(module.studioHandle || 0) : quivelPage.tickTimes.length;
+    stopped('The picture\'s WebGL context was lost: quivel is paused at tick ' + tick +
             '. It restarts when the browser gives the context back, or with the button.');
   }
 
@@ -320,8 +329,9 @@ var quivelPage = {
     button.addEventListener('contextmenu', function(event) { event.preventDefault(); });
   }
 
-  // Tab, as the key: control passes on the release. The heading follows at
-  // the next tick (showSteered).
+  // quivel's Tab, which the page leaves to the browser (it moves the focus
+  // on): control passes on the release. The heading follows at the next
+  // tick (showSteered).
   function steer() {
     var module = quivelPage.module;
     if (!module || !module.pressKey) return;
@@ -336,37 +346,94 @@ var quivelPage = {
     if (camera === showSteered.camera) return;
     showSteered.camera = camera;
     $('steered').textContent = camera ? 'Fly the camera' : 'Push the ball';
-    $('steer').textContent = camera ? 'Steer the ball (Tab)' : 'Steer the camera (Tab)';
+    $('steer').textContent = camera ? 'Steer the ball' : 'Steer the camera';
   }
 
-  // A drag on the picture, with the mouse or a finger, turns what is
-  // steered as the mouse does natively: its motion, in the picture's own
-  // pixels, goes to SDL's relative motion. A mouse click that did not drag
-  // takes the pointer instead, as before.
+  // A drag on the picture, with the mouse or a finger. In the studio one
+  // that starts on the ball takes hold of the mass under it and pulls it
+  // (every finger its own, up to the studio's limit); one that starts off
+  // the ball turns the camera, whatever the keys steer. In ?bare quivel
+  // has no grab: a drag turns what is steered as the mouse does natively,
+  // its motion, in the picture's own pixels, going to SDL's relative
+  // motion. A mouse click that did not drag takes the pointer instead, as
+  // before. Each pointer is captured, so a finger that slides off the
+  // picture keeps its grab until it lifts.
   function watchDrag(canvas) {
-    var drag = null;
+    var drags = {};  // pointerId -> {grab: the studio's pointer number, or -1; x, y; moved; mouse}
+    var turn = {x: 0, y: 0};  // the camera's turn not yet handed over, pixels
+    // Where the event falls on the picture, in its drawing pixels from the
+    // top left corner, as the studio's picking counts them.
+    var onPicture = function(event) {
+      var box = canvas.getBoundingClientRect();
+      return {x: (event.clientX - box.left) * canvas.width / Math.max(1, box.width),
+              y: (event.clientY - box.top) * canvas.height / Math.max(1, box.height)};
+    };
+    // The studio numbers its pointers from 0, the mouse's; each finger takes
+    // the lowest number no other pointer holds.
+    var pointerNumber = function(event) {
+      if (event.pointerType === 'mouse') return 0;
+      var taken = {};
+      Object.keys(drags).forEach(function(id) { taken[drags[id].number] = true; });
+      for (var n = 1; ; n++) if (!taken[n]) return n;
+    };
+    var studio = function() {
+      var module = quivelPage.module;
+      return !bare && module && module.studioHandle && module._quivel_studio_turn_camera && quivelPage.exitStatus === null &&
+          !quivelPage.contextLost ? module : null;
+    };
+    var letGo = function(drag) {
+      var module = studio();
+      if (drag.grabbed && module && module._quivel_studio_let_go) module._quivel_studio_let_go(module.studioHandle, drag.number);
+    };
     canvas.addEventListener('pointerdown', function(event) {
       canvas.focus();
-      if (document.pointerLockElement === canvas) return;
+      if (document.pointerLockElement === canvas || drags[event.pointerId]) return;
       canvas.setPointerCapture(event.pointerId);
-      drag = {id: event.pointerId, x: event.clientX, y: event.clientY, moved: 0, mouse: event.pointerType === 'mouse'};
+      var drag = {number: pointerNumber(event), x: event.clientX, y: event.clientY, moved: 0,
+                  mouse: event.pointerType === 'mouse', grabbed: false};
+      var module = studio();
+      if (module && module._quivel_studio_grab && (!drag.mouse || event.button === 0)) {
+        var at = onPicture(event);
+        drag.grabbed = module._quivel_studio_grab(module.studioHandle, drag.number, at.x, at.y) === 1;
+      }
+      drags[event.pointerId] = drag;
     });
     canvas.addEventListener('pointermove', function(event) {
-      if (!drag || event.pointerId !== drag.id || document.pointerLockElement === canvas) return;
+      var drag = drags[event.pointerId];
+      if (!drag || document.pointerLockElement === canvas) return;
       var scale = PICTURE_WIDTH / Math.max(1, canvas.getBoundingClientRect().width);
       var dx = event.clientX - drag.x, dy = event.clientY - drag.y;
       drag.x = event.clientX;
       drag.y = event.clientY;
       drag.moved += Math.abs(dx) + Math.abs(dy);
-      if (quivelPage.module && quivelPage.module.addMotion) quivelPage.module.addMotion(dx * scale, dy * scale);
+      var module = studio();
+      if (drag.grabbed) {
+        var at = onPicture(event);
+        if (module) module._quivel_studio_drag(module.studioHandle, drag.number, at.x, at.y);
+      } else if (module) {
+        turn.x += dx * scale;
+        turn.y += dy * scale;
+        var whole = {x: Math.trunc(turn.x), y: Math.trunc(turn.y)};
+        turn.x -= whole.x;
+        turn.y -= whole.y;
+        if (whole.x || whole.y) module._quivel_studio_turn_camera(module.studioHandle, whole.x, whole.y);
+      } else if (bare && quivelPage.module && quivelPage.module.addMotion) {
+        quivelPage.module.addMotion(dx * scale, dy * scale);
+      }
     });
+    var end = function(event) {
+      var drag = drags[event.pointerId];
+      if (!drag) return null;
+      delete drags[event.pointerId];
+      letGo(drag);
+      return drag;
+    };
     canvas.addEventListener('pointerup', function(event) {
-      if (!drag || event.pointerId !== drag.id) return;
-      var click = drag.mouse && drag.moved < 4 && event.button === 0;
-      drag = null;
+      var drag = end(event);
+      var click = drag && !drag.grabbed && drag.mouse && drag.moved < 4 && event.button === 0;
       if (click && quivelPage.exitStatus === null) canvas.requestPointerLock();
     });
-    canvas.addEventListener('pointercancel', function() { drag = null; });
+    ['pointercancel', 'lostpointercapture'].forEach(function(type) { canvas.addEventListener(type, end); });
   }
 
   // --- Start. ---

@@ -3,7 +3,9 @@
 // here so that the program sends the same calls as natively.
 //
 //  - the keyboard: keys reach SDL only while the picture has the focus,
-//    never with Ctrl, Alt or Meta held (those are the browser's), and each
+//    never with Ctrl, Alt or Meta held (those are the browser's), never Tab
+//    (Tab and Shift+Tab move the focus on, so that a keyboard user is never
+//    held in the picture; the page's button hands control over), and each
 //    press once: a browser repeats a held key's keydown, and every keydown
 //    that reached the key table adds a push that only one keyup takes back.
 //    A held key is released when the picture loses the focus;
@@ -158,12 +160,13 @@ mergeInto(LibraryManager.library, {
       };
     },
 
+    // The browser's keys: Ctrl+C, Alt+Tab, Meta+..., and Tab itself.
     modified: function(event) {
-      return event.ctrlKey || event.altKey || event.metaKey;
+      return event.ctrlKey || event.altKey || event.metaKey || event.keyCode === 9 || event.key === 'Tab';
     },
 
     keyDown: function(event) {
-      if (quivelWeb.modified(event)) return;  // the browser's: Ctrl+C, Alt+Tab, Meta+...
+      if (quivelWeb.modified(event)) return;
       var key = quivelWeb.keypadEvent(event);
       if (quivelWeb.held[key.keyCode]) {
         event.preventDefault();  // a repeat: quivel has the press already

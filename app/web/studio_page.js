@@ -13,7 +13,7 @@
 // cost it in ms: the studio's share (figures, chart sample, lines) plus the
 // page's (the text and its layout, the chart, the controls).
 'use strict';
-var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
+var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links: []};
 (function() {
   var $ = function(id) { return document.getElementById(id); };
   // DOM key codes of the studio's keys that the buttons press; the fresh
@@ -23,6 +23,11 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   // The pace keys 6 to 9, by the slow-motion divisor each sets.
   var PACE_KEY = {1: 54, 2: 55, 4: 56, 8: 57};
   var CHART_TICKS = 400;
+  // The grab's spring, beside the studio's own sliders: its stiffness and
+  // damping (GRABK, GRABD), logarithmic from 0.001; the link and quivel.cfg
+  // carry them too.
+  var GRAB_SLIDERS = [{label: 'GRABK', low: 0.001, high: 1, digits: 3, log: true, grab: 0},
+                      {label: 'GRABD', low: 0.001, high: 1, digits: 3, log: true, grab: 1}];
   // The chart's colours, as the native panel draws them.
   var COLOURS = {kinetic: '#ffd933', elastic: '#4dccff', stretch: '#66ff66', compress: '#d980ff', limit: '#ff4040', alarm: '#ff7300'};
   var ENERGY = 'energy', STRETCH = 'stretch';
@@ -38,7 +43,58 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   // it stands) before its own arguments.
   function call(name) {
     var args = [module && module.studioHandle || 0].concat([].slice.call(arguments, 1));
+    if (STARTS_ANALYSIS[name]) return afterPaint(name, args);
+    return callNow(name, args);
+  }
+  function callNow(name, args) {
     return module && module['_' + name] ? module['_' + name].apply(null, args) : undefined;
+  }
+
+  // The page has one thread: the analysis of a large lattice holds it, and
+  // no frame is drawn until its verdict is formed (NZ = NXY = 100 takes
+  // seconds, 200 tens of seconds). Before such an analysis starts, the
+  // verdict line says what the page waits for, and the call waits two
+  // frames so that the line is painted first; calls that come meanwhile
+  // follow it in order. A reload reads the lattice from quivel.cfg, an
+  // offer of NZ and NXY (index -2) carries it, any other offer retunes the
+  // lattice in force.
+  var STARTS_ANALYSIS = {quivel_studio_offer: true, quivel_studio_reload: true};
+  var LONG_ANALYSIS_MASSES = 20000;
+  var checking = null;  // the calls waiting for the line to be painted
+  function latticeOf(name, args) {
+    if (name === 'quivel_studio_offer' && args[1] === -2) return [args[2], args[3]];
+    callNow('quivel_studio_values', [args[0], buffers.values]);
+    var lattice = [module.HEAPF64[buffers.values >> 3], module.HEAPF64[(buffers.values >> 3) + 1]];
+    if (name === 'quivel_studio_reload') {
+      var config = module.FS.readFile('quivel.cfg', {encoding: 'utf8'});
+      ['NZ', 'NXY'].forEach(function(key, i) {
+        var found = new RegExp('^\\s*' + key + '\\s+(\\d+)', 'm').exec(config);
+        if (found) lattice[i] = Number(found[1]);
+      });
+    }
+    return lattice;
+  }
+  function afterPaint(name, args) {
+    if (checking) {
+      checking.push([name, args]);
+      return undefined;
+    }
+    if (!buffers) return callNow(name, args);
+    var lattice = latticeOf(name, args), masses = 2 * lattice[0] * lattice[1];
+    if (!(masses >= LONG_ANALYSIS_MASSES)) return callNow(name, args);
+    checking = [[name, args]];
+    var box = $('verdict');
+    box.textContent = 'checking NZ ' + lattice[0] + ' x NXY ' + lattice[1] + ' (' + masses +
+        ' masses): the analysis runs on the page\'s only thread, and the page waits for it';
+    box.className = 'plain';
+    requestAnimationFrame(function() {
+      requestAnimationFrame(function() {
+        var calls = checking;
+        checking = null;
+        calls.forEach(function(waiting) { callNow(waiting[0], waiting[1]); });
+      });
+    });
+    return undefined;
   }
 
   function text(pointer) {
@@ -47,12 +103,30 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
 
   // --- What a run gives the page. ---
 
+  // The configuration and values in force when the picture's context was
+  // lost, for the run that follows it; null otherwise.
+  var carried = null;
+
   // The module's hooks, for a run about to start.
+  // A run that follows a lost context starts where the last one stood;
+  // any other starts from the page's address, whose values the studio puts
+  // into quivel.cfg (a link that "Copy link" made, or one sent by someone).
   quivelStudio.hooks = function(target) {
+    if (carried !== null) target.startConfig = carried;
+    else target.startLink = location.hash;
+    carried = null;
     target.onRecorded = function(name) { recorded(target, name); };
     target.onPicture = function(name) { picture(target, name); };
     target.showInstruments = function(shown) { $('studio').hidden = !shown; };
     return target;
+  };
+
+  // The picture's context is lost and the run stops: a recording that runs
+  // ends, and the next run starts where this one stood.
+  quivelStudio.contextLost = function(target) {
+    if (target !== module || !module) return;
+    call('quivel_studio_end_recording');
+    carried = text(call('quivel_studio_config_in_force'));
   };
 
   // The run has drawn its first frame: the controls take the studio's table.
@@ -63,9 +137,11 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       scales: module._malloc(8 * 6),
       values: module._malloc(8 * 8),
     };
-    if (sliders.length === 0) buildSliders(JSON.parse(text(call('quivel_studio_sliders'))));
+    if (sliders.length === 0) buildSliders(JSON.parse(text(call('quivel_studio_sliders'))).concat(GRAB_SLIDERS));
     if (!charts) charts = softwareCanvases(makeCharts);
     $('studio').hidden = false;
+    shownValues = null;
+    $('config-text').shown = undefined;
   }
 
   function download(name, blob) {
@@ -95,6 +171,8 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
 
   // --- Each tick's frame. ---
 
+  // Answers the page's status line when the lines changed, else null: the
+  // status says what the figures say, at the same frame.
   quivelStudio.update = function(target) {
     if (target !== module) attach(target);
     var started = performance.now();
@@ -102,8 +180,9 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     // The lines and the chart each follow the ball five times a second, on
     // different ticks, so that no frame pays for both.
     var lines = linesDue(started);
+    var status = null;
     if (lines) {
-      showLines();
+      status = showLines();
       showControls();
     }
     if ((!lines && started - chartAt >= REFRESH_MS - 5) || started - chartAt > 2 * REFRESH_MS) showChart(started);
@@ -114,6 +193,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       quivelStudio.costs.push(studioMs + (performance.now() - started));
       if (quivelStudio.costs.length > 2000) quivelStudio.costs.splice(0, 1000);
     });
+    return status;
   };
 
   // Text is set only when it changes, in place: a change costs the page a
@@ -179,6 +259,17 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     var recording = call('quivel_studio_recording');
     say($('record'), recording ? 'Stop recording (F9)' : 'Record (F9)');
     $('record-fresh').disabled = !!recording;
+    return statusLine(lines);
+  }
+
+  // The panel's first two lines as the page's status: "PAUSED at tick 22"
+  // says "Paused at tick 22.", "running at tick 221" with "19.6 ticks/s"
+  // says "Running at tick 221: 19.6 ticks/s".
+  function statusLine(lines) {
+    var state = lines.length ? lines[0].text : '';
+    var paused = /^PAUSED/.test(state);
+    state = state.charAt(0).toUpperCase() + state.slice(1).replace(/^AUSED/, 'aused');
+    return paused || lines.length < 2 ? state + '.' : state + ': ' + lines[1].text;
   }
 
   // --- The chart: two strips, log10 of each value over the studio's scales. ---
@@ -332,6 +423,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       slider.addEventListener('input', function() {
         held = slider;
         field.value = valueAt(s, Number(slider.value));
+        slider.setAttribute('aria-valuetext', s.label + ' ' + field.value);
       });
       // Let go: the value is offered, as the native slider offers it.
       slider.addEventListener('change', function() {
@@ -347,40 +439,20 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     });
   }
 
-  // The page has one thread: the analysis of a large lattice holds it, and
-  // no frame is drawn until its verdict is formed (NZ = NXY = 100 takes
-  // seconds, 200 tens of seconds). Before such an analysis starts, the
-  // verdict line says what the page waits for, and the call waits two
-  // frames so that the line is painted first.
-  var LONG_ANALYSIS_MASSES = 20000;
-  var checking = null;  // the calls that wait for the line to be painted, in order
-  var inForce = {NZ: 0, NXY: 0};  // the lattice the studio shows
-  function analysed(nz, nxy, action) {
-    if (checking) {
-      checking.push(action);
+  function offer(index, value, other) {
+    var s = sliders[index];
+    if (s && s.grab !== undefined) {
+      var spring = grabSpring();
+      spring[s.grab] = value;
+      call('quivel_studio_set_grab_spring', spring[0], spring[1]);
       return;
     }
-    if (!(2 * nz * nxy >= LONG_ANALYSIS_MASSES)) {
-      action();
-      return;
-    }
-    checking = [action];
-    var box = $('verdict');
-    box.textContent = 'checking NZ ' + nz + ' x NXY ' + nxy + ' (' + 2 * nz * nxy +
-        ' masses): the analysis runs on the page\'s only thread, and the page waits for it';
-    box.className = 'plain';
-    requestAnimationFrame(function() {
-      requestAnimationFrame(function() {
-        var calls = checking;
-        checking = null;
-        calls.forEach(function(call) { call(); });
-      });
-    });
+    call('quivel_studio_offer', index, value, other || 0);
   }
 
-  function offer(index, value, other) {
-    var nz = index === -2 ? value : inForce.NZ, nxy = index === -2 ? other : inForce.NXY;
-    analysed(nz, nxy, function() { call('quivel_studio_offer', index, value, other || 0); });
+  function grabSpring() {
+    call('quivel_studio_grab_spring', buffers.values);
+    return Array.prototype.slice.call(module.HEAPF64.subarray(buffers.values >> 3, (buffers.values >> 3) + 2));
   }
 
   // The controls follow the configuration the studio shows, but for the
@@ -389,15 +461,20 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     call('quivel_studio_values', buffers.values);
     var v = module.HEAPF64.slice(buffers.values >> 3, (buffers.values >> 3) + 8);
     var values = {NZ: v[0], NXY: v[1], FD: v[2], KS: v[3], KD: v[4], MLF: v[5], STMM: v[6], DRAG: v[7]};
-    inForce = values;
+    var spring = grabSpring();
+    values.GRABK = spring[0];
+    values.GRABD = spring[1];
     sliders.forEach(function(s) {
       var value = values[s.label];
+      var shown = String(Number(value.toFixed(s.digits)));
       if (held !== s.slider) {
         var at = String(position(s, value));
         if (s.slider.value !== at) s.slider.value = at;
+        // A screen reader says the value, not the slider's 0 to 1000.
+        var words = s.label + ' ' + shown;
+        if (s.slider.getAttribute('aria-valuetext') !== words) s.slider.setAttribute('aria-valuetext', words);
       }
       if (held !== s.field && held !== s.slider) {
-        var shown = String(Number(value.toFixed(s.digits)));
         if (s.field.value !== shown) s.field.value = shown;
       }
     });
@@ -414,21 +491,35 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
       if ($('nxy').value !== String(values.NXY)) $('nxy').value = String(values.NXY);
     }
     $('apply-lattice').disabled = !lattice.edited;
+    showConfigText(v);
+  }
+
+  // The text box shows CONFIG with the values in force, from the start and
+  // after every change, until the user edits it; applying it hands it back.
+  var shownValues = null, valuesNow = null;
+  function showConfigText(values) {
+    var key = Array.prototype.join.call(values, ' ');
+    valuesNow = key;
+    var box = $('config-text');
+    // Edited: the box no longer holds the text last put there.
+    var edited = box.shown !== undefined && box.value !== box.shown;
+    if (key === shownValues || edited || document.activeElement === box) return;
+    shownValues = key;
+    var words = text(call('quivel_studio_config_in_force'));
+    if (box.value !== words) box.value = words;
+    box.shown = words;
   }
 
   // --- quivel.cfg and recordings, through the studio's files. ---
 
   function applyConfig() {
     if (!module || !module.FS) return;
-    var text = $('config-text').value;
-    var key = function(name, otherwise) {
-      var found = new RegExp('^\\s*' + name + '\\s+(\\d+)', 'm').exec(text);
-      return found ? Number(found[1]) : otherwise;
-    };
-    analysed(key('NZ', inForce.NZ), key('NXY', inForce.NXY), function() {
-      module.FS.writeFile('quivel.cfg', text);
-      call('quivel_studio_reload');
-    });
+    module.FS.writeFile('quivel.cfg', $('config-text').value);
+    call('quivel_studio_reload');
+    // The box shows the text applied; the values its reading brings in
+    // are shown once they are in force.
+    $('config-text').shown = $('config-text').value;
+    shownValues = valuesNow;
   }
 
   // Save's text, as the native Save would write it to CONFIG, downloaded
@@ -437,6 +528,21 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
     if (!module) return;
     var saved = text(call('quivel_studio_config_text'));
     if (saved !== '') download('quivel.cfg', new Blob([saved], {type: 'text/plain'}));
+  }
+
+  // The values in force into the page's address, and the address onto the
+  // clipboard where the browser allows it (the address bar holds it either
+  // way): the link opens the same setting in another browser. The studio's
+  // log says what it holds.
+  function copyLink() {
+    if (!module) return;
+    var link = text(call('quivel_studio_link'));
+    if (!link) return;
+    history.replaceState(null, '', link);
+    quivelStudio.links.push(location.href);
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(location.href).catch(function() { /* the address bar holds it */ });
+    }
   }
 
   function replay(file) {
@@ -485,6 +591,8 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: []};
   });
   $('download-config').addEventListener('mousedown', function(event) { event.preventDefault(); });
   $('download-config').addEventListener('click', downloadConfig);
+  $('copy-link').addEventListener('mousedown', function(event) { event.preventDefault(); });
+  $('copy-link').addEventListener('click', copyLink);
   $('stmm').addEventListener('change', function() { offer(-1, Number($('stmm').value)); });
   ['nz', 'nxy'].forEach(function(id) {
     $(id).addEventListener('input', function() { $('lattice').edited = true; });

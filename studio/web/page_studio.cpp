@@ -1,8 +1,10 @@
 #include "studio/web/page_studio.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,7 +12,11 @@
 
 #include "app/shell.h"
 #include "app/web/web_loop.h"
+#include "core/config.h"
+#include "core/pick_ray.h"
+#include "core/setting_link.h"
 #include "sim/soft_sphere.h"
+#include "sim/sphere_grab.h"
 #include "studio/chart_history.h"
 #include "studio/config_reading.h"
 #include "studio/config_save.h"
@@ -101,6 +107,18 @@ void takePicture() {
   std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
 }
 
+// The picture as the canvas draws it now, for the grab's ray: the shell's
+// projection over the drawing surface.
+PictureShape pictureShape(const Shell& shell) {
+  PictureShape shape;
+  if (const SDL_Surface* surface = SDL_GetVideoSurface()) {
+    shape.width = surface->w;
+    shape.height = surface->h;
+  }
+  shape.fieldOfView = shell.window.fieldOfView;
+  return shape;
+}
+
 // Every event takes the studio's path, as natively.
 bool takeEvent(void* context, const InputEvent& event) {
   PageStudio& page = pageOf(context);
@@ -116,9 +134,16 @@ void update(void* context, int dx, int dy) {
   pageOf(context).studio.tick(SDL_GetTicks(), dx, dy);
 }
 
-// After the scene's frame: the lines for the page, and the picture asked for.
+// After the scene's frame: each grab's line and mark, in the scene's view as
+// the native studio draws them, the lines for the page, and the picture
+// asked for.
 void overlay(void* context) {
   PageStudio* page = &pageOf(context);
+  SceneState& scene = page->shell.scene;
+  glPushMatrix();
+  scene.camera->applyView();
+  drawGrabs(scene.sphere()->masses, scene.sphere()->massCount, scene.grabs.held);
+  glPopMatrix();
   const double start = emscripten_get_now();
   const PanelState state = page->studio.panel(SDL_GetTicks());
   page->lines.clear();
@@ -141,9 +166,72 @@ void quit(void* context) {
   tellPage(page, wasRecording, page.studio.panelShown());
 }
 
+// Module[name], a text the page hands the run before it starts; false when
+// the page gave none.
+bool moduleText(const char* name, std::string& text) {
+  const int length = EM_ASM_INT(
+      {
+        var text = Module[UTF8ToString($0)];
+        return typeof text == 'string' ? lengthBytesUTF8(text) : -1;
+      },
+      name);
+  if (length < 0) {
+    return false;
+  }
+  text.assign(std::size_t(length) + 1, '\0');
+  EM_ASM({ stringToUTF8(Module[UTF8ToString($0)], $1, $2); }, name, text.data(), length + 1);
+  text.resize(std::size_t(length));
+  return true;
+}
+
+bool writeConfig(const std::string& text) {
+  std::FILE* file = std::fopen(kConfigPath, "wb");
+  if (file == nullptr) {
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+// Before the studio reads CONFIG: Module.startConfig (a run that follows a
+// lost context: the configuration and values that were in force) takes its
+// place; else Module.startLink (the page's address) puts its values into
+// it, each value it refuses named in one line and left as CONFIG has it.
+// The grab's spring a link gives is handed back for the studio, as Save's
+// text has no grab lines to put it in.
+std::unique_ptr<GrabSpring> takeStartSetting() {
+  std::string text;
+  if (moduleText("startConfig", text)) {
+    if (!writeConfig(text)) {
+      std::fprintf(stderr, "the configuration in force could not be kept: %s stays\n", kConfigPath);
+    }
+    return nullptr;
+  }
+  if (!moduleText("startLink", text) || text.empty() || text == "#") {
+    return nullptr;
+  }
+  LinkSetting setting;
+  if (std::FILE* file = std::fopen(kConfigPath, "rb")) {
+    setting.config = readConfig(file, nullptr, &setting.grab);
+    std::fclose(file);
+  }
+  for (const std::string& refused : readSettingLink(text, setting)) {
+    std::fprintf(stderr, "link: %s\n", refused.c_str());
+  }
+  std::string saved, error;
+  if (!savedConfigText(kConfigPath, setting.config, saved, error) || !writeConfig(saved)) {
+    std::fprintf(stderr, "link refused: %s\n",
+                 error.empty() ? "quivel.cfg could not be written" : error.c_str());
+    return nullptr;
+  }
+  std::fprintf(stderr, "link: the values of the page's address are in force\n");
+  return std::make_unique<GrabSpring>(setting.grab);  // CONFIG's where the link gives none
+}
+
 }  // namespace
 
 int runPageStudio() {
+  const std::unique_ptr<GrabSpring> linkedGrab = takeStartSetting();
   std::unique_ptr<SoftSphere> ball;
   const ConfigReading reading = readStudioConfig(kConfigPath, &ball);
   if (!reading.usable) {
@@ -159,6 +247,9 @@ int runPageStudio() {
   }
   std::fprintf(stderr, "%s: %s\n", kConfigPath, reading.verdict.c_str());
   auto* page = new PageStudio(*shell, reading);
+  if (linkedGrab) {
+    page->studio.setGrabSpring(*linkedGrab);
+  }
   // The page's calls below take this as their first argument.
   EM_ASM({ Module['studioHandle'] = $0; }, page);
 
@@ -350,6 +441,111 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_text(PageStudio* page) {
     std::fprintf(stderr, "download refused: %s\n", error.c_str());
   }
   return text.c_str();
+}
+
+// CONFIG with the values in force, as Save would write it, for the page's
+// text box and for the run that follows a lost context; CONFIG as it is
+// when Save would refuse it. Writes no line.
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_in_force(PageStudio* page) {
+  static std::string text;  // valid until the next call, as the page reads it
+  text.clear();
+  if (!page) {
+    return "";
+  }
+  std::string error;
+  if (!savedConfigText(kConfigPath, page->studio.time().config(), text, error)) {
+    text.clear();
+    if (std::FILE* file = std::fopen(kConfigPath, "rb")) {
+      char chunk[4096];
+      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        text.append(chunk, n);
+      }
+      std::fclose(file);
+    }
+  }
+  return text.c_str();
+}
+
+// The picture's context is lost: a recording that runs ends here, as F9
+// would end it, with a line that says why, and goes to the page.
+EMSCRIPTEN_KEEPALIVE void quivel_studio_end_recording(PageStudio* page) {
+  if (!page || !page->studio.session().recorder().recording()) {
+    return;
+  }
+  std::fprintf(stderr, "the picture's WebGL context was lost: the recording ends here\n");
+  takeEvent(page, keyEvent(Key::F9, true));
+  takeEvent(page, keyEvent(Key::F9, false));
+}
+
+// A drag off the ball turns the camera, whatever the keys steer: the turn
+// of the camera that the mouse's motion (dx right, dy down, pixels) gives
+// natively. Nothing of it is recorded: the camera is no part of the ball's
+// step.
+EMSCRIPTEN_KEEPALIVE void quivel_studio_turn_camera(PageStudio* page, int dx, int dy) {
+  if (!page || !page->shell.scene.camera) {
+    return;
+  }
+  SceneState& scene = page->shell.scene;
+  const SteerTurn turn = steerTurn(scene.input, dx, dy);
+  scene.camera->steer(turn.pitch, turn.yaw, turn.roll, 0.0f, 0.0f, 0.0f);
+}
+
+// The link to the values in force, the fragment of the page's address
+// ("#NZ=10&NXY=10&..."), as quivel-studio --link writes it.
+EMSCRIPTEN_KEEPALIVE const char* quivel_studio_link(PageStudio* page) {
+  static std::string text;  // valid until the next call, as the page reads it
+  text.clear();
+  if (page) {
+    LinkSetting setting;
+    setting.config = page->studio.time().config();
+    setting.grab = page->studio.grabSpring();
+    text = settingLink(setting);
+    std::fprintf(stderr, "the values in force as a link: %s\n", text.c_str());
+  }
+  return text.c_str();
+}
+
+// The grab, for the page's pointers (the mouse is 0, each finger its own
+// number): a press at (x, y) of the picture, its drawing pixels from the top
+// left, takes the outer mass under it, 1; 0 when the ray meets no triangle
+// or every grab is held, and the page turns the camera instead. A move drags
+// the pointer's grab, a release lets it go; the studio records and logs each.
+EMSCRIPTEN_KEEPALIVE int quivel_studio_grab(PageStudio* page, int pointer, double x, double y) {
+  return page && page->studio.pointerDown(pointer, x, y, pictureShape(page->shell)) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void quivel_studio_drag(PageStudio* page, int pointer, double x, double y) {
+  if (page) {
+    page->studio.pointerMove(pointer, x, y, pictureShape(page->shell));
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void quivel_studio_let_go(PageStudio* page, int pointer) {
+  if (page) {
+    page->studio.pointerUp(pointer);
+  }
+}
+
+// The grab's spring in force, stiffness then damping (GRABK, GRABD), into
+// `out`; and a new one from the next tick on, as the page's sliders set it.
+EMSCRIPTEN_KEEPALIVE void quivel_studio_grab_spring(PageStudio* page, double* out) {
+  if (page) {
+    out[0] = double(page->studio.grabSpring().stiffness);
+    out[1] = double(page->studio.grabSpring().damping);
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void quivel_studio_set_grab_spring(PageStudio* page, double stiffness,
+                                                        double damping) {
+  if (page && std::isfinite(stiffness) && std::isfinite(damping) && stiffness >= 0.0 &&
+      damping >= 0.0) {
+    GrabSpring spring;
+    spring.stiffness = float(stiffness);
+    spring.damping = float(damping);
+    page->studio.setGrabSpring(spring);
+    std::fprintf(stderr, "the grab's spring from the panel: GRABK %g, GRABD %g\n",
+                 double(spring.stiffness), double(spring.damping));
+  }
 }
 
 }  // extern "C"

@@ -276,3 +276,31 @@ TEST(ConfigReader, LongWordsAreReadInPiecesOf127Characters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tools read GRABK and GRABD from their own lines; quivel reads every
+// text as if they were absent, and both read the same eight values even
+// where a grab key stands where quivel would look for a value.
+TEST(ConfigReader, GrabKeysAreTheToolsAloneAndChangeNoOtherValue) {
+  struct Case {
+    const char* text;
+    float stiffness, damping;
+  };
+  for (const Case& c : {Case{"KS 0.3\nGRABK 0.2\nGRABD 0.4\nKD 0.25\n", 0.2f, 0.4f},
+                        Case{"GRABK\nKS 0.3\nGRABDAMP 1e-3 # a comment\n", kDefaultGrabK, 1e-3f},
+                        Case{"KS\nGRABK 0.2\nKD 0.25\n", kDefaultGrabK, kDefaultGrabD},
+                        Case{"GRABK 0.5 KS 0.3\nGRABD x\n", 0.5f, kDefaultGrabD}}) {
+    const SphereConfig quivels = readText(c.text);
+    TextStream stream(c.text);
+    GrabSpring grab;
+    const SphereConfig tools = readConfig(stream.get(), nullptr, &grab);
+    EXPECT_EQ(tools, quivels) << c.text;
+    EXPECT_EQ(grab.stiffness, c.stiffness) << c.text;
+    EXPECT_EQ(grab.damping, c.damping) << c.text;
+  }
+  // quivel's reading with the grab lines is its reading without them.
+  EXPECT_EQ(readText("KS 0.3\nGRABK 0.2\nGRABD 0.4\nKD 0.25\n"), readText("KS 0.3\nKD 0.25\n"));
+}
+
+}  // namespace

@@ -390,3 +390,46 @@ TEST(LabOptionsTest, BadCommandLinesAreRefusedWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grab's verdict at the shipped GRABK and GRABD, at a GRABK the ball
+// cannot hold (a held grab there blows the ball up in under 200 ticks) and
+// at a GRABD that overshoots: the plain line, the JSON, and --strict. The
+// ball's own verdict is the same in all three.
+TEST_F(LabBinaryTest, TheGrabsVerdictNamesAGrabkTooStiff) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool holds;
+    const char* broken;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{"safe", "GRABK 0.05\nGRABD 0.05\n", true, nullptr,
+             "grab: GRABK 0.05, GRABD 0.05 held on any outer mass: stable (stiffness ratio 0.859, "
+             "damping ratio 0.565)\n"},
+        Case{"stiff", "GRABK 0.2\n", false, "grab stiffness",
+             "grab: GRABK 0.2, GRABD 0.05 held on any outer mass: unstable: GRABK 0.2 is too stiff "
+             "for the ball: a grab held breaks the stiffness bound (ratio 2.759)\n"},
+        Case{"overshoot", "GRABD 2\n", false, "grab damping",
+             "grab: GRABK 0.05, GRABD 2 held on any outer mass: unstable: GRABD 2 overshoots: a "
+             "grab held breaks the damping bound (ratio 1.988)\n"}}) {
+    const std::string config = writeConfig(std::string(c.name) + ".cfg", c.text);
+    const Outcome plain = run("'" + config + "'");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find(c.line), std::string::npos) << c.name << ":\n" << plain.out;
+    EXPECT_NE(plain.out.find("verdict: stable (stiffness ratio 0.846"), std::string::npos)
+        << c.name;
+    const nlohmann::json j = nlohmann::json::parse(run("--json '" + config + "'").out);
+    EXPECT_EQ(j["grab"]["stable"].get<bool>(), c.holds) << c.name;
+    EXPECT_EQ(j["grab"]["broken"].is_null(), c.broken == nullptr) << c.name;
+    if (c.broken != nullptr) {
+      EXPECT_EQ(j["grab"]["broken"], c.broken);
+    }
+    EXPECT_TRUE(j["stability"]["stable"].get<bool>()) << c.name;
+    EXPECT_EQ(run("--strict '" + config + "'").status, c.holds ? 0 : 3) << c.name;
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -86,6 +87,81 @@ TEST(Recording, AGoodTextParses) {
   EXPECT_TRUE(recording.items[0].event.pressed(Key::Keypad8));
   EXPECT_EQ(recording.startHash, 0x0123456789abcdefull);
   EXPECT_EQ(recording.start.camera[14], 75.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A session with grabs, written by the writers and read back: the spring
+// and every target keep their bits, and a version 4 start (no grabspring
+// line) reads with the default spring.
+TEST(Recording, GrabsRoundTripExactlyAndVersionFourReadsTheDefaultSpring) {
+  RecordingStart start;
+  start.grabSpring = {0.1f + 0.2f, 1.0f / 3.0f};
+  std::string text;
+  appendRecordingStart(text, start, 0x1234u);
+  RecordingItem item;
+  item.tick = 1;
+  item.kind = RecordingItem::Kind::Grab;
+  item.slot = 4;
+  item.mass = 37;
+  item.target = Vector3(0.1f, -1e-30f, 123456.79f);
+  appendRecordingItem(text, item);
+  item.kind = RecordingItem::Kind::Pull;
+  item.target = Vector3(1.0f / 7.0f, 2.0f, 3.0f);
+  appendRecordingItem(text, item);
+  item.kind = RecordingItem::Kind::GrabSpring;
+  item.grabSpring = {0.7f, 0.0f};
+  appendRecordingItem(text, item);
+  item.kind = RecordingItem::Kind::LetGo;
+  appendRecordingItem(text, item);
+  item.kind = RecordingItem::Kind::Tick;
+  item.hash = 5;
+  appendRecordingItem(text, item);
+  appendRecordingEnd(text, 1, 2, false);
+  ASSERT_EQ(text.rfind("quivel-studio recording 5\n", 0), 0u);
+
+  Recording r;
+  std::string error;
+  ASSERT_TRUE(parseText(text, r, error)) << error << "\n" << text;
+  EXPECT_EQ(r.start.grabSpring.stiffness, 0.1f + 0.2f);
+  EXPECT_EQ(r.start.grabSpring.damping, 1.0f / 3.0f);
+  ASSERT_EQ(r.items.size(), 5u);
+  EXPECT_EQ(r.items[0].kind, RecordingItem::Kind::Grab);
+  EXPECT_EQ(r.items[0].slot, 4);
+  EXPECT_EQ(r.items[0].mass, 37);
+  EXPECT_EQ(r.items[0].target.y, -1e-30f);
+  EXPECT_EQ(r.items[0].target.z, 123456.79f);
+  EXPECT_EQ(r.items[1].kind, RecordingItem::Kind::Pull);
+  EXPECT_EQ(r.items[1].target.x, 1.0f / 7.0f);
+  EXPECT_EQ(r.items[2].grabSpring.stiffness, 0.7f);
+  EXPECT_EQ(r.items[3].kind, RecordingItem::Kind::LetGo);
+
+  std::string four = text;
+  four.replace(four.find(" 5\n"), 3, " 4\n");
+  four.erase(four.find("grabspring 0.3"),
+             four.find('\n', four.find("grabspring 0.3")) - four.find("grabspring 0.3") + 1);
+  ASSERT_TRUE(parseText(four, r, error)) << error;
+  EXPECT_TRUE(sameGrabSpring(r.start.grabSpring, GrabSpring()));
+}
+
+// A grab line out of its bounds is refused by its line: no sixth slot, no
+// negative mass, no target that is not a point, no inexact float.
+TEST(Recording, MalformedGrabLinesAreRefusedByTheirLine) {
+  RecordingStart start;
+  std::string head;
+  appendRecordingStart(head, start, 0);
+  const long line = std::count(head.begin(), head.end(), '\n') + 1;
+  for (const char* bad : {"grab 1 5 0 0x1p+0 0x1p+0 0x1p+0", "grab 1 0 -1 0x1p+0 0x1p+0 0x1p+0",
+                          "pull 1 0 inf 0x1p+0 0x1p+0", "pull 1 0 0.5 0x1p+0 0x1p+0", "letgo 1",
+                          "grabspring 1 0x1p+0", "grab 2 0 0 0x1p+0 0x1p+0 0x1p+0"}) {
+    Recording r;
+    std::string error;
+    EXPECT_FALSE(parseText(head + bad + "\ntick 1 0 0 5\nend 1 2\n", r, error)) << bad;
+    EXPECT_EQ(error.rfind("line " + std::to_string(line) + ": a malformed", 0), 0u)
+        << bad << ": " << error;
+  }
 }
 
 }  // namespace

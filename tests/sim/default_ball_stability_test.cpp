@@ -166,3 +166,67 @@ INSTANTIATE_TEST_SUITE_P(Axes, DefaultBallStability,
                          });
 
 }  // namespace
+
+namespace {
+
+// A grab held on any outer mass with the default spring, its target pulled
+// a fifth of the ball's radius outwards... or ten units along the view, as a
+// drag of a hundred pixels does: the ball follows without tearing a spring
+// or blowing up, and once let go it comes back to rest.
+TEST(DefaultBallGrab, HeldOnAnyOuterMassThenLetGoComesBackToRest) {
+  constexpr int kHeldTicks = 150;
+  constexpr int kFreeTicks = 1500;
+  const SphereConfig config;
+  double worstHeld = 0.0;
+  for (int mass = 0; mass < config.nz * config.nxy; ++mass) {
+    auto s = makeSphere(config).ball;
+    ASSERT_NE(s, nullptr);
+    SphereGrabs grabs;  // the default GrabSpring
+    const Vector3 outward = Vector3::subtract(s->masses[mass].position, s->centre);  // radius 10
+    const Vector3 pull = mass % 2 == 0 ? Vector3::scale(outward, 0.2f) : Vector3(10.0f, 0, 0);
+    grabs.slots[0] = {mass, Vector3::add(s->masses[mass].position, pull)};
+    for (int t = 0; t < kHeldTicks; ++t) {
+      s->step(&grabs);
+      for (int i = 0; i < s->springCount; ++i) {
+        ASSERT_FALSE(s->springs[i].overStretched) << "mass " << mass << ", tick " << t;
+      }
+    }
+    ASSERT_TRUE(allFinite(*s)) << "mass " << mass;
+    for (int i = 0; i < s->springCount; ++i) {
+      worstHeld = std::fmax(worstHeld, std::fabs(strainOf(s->springs[i])));
+    }
+    const double heldEnergy = kineticEnergy(*s);
+    EXPECT_GT(heldEnergy, 1e-4) << "mass " << mass << ": the grab moves the ball";
+    grabs.releaseAll();
+    for (int t = 0; t < kFreeTicks; ++t) {
+      s->step(&grabs);
+    }
+    EXPECT_LT(kineticEnergy(*s), kRestEnergy) << "mass " << mass;
+  }
+  std::printf("grab held on each outer mass: largest strain while held %.4f\n", worstHeld);
+  EXPECT_LT(worstHeld, 1.0) << "no spring stretched to twice its rest length";
+}
+
+}  // namespace
+
+namespace {
+
+// What quivel-lab's grab bound guards against: a GRABK of 0.2 (the lab names
+// it too stiff) held on the default ball makes it blow up within 200 ticks.
+TEST(DefaultBallGrab, AGrabkTheLabCallsTooStiffBlowsTheBallUp) {
+  auto s = makeSphere(SphereConfig()).ball;
+  ASSERT_NE(s, nullptr);
+  SphereGrabs grabs;
+  grabs.spring = {0.2f, kDefaultGrabD};
+  grabs.slots[0] = {0, Vector3::add(s->masses[0].position, Vector3(3.0f, 0.0f, 0.0f))};
+  int blownAt = -1;
+  for (int t = 1; t <= 200 && blownAt < 0; ++t) {
+    s->step(&grabs);
+    if (!allFinite(*s) || kineticEnergy(*s) > 1e6) {
+      blownAt = t;
+    }
+  }
+  EXPECT_GT(blownAt, 0) << "the ball held";
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pick_ray.h"
 #include "core/scene_state.h"
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
@@ -157,7 +158,7 @@ TEST_F(LabInputTest, RefusesAMalformedStateBlockByItsLine) {
   std::ofstream("short.rec") << text;
   EXPECT_EQ(lab("--input short.rec"), 1);
   const std::string err = readFile("err.txt");
-  EXPECT_NE(err.find("short.rec is no recording the lab can use: line 16: a malformed or "
+  EXPECT_NE(err.find("short.rec is no recording the lab can use: line 17: a malformed or "
                      "misplaced mass line (expected mass 5"),
             std::string::npos)
       << err;
@@ -211,6 +212,67 @@ TEST_F(LabInputTest, BadCommandLinesAndFiles) {
       readFile("err.txt").find("zeros.rec is no recording the lab can use: line 1: a NUL byte"),
       std::string::npos)
       << readFile("err.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// A grab made by hand, recorded through the studio's session, is run again
+// by the lab tick for tick: the ticks it pulls in are pushed, and the feel
+// starts at the tick after it lets go.
+TEST(LabInputGrabTest, RunsARecordedGrabAndMeasuresFromItsRelease) {
+  quivel_test::ScratchDir dir{"/tmp/quivel-lab-grab-XXXXXX"};
+  std::FILE* log = std::fopen("/dev/null", "w");
+  std::vector<double> kinetic;
+  {
+    SceneState scene;
+    scene.createCamera();
+    scene.replaceSphere(makeSphere(SphereConfig()).ball);
+    ConfigReading reading;
+    reading.usable = true;
+    StudioSession session(scene, reading, log);
+    session.toggleRecording(5u, false);
+    const PictureShape shape;
+    for (int t = 1; t <= 200; ++t) {
+      if (t == 5) {
+        ASSERT_TRUE(
+            session.grab(0, *scene.camera, rayThroughPicture(*scene.camera, shape, 400, 330)));
+      } else if (t > 5 && t < 40) {
+        session.drag(0, rayThroughPicture(*scene.camera, shape, 400 + 3 * (t - 5), 330));
+      } else if (t == 40) {
+        ASSERT_TRUE(session.letGo(0));
+      }
+      session.tick(0, 0);
+      kinetic.push_back(measureFigures(*scene.sphere()).kinetic);
+    }
+    session.toggleRecording(0u);
+  }
+  std::fclose(log);
+  const int raw = std::system(
+      (kLab + " --input quivel-studio-0000.rec --csv series.csv >out.txt 2>err.txt").c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << readFile("err.txt");
+  std::istringstream csv(readFile("series.csv"));
+  std::string line;
+  std::getline(csv, line);
+  int rows = 0, lastPushed = 0;
+  while (std::getline(csv, line)) {
+    std::istringstream row(line);
+    std::string tick, pushed, value;
+    std::getline(row, tick, ',');
+    std::getline(row, pushed, ',');
+    std::getline(row, value, ',');
+    ASSERT_LT(rows, int(kinetic.size()));
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.9g", kinetic[std::size_t(rows)]);
+    ASSERT_EQ(value, expected) << "tick " << tick;
+    EXPECT_EQ(pushed == "1", std::stoi(tick) >= 5 && std::stoi(tick) < 40) << "tick " << tick;
+    lastPushed = pushed == "1" ? std::stoi(tick) : lastPushed;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 200);
+  EXPECT_EQ(lastPushed, 39) << "the last tick the grab pulled in";
+  EXPECT_GT(kinetic[30], 1e-3) << "the grab moved the ball";
 }
 
 }  // namespace

@@ -554,6 +554,33 @@ TEST_F(PanelTest, DraggingASliderOffersOneChange) {
   gui->input().setCursorFree(false);
 }
 
+// With the mouse free, a left press where no window of the panel lies goes
+// on to the studio (a grab on the ball), and so does its release, even over
+// the panel; one on a slider stays the panel's, and so does its release
+// beside it. The right button stays the panel's anywhere.
+TEST_F(PanelTest, ALeftPressBesideThePanelGoesToTheStudioWithItsRelease) {
+  gui->input().setCursorFree(true);
+  settle();
+  int x = 0, y = 0;
+  rowCentre(0, x, y);
+  feed(motion(400, 330));
+  frame();
+  EXPECT_FALSE(feed(button(true, 400, 330)));
+  feed(motion(x, y));
+  frame();
+  EXPECT_FALSE(feed(button(false, x, y))) << "the release of a press that went past";
+  EXPECT_FALSE(frame().offered);
+  EXPECT_TRUE(feed(button(true, x, y)));
+  feed(motion(400, 330));
+  frame();
+  EXPECT_TRUE(feed(button(false, 400, 330)));
+  frame();
+  SDL_Event right = button(true, 400, 330);
+  right.button.button = SDL_BUTTON_RIGHT;
+  EXPECT_TRUE(feed(right));
+  gui->input().setCursorFree(false);
+}
+
 // The checkbox under Save says whether the alarm pauses the ball: it shows
 // the setting, and a click offers the other.
 TEST_F(PanelTest, TheAlarmsPauseIsACheckbox) {
@@ -599,6 +626,7 @@ TEST_F(PanelTest, TabLeavesTheKeysToQuivel) {
 TEST_F(PanelTest, TypedValueAfterCtrlClick) {
   gui->input().setCursorFree(true);
   frame();
+  frame();  // the panel's windows take their size at their second frame
   int x = 0, y = 0;
   rowCentre(1, x, y);                       // KD
   EXPECT_FALSE(feed(key(true, SDLK_KP8)));  // held for a push

@@ -491,18 +491,18 @@ const StateChange kStateChanges[] = {
        const std::size_t at = t.find("\nmass 17 ") + 1;
        return t.substr(0, at) + t.substr(t.find('\n', at) + 1);
      },
-     "line 28: a malformed or misplaced mass line (expected mass 17"},
+     "line 29: a malformed or misplaced mass line (expected mass 17"},
     {"CountsOfAnotherLattice",
      [](const std::string& t) {
        std::string changed = t;
        return changed.replace(changed.find("ball state 96 "), 14, "ball state 95 ");
      },
-     "line 9: the state holds 95 masses"},
+     "line 10: the state holds 95 masses"},
     {"NanInTheVelocity",
      [](const std::string& t) {
        return editLine(t, "velocity ", [](std::string& line) { line = "velocity nan 0 0"; });
      },
-     "line 6: a malformed velocity line"},
+     "line 7: a malformed velocity line"},
     {"AFloatTooFine",
      [](const std::string& t) {
        return editLine(t, "mass 3 ", [](std::string& line) {
@@ -510,7 +510,7 @@ const StateChange kStateChanges[] = {
          line.replace(p, line.find(' ', p + 1) - p, " 0x1.0000001p+0");
        });
      },
-     "line 14: a malformed or misplaced mass line"},
+     "line 15: a malformed or misplaced mass line"},
 };
 
 class ChangedStateTest : public RecordingTest, public ::testing::WithParamInterface<StateChange> {};

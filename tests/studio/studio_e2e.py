@@ -575,11 +575,14 @@ def case_tune_slider(q):
                     "the recording to start").group(1)
     push_until_moving(q)
     drag(q, KS_SLIDER, 40)
-    found = wait_log(q, r"KS ([0-9.]+) from the panel, the ball keeps its motion: "
-                     r"(un)?stable[^\n]*ratio[^\n]*\n", "the slider's change in the log")
+    # The retune takes effect at once; its verdict follows in a line of its own.
+    found = wait_log(q, r"KS ([0-9.]+) from the panel, the ball keeps its motion: checking\n",
+                     "the slider's change in the log")
     ks = float(found.group(1))
     check(ks > 0.15, f"a drag to the right made KS {ks}")
-    check(len(re.findall(r"from the panel", q.log())) == 1, "one drag gave more than one line")
+    wait_log(q, r"KS " + re.escape(found.group(1)) + r" from the panel: (un)?stable[^\n]*ratio",
+             "the retune's verdict")
+    check(len(re.findall(r"from the panel, ", q.log())) == 1, "one drag gave more than one line")
     wait_for("ticks after the change",
              lambda: sum(1 for line in open(os.path.join(q.dir, name))
                          if line.startswith("tick")) > 150)
@@ -885,7 +888,71 @@ def case_alarm(q):
              lambda: tone_pixels(q.panel_screenshot(), GOOD) > 100)
 
 
+# Window pixels of a point on the ball, right of the panel and below the
+# controls: the default camera sees the ball's centre a little below the
+# window's middle.
+ON_BALL = (400, 330)
+
+
+def case_grab(q):
+    """M frees the mouse; a press on the ball takes hold of a mass, a drag of
+    100 pixels pulls it (the picture changes, the grab's line drawn), the
+    release lets go; both are logged, and the recording made meanwhile
+    replays bit for bit with its grab lines."""
+    q.wait_ready()
+    xdotool("key", "m")
+    wait_log(q, r"mouse free for the panel\n", "the mouse to be freed")
+    xdotool("key", "F9")
+    name = wait_log(q, r"recording started: (quivel-studio-\d{4}\.rec), ",
+                    "the recording to start").group(1)
+    before = scene_settled(q)
+    x, y, _, _ = window_geometry(q.caption)
+    xdotool("mousemove", str(x + ON_BALL[0]), str(y + ON_BALL[1]))
+    time.sleep(0.3)
+    xdotool("mousedown", "1")
+    grabbed = wait_log(q, r"grabbed mass (\d+) at tick (\d+)\n", "the grab's line")
+    for step in range(1, 11):
+        xdotool("mousemove", str(x + ON_BALL[0] + 10 * step), str(y + ON_BALL[1]))
+        time.sleep(0.1)
+    time.sleep(1.0)
+    held = q.screenshot()
+    changed = scene_difference(before, held)
+    check(changed > 1000, f"a grab pulled 100 pixels changed {changed} pixels")
+    xdotool("mouseup", "1")
+    released = wait_log(q, r"let go of mass (\d+) at tick (\d+)\n", "the release's line")
+    check(released.group(1) == grabbed.group(1),
+          f"grabbed mass {grabbed.group(1)}, let go of mass {released.group(1)}")
+    check(int(released.group(2)) > int(grabbed.group(2)), "the grab held for no tick")
+    time.sleep(1.0)
+    xdotool("key", "F9")
+    wait_log(q, r"recording stopped: " + re.escape(name), "the recording to stop")
+    path = os.path.join(q.dir, name)
+    lines = open(path).read().split("\n")
+    grabs = [line for line in lines if line.startswith("grab ")]
+    pulls = [line for line in lines if line.startswith("pull ")]
+    check(len(grabs) == 1 and grabs[0].split()[3] == grabbed.group(1),
+          f"grab lines {grabs}")
+    check(len(pulls) > 5 and len({p.split(None, 3)[3] for p in pulls}) > 1,
+          f"{len(pulls)} pull lines, targets that never moved")
+    check(sum(1 for line in lines if line.startswith("letgo ")) == 1, "no letgo line")
+    run = subprocess.run([q.binary, "--replay", path], capture_output=True, text=True,
+                         cwd=q.dir, timeout=120)
+    check(run.returncode == 0, f"the replay did not hold ({run.returncode}): {run.stdout}")
+    # The same recording with one pull line's target moved differs from that tick on.
+    edited = path[:-4] + "-edited.rec"
+    at = lines.index(pulls[len(pulls) // 2])
+    words = lines[at].split()
+    words[3] = "0x1.4p+4" if words[3] != "0x1.4p+4" else "0x1.8p+4"
+    lines[at] = " ".join(words)
+    open(edited, "w").write("\n".join(lines))
+    run = subprocess.run([q.binary, "--replay", edited], capture_output=True, text=True,
+                         cwd=q.dir, timeout=120)
+    check(run.returncode == 4 and f"tick {words[1]}" in run.stdout,
+          f"an edited pull line at tick {words[1]}: status {run.returncode}, {run.stdout!r}")
+
+
 CASES = {
+    "grab": case_grab,
     "command_line": case_command_line,
     "panel_toggles": case_panel_toggles,
     "pause_freezes": case_pause_freezes,

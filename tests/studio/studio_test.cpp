@@ -23,6 +23,7 @@
 #include "core/scene_state.h"
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
+#include "studio/panel_tuning.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/scratch_dir.h"
 
@@ -135,6 +136,59 @@ TEST_F(StudioTest, AnEditIsReloadedOnceTheFileStandsStill) {
   EXPECT_EQ(studio->time().tick(), 2);  // the new ball has run the two ticks since
   const std::string log = logged();
   EXPECT_EQ(log.find("reloaded, "), log.rfind("reloaded, ")) << "one edit, one reload";
+}
+
+// A retune from the panel takes effect at the next tick, before its verdict,
+// which the panel is "checking" meanwhile. Two retunes in a row: the
+// verdict that stays is the later one's, and the earlier's never shows.
+TEST_F(StudioTest, ARetuneTakesEffectAtTheNextTickAndItsVerdictFollows) {
+  start();
+  tickAndDraw();
+  waitForReloads();  // the start-up's check
+  tickAndDraw();
+  const SphereConfig before = studio->time().config();
+  const float springKs = scene.sphere()->springs[0].ks;
+  studio->offerPanelChange(changeValue(before, TuningField::Ks, 0.3f));
+  studio->offerPanelChange(changeValue(before, TuningField::Ks, 0.2f));
+  PanelState state = tickAndDraw();
+  EXPECT_EQ(studio->time().config().ks, 0.2f);
+  EXPECT_EQ(state.config.ks, 0.2f) << "the slider stays where it was let go";
+  EXPECT_NE(scene.sphere()->springs[0].ks, springKs) << "the ball took it at this tick";
+  EXPECT_EQ(state.verdict, "");
+  EXPECT_TRUE(state.checking);
+  // The check of 0.3, no longer in force, is dropped when it comes; the
+  // check of 0.2, waiting behind it, starts then.
+  for (int i = 0; i < 2000 && studio->reloading(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state = tickAndDraw();
+  }
+  state = tickAndDraw();
+  SphereConfig expected = before;
+  expected.ks = 0.2f;
+  EXPECT_EQ(state.verdict, analyseStudioConfig(expected, "the panel's values").verdict);
+  EXPECT_FALSE(state.checking);
+  const std::string log = logged();
+  EXPECT_NE(log.find("KS 0.2 from the panel, the ball keeps its motion: checking\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("KS 0.2 from the panel: " + state.verdict + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("KS 0.3 from the panel: "), std::string::npos) << log;
+}
+
+// A small ball's check is ready before the tick that brings its retune in:
+// that tick takes both.
+TEST_F(StudioTest, ARetunesVerdictReadyBeforeItsTickIsTakenWithIt) {
+  start();
+  tickAndDraw();
+  waitForReloads();
+  tickAndDraw();
+  SphereConfig retuned = studio->time().config();
+  studio->offerPanelChange(changeValue(retuned, TuningField::Kd, 0.2f));
+  waitForReloads();  // ready, not yet taken
+  const PanelState state = tickAndDraw();
+  retuned.kd = 0.2f;
+  EXPECT_EQ(state.config.kd, 0.2f);
+  EXPECT_EQ(state.verdict, analyseStudioConfig(retuned, "the panel's values").verdict);
 }
 
 // F5 reads the file again: one reading, whose ball the new lattice takes at

@@ -323,12 +323,14 @@ async function newcomerChecks() {
     return said[0];
   });
 
-  await check('the page with the studio and uPlot loads under 200 KB gzipped', async () => {
+  // 200 KB before the grab: taking hold of the ball (the picking, the grab's
+  // recording, its drawing) and the setting's link cost the page 8.7 KB.
+  await check('the page with the studio and uPlot loads under 210 KB gzipped', async () => {
     const table = fs.readFileSync(path.join(root, 'build-web', 'sizes.md'), 'utf8');
     const row = /^\| the page, with the studio: total \| ([\d ]+) \| ([\d ]+) \|$/m.exec(table);
     expect(row, 'no total in sizes.md:\n' + table);
     const gzipped = Number(row[2].replace(/ /g, ''));
-    expect(gzipped < 200000, `${gzipped} bytes gzipped`);
+    expect(gzipped < 210000, `${gzipped} bytes gzipped`);
     return `${row[2]} bytes gzipped, ${row[1]} bytes`;
   });
 
@@ -540,10 +542,29 @@ async function runChecks(browser) {
     return seen.join(', ');
   });
 
-  await check('Tab, then keypad 5 flies the camera towards the ball, keypad 0 away', async () => {
+  await check('Tab and Shift+Tab leave the picture, and hand quivel nothing', async () => {
+    const focused = () => q.page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.tagName));
+    const said = [];
+    for (const shift of [false, true]) {
+      await q.page.focus('#canvas');
+      if (shift) await q.page.keyboard.down('Shift');
+      await q.page.keyboard.press('Tab');
+      if (shift) await q.page.keyboard.up('Shift');
+      await sleep(300);
+      const now = await focused();
+      expect(now !== 'canvas', `${shift ? 'Shift+' : ''}Tab left the focus on the picture`);
+      said.push(`${shift ? 'Shift+' : ''}Tab -> ${now}`);
+    }
+    const steered = await q.page.evaluate(() => quivelPage.module._quivel_web_steered(quivelPage.module.quivelShell || 0));
+    expect(steered === 0, 'Tab handed the keys to the camera');
+    await q.page.focus('#canvas');
+    return said.join(', ');
+  });
+
+  await check('the button "Steer the camera", then keypad 5 flies the camera towards the ball, keypad 0 away', async () => {
     const before = await q.screenshot();
     const area = pic.ballPixels(before).size;
-    await q.tap('tab');  // control passes to the camera on the release
+    await q.page.click('#steer');  // control passes to the camera, as on quivel's Tab
     const near = await q.pulseUntil('kp5', 'the ball to grow', s => pic.ballPixels(s).size > 1.2 * area, 150);
     expect(differing(before, near) > 1000, 'flying changed too little of the picture');
     const nearArea = pic.ballPixels(near).size;
@@ -553,15 +574,20 @@ async function runChecks(browser) {
     return `ball pixels ${area} -> ${nearArea} -> ${pic.ballPixels(far).size}`;
   });
 
-  await check('a drag on the picture turns the camera, and takes no pointer lock', async () => {
+  await check('a drag beside the ball turns the camera, and takes no pointer lock', async () => {
     const canvas = await q.canvasBox();
-    const start = pic.centroid(pic.ballPixels(await q.screenshot()), WIDTH).x;
-    await q.page.mouse.move(canvas.x + 300, canvas.y + 300);
+    const shot = await q.screenshot();
+    const ball = pic.ballPixels(shot);
+    const start = pic.centroid(ball, WIDTH).x;
+    // Beside the ball: 60 pixels left of its leftmost lit pixel, at its middle's height.
+    const box = pic.boundingBox(ball, WIDTH, 0);
+    let x = Math.max(5, box.x0 - 60);
+    const y = Math.round(pic.centroid(ball, WIDTH).y);
+    await q.page.mouse.move(canvas.x + x, canvas.y + y);
     await q.page.mouse.down();
-    let x = 300;
     const after = await waitFor('the ball to slide left', async () => {
       x += 16;
-      await q.page.mouse.move(canvas.x + x, canvas.y + 300);
+      await q.page.mouse.move(canvas.x + x, canvas.y + y);
       await sleep(120);
       const shot = await q.screenshot();
       const ball = pic.ballPixels(shot);
@@ -593,10 +619,10 @@ async function runChecks(browser) {
     return figures;
   });
 
-  await check('a click takes the pointer, and the mouse turns the camera', async () => {
+  await check('a click beside the ball takes the pointer, and the mouse turns the camera', async () => {
     const canvas = await (await q.page.$('canvas')).boundingBox();
-    await q.page.mouse.move(canvas.x + 400, canvas.y + 300);
-    await q.page.mouse.click(canvas.x + 400, canvas.y + 300);
+    await q.page.mouse.move(canvas.x + 60, canvas.y + 300);
+    await q.page.mouse.click(canvas.x + 60, canvas.y + 300);
     await waitFor('the pointer lock', () => q.page.evaluate(() => document.pointerLockElement === document.getElementById('canvas')));
     // Leaving full screen just before resized the canvas, which is blank
     // until the next tick draws it: a start taken from a blank picture has
@@ -904,6 +930,19 @@ async function studioChecks(browser) {
   };
   const figures = () => s.page.evaluate(() => [...document.getElementById('figures').children].map(line => line.textContent).join('\n'));
   const figureTick = async () => Number(/at tick (\d+)/.exec(await figures())[1]);
+  // The status line and the figures, read in one go, say the same thing
+  // at every look, `frames` looks about two frames apart.
+  const agree = async (what, frames) => {
+    for (let i = 0; i < frames; i++) {
+      const both = await s.page.evaluate(() => ({status: document.getElementById('status').textContent,
+        first: document.getElementById('figures').firstChild.textContent.split('\n')[0]}));
+      const state = /^(PAUSED|running|slow motion) at tick (\d+)$/.exec(both.first);
+      const said = /^(Paused|Running|Slow motion) at tick (\d+)/.exec(both.status);
+      expect(state && said && state[1].toLowerCase() === said[1].toLowerCase() && state[2] === said[2],
+             `${what}: the status says "${both.status}", the figures "${both.first}"`);
+      await sleep(37);
+    }
+  };
   const logSays = (pattern, what) => waitFor(what || String(pattern), async () => pattern.exec((await s.state()).log));
   const logCount = async pattern => ((await s.state()).log.match(new RegExp(pattern.source, 'g')) || []).length;
   // A value typed into a slider's number field and entered, as a user would.
@@ -930,6 +969,11 @@ async function studioChecks(browser) {
       expect(/^stable \(stiffness ratio/.test(shown.verdict) && shown.tone === 'good', `verdict "${shown.verdict}" (${shown.tone})`);
       expect(/NZ 10 x NXY 10/.test(text) && /200 masses, 760 springs/.test(text), 'figures: ' + text);
       expect(shown.charts === 2, `${shown.charts} chart canvases`);
+      // The text box holds the configuration in force from the start: the
+      // shipped quivel.cfg as it is, its values being the ones in force.
+      const box = await s.page.evaluate(() => document.getElementById('config-text').value);
+      const shipped = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8');
+      expect(box === shipped, `the text box holds:\n${box}`);
       return `${shown.lines} lines; ${shown.verdict}`;
     });
 
@@ -949,6 +993,7 @@ async function studioChecks(browser) {
       expect(differing(moving, later) === 0, `${differing(moving, later)} pixels changed while paused`);
       expect(framesLater > frames + 10, `${framesLater - frames} frames in 1.2 s while paused`);
       expect(await figureTick() === tick && /PAUSED at tick/.test(await figures()), 'figures: ' + await figures());
+      await agree('paused', 15);
       return `paused at tick ${tick}; ${framesLater - frames} frames drawn, none changed`;
     });
 
@@ -973,6 +1018,7 @@ async function studioChecks(browser) {
       expect(changed === 0, `${changed} pixels differ from the start picture`);
       await s.page.click('#pause');
       await logSays(/resumed at tick 0\n/);
+      await agree('running', 15);
       return `the pushed ball differed by ${differing(start, moving)} pixels, the reset one by ${changed}`;
     });
 
@@ -1012,6 +1058,11 @@ async function studioChecks(browser) {
         return /^unstable/.test(v.textContent) && v.className === 'bad' ? v.textContent : null;
       }));
       expect(verdict === said[1], `the page says "${verdict}", the log "${said[1]}"`);
+      // A screen reader hears the value, not the slider's position.
+      const spoken = await waitFor('the slider\'s value text', () => s.page.evaluate(() => {
+        const words = document.getElementById('ks').getAttribute('aria-valuetext');
+        return words === 'KS 0.19' ? words : null;
+      }));
       const kinetic = async () => Number(/kinetic (\S+)/.exec(await figures())[1]);
       await push('#push-up', 500);
       await sleep(1000);
@@ -1240,6 +1291,238 @@ async function studioChecks(browser) {
       expect(/all \d+ hashes matched/.test(answers[0]) && /differs at tick/.test(answers[1]) && /all \d+ hashes matched/.test(answers[2]),
              answers.join('; '));
       return `${moving} masses moving at native.rec's start; ` + answers.join('; ');
+    });
+    // The grabs, on the shipped ball at rest: where it lies on the canvas.
+    const shipped = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8');
+    const reloadsBefore = await logCount(/reloaded, /);
+    await s.page.$eval('#config-text', (box, value) => { box.value = value; }, shipped);
+    await s.page.click('#apply-config');
+    await waitFor('the shipped quivel.cfg in force', async () => await logCount(/reloaded, /) > reloadsBefore);
+    const resetsBefore = await logCount(/reset: a fresh ball/);
+    await s.page.click('#reset');
+    await waitFor('the reset', async () => await logCount(/reset: a fresh ball/) > resetsBefore);
+    if (await s.page.evaluate(() => quivelPage.module._quivel_studio_paused(quivelPage.module.studioHandle))) await s.page.click('#pause');
+    // Nearly at rest: a ball let go comes back to rest slowly, and a few
+    // of its edge pixels flip for a while after it looks still.
+    const ballAt = async () => {
+      let previous = await s.screenshot();
+      const shot = await waitFor('the ball at rest', async () => {
+        await sleep(300);
+        const current = await s.screenshot();
+        const still = differing(previous, current) < 50;
+        previous = current;
+        return still ? current : null;
+      });
+      const canvas = await s.canvasBox();
+      const middle = pic.centroid(pic.ballPixels(shot), shot.width);
+      return {shot, x: canvas.x + middle.x * canvas.w / shot.width, y: canvas.y + middle.y * canvas.h / shot.height};
+    };
+    const GRAB_LINE = [255, 217, 51];  // the grab's line and mark, drawn over the frame
+    const grabLines = async since => {
+      const log = (await s.state()).log.slice(since);
+      return {taken: [...log.matchAll(/grabbed mass (\d+) at tick (\d+)\n/g)].map(m => Number(m[1])),
+              released: [...log.matchAll(/let go of mass (\d+) at tick (\d+)\n/g)].map(m => Number(m[1]))};
+    };
+
+    await check('a mouse drag that starts on the ball takes hold of it and pulls it: the picture changes, the grab\'s line shows, the log names the grab and the release', async () => {
+      const at = await ballAt();
+      const since = (await s.state()).log.length;
+      await s.page.mouse.move(at.x, at.y);
+      await s.page.mouse.down();
+      await waitFor('the grab\'s line', async () => (await grabLines(since)).taken.length === 1);
+      for (let step = 1; step <= 10; step++) {
+        await s.page.mouse.move(at.x + 10 * step, at.y);
+        await sleep(60);
+      }
+      await sleep(1000);
+      const held = await s.screenshot(path.join(shotsDir, 'web-grab.png'));  // for docs/images (--picture)
+      const changed = differing(at.shot, held);
+      const line = pic.countColour(held, GRAB_LINE, 30);
+      await s.page.mouse.up();
+      await waitFor('the release\'s line', async () => (await grabLines(since)).released.length === 1);
+      const {taken, released} = await grabLines(since);
+      const locked = await s.page.evaluate(() => document.pointerLockElement !== null);
+      expect(changed > 1000, `a grab pulled 100 pixels changed ${changed} pixels`);
+      expect(line > 20, `${line} pixels of the grab's line`);
+      expect(taken[0] === released[0], `grabbed mass ${taken[0]}, let go of mass ${released[0]}`);
+      expect(!locked, 'the grab took the pointer lock');
+      await sleep(500);
+      const after = await s.screenshot();
+      expect(pic.countColour(after, GRAB_LINE, 30) < line / 4, 'the grab\'s line stays after the release');
+      return `mass ${taken[0]}; ${changed} pixels changed, ${line} of the line`;
+    });
+
+    await check('a finger dragged on the ball grabs and pulls it the same way', async () => {
+      const at = await ballAt();
+      const since = (await s.state()).log.length;
+      const touch = (type, dx) => s.cdp.send('Input.dispatchTouchEvent', {type,
+        touchPoints: type === 'touchEnd' ? [] : [{x: at.x + dx, y: at.y - dx / 2, id: 1}]});
+      await touch('touchStart', 0);
+      await waitFor('the grab\'s line', async () => (await grabLines(since)).taken.length === 1);
+      for (let step = 1; step <= 10; step++) {
+        await touch('touchMove', 10 * step);
+        await sleep(60);
+      }
+      await sleep(1000);
+      const held = await s.screenshot();
+      const changed = differing(at.shot, held);
+      await touch('touchEnd', 0);
+      await waitFor('the release\'s line', async () => (await grabLines(since)).released.length === 1);
+      const {taken, released} = await grabLines(since);
+      expect(changed > 1000, `a finger's grab changed ${changed} pixels`);
+      expect(taken[0] === released[0], `grabbed mass ${taken[0]}, let go of mass ${released[0]}`);
+      return `mass ${taken[0]}; ${changed} pixels changed`;
+    });
+
+    await check('five fingers on the ball at once grab five masses and pull them; a sixth takes none; lifting lets go of all', async () => {
+      const at = await ballAt();
+      const since = (await s.state()).log.length;
+      const spots = [[0, 0], [-90, -70], [90, -70], [-90, 70], [90, 70], [0, 110]];
+      const points = (n, dy) => spots.slice(0, n).map(([x, y], i) => ({x: at.x + x, y: at.y + y + dy, id: i + 1}));
+      await s.cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: points(5, 0)});
+      await waitFor('five grabs', async () => (await grabLines(since)).taken.length === 5);
+      await s.cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: points(6, 0)});
+      await sleep(400);
+      for (let step = 1; step <= 8; step++) {
+        await s.cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: points(6, -10 * step)});
+        await sleep(60);
+      }
+      await sleep(800);
+      const held = await s.screenshot();
+      const {taken} = await grabLines(since);
+      await s.cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+      await waitFor('five releases', async () => (await grabLines(since)).released.length === 5);
+      await sleep(300);
+      const {released} = await grabLines(since);
+      const moved = at.y - pic.centroid(pic.ballPixels(held), held.width).y;
+      // Two fingers may take one mass (their pulls add up): five grabs, not five masses.
+      expect(taken.length === 5, 'grabbed masses ' + taken.join(' '));
+      expect([...released].sort().join() === [...taken].sort().join(), `grabbed ${taken.join(' ')}, let go of ${released.join(' ')}`);
+      expect(moved > 8, `five fingers pulled the ball ${moved.toFixed(1)} pixels up`);
+      return `masses ${taken.join(' ')}; the ball ${moved.toFixed(1)} pixels up`;
+    });
+
+    await check('recordings with a grab cross both ways: the page\'s replays natively, the native studio\'s in the page, every hash matched', async () => {
+      const at = await ballAt();
+      const count = await s.page.evaluate(() => quivelStudio.recordings.length);
+      await s.page.click('#record-fresh');
+      await logSays(/recording started: [^\n]*, from a fresh ball\n$/);
+      await sleep(300);
+      await s.page.mouse.move(at.x, at.y);
+      await s.page.mouse.down();
+      for (let step = 1; step <= 10; step++) {
+        await s.page.mouse.move(at.x + 8 * step, at.y + 4 * step);
+        await sleep(60);
+      }
+      await sleep(800);
+      await s.page.mouse.up();
+      await sleep(1200);
+      await s.page.click('#record');
+      const made = await waitFor('the recording', () => s.page.evaluate(n => quivelStudio.recordings[n], count));
+      const kinds = ['grab', 'pull', 'letgo'].map(kind => (made.text.match(new RegExp(`^${kind} `, 'gm')) || []).length);
+      expect(kinds[0] === 1 && kinds[1] > 10 && kinds[2] === 1, `grab, pull and letgo lines: ${kinds.join(', ')}`);
+      fs.writeFileSync(path.join(shotsDir, 'page-grab.rec'), made.text);
+      const answers = [];
+      for (const [name, natively] of [['page-grab.rec', replayNatively(shotsDir, 'page-grab.rec')],
+                                      ['native-grab.rec', fs.readFileSync(path.join(shotsDir, 'native-grab-replay.txt'), 'utf8').trim()]]) {
+        const n = await s.page.evaluate(() => quivelStudio.answers.length);
+        await (await s.page.$('#replay-file')).uploadFile(path.join(shotsDir, name));
+        const inPage = await waitFor('the page\'s answer', () => s.page.evaluate(i => quivelStudio.answers[i], n));
+        expect(/^replay of \S+: all \d+ hashes matched over \d+ ticks$/.test(inPage) && inPage === natively,
+               `${name}: natively "${natively}", in the page "${inPage}"`);
+        answers.push(inPage);
+      }
+      // An edited pull is found at its tick.
+      const pull = /^pull (\d+) (\d+) (\S+) /m.exec(made.text);
+      fs.writeFileSync(path.join(shotsDir, 'page-grab-edited.rec'), made.text.replace(pull[0], `pull ${pull[1]} ${pull[2]} 0x1p+4 `));
+      const edited = replayNatively(shotsDir, 'page-grab-edited.rec');
+      expect(new RegExp(`differs at tick ${pull[1]}$`).test(edited), `an edited pull at tick ${pull[1]}: "${edited}"`);
+      return answers.join('; ') + '; edited: ' + edited;
+    });
+
+    await check('"Copy link" puts the values in force into the address; the link opens them in another page, a bad value refused in one line', async () => {
+      await enter('ks-value', 0.17);
+      await logSays(/KS 0\.17 from the panel/);
+      await enter('kd-value', 0.2);
+      await logSays(/KD 0\.2 from the panel/);
+      await s.page.click('#copy-link');
+      const said = await logSays(/the values in force as a link: (#[^\n]*)\n/);
+      const href = await s.page.evaluate(() => location.href);
+      const keys = said[1].slice(1).split('&').map(pair => pair.split('=')[0]);
+      expect(href.endsWith(said[1]) && /&KS=0\.17&KD=0\.2&/.test(said[1]), `the address is ${href}; the log says ${said[1]}`);
+      expect(new Set(keys).size === keys.length && ['NZ', 'NXY', 'KS', 'KD', 'MLF', 'DRAG'].every(k => keys.includes(k)),
+             'keys: ' + keys.join(' '));
+      // CONFIG here is the shipped file; the other page's, with the link's
+      // values, must read the same, but for a refused value, which keeps
+      // the shipped file's.
+      const inForce = await s.page.evaluate(() => quivelPage.module.UTF8ToString(quivelPage.module._quivel_studio_config_in_force(quivelPage.module.studioHandle)));
+      const opened = [];
+      for (const [link, ks, refused] of [[href, '0.17', 0], [href.replace('KS=0.17', 'KS=abc'), '0.15', 1]]) {
+        const other = await QuivelPage.open(s.page.browser(), link);
+        try {
+          await waitFor('the other page\'s controls', () => other.page.evaluate(() => {
+            const field = document.getElementById('ks-value');
+            return field !== null && field.value !== '' && document.getElementById('config-text').value !== '';
+          }));
+          const got = await other.page.evaluate(() => ({
+            ks: document.getElementById('ks-value').value, kd: document.getElementById('kd-value').value,
+            box: document.getElementById('config-text').value, log: document.getElementById('log').textContent}));
+          const lines = got.log.split('\n').filter(line => /^link: /.test(line) && !/are in force$/.test(line));
+          expect(got.ks === ks && got.kd === '0.2', `${link}: KS ${got.ks}, KD ${got.kd}`);
+          expect(got.box === inForce.replace(/^KS .*$/m, 'KS ' + ks), 'the text box holds:\n' + got.box);
+          expect(lines.length === refused && (!refused || /KS=abc/.test(lines[0])), `${link}: the log says\n${got.log}`);
+          expect(other.errors.length === 0, 'page errors: ' + other.errors.join('; '));
+          opened.push(refused ? lines[0] : `KS ${got.ks} KD ${got.kd}`);
+        } finally {
+          await other.page.close();
+        }
+      }
+      await enter('ks-value', 0.15);
+      await logSays(/KS 0\.15 from the panel/);
+      await enter('kd-value', 0.18);
+      await logSays(/KD 0\.18 from the panel/);
+      return opened.join('; ');
+    });
+
+    await check('after a lost context the page comes back with the pasted quivel.cfg and the values in force; a recording stops with a line', async () => {
+      const pasted = '# kept through a lost context\n' + shipped.replace(/^MLF .*$/m, 'MLF 1.01');
+      const reloads = await logCount(/reloaded, /);
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, pasted);
+      await s.page.click('#apply-config');
+      await waitFor('the reload', async () => await logCount(/reloaded, /) > reloads);
+      await enter('ks-value', 0.12);
+      await logSays(/KS 0\.12 from the panel/);
+      const recordings = await s.page.evaluate(() => quivelStudio.recordings.length);
+      const started = await logCount(/recording started: /);
+      await s.page.click('#record');
+      await waitFor('the recording to start', async () => await logCount(/recording started: /) > started);
+      const run = await s.page.evaluate(() => {
+        window.loseStudioContext = quivelPage.module.canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+        loseStudioContext.loseContext();
+        return quivelPage.run;
+      });
+      await waitFor('the page to say so', async () => /context was lost/.test((await s.state()).status));
+      const lostLog = (await s.state()).log;
+      expect(/the picture's WebGL context was lost: the recording ends here\nrecording stopped: [^\n]+, \d+ ticks\n/.test(lostLog),
+             'the log ends:\n' + lostLog.slice(-300));
+      const ended = await waitFor('the recording handed over', () => s.page.evaluate(n => quivelStudio.recordings[n], recordings));
+      expect(/^end \d+ \d+/m.test(ended.text), 'the recording has no end line:\n' + ended.text.slice(-200));
+      await s.page.evaluate(() => loseStudioContext.restoreContext());
+      await waitFor('the next run\'s ticks', async () =>
+        (await s.page.evaluate(() => quivelPage.run)) === run + 1 && (await s.state()).ticks >= 5);
+      await sleep(500);
+      const after = await s.page.evaluate(() => ({
+        ks: document.getElementById('ks-value').value, mlf: document.getElementById('mlf-value').value,
+        box: document.getElementById('config-text').value, status: document.getElementById('status').textContent,
+        recording: quivelPage.module._quivel_studio_recording(quivelPage.module.studioHandle)}));
+      expect(after.ks === '0.12' && after.mlf === '1.01', `KS ${after.ks}, MLF ${after.mlf} after the restore`);
+      expect(after.box === pasted.replace(/^KS .*$/m, 'KS 0.12'), 'the text box holds:\n' + after.box);
+      expect(after.recording === 0, 'a recording runs in the new run');
+      // Back to the shipped file for the checks that follow.
+      await s.page.$eval('#config-text', (box, value) => { box.value = value; }, shipped);
+      await s.page.click('#apply-config');
+      await logSays(/reloaded, /);
+      return `KS ${after.ks}, MLF ${after.mlf}; ${after.status}`;
     });
     await check('the studio\'s page ran without a page error', async () => {
       expect(s.errors.length === 0, 'page errors: ' + s.errors.join('; '));

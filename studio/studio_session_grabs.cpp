@@ -1,0 +1,100 @@
+// StudioSession's grabs: taken, dragged and let go through the path that
+// records and logs them, and played back from a recording's lines. Runs
+// once per pointer event or grab line, so the page builds it for size.
+#include <cstdio>
+
+#include "core/scene_state.h"
+#include "studio/studio_session.h"
+
+bool StudioSession::grab(int pointer, const Camera& camera, const PickRay& ray) {
+  const int slot = scene_.grabs.take(pointer, *scene_.sphere(), camera, ray);
+  if (slot < 0) {
+    return false;
+  }
+  const SphereGrab& held = scene_.grabs.held.slots[slot];
+  recorder_.grab(slot, held.mass, held.target);
+  noteGrabs();
+  return true;
+}
+
+bool StudioSession::drag(int pointer, const PickRay& ray) {
+  return scene_.grabs.drag(pointer, ray) >= 0;  // recorded with the ticks it pulls in
+}
+
+bool StudioSession::letGo(int pointer) {
+  const int slot = scene_.grabs.letGo(pointer);
+  if (slot < 0) {
+    return false;
+  }
+  recorder_.letGo(slot);
+  noteGrabs();
+  return true;
+}
+
+bool StudioSession::letGoAll() {
+  bool any = false;
+  for (int slot = 0; slot < kMaxGrabs; ++slot) {
+    if (scene_.grabs.held.slots[slot].held()) {
+      scene_.grabs.release(slot);
+      recorder_.letGo(slot);
+      any = true;
+    }
+  }
+  noteGrabs();
+  return any;
+}
+
+void StudioSession::setGrabSpring(const GrabSpring& spring) {
+  if (sameGrabSpring(spring, scene_.grabs.held.spring)) {
+    return;
+  }
+  scene_.grabs.held.spring = spring;
+  recorder_.grabSpring(spring);
+}
+
+const GrabSpring& StudioSession::grabSpring() const {
+  return scene_.grabs.held.spring;
+}
+
+bool StudioSession::playGrab(const RecordingItem& item) {
+  using Kind = RecordingItem::Kind;
+  GrabSet& grabs = scene_.grabs;
+  switch (item.kind) {
+    case Kind::GrabSpring:
+      grabs.held.spring = item.grabSpring;
+      return true;
+    case Kind::Grab:
+      if (item.mass >= scene_.sphere()->nz * scene_.sphere()->nxy) {
+        return false;
+      }
+      grabs.hold(item.slot, item.mass, item.target);
+      noteGrabs();
+      return true;
+    case Kind::Pull:
+      grabs.retarget(item.slot, item.target);
+      return true;
+    case Kind::LetGo:
+      grabs.release(item.slot);
+      noteGrabs();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void StudioSession::noteGrabs() {
+  for (int slot = 0; slot < kMaxGrabs; ++slot) {
+    const SphereGrab& now = scene_.grabs.held.slots[slot];
+    SphereGrab& told = noted_[slot];
+    if (told.mass == now.mass) {
+      continue;
+    }
+    if (told.held()) {
+      std::fprintf(log_, "let go of mass %d at tick %ld\n", told.mass, time_.tick());
+    }
+    if (now.held()) {
+      std::fprintf(log_, "grabbed mass %d at tick %ld\n", now.mass, time_.tick());
+    }
+    told = now;
+  }
+}
