@@ -67,33 +67,32 @@ bool applyOption(const std::string& arg, const std::string& value, LabOptions& o
 
 }  // namespace
 
-bool parseLabOptions(int argc, const char* const* argv, LabOptions& options, std::string& error) {
+Outcome parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
   std::vector<CommandWord> words;
+  std::string error;
   if (!splitCommandLine(argc, argv, takesValue, words, error)) {
-    return false;
+    return Outcome::failed(error);
   }
   bool haveConfig = false;
   for (const CommandWord& word : words) {
     const std::string& arg = word.isOption() ? word.option : word.value;
     if (!applyOption(arg, word.value, options, haveConfig, error)) {
-      return false;
+      return Outcome::failed(error);
     }
   }
   // A recording brings its own configuration and its own push.
   if (!options.inputPath.empty() && haveConfig) {
-    error = "--input takes the configuration from the recording, not from \"" + options.configPath +
-            "\"";
-    return false;
+    return Outcome::failed("--input takes the configuration from the recording, not from \"" +
+                           options.configPath + "\"");
   }
-  if (!checkMapOptions(options, haveConfig, error)) {
-    return false;
+  if (Outcome checked = checkMapOptions(options, haveConfig); !checked) {
+    return checked;
   }
   if (long(options.pushTicks) + options.freeTicks > kMaxLabTicks) {
-    error = "--push-ticks and --ticks together may ask for at most " +
-            std::to_string(kMaxLabTicks) + " ticks";
-    return false;
+    return Outcome::failed("--push-ticks and --ticks together may ask for at most " +
+                           std::to_string(kMaxLabTicks) + " ticks");
   }
-  return true;
+  return {};
 }
 
 const char* labUsage() {
@@ -109,6 +108,7 @@ const char* labUsage() {
          "  --input FILE    analyse the push recorded in FILE (quivel-studio's F9, from\n"
          "                  the ball as it stood, or Shift+F9, from a fresh one) with\n"
          "                  its configuration, in place of the scripted push and CONFIG\n"
+         "  -j N            threads of the push's step and figures (default 1)\n"
          "A map of many settings, each cell a whole verdict and its figures:\n"
          "  --map AXIS [AXIS]  AXIS is KEY=FROM:TO:N (N values from FROM to TO),\n"
          "                  KEY=FROM:TO:N:log (in equal ratios) or KEY=V,V,... (these),\n"

@@ -58,41 +58,38 @@ MapWord applyMapOption(const std::string& arg, const std::string& value, MapOpti
   return ok ? MapWord::kTaken : MapWord::kBad;
 }
 
-bool checkMapOptions(const LabOptions& o, bool haveConfig, std::string& error) {
+Outcome checkMapOptions(const LabOptions& o, bool haveConfig) {
   const MapOptions& m = o.map;
-  const bool mapOnly = m.jobs > 0 || m.sharded || !m.resumePath.empty() || m.check;
+  // -j also sets the threads of a single push run.
+  const bool mapOnly = m.sharded || !m.resumePath.empty() || m.check;
   if (m.merge) {
     if (m.map || mapOnly || haveConfig || !o.inputPath.empty() || o.strict ||
         o.pushTicks != LabOptions().pushTicks || o.freeTicks != LabOptions().freeTicks) {
-      error = "--merge takes shards' CSV files and --csv, --json and --plot, nothing else";
-      return false;
+      return Outcome::failed(
+          "--merge takes shards' CSV files and --csv, --json and --plot, nothing else");
     }
     if (m.mergePaths.empty()) {
-      error = "--merge needs the shards' CSV files";
-      return false;
+      return Outcome::failed("--merge needs the shards' CSV files");
     }
-    return true;
+    return {};
   }
   if (!m.map) {
     if (mapOnly || !m.axes.empty()) {
-      error = "-j, --shard, --resume, --check and an axis belong to --map";
-      return false;
+      return Outcome::failed("--shard, --resume, --check and an axis belong to --map");
     }
-    return true;
+    return {};
   }
   const std::string problem = mapGridProblem(m.axes);
   if (!problem.empty()) {
-    error = problem;
-    return false;
+    return Outcome::failed(problem);
   }
   if (!o.inputPath.empty() || o.strict) {
-    error = "--map takes its settings from CONFIG and answers for every cell: not with " +
-            std::string(o.strict ? "--strict" : "--input");
-    return false;
+    return Outcome::failed(
+        "--map takes its settings from CONFIG and answers for every cell: not with " +
+        std::string(o.strict ? "--strict" : "--input"));
   }
   if (m.sharded && (o.json || !o.plotPath.empty() || (o.csvPath.empty() && m.resumePath.empty()))) {
-    error = "a shard writes its cells with --csv, and --merge draws the map";
-    return false;
+    return Outcome::failed("a shard writes its cells with --csv, and --merge draws the map");
   }
-  return true;
+  return {};
 }
