@@ -23,6 +23,7 @@
 
 #include "app/heap_policy.h"
 #include "app/shell.h"
+#include "ball_push.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
@@ -57,18 +58,23 @@ constexpr const char* kViewNames[] = {"springs", "forces", "velocities", "box", 
 constexpr int kSizes[] = {10, 32, 100, 316};
 
 // Built once per size and shared by every view: a ball that has been pushed
-// for a while, so forces and velocities have length and a few springs may be
-// over-stretched, as while the user plays.
-SoftSphere& sphereOfSize(int k) {
+// for a while, so forces and velocities have length, with the step
+// benchmark's push (ball_push.h), which keeps every spring within MLF at
+// every size: a drawing of a torn ball times something else. `damaged` says
+// what went wrong with it, empty when nothing did.
+SoftSphere& sphereOfSize(int k, std::string& damaged) {
   static std::map<int, std::unique_ptr<SoftSphere>> spheres;
+  static std::map<int, std::string> damages;
   std::unique_ptr<SoftSphere>& sphere = spheres[k];
   if (!sphere) {
     sphere = makeSphere(SphereConfig{k, k}).ball;
-    for (int tick = 0; tick < 30; ++tick) {
-      sphere->move(0.0f, kPushStep, kPushStep);
+    for (int tick = 0; tick < 30 && damages[k].empty(); ++tick) {
+      sphere->move(0.0f, pushAt(k, tick), pushAt(k, tick));
       sphere->step();
+      damages[k] = damage(*sphere);
     }
   }
+  damaged = damages[k];
   return *sphere;
 }
 
@@ -127,7 +133,12 @@ const Camera& sceneCamera() {
 }
 
 void BM_SphereDraw(benchmark::State& state, View view, int k) {
-  SoftSphere& sphere = sphereOfSize(k);
+  std::string damaged;
+  SoftSphere& sphere = sphereOfSize(k, damaged);
+  if (!damaged.empty()) {
+    state.SkipWithError(("the drawn ball is damaged: " + damaged).c_str());
+    return;
+  }
   showOnly(sphere, view);
   const Camera& camera = sceneCamera();
   // One frame first, untimed and uncounted: the renderer builds its shader
@@ -220,7 +231,12 @@ Recorded record(SoftSphere& sphere, View view) {
 }
 
 void BM_SphereDrawFloor(benchmark::State& state, View view, int k) {
-  SoftSphere& sphere = sphereOfSize(k);
+  std::string damaged;
+  SoftSphere& sphere = sphereOfSize(k, damaged);
+  if (!damaged.empty()) {
+    state.SkipWithError(("the drawn ball is damaged: " + damaged).c_str());
+    return;
+  }
   showOnly(sphere, view);
   const Recorded r = record(sphere, view);
   const float* v = r.vertices.data();

@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "ball_push.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
 #include "sim/sphere_push.h"
+#include "sim/threaded_step.h"
 
 namespace {
 
@@ -40,45 +42,26 @@ void BM_SphereBuild(benchmark::State& state) {
   setSpringCounter(state, springCount);
 }
 
-// A keypad push on every tick, up on one tick and down on the next, sized to
-// the lattice: a whole key press at k = 10 and 10 / k of one beyond, where
-// the rings lie that much closer together. A key held for tens of ticks, as a
-// user holds it, tears the lattice from k = 32 on within a few hundred ticks
-// (at k = 316 over 5000 springs are over-stretched by tick 50 and every mass
-// is NaN by tick 600), and a benchmark of that would time the over-stretch
-// path and NaN arithmetic instead of the step.
-float pushAt(int k, long tick) {
-  const float size = k <= 10 ? kPushStep : kPushStep * 10.0f / float(k);
-  return tick % 2 == 0 ? size : -size;
-}
-
-// Empty when the ball is fit to have been timed: every mass finite, no spring
-// over-stretched in the last step, and the box within twice the outer radius
-// of where the ball was built. Otherwise what is wrong with it.
-std::string damage(const SoftSphere& sphere) {
-  for (int i = 0; i < sphere.massCount; ++i) {
-    const Mass& m = sphere.masses[i];
-    const float sum = m.position.x + m.position.y + m.position.z + m.velocity.x + m.velocity.y +
-                      m.velocity.z + m.force.x + m.force.y + m.force.z;
-    if (!std::isfinite(sum)) {
-      return "mass " + std::to_string(i) + " is no longer finite";
-    }
+// The ball's figures after the timed ticks: fail when it is torn or gone.
+void reportStep(benchmark::State& state, const SoftSphere& sphere, long tick) {
+  // A figure from a torn or non-finite ball times something else: fail.
+  const std::string wrong = damage(sphere);
+  if (!wrong.empty()) {
+    state.SkipWithError(
+        ("the ball did not survive " + std::to_string(tick) + " ticks: " + wrong).c_str());
+    return;
   }
-  int torn = 0;
-  for (int i = 0; i < sphere.springCount; ++i) {
-    torn += sphere.springs[i].overStretched ? 1 : 0;
-  }
-  if (torn > 0) {
-    return std::to_string(torn) + " springs are over-stretched";
-  }
-  constexpr float kReach = 2.0f * 10.0f;  // twice the outer shell's radius
-  for (const Vector3& c : sphere.boxCorners) {
-    if (std::fabs(c.x - sphere.centre.x) > kReach || std::fabs(c.y - sphere.centre.y) > kReach ||
-        std::fabs(c.z - sphere.centre.z) > kReach) {
-      return "the ball has flown apart";
-    }
-  }
-  return "";
+  state.counters["ticks"] = double(tick);
+  setSpringCounter(state, sphere.springCount);
+  // What a step must move through memory when the lattice is far larger
+  // than the cache: every spring read and written back in the spring pass,
+  // every mass read and written back in that pass and again in the
+  // integrate pass.
+  state.counters["spring_bytes"] = double(sizeof(Spring));
+  state.counters["mass_bytes"] = double(sizeof(Mass));
+  state.counters["masses"] = sphere.massCount;
+  state.counters["floor_bytes"] =
+      2.0 * sphere.springCount * sizeof(Spring) + 4.0 * sphere.massCount * sizeof(Mass);
 }
 
 template <void (*Step)(SoftSphere&)>
@@ -91,24 +74,7 @@ void stepBenchmark(benchmark::State& state) {
     Step(*sphere);
     benchmark::DoNotOptimize(sphere->boxCorners);
   }
-  // A figure from a torn or non-finite ball times something else: fail.
-  const std::string wrong = damage(*sphere);
-  if (!wrong.empty()) {
-    state.SkipWithError(
-        ("the ball did not survive " + std::to_string(tick) + " ticks: " + wrong).c_str());
-    return;
-  }
-  state.counters["ticks"] = double(tick);
-  setSpringCounter(state, sphere->springCount);
-  // What a step must move through memory when the lattice is far larger
-  // than the cache: every spring read and written back in the spring pass,
-  // every mass read and written back in that pass and again in the
-  // integrate pass.
-  state.counters["spring_bytes"] = double(sizeof(Spring));
-  state.counters["mass_bytes"] = double(sizeof(Mass));
-  state.counters["masses"] = sphere->massCount;
-  state.counters["floor_bytes"] =
-      2.0 * sphere->springCount * sizeof(Spring) + 4.0 * sphere->massCount * sizeof(Mass);
+  reportStep(state, *sphere, tick);
 }
 
 void step(SoftSphere& sphere) {
@@ -141,5 +107,29 @@ void squareSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_SphereBuild)->Apply(squareSizes);
 BENCHMARK(BM_SphereStep)->Apply(squareSizes);
 BENCHMARK(BM_SphereStepReference)->Apply(squareSizes);
+
+// The tools' step on 1, 2, 4 and 8 threads (the calling thread among them),
+// with the same pushes: its bits are the plain step's, so only the time
+// may differ. Run it pinned to as many free cores as it has threads.
+void BM_ThreadedStep(benchmark::State& state) {
+  const int k = int(state.range(0));
+  auto sphere = squareSphere(k);
+  WorkerTeam team(int(state.range(1)));
+  ThreadedStep stepper(*sphere, team);
+  long tick = 0;
+  for (auto _ : state) {
+    sphere->move(0.0f, pushAt(k, tick++), 0.0f);
+    stepper.step();
+    benchmark::DoNotOptimize(sphere->boxCorners);
+  }
+  state.counters["threads"] = stepper.threads();
+  reportStep(state, *sphere, tick);
+}
+
+BENCHMARK(BM_ThreadedStep)
+    ->ArgsProduct({{100, 316, 1000}, {1, 2, 4, 8}})
+    ->ArgNames({"k", "threads"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

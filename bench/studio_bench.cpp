@@ -10,7 +10,8 @@
 // a frame; on Mesa's software renderer a glFinish of any drawing costs
 // several hundred microseconds on its own, which BM_StudioInstruments (the
 // instruments alone, with their own glFinish) counts in full. The ball has
-// been pushed for 400 ticks, the chart full, as while the user plays.
+// been pushed for 400 ticks, the chart full, as while the user plays, with
+// the step benchmark's push, which tears no spring.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 
 #include "app/heap_policy.h"
 #include "app/shell.h"
+#include "ball_push.h"
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
@@ -49,12 +51,19 @@ void BM_StudioInstruments(benchmark::State& state) {
   config.nz = config.nxy = int(state.range(0));
   std::unique_ptr<SoftSphere> sphere = makeSphere(config).ball;
   ChartHistory history;
+  // The step benchmark's push (ball_push.h): every spring stays within MLF
+  // at every size, so the panel shows and the frame draws a whole ball.
+  const int k = config.nz;
   for (int t = 0; t < ChartHistory::kCapacity; ++t) {
+    sphere->move(0.0f, pushAt(k, t), 0.0f);
     sphere->step();
-    if (t < 20) {
-      sphere->steer(0, 0, 0, 0.0f, kPushStep, 0.0f);
-    }
     history.add(measureFigures(*sphere));
+    const std::string damaged = damage(*sphere);
+    if (!damaged.empty()) {
+      state.SkipWithError(
+          ("the ball is damaged at tick " + std::to_string(t) + ": " + damaged).c_str());
+      return;
+    }
   }
   StudioPanel overlay;
   PanelState panel;

@@ -6,6 +6,12 @@
  * linked with this file.
  *
  *   QUIVEL_SWAP_PROBE_LOG=/tmp/swaps LD_PRELOAD=.../libquivel_swap_probe.so quivel
+ *
+ * With QUIVEL_TICK_PROBE_LOG set it also times each tick's work: the loop's
+ * tick starts with SDL_GetRelativeMouseState (quivel's and the studio's
+ * alike) and a tick that draws ends when SDL_GL_SwapBuffers returns; each
+ * such tick appends "start end" (CLOCK_MONOTONIC, nanoseconds) to that file.
+ * The wait between ticks, polling or asleep, is no part of it.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -35,6 +41,41 @@ static void recordSwap(void) {
   }
 }
 
+static FILE* tickLog;
+static int tickOpened;
+static long long tickStart = -1;
+
+static long long monotonicNs(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+static void recordTickEnd(void) {
+  if (!tickOpened) {
+    const char* path = getenv("QUIVEL_TICK_PROBE_LOG");
+    tickOpened = 1;
+    if (path != NULL && path[0] != '\0') {
+      tickLog = fopen(path, "w");
+    }
+  }
+  if (tickLog != NULL && tickStart >= 0) {
+    fprintf(tickLog, "%lld %lld\n", tickStart, monotonicNs());
+    fflush(tickLog);
+  }
+  tickStart = -1;
+}
+
+unsigned char SDL_GetRelativeMouseState(int* x, int* y) {
+  static unsigned char (*realState)(int*, int*);
+  if (realState == NULL) {
+    void *symbol = dlsym(RTLD_NEXT, "SDL_GetRelativeMouseState");
+    memcpy(&realState, &symbol, sizeof realState);
+  }
+  tickStart = monotonicNs();
+  return realState != NULL ? realState(x, y) : 0;
+}
+
 void SDL_GL_SwapBuffers(void) {
   static void (*realSwap)(void);
   if (realSwap == NULL) {
@@ -47,4 +88,5 @@ void SDL_GL_SwapBuffers(void) {
     realSwap();
   }
   recordSwap();
+  recordTickEnd();
 }

@@ -31,3 +31,8 @@ void SceneState::update(int mouseDx, int mouseDy) {
   sphere_->step(&grabs.held);
   applySteering(input, mouseDx, mouseDy);
 }
+
+void SceneState::update(int mouseDx, int mouseDy, ThreadedStep& step) {
+  step.step(&grabs.held);
+  applySteering(input, mouseDx, mouseDy);
+}

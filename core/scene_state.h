@@ -11,6 +11,7 @@
 #include "core/input.h"
 #include "math/camera.h"
 #include "sim/soft_sphere.h"
+#include "sim/threaded_step.h"
 
 // The camera's start: at (20, 35, 75), facing -Z, 28 degrees nose down, so
 // that the sphere is in view.
@@ -44,6 +45,9 @@ class SceneState {
   // with the tick's mouse motion (dx right, dy down, pixels), so that this
   // tick's steering becomes the next step's push.
   void update(int mouseDx, int mouseDy);
+  // The same tick with the sphere's step on the threads of `step`, which
+  // must step this scene's sphere: a tool's tick, with the same bits.
+  void update(int mouseDx, int mouseDy, ThreadedStep& step);
 
  private:
   std::unique_ptr<SoftSphere> sphere_;

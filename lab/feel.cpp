@@ -10,6 +10,9 @@ namespace {
 struct SwingWindow {
   double from = -1.0;  // -1: the first lobe never ended
   double to = HUGE_VAL;
+  // No later sample can change the counted swings: they stopped at a lobe
+  // that has ended, or the wobble turned non-finite.
+  bool final = false;
 };
 
 // Swings and period from the wobble, starting at sample index start.
@@ -20,9 +23,11 @@ SwingWindow measureSwings(const std::vector<TickSample>& ticks, std::size_t star
     double endCrossing = -1.0;  // interpolated tick where the lobe ends; -1 if it does not
   };
   std::vector<Lobe> lobes(1);
+  bool wobbleEnded = false;
   for (std::size_t i = start; i < ticks.size(); ++i) {
     const double s = ticks[i].wobble;
     if (!std::isfinite(s)) {
+      wobbleEnded = true;
       break;
     }
     if (i > start) {
@@ -38,12 +43,14 @@ SwingWindow measureSwings(const std::vector<TickSample>& ticks, std::size_t star
   }
   feel.firstPeak = lobes.front().peak;
   SwingWindow window;
+  window.final = wobbleEnded;
   if (feel.firstPeak <= 0.0) {
     return window;
   }
   std::vector<double> crossings;
   for (const Lobe& lobe : lobes) {
     if (lobe.peak < 0.05 * feel.firstPeak) {
+      window.final = window.final || lobe.endCrossing >= 0.0;
       break;
     }
     ++feel.swings;
@@ -93,22 +100,30 @@ void measureExtremes(const std::vector<TickSample>& ticks, FeelMetrics& feel) {
   }
 }
 
+// The swings of the wobble from the tick of the last push on.
+SwingWindow swingWindow(const PushRun& run, FeelMetrics& feel) {
+  const std::vector<TickSample>& ticks = run.ticks;
+  std::size_t start = 0;
+  while (start < ticks.size() && ticks[start].tick < run.lastPushTick) {
+    ++start;
+  }
+  return start < ticks.size() ? measureSwings(ticks, start, feel) : SwingWindow();
+}
+
 }  // namespace
+
+bool excitedModeWindowClosed(const PushRun& run) {
+  FeelMetrics feel;
+  const SwingWindow window = swingWindow(run, feel);
+  return window.final && window.to != HUGE_VAL && !run.ticks.empty() &&
+         window.to <= run.ticks.back().tick;
+}
 
 FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, double drag) {
   FeelMetrics feel;
   const std::vector<TickSample>& ticks = run.ticks;
   measureExtremes(ticks, feel);
-
-  // The wobble from the tick of the last push on.
-  std::size_t start = 0;
-  while (start < ticks.size() && ticks[start].tick < run.lastPushTick) {
-    ++start;
-  }
-  SwingWindow window;
-  if (start < ticks.size()) {
-    window = measureSwings(ticks, start, feel);
-  }
+  const SwingWindow window = swingWindow(run, feel);
 
   // The excited mode over the counted swings: before the first crossing the
   // push itself still shapes the ball, and its sharp start adds short-lived

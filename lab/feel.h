@@ -41,3 +41,11 @@ struct FeelMetrics {
 
 // mass, ks, kd and drag as the stability margin takes them (springs softened).
 FeelMetrics measureFeel(const PushRun& run, double mass, double ks, double kd, double drag);
+
+// True when measureFeel, given this run and any samples after it, takes the
+// excited mode from none of the later ones: the swings it counts have
+// ended, at a lobe the run has seen end or where the wobble turned
+// non-finite, and the last counted crossing lies within the run. A run
+// measured for its feel alone may then leave the mode figures of later
+// ticks unformed.
+bool excitedModeWindowClosed(const PushRun& run);

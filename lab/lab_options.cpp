@@ -109,6 +109,7 @@ const char* labUsage() {
          "  --input FILE    analyse the push recorded in FILE (quivel-studio's F9, from\n"
          "                  the ball as it stood, or Shift+F9, from a fresh one) with\n"
          "                  its configuration, in place of the scripted push and CONFIG\n"
+         "  -j N            threads of the push's step and figures (default 1)\n"
          "A map of many settings, each cell a whole verdict and its figures:\n"
          "  --map AXIS [AXIS]  AXIS is KEY=FROM:TO:N (N values from FROM to TO),\n"
          "                  KEY=FROM:TO:N:log (in equal ratios) or KEY=V,V,... (these),\n"

@@ -189,16 +189,32 @@ double LatticeModes::applyStiffness(const std::vector<double>& xv, std::vector<d
   return energy[0] + energy[1];
 }
 
+namespace {
+
+template <class Link>
+double squaredStretch(const Link& link, const std::vector<double>& x) {
+  const double* xa = &x[3 * std::size_t(link.a)];
+  const double* xb = &x[3 * std::size_t(link.b)];
+  const double stretch =
+      link.u[0] * (xb[0] - xa[0]) + link.u[1] * (xb[1] - xa[1]) + link.u[2] * (xb[2] - xa[2]);
+  return stretch * stretch;
+}
+
+}  // namespace
+
 double LatticeModes::stiffnessEnergy(const std::vector<double>& x) const {
   double sum = 0.0;
   for (const Link& link : links_) {
-    const double* xa = &x[3 * std::size_t(link.a)];
-    const double* xb = &x[3 * std::size_t(link.b)];
-    const double stretch =
-        link.u[0] * (xb[0] - xa[0]) + link.u[1] * (xb[1] - xa[1]) + link.u[2] * (xb[2] - xa[2]);
-    sum += stretch * stretch;
+    sum += squaredStretch(link, x);
   }
   return sum;
+}
+
+void LatticeModes::stretchTerms(const std::vector<double>& x, std::size_t first, std::size_t last,
+                                double* terms) const {
+  for (std::size_t i = first; i < last; ++i) {
+    terms[i] = squaredStretch(links_[i], x);
+  }
 }
 
 double LatticeModes::inertia(const std::vector<double>& x) const {
@@ -445,10 +461,11 @@ void bestRotation(const double S[3][3], double R[3][3]) {
 
 }  // namespace
 
-void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x) const {
+LatticeModes::RigidFrame LatticeModes::rigidFrame(const SoftSphere& sphere) const {
   const std::size_t n = mass_.size();
-  x.resize(3 * n);
-  double now[3] = {0, 0, 0};  // current centre of mass
+  RigidFrame frame;
+  double* now = frame.now;  // current centre of mass
+  now[0] = now[1] = now[2] = 0.0;
   double total = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const Vector3& p = sphere.masses[int(i)].position;
@@ -457,8 +474,8 @@ void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x)
     now[2] += mass_[i] * p.z;
     total += mass_[i];
   }
-  for (double& c : now) {
-    c /= total;
+  for (int c = 0; c < 3; ++c) {
+    now[c] /= total;
   }
 
   // S[a][b] = sum of m r_a q_b, r the rest offset and q the current offset
@@ -474,11 +491,17 @@ void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x)
       }
     }
   }
-  double R[3][3];
-  bestRotation(S, R);
+  bestRotation(S, frame.turn);
+  return frame;
+}
 
+void LatticeModes::deformationIn(const SoftSphere& sphere, const RigidFrame& frame,
+                                 std::vector<double>& x, std::size_t first,
+                                 std::size_t last) const {
   // x = R^T (p - now) - (rest - centre): the deformation in the rest frame.
-  for (std::size_t i = 0; i < n; ++i) {
+  const double* now = frame.now;
+  const double(*R)[3] = frame.turn;
+  for (std::size_t i = first; i < last; ++i) {
     const Vector3& p = sphere.masses[int(i)].position;
     const double q[3] = {p.x - now[0], p.y - now[1], p.z - now[2]};
     for (std::size_t a = 0; a < 3; ++a) {
@@ -486,4 +509,9 @@ void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x)
           R[0][a] * q[0] + R[1][a] * q[1] + R[2][a] * q[2] - (rest_[3 * i + a] - centre_[a]);
     }
   }
+}
+
+void LatticeModes::deformation(const SoftSphere& sphere, std::vector<double>& x) const {
+  x.resize(3 * mass_.size());
+  deformationIn(sphere, rigidFrame(sphere), x, 0, mass_.size());
 }

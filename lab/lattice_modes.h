@@ -67,6 +67,13 @@ class LatticeModes {
 
   // x^T K x (unit stiffness) and x^T M x of a displacement field.
   double stiffnessEnergy(const std::vector<double>& x) const;
+  // stiffnessEnergy's terms, so that they can be formed on several threads
+  // and summed in order: the squared stretch of links [first, last) into
+  // terms[first ...]; the sum of all linkCount() terms, first to last, is
+  // stiffnessEnergy(x) to the bit.
+  std::size_t linkCount() const { return links_.size(); }
+  void stretchTerms(const std::vector<double>& x, std::size_t first, std::size_t last,
+                    double* terms) const;
   double inertia(const std::vector<double>& x) const;
 
   // Displacement of every mass from rest with the rigid motion taken out:
@@ -78,6 +85,17 @@ class LatticeModes {
   // a push turns the ball by a few hundredths of a radian, and the square of
   // that, times the radius, is as large as the late wobble.
   void deformation(const SoftSphere& sphere, std::vector<double>& x) const;
+
+  // deformation in its two parts, for a caller that wants some masses' only:
+  // the rigid motion (the centre of mass now and the best rotation), and the
+  // deformation of masses [first, last) in x, which holds 3 per mass.
+  struct RigidFrame {
+    double now[3];
+    double turn[3][3];
+  };
+  RigidFrame rigidFrame(const SoftSphere& sphere) const;
+  void deformationIn(const SoftSphere& sphere, const RigidFrame& frame, std::vector<double>& x,
+                     std::size_t first, std::size_t last) const;
 
  private:
   // The springs with a direction, from the rest positions; call once.

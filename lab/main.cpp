@@ -29,6 +29,7 @@
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "sim/worker_team.h"
 
 // PLplot's cairo device loads fonts through fontconfig and its drivers through
 // libltdl, which keep caches for the life of the process; the leak checker of
@@ -128,7 +129,15 @@ bool runAnalysis(const LabOptions& options, const SphereConfig& config, Recorded
       return false;
     }
   } else {
-    run = runPush(scene, modes, report.script);
+    // Without a series to write, the run forms only what the report reads,
+    // on the threads -j asks for (one by default), and ends once decided.
+    const bool series = !options.csvPath.empty() || !options.plotPath.empty();
+    const int threads = options.map.jobs > 0 ? options.map.jobs : 1;
+    WorkerTeam team(threads);
+    PushEffort effort;
+    effort.team = &team;
+    effort.feelOnly = !series;
+    run = runPush(scene, modes, report.script, {}, effort);
   }
   const StabilityMargin& m = report.verdict.margin;
   report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);

@@ -60,7 +60,8 @@ MapWord applyMapOption(const std::string& arg, const std::string& value, MapOpti
 
 bool checkMapOptions(const LabOptions& o, bool haveConfig, std::string& error) {
   const MapOptions& m = o.map;
-  const bool mapOnly = m.jobs > 0 || m.sharded || !m.resumePath.empty() || m.check;
+  // -j also sets the threads of a single push run.
+  const bool mapOnly = m.sharded || !m.resumePath.empty() || m.check;
   if (m.merge) {
     if (m.map || mapOnly || haveConfig || !o.inputPath.empty() || o.strict ||
         o.pushTicks != LabOptions().pushTicks || o.freeTicks != LabOptions().freeTicks) {
@@ -75,7 +76,7 @@ bool checkMapOptions(const LabOptions& o, bool haveConfig, std::string& error) {
   }
   if (!m.map) {
     if (mapOnly || !m.axes.empty()) {
-      error = "-j, --shard, --resume, --check and an axis belong to --map";
+      error = "--shard, --resume, --check and an axis belong to --map";
       return false;
     }
     return true;

@@ -1,11 +1,15 @@
 #include "lab/push_run.h"
 
 #include <cmath>
+#include <memory>
 
 #include "core/scene_state.h"
+#include "lab/feel.h"
 #include "lab/lattice_modes.h"
 #include "lab/sphere_figures.h"
+#include "lab/tick_sampler.h"
 #include "sim/soft_sphere.h"
+#include "sim/threaded_step.h"
 
 TickSample sampleSphere(const SoftSphere& sphere, const LatticeModes& modes) {
   TickSample s;
@@ -31,8 +35,83 @@ TickSample sampleSphere(const SoftSphere& sphere, const LatticeModes& modes) {
   return s;
 }
 
+bool sphereAllNaN(const SoftSphere& sphere) {
+  for (int i = 0; i < sphere.massCount; ++i) {
+    const Mass& m = sphere.masses[i];
+    for (const Vector3* v : {&m.position, &m.velocity, &m.nextPosition}) {
+      if (!std::isnan(v->x) || !std::isnan(v->y) || !std::isnan(v->z)) {
+        return false;
+      }
+    }
+  }
+  return sphere.massCount > 0;
+}
+
+namespace {
+
+int countOverStretched(const SoftSphere& sphere) {
+  int count = 0;
+  for (int i = 0; i < sphere.springCount; ++i) {
+    count += sphere.springs[i].overStretched ? 1 : 0;
+  }
+  return count;
+}
+
+// One run's tick: the step, on the team's threads where there is one, and
+// the figures measureFeel reads or all of them.
+class PushTicker {
+ public:
+  PushTicker(SceneState& scene, const LatticeModes& modes, const PushEffort& effort)
+      : scene_(scene), modes_(modes), feelOnly_(effort.feelOnly), verdictOnly_(effort.verdictOnly) {
+    if (effort.team != nullptr) {
+      if (effort.team->size() > 1) {  // on one thread the plain step is quicker
+        step_ = std::make_unique<ThreadedStep>(*scene.sphere(), *effort.team);
+      }
+      if (feelOnly_ && !verdictOnly_) {
+        sampler_ = std::make_unique<TickSampler>(*scene.sphere(), modes, *effort.team);
+      }
+    }
+  }
+
+  void step() {
+    if (step_) {
+      scene_.update(0, 0, *step_);
+    } else {
+      scene_.update(0, 0);  // no mouse motion
+    }
+  }
+
+  // The figures of the tick just stepped; withModes only matters to feelOnly.
+  TickSample sample(bool withModes) {
+    if (verdictOnly_) {
+      TickSample s;
+      s.fault = tickFault(*scene_.sphere());
+      s.overStretched = countOverStretched(*scene_.sphere());
+      return s;
+    }
+    if (sampler_) {
+      return sampler_->sample(withModes);
+    }
+    TickSample s = sampleSphere(*scene_.sphere(), modes_);
+    if (feelOnly_ && !withModes) {
+      s.modeStiffness = s.modeInertia = NAN;
+    }
+    return s;
+  }
+
+ private:
+  SceneState& scene_;
+  const LatticeModes& modes_;
+  bool feelOnly_;
+  bool verdictOnly_;
+  std::unique_ptr<ThreadedStep> step_;
+  std::unique_ptr<TickSampler> sampler_;
+};
+
+}  // namespace
+
 PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& script,
-                const std::function<bool()>& keepGoing) {
+                const std::function<bool()>& keepGoing, const PushEffort& effort) {
   PushRun run;
   const int total = script.pushTicks + script.freeTicks;
   run.ticks.reserve(std::size_t(total > 0 ? total : 0));
@@ -41,23 +120,37 @@ PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& 
   InputState& input = scene.input;
   input.moveVelocity = Vector3(0.0f, script.pushTicks > 0 ? script.push : 0.0f, 0.0f);
   const SoftSphere& sphere = *scene.sphere();
+  PushTicker ticker(scene, modes, effort);
+  // The steering of tick pushTicks is the last push's, which tick
+  // pushTicks + 1 steps; no tick after it is pushed.
+  const int lastPushing = script.pushTicks + 1;
+  bool withModes = true;
   for (int tick = 1; tick <= total; ++tick) {
     if (keepGoing && !keepGoing()) {
       break;
     }
     const Vector3 p = sphere.position();
     const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
-    scene.update(0, 0);  // no mouse motion
+    ticker.step();
     if (tick == script.pushTicks) {
       input.moveVelocity = Vector3();
     }
-    TickSample s = sampleSphere(sphere, modes);
+    TickSample s = ticker.sample(withModes);
     s.tick = tick;
     s.pushed = pushed;
     if (pushed) {
       run.lastPushTick = tick;
     }
     run.ticks.push_back(s);
+    if (effort.verdictOnly && s.fault == TickFault::kNotFinite) {
+      break;  // the verdict names this tick, whatever follows
+    }
+    if (effort.feelOnly && tick > lastPushing) {
+      if (s.fault == TickFault::kNotFinite && sphereAllNaN(sphere)) {
+        break;  // decided: every later tick is this one over again
+      }
+      withModes = withModes && !excitedModeWindowClosed(run);
+    }
   }
   return run;
 }

@@ -20,6 +20,7 @@
 class LatticeModes;
 class SceneState;
 class SoftSphere;
+class WorkerTeam;
 
 struct PushScript {
   int pushTicks = 20;      // ticks with keypad 8 held
@@ -47,12 +48,33 @@ struct PushRun {
   int lastPushTick = 0;  // the last tick whose step pushed; 0 if none did
 };
 
+// How a run may spend its time. The default forms every figure of every
+// tick on the calling thread, as the series and the plot show them.
+struct PushEffort {
+  // The step's threads, and the figures' with feelOnly; null: the caller's.
+  WorkerTeam* team = nullptr;
+  // Only what measureFeel reads, with the same bits: the elastic energy is
+  // left 0, the mode figures NaN for ticks it cannot take
+  // (excitedModeWindowClosed), and the run ends after the first tick from
+  // which no figure can change: every mass's position, velocity and next
+  // position NaN, which every later step keeps so and no spring tears.
+  bool feelOnly = false;
+  // Only what the verdict reads (foldRunOutcome): each tick's fault and
+  // over-stretched count, the other figures left 0, and the run ends at the
+  // first tick with a position non-finite, which decides it.
+  bool verdictOnly = false;
+};
+
 // Runs the script on the scene's freshly built sphere, controlled, with the
 // input state at rest. modes must describe that sphere. keepGoing, when
 // given, is asked before every tick; false ends the run there, with the
 // ticks so far (a map's cancel).
 PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& script,
-                const std::function<bool()>& keepGoing = {});
+                const std::function<bool()>& keepGoing = {}, const PushEffort& effort = {});
+
+// Every coordinate of every mass's position, velocity and next position is
+// NaN: no later step changes that, or finds a spring over-stretched.
+bool sphereAllNaN(const SoftSphere& sphere);
 
 // The state quantities of a sample, from a sphere as it stands; runPush fills
 // tick and pushed.

@@ -6,7 +6,7 @@
 #include "sim/soft_sphere.h"
 
 StabilityVerdict scriptedVerdict(const SphereConfig& config, SceneState& scene,
-                                 const PushScript& script) {
+                                 const PushScript& script, WorkerTeam* team) {
   const SoftSphere& sphere = *scene.sphere();
   const LatticeModes modes(sphere);
   StabilityVerdict verdict = analyseLattice(config, sphere, modes);
@@ -15,7 +15,10 @@ StabilityVerdict scriptedVerdict(const SphereConfig& config, SceneState& scene,
   }
   // The push as quivel-lab drives it: the program's own tick, the sphere
   // steered with the input state at rest.
-  const PushRun run = runPush(scene, modes, script);
+  PushEffort effort;
+  effort.team = team;
+  effort.verdictOnly = true;
+  const PushRun run = runPush(scene, modes, script, {}, effort);
   const StabilityMargin& m = verdict.margin;
   foldRunOutcome(verdict, measureFeel(run, m.mass, m.ks, m.kd, config.drag));
   return verdict;

@@ -209,8 +209,9 @@ QUIVEL_AVX2_INLINE void scatterBatch(Spring* s, const SpringBatch& b, int count)
 }
 
 // The force of every spring of the batch whose bit in `held` is set, kept in
-// the spring as scatterBatch keeps it, but added to neither end.
-QUIVEL_AVX2_INLINE void keepBatch(Spring* s, const SpringBatch& b, int held) {
+// the spring as scatterBatch keeps it and in its slot (fx, fy, fz, 0), but
+// added to neither end.
+QUIVEL_AVX2_INLINE void keepBatch(Spring* s, float* slots, const SpringBatch& b, int held) {
   for (int j = 0; j < 8; ++j) {
     if ((held >> j & 1) == 0) {
       continue;
@@ -224,13 +225,15 @@ QUIVEL_AVX2_INLINE void keepBatch(Spring* s, const SpringBatch& b, int held) {
     _mm_storel_pi(reinterpret_cast<__m64*>(&spring.relativeVelocity.y),
                   _mm256_extractf128_ps(b.rows[j], 1));  // ry, rz
     spring.overStretched = false;
+    _mm_store_ps(slots + 4 * j, _mm_permute_ps(force, _MM_SHUFFLE(0, 3, 2, 1)));
   }
 }
 
 // Spring::formHeldForce for springs [first, last), eight at a time: every
 // spring reads its ends as they stood at the start, so no batch needs
 // another's results.
-QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, std::vector<int>& torn) {
+QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, float* slots,
+                                     std::vector<int>& torn) {
   int i = first;
   for (; i + 8 <= last; i += 8) {
     Spring* s = springs + i;
@@ -244,7 +247,7 @@ QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, std::
     measureBatch(b);
     const int stretched = _mm256_movemask_ps(_mm256_cmp_ps(b.lengthF, b.maxLength, _CMP_GT_OQ));
     formForces(b);
-    keepBatch(s, b, ~stretched & 0xff);
+    keepBatch(s, slots + 4 * std::size_t(i), b, ~stretched & 0xff);
     for (int j = 0; j < 8; ++j) {
       if (stretched >> j & 1) {
         torn.push_back(i + j);
@@ -252,7 +255,9 @@ QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, std::
     }
   }
   for (; i < last; ++i) {
-    if (!springs[i].formHeldForce()) {
+    if (springs[i].formHeldForce()) {
+      keepForce(springs[i], slots + 4 * std::size_t(i));
+    } else {
       torn.push_back(i);
     }
   }
@@ -367,8 +372,9 @@ void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners) {
   }
 }
 
-void formHeldForcesInBatches(Spring* springs, int first, int last, std::vector<int>& torn) {
-  heldForcesInBatches(springs, first, last, torn);
+void formHeldForcesInBatches(Spring* springs, int first, int last, float* slots,
+                             std::vector<int>& torn) {
+  heldForcesInBatches(springs, first, last, slots, torn);
 }
 
 void integrateAndWidenBox(Mass* masses, int count, Vector3& lo, Vector3& hi) {
@@ -389,7 +395,7 @@ void applySpringsInBatches(Spring*, int) {
 void integrateAndFitVectors(Mass*, int, Vector3*) {
   std::abort();
 }
-void formHeldForcesInBatches(Spring*, int, int, std::vector<int>&) {
+void formHeldForcesInBatches(Spring*, int, int, float*, std::vector<int>&) {
   std::abort();
 }
 void integrateAndWidenBox(Mass*, int, Vector3&, Vector3&) {

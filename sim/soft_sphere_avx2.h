@@ -11,6 +11,14 @@
 #include "sim/mass.h"
 #include "sim/spring.h"
 
+// A spring's force in its slot of four floats: fx, fy, fz, 0.
+inline void keepForce(const Spring& spring, float* slot) {
+  slot[0] = spring.force.x;
+  slot[1] = spring.force.y;
+  slot[2] = spring.force.z;
+  slot[3] = 0.0f;
+}
+
 // True where this build has the kernels and the processor runs AVX2. Call
 // the two below only then.
 bool stepKernelsAvailable();
@@ -26,10 +34,12 @@ void applySpringsInBatches(Spring* springs, int count);
 void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners);
 
 // The threaded step's two kernels.
-// Spring::formHeldForce for springs [first, last), eight at a time; the
-// index of every spring found over-stretched (left untouched) is appended to
-// torn, in slot order.
-void formHeldForcesInBatches(Spring* springs, int first, int last, std::vector<int>& torn);
+// Spring::formHeldForce for springs [first, last), eight at a time, each
+// held spring's force also in its slot (keepForce); the index of every
+// spring found over-stretched (left untouched, its slot too) is appended to
+// torn, in slot order. slots is 16-byte aligned, four floats per spring.
+void formHeldForcesInBatches(Spring* springs, int first, int last, float* slots,
+                             std::vector<int>& torn);
 
 // Mass::integrate for masses [0, count), widening lo and hi (which the caller
 // starts) around their new positions as updateBoundingBox widens its box.

@@ -32,3 +32,8 @@ void pushFirstRing(Mass* masses, int massCount, int nxy, int nz, float forceDamp
     }
   }
 }
+
+int pushedMassCount(int massCount, int nxy, int nz) {
+  const int reach = std::max(std::max((nz / 36) * nxy, (nz / 40) * nxy), nxy);
+  return std::min(reach, massCount);
+}

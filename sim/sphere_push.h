@@ -22,3 +22,7 @@ constexpr float kPushStep = 1.4f;
 // float. Allocates nothing.
 void pushFirstRing(Mass* masses, int massCount, int nxy, int nz, float forceDamp,
                    const Vector3& push);
+
+// How many masses from index 0 on the push may reach on such a lattice (at
+// most massCount): no mass after them gains a force from pushFirstRing.
+int pushedMassCount(int massCount, int nxy, int nz);

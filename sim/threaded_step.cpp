@@ -43,8 +43,8 @@ void joinBox(Vector3& lo, Vector3& hi, const Vector3& runLo, const Vector3& runH
 
 }  // namespace
 
-ThreadedStep::ThreadedStep(SoftSphere& sphere, int threads)
-    : sphere_(sphere), kernels_(stepKernelsAvailable()), team_(threads < 1 ? 1 : threads) {
+ThreadedStep::ThreadedStep(SoftSphere& sphere, WorkerTeam& team)
+    : sphere_(sphere), kernels_(stepKernelsAvailable()), team_(team) {
   const int masses = sphere.massCount;
   linkStart_.assign(std::size_t(masses) + 1, 0);
   for (int i = 0; i < sphere.springCount; ++i) {
@@ -61,28 +61,44 @@ ThreadedStep::ThreadedStep(SoftSphere& sphere, int threads)
     links_[std::size_t(filled[std::size_t(s.massA - sphere.masses)]++)] = 2 * i;
     links_[std::size_t(filled[std::size_t(s.massB - sphere.masses)]++)] = 2 * i + 1;
   }
-  const std::size_t parts = std::size_t(team_.size());
+  // A few chunks a thread, so that a thread the system holds up delays one
+  // small chunk of a phase, not a quarter of it.
+  chunks_ = team.size() == 1 ? 1 : 4 * team.size();
+  const std::size_t parts = std::size_t(chunks_);
   torn_.resize(parts);
   lo_.resize(parts);
   hi_.resize(parts);
-  tornEnd_.assign(std::size_t(masses), 0);
+  refit_.assign(std::size_t(sphere.springCount), 0);
+  slots_.resize(std::size_t(sphere.springCount));
+  pushed_ = pushedMassCount(masses, sphere.nxy, sphere.nz);
 }
 
 template <typename Phase>
 void ThreadedStep::runPhase(Phase phase) {
   auto job = [this, phase](int part) { (this->*phase)(part); };
-  team_.run(job);
+  team_.run(job, chunks_);
 }
 
-void ThreadedStep::step() {
+void ThreadedStep::step(const SphereGrabs* grabs) {
   SoftSphere& s = sphere_;
   if (s.massCount > 0) {
+    summed_ = false;
     runPhase(&ThreadedStep::formSprings);
     formTornNeighbourhood();
-    runPhase(&ThreadedStep::sumForces);
+    // The pushed masses gather their forces first, so the push adds to
+    // them as it does in the plain step; the others gather as they settle.
+    // A grab may hold any mass: while one is held every mass gathers first,
+    // so that the pull adds to a whole force, after the push, as in the
+    // plain step.
+    const bool pulling = grabs != nullptr && grabs->any();
+    gathered_ = pulling ? s.massCount : pushed_;
+    sumForces(0, gathered_);
     pushFirstRing(s.masses, s.massCount, s.nxy, s.nz, s.forceDamp, s.position());
+    if (pulling) {
+      pullGrabbedMasses(s.masses, s.massCount, *grabs);
+    }
     boxStart_ = s.masses[0].nextPosition;  // read before any part integrates mass 0
-    runPhase(&ThreadedStep::integrate);
+    runPhase(&ThreadedStep::settle);
     Vector3 lo = lo_[0];
     Vector3 hi = hi_[0];
     for (std::size_t part = 1; part < lo_.size(); ++part) {
@@ -94,16 +110,18 @@ void ThreadedStep::step() {
 }
 
 void ThreadedStep::formSprings(int part) {
-  const int first = runStart(sphere_.springCount, team_.size(), part);
-  const int last = runStart(sphere_.springCount, team_.size(), part + 1);
+  const int first = runStart(sphere_.springCount, chunks_, part);
+  const int last = runStart(sphere_.springCount, chunks_, part + 1);
   std::vector<int>& torn = torn_[std::size_t(part)];
   torn.clear();
   if (kernels_) {
-    formHeldForcesInBatches(sphere_.springs, first, last, torn);
+    formHeldForcesInBatches(sphere_.springs, first, last, slots_.data()->f, torn);
     return;
   }
   for (int i = first; i < last; ++i) {
-    if (!sphere_.springs[i].formHeldForce()) {
+    if (sphere_.springs[i].formHeldForce()) {
+      keepForce(sphere_.springs[i], slots_[std::size_t(i)].f);
+    } else {
       torn.push_back(i);
     }
   }
@@ -112,68 +130,98 @@ void ThreadedStep::formSprings(int part) {
 void ThreadedStep::formTornNeighbourhood() {
   Spring* springs = sphere_.springs;
   const Mass* masses = sphere_.masses;
-  refit_.clear();
-  for (const std::vector<int>& torn : torn_) {
-    for (int i : torn) {
-      tornEnd_[std::size_t(springs[i].massA - masses)] = 1;
-      tornEnd_[std::size_t(springs[i].massB - masses)] = 1;
-    }
-  }
   // Only a torn spring changes a velocity, and only its ends': every spring
   // at such an end, and no other, may read a velocity the plain step had
-  // changed by the time it came to it.
+  // changed by the time it came to it. They are marked, then formed again
+  // in slot order.
+  std::size_t tornCount = 0;
+  for (const std::vector<int>& torn : torn_) {
+    tornCount += torn.size();
+  }
+  if (tornCount * 32 > std::size_t(sphere_.springCount)) {
+    // So many that their neighbourhoods cover most of the lattice: the
+    // plain step's spring pass itself, its forces added to the masses.
+    formAllInOrder();
+    return;
+  }
+  int marked = 0;
+  int lowest = sphere_.springCount;
+  int highest = -1;
   for (const std::vector<int>& torn : torn_) {
     for (int i : torn) {
       for (const Mass* end : {springs[i].massA, springs[i].massB}) {
         const std::size_t m = std::size_t(end - masses);
-        if (tornEnd_[m] == 0) {
-          continue;  // this end's springs are listed already
-        }
-        tornEnd_[m] = 0;
         for (int k = linkStart_[m]; k < linkStart_[m + 1]; ++k) {
-          refit_.push_back(links_[std::size_t(k)] / 2);
+          const int slot = links_[std::size_t(k)] / 2;
+          marked += refit_[std::size_t(slot)] == 0 ? 1 : 0;
+          refit_[std::size_t(slot)] = 1;
+          lowest = std::min(lowest, slot);
+          highest = std::max(highest, slot);
         }
       }
     }
   }
-  if (refit_.empty()) {
-    return;
-  }
-  std::sort(refit_.begin(), refit_.end());
-  refit_.erase(std::unique(refit_.begin(), refit_.end()), refit_.end());
-  for (int i : refit_) {
-    springs[i].formForce();
+  for (int i = lowest; marked > 0 && i <= highest; ++i) {
+    if (refit_[std::size_t(i)] != 0) {
+      refit_[std::size_t(i)] = 0;
+      springs[i].formForce();
+      keepForce(springs[i], slots_[std::size_t(i)].f);
+      --marked;
+    }
   }
 }
 
-void ThreadedStep::sumForces(int part) {
-  const int first = runStart(sphere_.massCount, team_.size(), part);
-  const int last = runStart(sphere_.massCount, team_.size(), part + 1);
-  const Spring* springs = sphere_.springs;
+void ThreadedStep::formAllInOrder() {
+  if (kernels_) {
+    applySpringsInBatches(sphere_.springs, sphere_.springCount);
+  } else {
+    for (int i = 0; i < sphere_.springCount; ++i) {
+      sphere_.springs[i].applyForce();
+    }
+  }
+  summed_ = true;
+}
+
+void ThreadedStep::sumForces(int first, int last) {
+  if (summed_) {
+    return;  // the springs added their forces as they acted
+  }
   for (int m = first; m < last; ++m) {
-    Vector3 force = sphere_.masses[m].force;
+    Mass& mass = sphere_.masses[m];
+    float x = mass.force.x, y = mass.force.y, z = mass.force.z;
     for (int k = linkStart_[std::size_t(m)]; k < linkStart_[std::size_t(m) + 1]; ++k) {
       const int link = links_[std::size_t(k)];
-      const Vector3& f = springs[link / 2].force;
-      force = (link & 1) != 0 ? Vector3::subtract(force, f) : Vector3::add(force, f);
+      const float* f = slots_[std::size_t(link / 2)].f;
+      // As applyForce adds: the first end gains the force, the second loses it.
+      if ((link & 1) != 0) {
+        x -= f[0], y -= f[1], z -= f[2];
+      } else {
+        x += f[0], y += f[1], z += f[2];
+      }
     }
-    sphere_.masses[m].force = force;
+    mass.force = Vector3(x, y, z);
   }
 }
 
-void ThreadedStep::integrate(int part) {
-  const int first = runStart(sphere_.massCount, team_.size(), part);
-  const int last = runStart(sphere_.massCount, team_.size(), part + 1);
+void ThreadedStep::settle(int part) {
+  const int first = runStart(sphere_.massCount, chunks_, part);
+  const int last = runStart(sphere_.massCount, chunks_, part + 1);
   constexpr float inf = std::numeric_limits<float>::infinity();
   Vector3 lo(inf, inf, inf);
   Vector3 hi(-inf, -inf, -inf);
   if (part == 0) {
     lo = hi = boxStart_;  // the plain fit starts from the first mass
   }
-  if (kernels_) {
-    integrateAndWidenBox(sphere_.masses + first, last - first, lo, hi);
-  } else {
-    for (int m = first; m < last; ++m) {
+  // In blocks that stay in the cache between their sums and integration.
+  constexpr int kBlock = 64;
+  for (int begin = first; begin < last; begin += kBlock) {
+    const int end = std::min(begin + kBlock, last);
+    sumForces(std::max(begin, gathered_), end);
+    if (kernels_) {
+      integrateAndWidenBox(sphere_.masses + begin, end - begin, lo, hi);
+      continue;
+    }
+    for (int m = begin; m < end; ++m) {
       Mass& mass = sphere_.masses[m];
       mass.integrate();
       widenBox(lo, hi, mass.position);

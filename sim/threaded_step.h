@@ -8,54 +8,66 @@
 //   2. on the calling thread, only in a tick with over-stretched springs:
 //      every spring that touches an end of one is formed again in slot
 //      order (Spring::formForce), so each velocity cut, and each rand()
-//      draw of STMM 1, happens where and when the plain step has it;
-//   3. every mass adds its springs' forces in slot order, as the plain
-//      step's applyForce calls add them, the masses shared out in runs;
-//   4. on the calling thread, the push on the first rings;
-//   5. every mass integrates and each run fits its part of the box, which
-//      the calling thread joins in index order.
+//      draw of STMM 1, happens where and when the plain step has it (a
+//      tick that tears more than one spring in 32 runs the plain
+//      spring pass instead, which then adds every force itself);
+//   3. on the calling thread, the masses the push reaches add their
+//      springs' forces, and the push adds to them;
+//   4. every other mass adds its springs' forces in slot order, as the
+//      plain step's applyForce calls add them, then every mass integrates,
+//      in runs, each of which fits its part of the box; the calling thread
+//      joins the parts in index order.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "math/vector3.h"
+#include "sim/sphere_grab.h"
 #include "sim/worker_team.h"
 
 class SoftSphere;
 
 class ThreadedStep {
  public:
-  // Steps `sphere`, which must outlive it and keep its lattice, on up to
-  // `threads` threads (fewer if the system gives fewer). Lists every mass's
-  // springs once, here: the step itself allocates only when a tick tears
-  // more springs than any before it.
-  ThreadedStep(SoftSphere& sphere, int threads);
+  // Steps `sphere` on the threads of `team`; both must outlive it, and the
+  // sphere keep its lattice. Lists every mass's springs once, here: the step
+  // itself allocates only when a tick tears more springs than any before it.
+  ThreadedStep(SoftSphere& sphere, WorkerTeam& team);
 
   int threads() const { return team_.size(); }
 
-  // One tick of the sphere: the bits SoftSphere::stepPlain gives.
-  void step();
+  // One tick of the sphere, pulled by `grabs` where given: the bits
+  // SoftSphere::stepPlain gives with the same grabs.
+  void step(const SphereGrabs* grabs = nullptr);
 
  private:
   void formSprings(int part);
   void formTornNeighbourhood();
-  void sumForces(int part);
-  void integrate(int part);
+  void formAllInOrder();
+  void sumForces(int first, int last);
+  void settle(int part);
   template <typename Phase>
   void runPhase(Phase phase);
 
   SoftSphere& sphere_;
   bool kernels_;
-  WorkerTeam team_;
+  WorkerTeam& team_;
+  int chunks_ = 1;  // each phase is cut into as many, handed out to the team
   // Mass m's springs are links_[linkStart_[m] ... linkStart_[m + 1]), each
   // 2 * slot + 1 where m is the spring's second end (its force subtracted)
   // and 2 * slot where it is the first, in slot order.
   std::vector<int> linkStart_;
   std::vector<int> links_;
-  std::vector<std::vector<int>> torn_;  // per part: springs phase 1 left over-stretched
-  std::vector<unsigned char> tornEnd_;  // per mass: an end of a torn spring this tick
-  std::vector<int> refit_;              // springs formed again in slot order
-  std::vector<Vector3> lo_, hi_;        // per part: its masses' box
-  Vector3 boxStart_;                    // mass 0's new position, where the box starts
+  std::vector<std::vector<int>> torn_;  // per chunk: springs phase 1 left over-stretched
+  std::vector<unsigned char> refit_;    // per spring: formed again in slot order this tick
+  struct alignas(16) Slot {
+    float f[4];  // the spring's force: fx, fy, fz, 0
+  };
+  std::vector<Slot> slots_;       // per spring, where the masses read its force
+  int pushed_ = 0;                // masses [0, pushed_) are the push's
+  int gathered_ = 0;              // masses [0, gathered_) gather before the push
+  bool summed_ = false;           // this tick's springs added their forces to the masses
+  std::vector<Vector3> lo_, hi_;  // per chunk: its masses' box
+  Vector3 boxStart_;              // mass 0's new position, where the box starts
 };

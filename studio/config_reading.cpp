@@ -1,5 +1,7 @@
 #include "studio/config_reading.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -7,11 +9,13 @@
 #include "core/config.h"
 #include "core/scene_state.h"
 #include "core/setting_link.h"
+#include "lab/map_run.h"
 #include "lab/scripted_verdict.h"
 #include "lab/stability_verdict.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
 #include "sim/spring_draw.h"
+#include "sim/worker_team.h"
 #include "studio/config_text_check.h"
 
 namespace {
@@ -31,6 +35,21 @@ class OwnSpringDraws {
   AdditiveRandom random_;
 };
 
+// A ball of this many springs or more has its verdict's push stepped on a
+// team: below it, handing out each tick's phases costs more than it saves.
+constexpr int kTeamSprings = 100000;
+
+// The verdict's threads: up to four, and half the cores this process may
+// use at most, so that the frame's thread and the figures' keep theirs. The
+// page has no threads: its verdict steps on the calling thread.
+int verdictThreads() {
+#ifdef __EMSCRIPTEN__
+  return 1;
+#else
+  return std::min(4, std::max(1, availableCores() / 2));
+#endif
+}
+
 // The verdict on the scene's fresh ball, whose push steps it. A ball that
 // goes on (keepFresh) is then put back in the state it was built in, so
 // that a reading builds one lattice; its snapshot holds the motion alone,
@@ -45,7 +64,11 @@ bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::s
   }
   try {
     const OwnSpringDraws draws;
-    verdict = verdictLine(scriptedVerdict(config, scene));
+    std::unique_ptr<WorkerTeam> team;
+    if (scene.sphere()->springCount >= kTeamSprings && verdictThreads() > 1) {
+      team = std::make_unique<WorkerTeam>(verdictThreads());
+    }
+    verdict = verdictLine(scriptedVerdict(config, scene, PushScript(), team.get()));
   } catch (const std::bad_alloc&) {
     return false;
   }

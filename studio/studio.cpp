@@ -29,6 +29,7 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
       session_(scene, start, log),
       reloads_(face.threads),
       cameraStart_(*scene.camera),
+      sampler_(face.threads),
       frameStart_(Clock::now()) {
   if (start.grabSet) {
     scene.grabs.held.spring = start.grab;  // before any recording: its start holds it
@@ -54,11 +55,9 @@ void Studio::checkVerdict(const SphereConfig& config, const std::string& origin)
   });
 }
 
-// A thread still measuring reads the ball: it ends before the ball can go.
+// A measurement under way reads the ball: it ends before the ball can go.
 Studio::~Studio() {
-  if (measuring_.valid()) {
-    measuring_.wait();
-  }
+  takeFigures();
 }
 
 StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
@@ -271,23 +270,17 @@ void Studio::measureBall() {
   // Paused, a reload may still retune the ball: its figures are measured
   // again, but go on the chart and to the alarm only when the ball moved.
   chartWaiting_ = moved;
-  if (face_.threads) {
-    try {
-      measuring_ = std::async(std::launch::async, measureFigures, std::cref(*ball));
-      return;
-    } catch (const std::system_error&) {
-      // no thread to be had: measured here, on the frame's thread
-    }
+  sampler_.begin(*ball);
+  if (!sampler_.threaded()) {
+    takeFigures();  // measured here, on the frame's thread
   }
-  figures_ = measureFigures(*ball);
-  figuresTaken();
 }
 
 void Studio::takeFigures() {
-  if (!measuring_.valid()) {
+  if (!sampler_.pending()) {
     return;
   }
-  figures_ = measuring_.get();
+  figures_ = sampler_.take();
   figuresTaken();
 }
 

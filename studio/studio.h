@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -29,6 +28,7 @@
 #include "studio/config_base.h"
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
+#include "studio/figures_sampler.h"
 #include "studio/panel_text.h"
 #include "studio/panel_tuning.h"
 #include "studio/reload_worker.h"
@@ -172,12 +172,12 @@ class Studio {
   bool pictureWanted_ = false;
   Camera cameraStart_;  // where C puts the camera back
   // The figures of the ball as it stands, shared by the chart and the panel.
-  // They are measured on a thread of their own while the scene draws the
+  // They are measured on the sampler's thread while the scene draws the
   // frame, which only reads the masses and springs too; panel() takes them
   // before anything can change the ball again. On a large lattice the sums
   // cost about as much as the step.
   SphereFigures figures_;
-  std::future<SphereFigures> measuring_;
+  FiguresSampler sampler_;
   BrokenBall broken_;          // from every measure of the figures, paused or not
   bool chartWaiting_ = false;  // the figures being measured go on the chart and to the alarm
   long chartedTick_ = -1;

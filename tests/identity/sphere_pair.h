@@ -13,6 +13,7 @@
 
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "sim/sphere_grab.h"
 
 namespace identity {
 
@@ -158,6 +159,24 @@ inline std::vector<Case> allCases() {
     }
   }
   return cases;
+}
+
+// Two grabs held for 60 ticks of every 120, on masses that change, pulling
+// towards targets that move: every step path must give the pull's bits too.
+inline SphereGrabs grabsAt(const SoftSphere& ball, int tick) {
+  SphereGrabs grabs;
+  if ((tick / 60) % 2 == 1) {
+    const int outer = ball.nz * ball.nxy;
+    for (int g = 0; g < 2; ++g) {
+      const int mass = (tick / 120 * 7 + g * 3) % outer;
+      const float reach = 3.0f * float(1 + g) * ((tick % 10) / 10.0f);
+      grabs.slots[2 * g].mass = mass;
+      grabs.slots[2 * g].target =
+          Vector3::add(ball.masses[mass].position, Vector3(reach, -reach, 0.5f * reach));
+    }
+    grabs.spring = {0.05f + 0.01f * float(tick % 3), 0.05f};
+  }
+  return grabs;
 }
 
 }  // namespace identity

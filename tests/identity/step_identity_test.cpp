@@ -59,21 +59,7 @@ TEST_P(StepIdentityTest, EveryFloatMatchesTheStraightforwardStepFor500Ticks) {
       }
     }
 
-    // Two grabs held for 60 ticks of every 120, on masses that change,
-    // pulling towards targets that move: the pull must give the same bits
-    // on both paths too.
-    SphereGrabs grabs;
-    if ((tick / 60) % 2 == 1) {
-      const int outer = ref->nz * ref->nxy;
-      for (int g = 0; g < 2; ++g) {
-        const int mass = (tick / 120 * 7 + g * 3) % outer;
-        const float reach = 3.0f * float(1 + g) * ((tick % 10) / 10.0f);
-        grabs.slots[2 * g].mass = mass;
-        grabs.slots[2 * g].target =
-            Vector3::add(ref->masses[mass].position, Vector3(reach, -reach, 0.5f * reach));
-      }
-      grabs.spring = {0.05f + 0.01f * float(tick % 3), 0.05f};
-    }
+    const SphereGrabs grabs = grabsAt(*ref, tick);
 
     // The same rand() state for both; the next value after the step tells
     // whether both drew as many values.

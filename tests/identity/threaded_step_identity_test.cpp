@@ -63,19 +63,21 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
   auto threaded = shakenSphere(c.sphere);
   ASSERT_NE(ref, nullptr);
   ASSERT_EQ(firstDifference(*ref, *threaded), "") << "the two spheres must start alike";
-  ThreadedStep stepper(*threaded, c.threads);
+  WorkerTeam team(c.threads);
+  ThreadedStep stepper(*threaded, team);
   ASSERT_EQ(stepper.threads(), c.threads) << "the team could not start its threads";
 
   long tornSprings = 0;
   for (int tick = 0; tick < kTicks; ++tick) {
     steer(*ref, tick);
     steer(*threaded, tick);
+    const SphereGrabs grabs = grabsAt(*ref, tick);
     const unsigned seed = 1000u + unsigned(tick);
     std::srand(seed);
-    ref->stepPlain();
+    ref->stepPlain(&grabs);
     const int refNext = std::rand();
     std::srand(seed);
-    stepper.step();
+    stepper.step(&grabs);
     const int threadedNext = std::rand();
 
     ASSERT_EQ(refNext, threadedNext) << "rand() drawn a different number of times at tick " << tick;

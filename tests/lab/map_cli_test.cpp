@@ -459,7 +459,6 @@ TEST(MapOptionsTest, BadMapCommandLinesAreRefusedWithAReason) {
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "--shard=1/2", "--csv=a", "--plot=p"}, "--merge"},
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "--strict"}, "not with --strict"},
       {{"quivel-lab", "--map", "KS=0.1:0.2:3", "-j", "0"}, "-j wants a number"},
-      {{"quivel-lab", "-j", "2"}, "belong to --map"},
       {{"quivel-lab", "KS=0.1:0.2:3"}, "belong to --map"},
       {{"quivel-lab", "--merge"}, "needs the shards' CSV files"},
       {{"quivel-lab", "--merge", "a.csv", "--ticks", "5"}, "nothing else"},
