@@ -19,10 +19,10 @@ namespace {
 
 MapGrid shippedMap(int ksCells, int kdCells) {
   MapGrid grid;
-  std::string error;
   MapAxis ks, kd;
-  parseMapAxis("KS=0.05:0.4:" + std::to_string(ksCells), ks, error);
-  parseMapAxis("KD=0.05:0.5:" + std::to_string(kdCells), kd, error);
+  // Axes of fixed forms that parse: the benchmark's own, not under test.
+  static_cast<void>(parseMapAxis("KS=0.05:0.4:" + std::to_string(ksCells), ks));
+  static_cast<void>(parseMapAxis("KD=0.05:0.5:" + std::to_string(kdCells), kd));
   grid.axes = {ks, kd};
   return grid;
 }
@@ -59,8 +59,7 @@ void BM_RefuseSparseGigabyte(benchmark::State& state) {
   }
   for (auto _ : state) {
     MapTable table;
-    std::string error;
-    benchmark::DoNotOptimize(readMapCsv(file.path, table, error));
+    benchmark::DoNotOptimize(readMapCsv(file.path, table));
   }
   reportPeak(state);
 }
@@ -79,8 +78,7 @@ void BM_RefuseLineOfCommas(benchmark::State& state) {
   }
   for (auto _ : state) {
     MapTable table;
-    std::string error;
-    benchmark::DoNotOptimize(readMapCsv(file.path, table, error));
+    benchmark::DoNotOptimize(readMapCsv(file.path, table));
   }
   reportPeak(state);
 }
@@ -104,15 +102,14 @@ void BM_ReadMap50x50(benchmark::State& state) {
     c.dampingRatio = 0.53;
   }
   const BenchFile file(grid);
-  std::string error;
-  if (!writeMapCsv(file.path, table, error)) {
-    state.SkipWithError(error.c_str());
+  if (Outcome written = writeMapCsv(file.path, table); !written) {
+    state.SkipWithError(written.reason().c_str());
     return;
   }
   for (auto _ : state) {
     MapTable read;
-    if (!readMapCsv(file.path, read, error)) {
-      state.SkipWithError(error.c_str());
+    if (Outcome done = readMapCsv(file.path, read); !done) {
+      state.SkipWithError(done.reason().c_str());
       return;
     }
   }

@@ -67,33 +67,32 @@ bool applyOption(const std::string& arg, const std::string& value, LabOptions& o
 
 }  // namespace
 
-bool parseLabOptions(int argc, const char* const* argv, LabOptions& options, std::string& error) {
+Outcome parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
   std::vector<CommandWord> words;
+  std::string error;
   if (!splitCommandLine(argc, argv, takesValue, words, error)) {
-    return false;
+    return Outcome::failed(error);
   }
   bool haveConfig = false;
   for (const CommandWord& word : words) {
     const std::string& arg = word.isOption() ? word.option : word.value;
     if (!applyOption(arg, word.value, options, haveConfig, error)) {
-      return false;
+      return Outcome::failed(error);
     }
   }
   // A recording brings its own configuration and its own push.
   if (!options.inputPath.empty() && haveConfig) {
-    error = "--input takes the configuration from the recording, not from \"" + options.configPath +
-            "\"";
-    return false;
+    return Outcome::failed("--input takes the configuration from the recording, not from \"" +
+                           options.configPath + "\"");
   }
-  if (!checkMapOptions(options, haveConfig, error)) {
-    return false;
+  if (Outcome checked = checkMapOptions(options, haveConfig); !checked) {
+    return checked;
   }
   if (long(options.pushTicks) + options.freeTicks > kMaxLabTicks) {
-    error = "--push-ticks and --ticks together may ask for at most " +
-            std::to_string(kMaxLabTicks) + " ticks";
-    return false;
+    return Outcome::failed("--push-ticks and --ticks together may ask for at most " +
+                           std::to_string(kMaxLabTicks) + " ticks");
   }
-  return true;
+  return {};
 }
 
 const char* labUsage() {

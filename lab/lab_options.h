@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/outcome.h"
 #include "lab/map_options.h"
 
 struct LabOptions {
@@ -27,7 +28,7 @@ struct LabOptions {
 // every tick keeps one sample in memory.
 constexpr int kMaxLabTicks = 1000000;
 
-// Fills options from argv; false with a one-line reason on a bad command line.
-bool parseLabOptions(int argc, const char* const* argv, LabOptions& options, std::string& error);
+// Fills options from argv; fails with a one-line reason on a bad command line.
+Outcome parseLabOptions(int argc, const char* const* argv, LabOptions& options);
 
 const char* labUsage();  // several lines, each ending in a newline

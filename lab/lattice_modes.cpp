@@ -138,6 +138,15 @@ double applyLinks(const Link* begin, const Link* end, const double* __restrict x
 // Below this many links a second thread costs more than it saves.
 constexpr std::size_t kThreadedLinks = 100000;
 
+// A page has no second thread, and asking for one there ends the run
+// instead of failing as a full process table does: the calling thread
+// does both halves.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kSecondThread = false;
+#else
+constexpr bool kSecondThread = true;
+#endif
+
 // work(0) here and work(1) on a second thread when `parallel`, otherwise
 // one after the other; also one after the other when no thread can be had
 // (a process or thread limit reached), which costs time and nothing else.
@@ -162,7 +171,7 @@ void onBothHalves(bool parallel, const Work& work) {
 }  // namespace
 
 bool LatticeModes::threaded() const {
-  return links_.size() >= kThreadedLinks;
+  return kSecondThread && links_.size() >= kThreadedLinks;
 }
 
 double LatticeModes::applyHalf(int half, const double* x, double* y, double scale) const {

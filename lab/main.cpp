@@ -59,17 +59,16 @@ int fail(const std::string& line) {
   return kExitUnusable;
 }
 
-// The CSV and the plot the command line asks for; false with the reason.
-bool writeFiles(const LabOptions& options, const LabReport& report, const PushRun& run,
-                std::string& error) {
+// The CSV and the plot the command line asks for; fails with the reason.
+Outcome writeFiles(const LabOptions& options, const LabReport& report, const PushRun& run) {
   if (!options.csvPath.empty()) {
     OutputFile csv;
-    if (!csv.open(options.csvPath, error)) {
-      return false;
+    if (Outcome opened = csv.open(options.csvPath); !opened) {
+      return opened;
     }
     writeSeriesCsv(csv.stream(), run);
-    if (!csv.commit(error)) {
-      return false;
+    if (Outcome committed = csv.commit(); !committed) {
+      return committed;
     }
   }
   if (!options.plotPath.empty()) {
@@ -80,24 +79,22 @@ bool writeFiles(const LabOptions& options, const LabReport& report, const PushRu
     labels.maxLengthFactor = report.verdict.config.maxLengthFactor;
     labels.settled = report.feel.settled;
     labels.lastTickShown = ticksWorthShowing(run, report.feel.settled, report.feel.settleTick);
-    if (!plotRun(options.plotPath, run, labels, error)) {
-      return false;
-    }
+    return plotRun(options.plotPath, run, labels);
   }
-  return true;
+  return {};
 }
 
 // The configuration from CONFIG, or with its push from a recording (opened
-// and its start read); false with the one line why not.
-bool readSource(const LabOptions& options, SphereConfig& config, GrabSpring& grab,
-                RecordedPush& recording, std::string& error) {
+// and its start read); fails with the one line why not.
+Outcome readSource(const LabOptions& options, SphereConfig& config, GrabSpring& grab,
+                   RecordedPush& recording) {
   if (!options.inputPath.empty()) {
-    if (!recording.open(options.inputPath, error)) {
-      return false;
+    if (Outcome opened = recording.open(options.inputPath); !opened) {
+      return opened;
     }
     config = recording.start().config;
     grab = recording.start().grabSpring;
-    return true;
+    return {};
   }
   // quivel's own reading: a FIFO, a device or a folder in CONFIG's place is
   // refused at once, and an integer past the int range with quivel's own
@@ -106,27 +103,26 @@ bool readSource(const LabOptions& options, SphereConfig& config, GrabSpring& gra
   rules.grabKeys = true;  // GRABK and GRABD, which quivel skips
   const ConfigFile file = readConfigFile(options.configPath, rules);
   if (!file.ok()) {
-    error = file.why;
-    return false;
+    return Outcome::failed(file.why);
   }
   config = file.config;
   grab = file.grab;
-  return true;
+  return {};
 }
 
 // The verdict before any step, then the push (scripted, or recorded), how
-// it feels, and what the run did to the verdict. False with the reason
+// it feels, and what the run did to the verdict. Fails with the reason
 // when a recorded push parts from the recording.
-bool runAnalysis(const LabOptions& options, const SphereConfig& config, RecordedPush& recording,
-                 SceneState& scene, LabReport& report, PushRun& run, std::string& error) {
+Outcome runAnalysis(const LabOptions& options, const SphereConfig& config, RecordedPush& recording,
+                    SceneState& scene, LabReport& report, PushRun& run) {
   const LatticeModes modes(*scene.sphere());
   report.verdict = analyseLattice(config, *scene.sphere(), modes);
   report.script.pushTicks = options.pushTicks;
   report.script.freeTicks = options.freeTicks;
   if (!options.inputPath.empty()) {
     report.recording = options.inputPath;
-    if (!recording.run(scene, modes, run, error)) {
-      return false;
+    if (Outcome ran = recording.run(scene, modes, run); !ran) {
+      return ran;
     }
   } else {
     // Without a series to write, the run forms only what the report reads,
@@ -142,28 +138,28 @@ bool runAnalysis(const LabOptions& options, const SphereConfig& config, Recorded
   const StabilityMargin& m = report.verdict.margin;
   report.feel = measureFeel(run, m.mass, m.ks, m.kd, config.drag);
   foldRunOutcome(report.verdict, report.feel);
-  return true;
+  return {};
 }
 
 // The CSV and the plot can be written, and are two files: found out before
 // the run rather than after it.
-bool outputsWritable(const LabOptions& options, std::string& error) {
+Outcome outputsWritable(const LabOptions& options) {
   if (!options.csvPath.empty()) {
     const std::string problem = outputPathProblem(options.csvPath);
     if (!problem.empty()) {
-      error = "cannot write " + options.csvPath + ": " + problem;
-      return false;
+      return Outcome::failed("cannot write " + options.csvPath + ": " + problem);
     }
   }
-  if (!options.plotPath.empty() && !plotFileWritable(options.plotPath, error)) {
-    return false;
+  if (!options.plotPath.empty()) {
+    if (Outcome writable = plotFileWritable(options.plotPath); !writable) {
+      return writable;
+    }
   }
   if (!options.csvPath.empty() && !options.plotPath.empty() &&
       sameOutputFile(options.csvPath, options.plotPath)) {
-    error = "the CSV and the plot would both be " + options.plotPath;
-    return false;
+    return Outcome::failed("the CSV and the plot would both be " + options.plotPath);
   }
-  return true;
+  return {};
 }
 
 // Everything after the command line; the exit status.
@@ -171,15 +167,14 @@ int analyse(const LabOptions& options) {
   SphereConfig config;
   GrabSpring grab;
   RecordedPush recording;
-  std::string error;
-  if (!readSource(options, config, grab, recording, error)) {
-    return fail(error);
+  if (Outcome read = readSource(options, config, grab, recording); !read) {
+    return fail(read.reason());
   }
   if (options.map.map) {
     return runMapCommand(options, config);
   }
-  if (!outputsWritable(options, error)) {
-    return fail(error);
+  if (Outcome writable = outputsWritable(options); !writable) {
+    return fail(writable.reason());
   }
   LabReport report;
   report.configPath = options.inputPath.empty() ? options.configPath : options.inputPath;
@@ -190,19 +185,19 @@ int analyse(const LabOptions& options) {
   SceneState scene;
   scene.replaceSphere(std::move(build.ball));
   PushRun run;
-  if (!runAnalysis(options, config, recording, scene, report, run, error)) {
-    return fail(error);
+  if (Outcome ran = runAnalysis(options, config, recording, scene, report, run); !ran) {
+    return fail(ran.reason());
   }
   report.grab = grabBound(report.verdict.margin, grab);
 
   const std::string text =
       options.json ? reportJson(report) + "\n"
                    : printedText([&](std::FILE* out) { writePlainReport(out, report); });
-  if (!writeStandardOutput(text, error)) {
-    return fail(error);
+  if (Outcome written = writeStandardOutput(text); !written) {
+    return fail(written.reason());
   }
-  if (!writeFiles(options, report, run, error)) {
-    return fail(error);
+  if (Outcome written = writeFiles(options, report, run); !written) {
+    return fail(written.reason());
   }
   const bool stable = report.verdict.stable() && report.grab.holds;
   return options.strict && !stable ? kExitUnstable : kExitDone;
@@ -212,9 +207,8 @@ int analyse(const LabOptions& options) {
 
 int main(int argc, char** argv) {
   LabOptions options;
-  std::string error;
-  if (!parseLabOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "quivel-lab: %s\n%s", error.c_str(), labUsage());
+  if (Outcome parsed = parseLabOptions(argc, argv, options); !parsed) {
+    std::fprintf(stderr, "quivel-lab: %s\n%s", parsed.reason().c_str(), labUsage());
     return kExitUsage;
   }
   if (options.help) {

@@ -93,23 +93,24 @@ std::string outputsProblem(const LabOptions& options) {
 // run, a resumed one and merged shards. A run's CSV is finished by its log.
 int writeOutputs(const LabOptions& options, const MapTable& table, MapLattices& lattices,
                  MapCsvLog* log) {
-  std::string error;
-  if (log != nullptr ? !log->finish(table, error)
-                     : !options.csvPath.empty() && !writeMapCsv(options.csvPath, table, error)) {
-    return fail(error);
+  if (log != nullptr || !options.csvPath.empty()) {
+    const Outcome csv = log != nullptr ? log->finish(table) : writeMapCsv(options.csvPath, table);
+    if (!csv) {
+      return fail(csv.reason());
+    }
   }
-  if (!buildGridLattices(table.grid, lattices, error)) {
-    return fail(error);
+  if (Outcome built = buildGridLattices(table.grid, lattices); !built) {
+    return fail(built.reason());
   }
   const std::string text =
       options.json ? mapJson(table, lattices) + "\n"
                    : printedText([&](std::FILE* out) { writeMapSummary(out, table, lattices); });
-  if (!writeStandardOutput(text, error)) {
-    return fail(error);
+  if (Outcome written = writeStandardOutput(text); !written) {
+    return fail(written.reason());
   }
   if (!options.plotPath.empty()) {
-    if (!plotMap(options.plotPath, table, lattices, error)) {
-      return fail(error);
+    if (Outcome drawn = plotMap(options.plotPath, table, lattices); !drawn) {
+      return fail(drawn.reason());
     }
     std::fprintf(stderr, "map: drawn into %s, %d cells where the run and the analysis disagree\n",
                  options.plotPath.c_str(), table.disagreements());
@@ -117,20 +118,20 @@ int writeOutputs(const LabOptions& options, const MapTable& table, MapLattices& 
   return kExitDone;
 }
 
-// The cells a resumed run keeps; false with the reason.
-bool resume(const std::string& path, MapTable& table, std::string& error) {
+// The cells a resumed run keeps; fails with the reason.
+Outcome resume(const std::string& path, MapTable& table) {
   MapTable kept;
-  if (!readMapCsv(path, kept, error)) {
-    return false;
+  if (Outcome read = readMapCsv(path, kept); !read) {
+    return read;
   }
   const std::string wanted = mapIdentityLine(table.grid, table.shard);
   const std::string found = mapIdentityLine(kept.grid, kept.shard);
   if (found != wanted) {
-    error = path + " holds another map:\n  " + found + "\nnot the one asked for:\n  " + wanted;
-    return false;
+    return Outcome::failed(path + " holds another map:\n  " + found +
+                           "\nnot the one asked for:\n  " + wanted);
   }
   table.cells = kept.cells;
-  return true;
+  return {};
 }
 
 // The run's threads and speed on stderr.
@@ -148,12 +149,11 @@ void reportRun(const MapRunResult& result) {
 // A stopped run's finished cells into its CSV, to be resumed; the exit
 // status of the signal that stopped it.
 int keepStoppedCells(const std::string& keep, const MapTable& table, MapCsvLog* log) {
-  std::string error;
   if (log == nullptr) {
     std::fprintf(stderr, "map: stopped with %d of %d cells; without --csv none were kept\n",
                  table.cellsDone(), table.cellsHeld());
-  } else if (!log->finish(table, error)) {
-    return fail(error);
+  } else if (Outcome finished = log->finish(table); !finished) {
+    return fail(finished.reason());
   } else {
     std::fprintf(stderr, "map: stopped with %d of %d cells in %s: add --resume %s to go on\n",
                  table.cellsDone(), table.cellsHeld(), keep.c_str(), keep.c_str());
@@ -165,9 +165,8 @@ int keepStoppedCells(const std::string& keep, const MapTable& table, MapCsvLog* 
 int reportCheck(const MapTable& table) {
   std::fprintf(stderr, "map: the arguments hold; %zu of %d cells to compute\n",
                table.cellsToDo().size(), table.cellsHeld());
-  std::string error;
-  return writeStandardOutput(mapIdentityLine(table.grid, table.shard) + "\n", error) ? kExitDone
-                                                                                     : fail(error);
+  const Outcome written = writeStandardOutput(mapIdentityLine(table.grid, table.shard) + "\n");
+  return written ? kExitDone : fail(written.reason());
 }
 
 // The map's cells computed, each one into the log as it finishes.
@@ -216,17 +215,23 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
   // The lock first: a file to resume is read only once no other run writes it.
   const std::string keep = options.csvPath.empty() ? m.resumePath : options.csvPath;
   MapCsvLog log;
-  if (!keep.empty() && !m.check && !log.lock(keep, error)) {
-    return fail(error);
+  if (!keep.empty() && !m.check) {
+    if (Outcome locked = log.lock(keep); !locked) {
+      return fail(locked.reason());
+    }
   }
-  if (!m.resumePath.empty() && !resume(m.resumePath, table, error)) {
-    return fail(error);
+  if (!m.resumePath.empty()) {
+    if (Outcome resumed = resume(m.resumePath, table); !resumed) {
+      return fail(resumed.reason());
+    }
   }
   if (m.check) {
     return reportCheck(table);
   }
-  if (!keep.empty() && !log.start(table, error)) {
-    return fail(error);
+  if (!keep.empty()) {
+    if (Outcome started = log.start(table); !started) {
+      return fail(started.reason());
+    }
   }
   MapCsvLog* const kept = keep.empty() ? nullptr : &log;
   const MapRunResult result = computeCells(options, table, lattices, kept);
@@ -256,13 +261,13 @@ int runMergeCommand(const LabOptions& options) {
   std::vector<MapTable> shards;
   for (const std::string& path : options.map.mergePaths) {
     shards.emplace_back();
-    if (!readMapCsv(path, shards.back(), error)) {
-      return fail(error);
+    if (Outcome read = readMapCsv(path, shards.back()); !read) {
+      return fail(read.reason());
     }
   }
   MapTable whole;
-  if (!mergeMapTables(shards, options.map.mergePaths, whole, error)) {
-    return fail(error);
+  if (Outcome merged = mergeMapTables(shards, options.map.mergePaths, whole); !merged) {
+    return fail(merged.reason());
   }
   MapLattices lattices;
   return writeOutputs(options, whole, lattices, nullptr);

@@ -5,15 +5,15 @@
 #include <cerrno>
 #include <cstring>
 
-bool MapCsvLog::lock(const std::string& path, std::string& error) {
+Outcome MapCsvLog::lock(const std::string& path) {
   path_ = path;
-  return lock_.take(path, error);
+  return lock_.take(path);
 }
 
-bool MapCsvLog::start(const MapTable& kept, std::string& error) {
+Outcome MapCsvLog::start(const MapTable& kept) {
   grid_ = kept.grid;
-  if (!file_.open(path_, error)) {
-    return false;
+  if (Outcome opened = file_.open(path_); !opened) {
+    return opened;
   }
   batch_.clear();
   const auto put = [this](const std::string& line) {
@@ -29,11 +29,14 @@ bool MapCsvLog::start(const MapTable& kept, std::string& error) {
     }
   }
   batchCells_ = 1;  // the start is written as a batch of its own
-  if (!writeBatch() || !file_.publish(error_)) {
-    error = error_;
-    return false;
+  if (!writeBatch()) {
+    return Outcome::failed(error_);
   }
-  return true;
+  if (Outcome published = file_.publish(); !published) {
+    error_ = published.reason();
+    return published;
+  }
+  return {};
 }
 
 void MapCsvLog::add(const MapCell& cell) {
@@ -84,14 +87,13 @@ bool MapCsvLog::writeBatch() {
   return true;
 }
 
-bool MapCsvLog::finish(const MapTable& table, std::string& error) {
+Outcome MapCsvLog::finish(const MapTable& table) {
   if (!flush()) {
-    error = error_;
-    return false;
+    return Outcome::failed(error_);
   }
-  if (!writeMapCsv(path_, table, error)) {
-    error += " (the cells stay in " + path_ + " as they were computed: --resume it)";
-    return false;
+  if (Outcome written = writeMapCsv(path_, table); !written) {
+    return Outcome::failed(written.reason() + " (the cells stay in " + path_ +
+                           " as they were computed: --resume it)");
   }
-  return true;
+  return {};
 }

@@ -27,12 +27,12 @@ class MapCsvLog {
   static constexpr double kBatchSeconds = 2.0;
 
   // Takes path's lock, before the run reads a file it is to resume there;
-  // false with the reason (another run holds it).
-  bool lock(const std::string& path, std::string& error);
+  // fails with the reason (another run holds it).
+  Outcome lock(const std::string& path);
 
   // Puts the file in place under the locked path with kept's finished
-  // cells; false with the reason.
-  bool start(const MapTable& kept, std::string& error);
+  // cells; fails with the reason.
+  Outcome start(const MapTable& kept);
 
   // A finished cell; safe to call from several threads at once.
   void add(const MapCell& cell);
@@ -42,9 +42,9 @@ class MapCsvLog {
   bool flush();
   const std::string& error() const { return error_; }
 
-  // The whole table, in order, in place of the grown file. False with the
+  // The whole table, in order, in place of the grown file. Fails with the
   // reason (and the grown file stays, for --resume).
-  bool finish(const MapTable& table, std::string& error);
+  Outcome finish(const MapTable& table);
 
  private:
   bool writeBatch();  // with mutex_ held

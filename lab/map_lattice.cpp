@@ -4,11 +4,10 @@
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
 
-bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::string& error) {
+Outcome buildMapLattice(const SphereConfig& config, MapLattice& lattice) {
   const SphereBuild build = makeSphere(config);
   if (!build.built()) {
-    error = "cannot build the lattice: " + build.problem;
-    return false;
+    return Outcome::failed("cannot build the lattice: " + build.problem);
   }
   const SoftSphere* sphere = build.ball.get();
   lattice.modes = std::make_unique<LatticeModes>(*sphere);
@@ -20,17 +19,18 @@ bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::strin
   lattice.springCount = sphere->springCount;
   lattice.nz = config.nz;
   lattice.nxy = config.nxy;
-  return true;
+  return {};
 }
 
-bool buildGridLattices(const MapGrid& grid, MapLattices& lattices, std::string& error) {
+Outcome buildGridLattices(const MapGrid& grid, MapLattices& lattices) {
   const int cells = grid.latticeVaries() ? grid.cellCount() : 1;
+  std::string error;
   for (int cell = 0; cell < cells; ++cell) {
     if (lattices.of(grid.cellConfig(cell), error) == nullptr) {
-      return false;
+      return Outcome::failed(error);
     }
   }
-  return true;
+  return {};
 }
 
 const MapLattice* MapLattices::of(const SphereConfig& config, std::string& error) {
@@ -44,8 +44,9 @@ const MapLattice* MapLattices::of(const SphereConfig& config, std::string& error
     entry = slot.get();
   }
   std::call_once(entry->once, [&] {
-    if (!buildMapLattice(config, entry->lattice, entry->error) && entry->error.empty()) {
-      entry->error = "cannot build the lattice";
+    const Outcome built = buildMapLattice(config, entry->lattice);
+    if (!built) {
+      entry->error = built.reason().empty() ? "cannot build the lattice" : built.reason();
     }
   });
   if (!entry->lattice.built()) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/outcome.h"
 #include "lab/lattice_modes.h"
 #include "lab/map_grid.h"
 #include "lab/stability.h"
@@ -42,15 +43,15 @@ struct MapLattice {
   LatticeBounds bounds() const { return {cMax, pointMass, softening}; }
 };
 
-// The lattice of config, or false with the one-line reason quivel-lab gives
-// for a lattice it cannot build. Builds without the sphere's build line; any
-// thread may call it.
-bool buildMapLattice(const SphereConfig& config, MapLattice& lattice, std::string& error);
+// The lattice of config, or a failure with the one-line reason quivel-lab
+// gives for a lattice it cannot build. Builds without the sphere's build
+// line; any thread may call it.
+Outcome buildMapLattice(const SphereConfig& config, MapLattice& lattice);
 
-// Every lattice the grid's cells stand on, in lattices; false with the
+// Every lattice the grid's cells stand on, in lattices; fails with the
 // first one's reason that cannot be built.
 class MapLattices;
-bool buildGridLattices(const MapGrid& grid, MapLattices& lattices, std::string& error);
+Outcome buildGridLattices(const MapGrid& grid, MapLattices& lattices);
 
 // Each lattice built once, by the first thread that asks for it (others
 // asking meanwhile wait for that one), then shared read-only. Any thread may

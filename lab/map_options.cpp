@@ -11,7 +11,8 @@ namespace {
 
 bool addAxis(const std::string& text, MapOptions& map, std::string& error) {
   MapAxis axis;
-  if (!parseMapAxis(text, axis, error)) {
+  if (Outcome parsed = parseMapAxis(text, axis); !parsed) {
+    error = parsed.reason();
     return false;
   }
   if (map.axes.size() == 2) {
@@ -36,7 +37,9 @@ MapWord applyMapOption(const std::string& arg, const std::string& value, MapOpti
       error = arg + " wants a number of threads from 1 to 4096, not \"" + value + "\"";
     }
   } else if (arg == "--shard") {
-    ok = parseMapShard(value, map.shard, error);
+    const Outcome parsed = parseMapShard(value, map.shard);
+    ok = parsed.ok();
+    error = parsed.reason();
     map.sharded = true;
   } else if (arg == "--resume") {
     ok = !value.empty();
@@ -58,42 +61,38 @@ MapWord applyMapOption(const std::string& arg, const std::string& value, MapOpti
   return ok ? MapWord::kTaken : MapWord::kBad;
 }
 
-bool checkMapOptions(const LabOptions& o, bool haveConfig, std::string& error) {
+Outcome checkMapOptions(const LabOptions& o, bool haveConfig) {
   const MapOptions& m = o.map;
   // -j also sets the threads of a single push run.
   const bool mapOnly = m.sharded || !m.resumePath.empty() || m.check;
   if (m.merge) {
     if (m.map || mapOnly || haveConfig || !o.inputPath.empty() || o.strict ||
         o.pushTicks != LabOptions().pushTicks || o.freeTicks != LabOptions().freeTicks) {
-      error = "--merge takes shards' CSV files and --csv, --json and --plot, nothing else";
-      return false;
+      return Outcome::failed(
+          "--merge takes shards' CSV files and --csv, --json and --plot, nothing else");
     }
     if (m.mergePaths.empty()) {
-      error = "--merge needs the shards' CSV files";
-      return false;
+      return Outcome::failed("--merge needs the shards' CSV files");
     }
-    return true;
+    return {};
   }
   if (!m.map) {
     if (mapOnly || !m.axes.empty()) {
-      error = "--shard, --resume, --check and an axis belong to --map";
-      return false;
+      return Outcome::failed("--shard, --resume, --check and an axis belong to --map");
     }
-    return true;
+    return {};
   }
   const std::string problem = mapGridProblem(m.axes);
   if (!problem.empty()) {
-    error = problem;
-    return false;
+    return Outcome::failed(problem);
   }
   if (!o.inputPath.empty() || o.strict) {
-    error = "--map takes its settings from CONFIG and answers for every cell: not with " +
-            std::string(o.strict ? "--strict" : "--input");
-    return false;
+    return Outcome::failed(
+        "--map takes its settings from CONFIG and answers for every cell: not with " +
+        std::string(o.strict ? "--strict" : "--input"));
   }
   if (m.sharded && (o.json || !o.plotPath.empty() || (o.csvPath.empty() && m.resumePath.empty()))) {
-    error = "a shard writes its cells with --csv, and --merge draws the map";
-    return false;
+    return Outcome::failed("a shard writes its cells with --csv, and --merge draws the map");
   }
-  return true;
+  return {};
 }

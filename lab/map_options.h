@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/outcome.h"
 #include "lab/map_axis.h"
 #include "lab/map_grid.h"
 
@@ -41,5 +42,5 @@ MapWord applyMapOption(const std::string& arg, const std::string& value, MapOpti
                        std::string& error);
 
 // The combinations a map refuses, once the whole line is read; haveConfig
-// tells whether a CONFIG was named. False with the reason.
-bool checkMapOptions(const LabOptions& options, bool haveConfig, std::string& error);
+// tells whether a CONFIG was named. Fails with the reason.
+Outcome checkMapOptions(const LabOptions& options, bool haveConfig);

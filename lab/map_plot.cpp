@@ -549,10 +549,9 @@ Span lineRange(const MapTable& t) {
 
 }  // namespace
 
-bool plotMap(const std::string& path, const MapTable& table, MapLattices& lattices,
-             std::string& error) {
-  if (!plotFileWritable(path, error)) {
-    return false;
+Outcome plotMap(const std::string& path, const MapTable& table, MapLattices& lattices) {
+  if (Outcome writable = plotFileWritable(path); !writable) {
+    return writable;
   }
   const MapGrid& g = table.grid;
   MapView v{table,       lattices, mapShades(table), scaleOf(g.axes[0]),
@@ -592,5 +591,5 @@ bool plotMap(const std::string& path, const MapTable& table, MapLattices& lattic
     drawTitle(pls, v);
     drawLegend(pls, v);
   }  // the plstream ends here, and with it the picture
-  return image.writeTo(path, error);
+  return image.writeTo(path);
 }

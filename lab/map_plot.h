@@ -13,11 +13,11 @@
 
 #include <string>
 
+#include "core/outcome.h"
 #include "lab/map_lattice.h"
 #include "lab/map_table.h"
 
 // False with a one-line reason when FILE cannot be written. The picture
 // depends on the table and its lattices alone; every lattice of the grid
 // must be built. A logarithmic axis is drawn so, a lattice's in whole numbers.
-bool plotMap(const std::string& path, const MapTable& table, MapLattices& lattices,
-             std::string& error);
+Outcome plotMap(const std::string& path, const MapTable& table, MapLattices& lattices);

@@ -68,10 +68,10 @@ std::string MapCsvChecksum::line() const {
   return text;
 }
 
-bool writeMapCsv(const std::string& path, const MapTable& table, std::string& error) {
+Outcome writeMapCsv(const std::string& path, const MapTable& table) {
   OutputFile out;
-  if (!out.open(path, error)) {
-    return false;
+  if (Outcome opened = out.open(path); !opened) {
+    return opened;
   }
   MapCsvChecksum sum;
   const auto put = [&](const std::string& line) {
@@ -88,7 +88,7 @@ bool writeMapCsv(const std::string& path, const MapTable& table, std::string& er
     }
   }
   std::fprintf(out.stream(), "%s\n", sum.line().c_str());
-  return out.commit(error);
+  return out.commit();
 }
 
 namespace {
@@ -202,7 +202,7 @@ bool readMapCsvStart(const std::string& path, MapCsvReader& in, MapCsvChecksum& 
   MapGrid grid;
   MapShard shard;
   if (!in.next(line, error) || line.compare(0, 2, "# ") != 0 ||
-      !parseMapIdentityLine(line.substr(2), grid, shard, error)) {
+      !parseMapIdentityLine(line.substr(2), grid, shard)) {
     if (error.empty() || error.compare(0, path.size(), path) != 0) {
       error = path + ": not a map's CSV: its first line is not a quivel-lab map's identity";
     }
@@ -244,39 +244,37 @@ bool takeMapCsvRow(const MapCsvReader& in, const std::string& line, MapTable& t,
 
 }  // namespace
 
-bool readMapCsv(const std::string& path, MapTable& table, std::string& error) {
+Outcome readMapCsv(const std::string& path, MapTable& table) {
   std::string reason;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openTextFile(path.c_str(), &reason),
                                                              std::fclose);
   if (!file) {
-    error = "cannot open " + path + ": " + reason;
-    return false;
+    return Outcome::failed("cannot open " + path + ": " + reason);
   }
-  return readMapCsvStream(file.get(), path, table, error);
+  return readMapCsvStream(file.get(), path, table);
 }
 
-bool readMapCsvStream(std::FILE* stream, const std::string& path, MapTable& table,
-                      std::string& error) {
+Outcome readMapCsvStream(std::FILE* stream, const std::string& path, MapTable& table) {
   MapCsvReader in(path, stream);
   MapCsvChecksum sum;
   MapTable t;
-  error.clear();
+  std::string error;
   if (!readMapCsvStart(path, in, sum, t, error)) {
-    return false;
+    return Outcome::failed(error);
   }
   int unchecked = 0;  // the first row no checksum line covers yet; 0: none
   bool checked = false;
   for (std::string line; in.next(line, error);) {
     if (line.compare(0, 11, "# checksum ") == 0) {
       if (line != sum.line()) {
-        error = in.at(in.lineNumber()) + "the rows above do not give this checksum: " +
-                "the file was edited (or is not whole)";
-        return false;
+        return Outcome::failed(
+            in.at(in.lineNumber()) +
+            "the rows above do not give this checksum: " + "the file was edited (or is not whole)");
       }
       unchecked = 0;
       checked = true;
     } else if (!takeMapCsvRow(in, line, t, error)) {
-      return false;
+      return Outcome::failed(error);
     } else {
       sum.addLine(line);
       ++sum.rows;
@@ -284,22 +282,20 @@ bool readMapCsvStream(std::FILE* stream, const std::string& path, MapTable& tabl
     }
   }
   if (!error.empty()) {
-    return false;
+    return Outcome::failed(error);
   }
   if (unchecked != 0 || !checked) {
-    error = in.at(unchecked != 0 ? unchecked : in.lineNumber()) +
-            "rows that no checksum line covers: the file was cut or edited";
-    return false;
+    return Outcome::failed(in.at(unchecked != 0 ? unchecked : in.lineNumber()) +
+                           "rows that no checksum line covers: the file was cut or edited");
   }
   table = std::move(t);
-  return true;
+  return {};
 }
 
-bool mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::string>& paths,
-                    MapTable& whole, std::string& error) {
+Outcome mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::string>& paths,
+                       MapTable& whole) {
   if (shards.empty()) {
-    error = "nothing to merge";
-    return false;
+    return Outcome::failed("nothing to merge");
   }
   const MapTable& first = shards[0];
   const int count = first.shard.count;
@@ -310,26 +306,23 @@ bool mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::
     const MapTable& s = shards[k];
     const std::string name = paths.size() > k ? paths[k] : "shard " + std::to_string(k + 1);
     if (s.grid.identity() != first.grid.identity()) {
-      error = name + " is a shard of another map than " + paths[0] + ":\n  " + s.grid.identity() +
-              "\n  " + first.grid.identity();
-      return false;
+      return Outcome::failed(name + " is a shard of another map than " + paths[0] + ":\n  " +
+                             s.grid.identity() + "\n  " + first.grid.identity());
     }
     if (s.shard.count != count) {
-      error = name + " is shard " + std::to_string(s.shard.index) + " of " +
-              std::to_string(s.shard.count) + ", " + paths[0] + " one of " + std::to_string(count);
-      return false;
+      return Outcome::failed(name + " is shard " + std::to_string(s.shard.index) + " of " +
+                             std::to_string(s.shard.count) + ", " + paths[0] + " one of " +
+                             std::to_string(count));
     }
     const std::size_t place = std::size_t(s.shard.index);  // parsed as 1 ... count
     if (seen[place] >= 0) {
-      error = name + " and " + paths[std::size_t(seen[place])] + " are both shard " +
-              std::to_string(s.shard.index) + "/" + std::to_string(count);
-      return false;
+      return Outcome::failed(name + " and " + paths[std::size_t(seen[place])] + " are both shard " +
+                             std::to_string(s.shard.index) + "/" + std::to_string(count));
     }
     seen[place] = int(k);
     if (!s.complete()) {
-      error = name + " holds " + std::to_string(s.cellsDone()) + " of its " +
-              std::to_string(s.cellsHeld()) + " cells: --resume it first";
-      return false;
+      return Outcome::failed(name + " holds " + std::to_string(s.cellsDone()) + " of its " +
+                             std::to_string(s.cellsHeld()) + " cells: --resume it first");
     }
     for (const MapCell& c : s.cells) {
       if (c.done()) {
@@ -339,10 +332,10 @@ bool mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::
   }
   for (std::size_t i = 1; i < seen.size(); ++i) {
     if (seen[i] < 0) {
-      error = "shard " + std::to_string(i) + "/" + std::to_string(count) + " is missing";
-      return false;
+      return Outcome::failed("shard " + std::to_string(i) + "/" + std::to_string(count) +
+                             " is missing");
     }
   }
   whole = std::move(merged);
-  return true;
+  return {};
 }

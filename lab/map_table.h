@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/outcome.h"
 #include "lab/map_cell.h"
 #include "lab/map_grid.h"
 
@@ -61,17 +62,17 @@ struct MapCsvChecksum {
 
 // Writes the file whole or not at all: beside PATH under a name of its own,
 // then renamed over PATH, so that a stopped run never leaves half a row and
-// a failed write leaves PATH as it was. False with a reason naming PATH.
-bool writeMapCsv(const std::string& path, const MapTable& table, std::string& error);
+// a failed write leaves PATH as it was. Fails with a reason naming PATH.
+Outcome writeMapCsv(const std::string& path, const MapTable& table);
 
-// Reads a file that writeMapCsv or MapCsvLog wrote; false with a one-line
+// Reads a file that writeMapCsv or MapCsvLog wrote; fails with a one-line
 // reason naming the file (and the line, where one is at fault). A FIFO or a
 // device is refused at once, a line longer than kMaxMapCsvLine as soon as
 // that much of it is read; CRLF line ends are taken.
-bool readMapCsv(const std::string& path, MapTable& table, std::string& error);
+Outcome readMapCsv(const std::string& path, MapTable& table);
 
 // The same from a stream already open, named `path` in the messages.
-bool readMapCsvStream(std::FILE* in, const std::string& path, MapTable& table, std::string& error);
+Outcome readMapCsvStream(std::FILE* in, const std::string& path, MapTable& table);
 
 // Why a cell's row contradicts itself (its verdict against its reason, run
 // and ratios; a count below zero; a reason the map never writes); empty
@@ -79,6 +80,6 @@ bool readMapCsvStream(std::FILE* in, const std::string& path, MapTable& table, s
 std::string mapCellContradiction(const MapGrid& grid, const MapCell& cell);
 
 // Joins the shards of one map into the whole map: the same map, the same
-// shard count, each shard once and complete. False with a reason.
-bool mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::string>& paths,
-                    MapTable& whole, std::string& error);
+// shard count, each shard once and complete. Fails with a reason.
+Outcome mergeMapTables(const std::vector<MapTable>& shards, const std::vector<std::string>& paths,
+                       MapTable& whole);

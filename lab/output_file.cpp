@@ -95,8 +95,8 @@ OutputFile::~OutputFile() {
   }
 }
 
-bool OutputFile::fail(std::string& error, int code) {
-  error = "cannot write " + path_ + ": " + std::strerror(code);
+Outcome OutputFile::fail(int code) {
+  Outcome failed = Outcome::failed("cannot write " + path_ + ": " + std::strerror(code));
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
@@ -104,15 +104,14 @@ bool OutputFile::fail(std::string& error, int code) {
   if (!published_ && !temp_.empty()) {
     unlink(temp_.c_str());
   }
-  return false;
+  return failed;
 }
 
-bool OutputFile::open(const std::string& path, std::string& error) {
+Outcome OutputFile::open(const std::string& path) {
   path_ = path;
   const std::string problem = outputPathProblem(path);
   if (!problem.empty()) {
-    error = "cannot write " + path + ": " + problem;
-    return false;
+    return Outcome::failed("cannot write " + path + ": " + problem);
   }
   std::vector<char> name(path.begin(), path.end());
   const char suffix[] = ".XXXXXX";
@@ -120,7 +119,7 @@ bool OutputFile::open(const std::string& path, std::string& error) {
   // mkstemp creates with O_EXCL: a link at that name is refused, not followed.
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
-    return fail(error, errno);
+    return fail(errno);
   }
   temp_ = name.data();
   // The mode a plain fopen gives a new file, not mkstemp's private 0600.
@@ -137,48 +136,48 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     const int code = errno;
     delete sink;
     close(fd);
-    return fail(error, code);
+    return fail(code);
   }
-  return true;
+  return {};
 }
 
-bool OutputFile::flush(std::string& error) {
+Outcome OutputFile::flush() {
   errno = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_) || writeError_ != 0) {
-    return fail(error, firstError());
+    return fail(firstError());
   }
-  return true;
+  return {};
 }
 
-bool OutputFile::publish(std::string& error) {
-  if (!flush(error)) {
-    return false;
+Outcome OutputFile::publish() {
+  if (Outcome flushed = flush(); !flushed) {
+    return flushed;
   }
   if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-    return fail(error, errno);
+    return fail(errno);
   }
   published_ = true;
-  return true;
+  return {};
 }
 
-bool OutputFile::commit(std::string& error) {
-  if (!flush(error)) {
-    return false;
+Outcome OutputFile::commit() {
+  if (Outcome flushed = flush(); !flushed) {
+    return flushed;
   }
   if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-    return fail(error, errno);
+    return fail(errno);
   }
   errno = 0;
   const int closed = std::fclose(file_);
   file_ = nullptr;
   if (closed != 0 || writeError_ != 0) {
-    return fail(error, firstError());
+    return fail(firstError());
   }
   if (!published_ && std::rename(temp_.c_str(), path_.c_str()) != 0) {
-    return fail(error, errno);
+    return fail(errno);
   }
   published_ = true;
-  return true;
+  return {};
 }
 
 std::string outputPathProblem(const std::string& path) {
@@ -210,23 +209,22 @@ bool sameOutputFile(const std::string& a, const std::string& b) {
   return canonical(a) == canonical(b);
 }
 
-bool flushStandardOutput(std::string& error) {
+Outcome flushStandardOutput() {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    error =
-        std::string("cannot write the standard output: ") + std::strerror(errno != 0 ? errno : EIO);
-    return false;
+    return Outcome::failed(std::string("cannot write the standard output: ") +
+                           std::strerror(errno != 0 ? errno : EIO));
   }
-  return true;
+  return {};
 }
 
-bool writeStandardOutput(const std::string& text, std::string& error) {
-  if (!flushStandardOutput(error)) {
-    return false;
+Outcome writeStandardOutput(const std::string& text) {
+  if (Outcome flushed = flushStandardOutput(); !flushed) {
+    return flushed;
   }
   if (!writeAll(STDOUT_FILENO, text.data(), text.size())) {
-    error = std::string("cannot write the standard output: ") + std::strerror(errno);
-    return false;
+    return Outcome::failed(std::string("cannot write the standard output: ") +
+                           std::strerror(errno));
   }
-  return true;
+  return {};
 }

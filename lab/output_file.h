@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/outcome.h"
+
 class OutputFile {
  public:
   OutputFile() = default;
@@ -16,25 +18,25 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the file beside path; false with "cannot write PATH: REASON".
-  bool open(const std::string& path, std::string& error);
+  // Creates the file beside path; fails with "cannot write PATH: REASON".
+  Outcome open(const std::string& path);
   std::FILE* stream() const { return file_; }
   int descriptor() const { return fd_; }
 
-  // Writes out what is buffered so far; false with the system's reason.
-  bool flush(std::string& error);
+  // Writes out what is buffered so far; fails with the system's reason.
+  Outcome flush();
 
   // Puts the file in place under its name now, while it stays open for
   // more: a stopped run finds what was flushed under the name it gave.
-  bool publish(std::string& error);
+  Outcome publish();
 
   // Flushes, syncs and closes the file and renames it over path (unless it
-  // was published, when it already holds that name). False with the reason:
+  // was published, when it already holds that name). On a failure, its reason:
   // then the file is removed and path keeps what it held.
-  bool commit(std::string& error);
+  Outcome commit();
 
  private:
-  bool fail(std::string& error, int code);
+  Outcome fail(int code);
   int firstError() const;  // the errno of the first write that failed, or of the last call
 
   std::string path_, temp_;
@@ -53,10 +55,10 @@ std::string outputPathProblem(const std::string& path);
 bool sameOutputFile(const std::string& a, const std::string& b);
 
 // Text onto the standard output, after whatever stdout holds, written with
-// the system's own calls so that a failure keeps its reason; false with
+// the system's own calls so that a failure keeps its reason; fails with
 // "cannot write the standard output: REASON".
-bool writeStandardOutput(const std::string& text, std::string& error);
-bool flushStandardOutput(std::string& error);  // what stdout holds, the same way
+Outcome writeStandardOutput(const std::string& text);
+Outcome flushStandardOutput();  // what stdout holds, the same way
 
 // What `print` writes to a stream, as text.
 template <class Print>

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "core/outcome.h"
+
 class OutputLock {
  public:
   OutputLock() = default;
@@ -14,9 +16,9 @@ class OutputLock {
   OutputLock(const OutputLock&) = delete;
   OutputLock& operator=(const OutputLock&) = delete;
 
-  // Takes the lock of path; false with a one-line reason when another run
+  // Takes the lock of path; fails with a one-line reason when another run
   // holds it or the lock file cannot be made.
-  bool take(const std::string& path, std::string& error);
+  Outcome take(const std::string& path);
 
  private:
   std::string lockPath_;

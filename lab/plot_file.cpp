@@ -6,14 +6,22 @@
 
 #include "lab/output_file.h"
 
-bool plotFileWritable(const std::string& path, std::string& error) {
+Outcome plotFileWritable(const std::string& path) {
   const std::string problem = outputPathProblem(path);
   if (!problem.empty()) {
-    error = "cannot write plot " + path + ": " + problem;
-    return false;
+    return Outcome::failed("cannot write plot " + path + ": " + problem);
   }
-  return true;
+  return {};
 }
+
+namespace {
+
+// OutputFile's "cannot write PATH: REASON" as a plot's.
+Outcome asPlots(const Outcome& file) {
+  return Outcome::failed("cannot write plot " + file.reason().substr(std::strlen("cannot write ")));
+}
+
+}  // namespace
 
 PlotImage::PlotImage() : stream_(open_memstream(&bytes_, &size_)) {}
 
@@ -29,23 +37,20 @@ std::FILE* PlotImage::stream() {
   return stream_;
 }
 
-bool PlotImage::writeTo(const std::string& path, std::string& error) {
+Outcome PlotImage::writeTo(const std::string& path) {
   // A PNG ends with its IEND chunk: anything shorter was not drawn whole.
   static const unsigned char kEnd[] = {'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
   if (!stream_ || !handedOver_ || !bytes_ || size_ < sizeof kEnd ||
       std::memcmp(bytes_ + size_ - sizeof kEnd, kEnd, sizeof kEnd) != 0) {
-    error = "cannot write plot " + path + ": the plot was not drawn whole";
-    return false;
+    return Outcome::failed("cannot write plot " + path + ": the plot was not drawn whole");
   }
   OutputFile out;
-  if (!out.open(path, error)) {
-    error = "cannot write plot " + error.substr(std::strlen("cannot write "));
-    return false;
+  if (Outcome opened = out.open(path); !opened) {
+    return asPlots(opened);
   }
   std::fwrite(bytes_, 1, size_, out.stream());
-  if (!out.commit(error)) {
-    error = "cannot write plot " + error.substr(std::strlen("cannot write "));
-    return false;
+  if (Outcome committed = out.commit(); !committed) {
+    return asPlots(committed);
   }
-  return true;
+  return {};
 }

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <string>
 
-// True if path can be written (its folder exists and may be written, and it
-// is no folder); else false with "cannot write plot PATH: REASON". Changes
+#include "core/outcome.h"
+
+// Whether path can be written (its folder exists and may be written, and it
+// is no folder); else fails with "cannot write plot PATH: REASON". Changes
 // nothing on disk.
-bool plotFileWritable(const std::string& path, std::string& error);
+Outcome plotFileWritable(const std::string& path);
 
 // PlotImage: the picture PLplot draws, in memory until it is written.
 class PlotImage {
@@ -24,8 +26,8 @@ class PlotImage {
   std::FILE* stream();
 
   // Once the plstream has ended: the PNG into path, whole or not at all;
-  // false with "cannot write plot PATH: REASON".
-  bool writeTo(const std::string& path, std::string& error);
+  // fails with "cannot write plot PATH: REASON".
+  Outcome writeTo(const std::string& path);
 
  private:
   std::FILE* stream_ = nullptr;

@@ -56,28 +56,25 @@ RecordedPush::~RecordedPush() {
   }
 }
 
-bool RecordedPush::open(const std::string& path, std::string& error) {
+Outcome RecordedPush::open(const std::string& path) {
   path_ = path;
   std::string reason;
   in_ = openTextFile(path.c_str(), &reason);
   if (in_ == nullptr) {
-    error = "cannot open " + path + ": " + reason;
-    return false;
+    return Outcome::failed("cannot open " + path + ": " + reason);
   }
   reader_ = std::make_unique<RecordingReader>(in_);
   if (!reader_->readStart(start_, startHash_, reason)) {
-    error = path + " is no recording the lab can use: " + reason;
-    return false;
+    return Outcome::failed(path + " is no recording the lab can use: " + reason);
   }
   if (start_.paused) {
-    error = path + " starts paused: quivel-lab measures a push that runs every tick";
-    return false;
+    return Outcome::failed(path +
+                           " starts paused: quivel-lab measures a push that runs every tick");
   }
-  return true;
+  return {};
 }
 
-bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& run,
-                       std::string& error) {
+Outcome RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& run) {
   // The camera is steered when the recording hands the keypad to it; it is
   // never drawn.
   applySceneStart(start_, scene);
@@ -85,21 +82,19 @@ bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& ru
   run = PushRun();
   std::string reason;
   if (start_.fromState && !readBallState(*reader_, sphere, startHash_, reason)) {
-    error = path_ + " is no recording the lab can use: " + reason;
-    return false;
+    return Outcome::failed(path_ + " is no recording the lab can use: " + reason);
   }
   if (hashSphereState(sphere) != startHash_) {
-    error = path_ + ": the ball differs from the recording's at its start";
-    return false;
+    return Outcome::failed(path_ + ": the ball differs from the recording's at its start");
   }
   for (RecordingItem item; reader_->next(item, reason);) {
     reason = refusal(item);
     if (!reason.empty() || item.tick > kMaxRecordedPushTicks) {
-      error = path_ + ": " +
-              (reason.empty() ? "it holds more than " + std::to_string(kMaxRecordedPushTicks) +
-                                    " ticks, the most quivel-lab measures"
-                              : reason);
-      return false;
+      return Outcome::failed(path_ + ": " +
+                             (reason.empty()
+                                  ? "it holds more than " + std::to_string(kMaxRecordedPushTicks) +
+                                        " ticks, the most quivel-lab measures"
+                                  : reason));
     }
     if (item.kind == RecordingItem::Kind::Event) {
       // Quit and full screen ask nothing here.
@@ -108,9 +103,9 @@ bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& ru
     }
     if (item.kind != RecordingItem::Kind::Tick) {
       if (!playGrab(item, scene)) {
-        error = path_ + ": the grab at tick " + std::to_string(item.tick) + " takes mass " +
-                std::to_string(item.mass) + ", no outer mass of its ball";
-        return false;
+        return Outcome::failed(path_ + ": the grab at tick " + std::to_string(item.tick) +
+                               " takes mass " + std::to_string(item.mass) +
+                               ", no outer mass of its ball");
       }
       continue;
     }
@@ -120,8 +115,8 @@ bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& ru
     const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f || scene.grabs.held.any();
     scene.update(item.dx, item.dy);
     if (hashSphereState(sphere) != item.hash) {
-      error = path_ + ": the ball parts from the recording's at tick " + std::to_string(item.tick);
-      return false;
+      return Outcome::failed(path_ + ": the ball parts from the recording's at tick " +
+                             std::to_string(item.tick));
     }
     TickSample s = sampleSphere(sphere, modes);
     s.tick = int(item.tick);
@@ -132,8 +127,7 @@ bool RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun& ru
     run.ticks.push_back(s);
   }
   if (!reader_->ended()) {
-    error = path_ + " is no recording the lab can use: " + reason;
-    return false;
+    return Outcome::failed(path_ + " is no recording the lab can use: " + reason);
   }
-  return true;
+  return {};
 }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "core/outcome.h"
 #include "lab/push_run.h"
 #include "recording/recording.h"
 
@@ -41,18 +42,18 @@ class RecordedPush {
   RecordedPush(const RecordedPush&) = delete;
   RecordedPush& operator=(const RecordedPush&) = delete;
 
-  // Opens FILE and reads its start. False with a one-line reason when it
+  // Opens FILE and reads its start. Fails with a one-line reason when it
   // cannot be opened, its start is no recording's or cannot build a ball,
   // or it starts paused.
-  bool open(const std::string& path, std::string& error);
+  Outcome open(const std::string& path);
   const RecordingStart& start() const { return start_; }
 
   // Runs the rest of the recording on the scene's ball, freshly built from
-  // its configuration, and samples every tick as runPush does. False with the
+  // its configuration, and samples every tick as runPush does. Fails with the
   // reason at the first line that is no recording's, uses the studio's keys
   // of time (P, O, R) or a reload, passes kMaxRecordedPushTicks, or whose tick's hash
   // differs from the run's ball.
-  bool run(SceneState& scene, const LatticeModes& modes, PushRun& run, std::string& error);
+  Outcome run(SceneState& scene, const LatticeModes& modes, PushRun& run);
 
  private:
   std::string path_;

@@ -243,14 +243,12 @@ int ticksWorthShowing(const PushRun& run, bool settled, int settleTick) {
   return std::min(total, wanted);
 }
 
-bool plotRun(const std::string& path, const PushRun& run, const PlotLabels& labels,
-             std::string& error) {
-  if (!plotFileWritable(path, error)) {
-    return false;
+Outcome plotRun(const std::string& path, const PushRun& run, const PlotLabels& labels) {
+  if (Outcome writable = plotFileWritable(path); !writable) {
+    return writable;
   }
   if (run.ticks.empty()) {
-    error = "no ticks to plot";
-    return false;
+    return Outcome::failed("no ticks to plot");
   }
   PlotFrame frame;
   frameTicks(run, labels, frame);
@@ -270,5 +268,5 @@ bool plotRun(const std::string& path, const PushRun& run, const PlotLabels& labe
     drawEnergyPanel(pls, run, labels, frame);
     drawStretchPanel(pls, run, labels, frame);
   }  // the plstream ends here, and with it the picture
-  return image.writeTo(path, error);
+  return image.writeTo(path);
 }

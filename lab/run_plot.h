@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/outcome.h"
 #include "lab/push_run.h"
 
 struct PlotLabels {
@@ -15,9 +16,8 @@ struct PlotLabels {
   bool settled = false;        // the run settled: energies need only six decades
 };
 
-// False with a one-line reason when FILE cannot be written.
-bool plotRun(const std::string& path, const PushRun& run, const PlotLabels& labels,
-             std::string& error);
+// Fails with a one-line reason when FILE cannot be written.
+Outcome plotRun(const std::string& path, const PushRun& run, const PlotLabels& labels);
 
 // The ticks worth showing: the whole run unless it settled early, then about
 // four times the settle time (at least 100 ticks past the last push), so that

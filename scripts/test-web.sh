@@ -54,16 +54,24 @@ finish() {
 }
 trap finish EXIT
 
-# The test build: the same program and page, another data package. What the
-# packager says is kept: the test wants nothing.
+# The test builds: the same program and page, another data package each:
+# bad-config/ with a quivel.cfg that cannot make a lattice, big-ball/ with
+# NZ = NXY = 200. What the packager says is kept: the test wants nothing.
+page_copy() {  # page_copy NAME CONFIG_FILE
+  local copy=$work/$1
+  mkdir -p "$copy"
+  cp build-web/quivel.js build-web/quivel.wasm build-web/quivel-studio.js build-web/quivel-studio.wasm "$copy"
+  (cd "$copy" && python3 "$root/app/web/pack_data.py" "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" \
+    quivel.data quivel-data.js "$2@quivel.cfg" "$root/data/explosion.obj@explosion.obj" \
+    "$root/data/explosion.mtl@explosion.mtl" >/dev/null 2>>"$work/pack.err")
+  python3 app/web/make_page.py app/web build-web/npm/node_modules/uplot/dist "$copy"
+}
+: >"$work/pack.err"
+printf 'NZ 0\nNXY 10\n' >"$work/bad.cfg"
+sed 's/^NZ .*/NZ 200/; s/^NXY .*/NXY 200/' data/quivel.cfg >"$work/big.cfg"
+page_copy bad-config "$work/bad.cfg"
+page_copy big-ball "$work/big.cfg"
 bad=$work/bad-config
-mkdir -p "$bad"
-cp build-web/quivel.js build-web/quivel.wasm build-web/quivel-studio.js build-web/quivel-studio.wasm "$bad"
-printf 'NZ 0\nNXY 10\n' >"$work/quivel.cfg"
-(cd "$bad" && python3 "$root/app/web/pack_data.py" "$(em-config EMSCRIPTEN_ROOT)/tools/file_packager.py" \
-  quivel.data quivel-data.js "$work/quivel.cfg@quivel.cfg" "$root/data/explosion.obj@explosion.obj" \
-  "$root/data/explosion.mtl@explosion.mtl" >/dev/null 2>"$work/pack.err")
-python3 app/web/make_page.py app/web build-web/npm/node_modules/uplot/dist "$bad"
 
 # The native C library's rand() for the seeds the page's is compared at.
 python3 - >"$work/glibc-rand.json" <<'EOF'
@@ -79,7 +87,7 @@ EOF
 tests/support/with-xvfb.sh tests/web/native_shots.sh build/app/quivel "$work"
 tests/support/with-xvfb.sh tests/web/native_recording.sh build/studio/quivel-studio "$work"
 
-python3 -u scripts/serve-web.py build-web --port 0 --mount "bad-config=$bad" >"$work/server.log" 2>&1 &
+python3 -u scripts/serve-web.py build-web --port 0 --mount "bad-config=$bad" --mount "big-ball=$work/big-ball" >"$work/server.log" 2>&1 &
 server=$!
 port=
 for _ in $(seq 100); do

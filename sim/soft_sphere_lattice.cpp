@@ -164,6 +164,29 @@ void coverSurface(SoftSphere& sphere) {
   }
 }
 
+#ifdef __EMSCRIPTEN__
+// A page's memory stops at 2048 MiB (wasm32 with a growing heap). A ball of
+// 2 * 500 * 500 masses, its analysis and the ball it replaces at a reload
+// fit there with room; a larger one is refused by its counts, before
+// anything is allocated, rather than ending the page when the heap runs out.
+constexpr std::int64_t kPageMemoryMiB = 2048;
+constexpr int kPageLargestSide = 500;
+constexpr std::int64_t kPageMasses = 2 * std::int64_t(kPageLargestSide) * kPageLargestSide;
+
+std::string pageLimitProblem(int nz, int nxy, std::int64_t massCount) {
+  if (massCount <= kPageMasses) {
+    return std::string();
+  }
+  char line[240];
+  std::snprintf(line, sizeof line,
+                "a sphere of NZ = %d rings of NXY = %d points is past the page's memory limit: "
+                "its %lld MiB hold a ball of at most %lld masses, NZ = NXY = %d at most",
+                nz, nxy, static_cast<long long>(kPageMemoryMiB),
+                static_cast<long long>(kPageMasses), kPageLargestSide);
+  return line;
+}
+#endif
+
 }  // namespace
 
 std::string latticeProblem(int nz, int nxy) {
@@ -178,6 +201,12 @@ std::string latticeProblem(int nz, int nxy) {
     return line;
   }
   const std::int64_t massCount = countMasses(nz, nxy);
+#ifdef __EMSCRIPTEN__
+  const std::string pageProblem = pageLimitProblem(nz, nxy, massCount);
+  if (!pageProblem.empty()) {
+    return pageProblem;
+  }
+#endif
   if (massCount > kInt32Max) {
     return tooLarge(nz, nxy, "the mass count", massCount);
   }

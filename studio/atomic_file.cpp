@@ -56,9 +56,9 @@ void syncFolder(const std::string& folder) {
 
 // Writes text whole to a new hidden file beside target, synced, with the
 // old file's owner and permission bits (or 0644 less the umask); its name
-// goes to temp. False with the reason, leaving no file behind.
-bool writeTemporary(const std::string& target, const std::string& text, const struct stat* old,
-                    std::vector<char>& temp, std::string& error) {
+// goes to temp. Fails with the reason, leaving no file behind.
+Outcome writeTemporary(const std::string& target, const std::string& text, const struct stat* old,
+                       std::vector<char>& temp) {
   const std::size_t slash = target.rfind('/');
   const std::string pattern = target.substr(0, slash + 1) + "." + target.substr(slash + 1) +
                               ".XXXXXX";  // npos + 1 is 0: a bare name stays bare
@@ -66,8 +66,7 @@ bool writeTemporary(const std::string& target, const std::string& text, const st
   temp.push_back('\0');
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    error = "cannot create a file beside " + target + ": " + reason(errno);
-    return false;
+    return Outcome::failed("cannot create a file beside " + target + ": " + reason(errno));
   }
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   mode_t mode = 0;
@@ -90,38 +89,35 @@ bool writeTemporary(const std::string& target, const std::string& text, const st
   }
   if (!ok) {
     ::unlink(temp.data());
-    error = "cannot write " + target + ": " + reason(failure);
+    return Outcome::failed("cannot write " + target + ": " + reason(failure));
   }
-  return ok;
+  return {};
 }
 
 }  // namespace
 
-bool replaceFileAtomically(const std::string& path, const std::string& text, std::string& error,
-                           RenameStep renameStep) {
-  return replaceFileAt(resolve(path), text, error, renameStep);
+Outcome replaceFileAtomically(const std::string& path, const std::string& text,
+                              RenameStep renameStep) {
+  return replaceFileAt(resolve(path), text, renameStep);
 }
 
-bool replaceFileAt(const std::string& target, const std::string& text, std::string& error,
-                   RenameStep renameStep) {
+Outcome replaceFileAt(const std::string& target, const std::string& text, RenameStep renameStep) {
   struct stat old;
   const bool exists = ::lstat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) {
-    error = target + " is not a regular file";
-    return false;
+    return Outcome::failed(target + " is not a regular file");
   }
   std::vector<char> temp;
-  if (!writeTemporary(target, text, exists ? &old : nullptr, temp, error)) {
-    return false;
+  if (Outcome written = writeTemporary(target, text, exists ? &old : nullptr, temp); !written) {
+    return written;
   }
   const RenameStep step = renameStep != nullptr ? renameStep : std::rename;
   if (step(temp.data(), target.c_str()) != 0) {
     const int failure = errno;
     ::unlink(temp.data());
-    error = "cannot put the new " + target + " in place: " + reason(failure);
-    return false;
+    return Outcome::failed("cannot put the new " + target + " in place: " + reason(failure));
   }
   const std::size_t slash = target.rfind('/');
   syncFolder(slash == std::string::npos ? "." : target.substr(0, slash + 1));
-  return true;
+  return {};
 }

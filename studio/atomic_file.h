@@ -8,21 +8,23 @@
 
 #include <string>
 
+#include "core/outcome.h"
+
 // The step that puts the written temporary file in place: rename(2), or in
 // a test a step that fails as a real rename can.
 using RenameStep = int (*)(const char* from, const char* to);
 
 // Replaces the file at `path` with `text`. A symbolic link is followed, so
 // the file it names is replaced and the link stays. The new file keeps the
-// old one's permission bits; a new file gets 0644 less the umask. False with
-// a one-line reason when the file was not replaced: then the old file is as
-// it was and no temporary file is left.
-bool replaceFileAtomically(const std::string& path, const std::string& text, std::string& error,
-                           RenameStep renameStep = nullptr);
+// old one's permission bits; a new file gets 0644 less the umask. Fails
+// with a one-line reason when the file was not replaced: then the old file
+// is as it was and no temporary file is left.
+Outcome replaceFileAtomically(const std::string& path, const std::string& text,
+                              RenameStep renameStep = nullptr);
 
 // Replaces the file named `target` itself, following no link: a link there
 // is replaced by the new file (the caller resolved the path when it read
 // the file, and a link re-pointed since must not redirect the write).
 // Otherwise as replaceFileAtomically.
-bool replaceFileAt(const std::string& target, const std::string& text, std::string& error,
-                   RenameStep renameStep = nullptr);
+Outcome replaceFileAt(const std::string& target, const std::string& text,
+                      RenameStep renameStep = nullptr);

@@ -72,7 +72,8 @@ bool saveStudioConfig(const std::string& path, const SphereConfig& values, Confi
   // Into the file the read found, not through whatever the path's links
   // name by now: the rename replaces that name itself.
   const std::string target = now.exists ? now.target : path;
-  if (!replaceFileAt(target, saved, error)) {
+  if (Outcome replaced = replaceFileAt(target, saved); !replaced) {
+    error = replaced.reason();
     return false;
   }
   base = readConfigBase(path);

@@ -44,16 +44,15 @@ NumberedFile createNumberedFile(const std::string& folder, const std::string& pr
   return result;
 }
 
-bool prepareFolder(const std::string& folder, std::string& error) {
+Outcome prepareFolder(const std::string& folder) {
   if (::mkdir(folder.c_str(), 0777) == 0) {
-    return true;
+    return {};
   }
   const int failure = errno;
   struct stat info;
   if (failure == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return true;
+    return {};
   }
-  error = "cannot use " + folder +
-          " for pictures and recordings: " + std::strerror(failure == EEXIST ? ENOTDIR : failure);
-  return false;
+  return Outcome::failed("cannot use " + folder + " for pictures and recordings: " +
+                         std::strerror(failure == EEXIST ? ENOTDIR : failure));
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/outcome.h"
+
 struct NumberedFile {
   std::FILE* file = nullptr;  // open for writing; null when none could be made
   std::string name;           // e.g. quivel-studio-0003.png, or out/quivel-studio-0003.png
@@ -18,6 +20,6 @@ struct NumberedFile {
 NumberedFile createNumberedFile(const std::string& folder, const std::string& prefix,
                                 const std::string& suffix, const char* mode);
 
-// Makes `folder` ready for numbered files: made (one level) if missing. False
-// with a one-line reason when it is no folder or cannot be made.
-bool prepareFolder(const std::string& folder, std::string& error);
+// Makes `folder` ready for numbered files: made (one level) if missing.
+// Fails with a one-line reason when it is no folder or cannot be made.
+Outcome prepareFolder(const std::string& folder);

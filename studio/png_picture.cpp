@@ -39,19 +39,19 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool writePng(std::FILE* out, const PngPicture& picture, std::string& error) {
+Outcome writePng(std::FILE* out, const PngPicture& picture) {
+  // libpng's reason, set by its error handler before it jumps back here.
+  std::string error;
   PngFailure failure{&error};
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
   if (png == nullptr) {
-    error = "libpng cannot start";
-    return false;
+    return Outcome::failed("libpng cannot start");
   }
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    error = "libpng cannot start";
-    return false;
+    return Outcome::failed("libpng cannot start");
   }
   // Rows are built before the jump point, so nothing that needs a
   // destructor lives between setjmp and a longjmp back to it.
@@ -61,7 +61,7 @@ bool writePng(std::FILE* out, const PngPicture& picture, std::string& error) {
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return false;
+    return Outcome::failed(error);
   }
   png_init_io(png, out);
   png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
@@ -71,5 +71,5 @@ bool writePng(std::FILE* out, const PngPicture& picture, std::string& error) {
   png_write_image(png, const_cast<png_bytepp>(rows.data()));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return {};
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/outcome.h"
+
 struct PngPicture {
   int width = 0;
   int height = 0;
@@ -16,5 +18,5 @@ struct PngPicture {
 // that the first row is the top one, as image files keep it.
 PngPicture readWindowPicture(int width, int height);
 
-// Writes the picture to `out` (left open). False with libpng's reason.
-bool writePng(std::FILE* out, const PngPicture& picture, std::string& error);
+// Writes the picture to `out` (left open). Fails with libpng's reason.
+Outcome writePng(std::FILE* out, const PngPicture& picture);

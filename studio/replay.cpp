@@ -90,9 +90,8 @@ bool checkWhole(std::FILE* in, std::string& error) {
   return true;
 }
 
-}  // namespace
-
-ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
+// The replay itself, which may run out of memory anywhere on its way.
+ReplayOutcome playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   ReplayOutcome outcome;
   if (!checkWhole(in, outcome.error)) {
     return outcome;
@@ -134,6 +133,18 @@ ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   return outcome;
 }
 
+}  // namespace
+
+ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
+  try {
+    return playRecording(in, log, alarmPauses);
+  } catch (const std::bad_alloc&) {
+    ReplayOutcome outcome;
+    outcome.error = "not enough memory to replay it";
+    return outcome;
+  }
+}
+
 namespace {
 
 constexpr int kExitDone = 0;
@@ -149,12 +160,7 @@ ReplayAnswer answerOf(const std::string& path, const std::string& name, bool ala
     result.problem = "quivel-studio: cannot open " + name + ": " + reason;
     return result;
   }
-  ReplayOutcome outcome;
-  try {
-    outcome = replayRecording(in, stderr, alarmPauses);
-  } catch (const std::bad_alloc&) {
-    outcome.error = "not enough memory to replay it";
-  }
+  const ReplayOutcome outcome = replayRecording(in, stderr, alarmPauses);
   std::fclose(in);
   if (!outcome.error.empty()) {
     result.status = kExitUnusable;

@@ -26,7 +26,8 @@ struct ReplayOutcome {
 // lines (paused, reset, the alarm, ...) go to log; the alarm pauses the
 // replay's time as it paused the live studio's when alarmPauses is as the
 // live studio had it, which changes only those lines: every recorded tick
-// runs, paused or not. Throws std::bad_alloc when memory runs out mid-way.
+// runs, paused or not. Memory that runs out mid-way is an `error` too ("not
+// enough memory to replay it"): nothing is thrown.
 ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses = true);
 
 // What `quivel-studio --replay` answers for the recording at `path`, named

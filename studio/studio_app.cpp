@@ -77,9 +77,9 @@ void writePicture(const std::string& folder) {
     std::fprintf(stderr, "screenshot refused: %s\n", file.error.c_str());
     return;
   }
-  std::string error;
-  const bool written = writePng(file.file, picture, error);
+  const Outcome written = writePng(file.file, picture);
   if (std::fclose(file.file) != 0 || !written) {
+    const std::string& error = written.reason();
     std::remove(file.name.c_str());
     std::fprintf(stderr, "screenshot failed: %s: %s\n", file.name.c_str(),
                  error.empty() ? "cannot write" : error.c_str());
@@ -321,10 +321,11 @@ int runStudio(const StudioOptions& options) {
     std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
     return 1;
   }
-  std::string error;
-  if (!options.outDir.empty() && !prepareFolder(options.outDir, error)) {
-    std::fprintf(stderr, "quivel-studio: %s\n", error.c_str());
-    return 1;
+  if (!options.outDir.empty()) {
+    if (Outcome prepared = prepareFolder(options.outDir); !prepared) {
+      std::fprintf(stderr, "quivel-studio: %s\n", prepared.reason().c_str());
+      return 1;
+    }
   }
   // The ball the verdict was formed on: the scene builds none and reads no
   // file, so ball, panel and verdict come from one reading.

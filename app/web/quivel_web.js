@@ -20,7 +20,8 @@
 //  - glMaterialfv takes GL_EMISSION;
 //  - positional lights light from where they stand, not from a direction;
 //  - exit() ends the program while its main loop runs;
-//  - display lists compile without drawing.
+//  - display lists compile without drawing;
+//  - a batch of any size is drawn, in pieces the emulation's buffer holds.
 //
 // What the page calls, on the Module object: pressKey(keyCode, down) for its
 // push buttons, releaseKeys() when quivel stops listening, addMotion(dx, dy) for a drag, setPictureSize(width, height)
@@ -31,8 +32,8 @@
 // web_gaps.cpp.
 
 mergeInto(LibraryManager.library, {
-  $quivelWeb__deps: ['$SDL', '$Browser', 'glBegin', 'glEnd', 'glNormal3fv', 'glVertex3fv', 'glColor4f',
-                     'glMaterialfv'],
+  $quivelWeb__deps: ['$SDL', '$Browser', 'glBegin', 'glEnd', 'glNormal3fv', 'glVertex3f', 'glVertex3fv',
+                     'glColor4f', 'glMaterialfv'],
   $quivelWeb__postset: 'quivelWeb.install();',
   $quivelWeb: {
     sdlKeyListeners: {},  // SDL's keyboard listener of each event type
@@ -83,6 +84,43 @@ mergeInto(LibraryManager.library, {
       };
       Module['setPictureSize'] = function(width, height) {
         Browser.setCanvasSize(width, height);
+      };
+
+      // The emulation gathers a glBegin/glEnd batch in one buffer of
+      // GL.MAX_TEMP_BUFFER_SIZE bytes and fails past its end (a large ball's
+      // surface, springs or forces go out as one batch each). A batch of
+      // points, lines or triangles that nears the end is drawn and the same
+      // primitive begun again, at a primitive's last vertex: the same
+      // vertices in the same order, so the same pixels.
+      var beginBatch = _glBegin, endBatch = _glEnd;
+      var cornersOf = {0: 1, 1: 2, 4: 3};  // GL_POINTS, GL_LINES, GL_TRIANGLES
+      // Room for one more primitive past the check: three vertices with
+      // position, normal, colour and texture coordinates.
+      var batchRoom = 256;
+      _glBegin = function(mode) {
+        quivelWeb.batchMode = mode;
+        quivelWeb.batchCorners = cornersOf[mode] || 0;
+        quivelWeb.batchVertices = 0;
+        beginBatch(mode);
+      };
+      var afterVertex = function() {
+        if (quivelWeb.batchCorners && ++quivelWeb.batchVertices % quivelWeb.batchCorners === 0 &&
+            GLImmediate.vertexCounter * 4 > GL.MAX_TEMP_BUFFER_SIZE - batchRoom) {
+          endBatch();
+          beginBatch(quivelWeb.batchMode);
+          quivelWeb.batchVertices = 0;
+        }
+      };
+      // glVertex3fv reaches the emulation's glVertex3f under another name, so
+      // each is followed on its own.
+      var vertex3f = _glVertex3f, vertex3fv = _glVertex3fv;
+      _glVertex3f = function(x, y, z) {
+        vertex3f(x, y, z);
+        afterVertex();
+      };
+      _glVertex3fv = function(p) {
+        vertex3fv(p);
+        afterVertex();
       };
 
       // The emulation has no display lists. The calls that a list compiles

@@ -43,7 +43,58 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
   // it stands) before its own arguments.
   function call(name) {
     var args = [module && module.studioHandle || 0].concat([].slice.call(arguments, 1));
+    if (STARTS_ANALYSIS[name]) return afterPaint(name, args);
+    return callNow(name, args);
+  }
+  function callNow(name, args) {
     return module && module['_' + name] ? module['_' + name].apply(null, args) : undefined;
+  }
+
+  // The page has one thread: the analysis of a large lattice holds it, and
+  // no frame is drawn until its verdict is formed (NZ = NXY = 100 takes
+  // seconds, 200 tens of seconds). Before such an analysis starts, the
+  // verdict line says what the page waits for, and the call waits two
+  // frames so that the line is painted first; calls that come meanwhile
+  // follow it in order. A reload reads the lattice from quivel.cfg, an
+  // offer of NZ and NXY (index -2) carries it, any other offer retunes the
+  // lattice in force.
+  var STARTS_ANALYSIS = {quivel_studio_offer: true, quivel_studio_reload: true};
+  var LONG_ANALYSIS_MASSES = 20000;
+  var checking = null;  // the calls waiting for the line to be painted
+  function latticeOf(name, args) {
+    if (name === 'quivel_studio_offer' && args[1] === -2) return [args[2], args[3]];
+    callNow('quivel_studio_values', [args[0], buffers.values]);
+    var lattice = [module.HEAPF64[buffers.values >> 3], module.HEAPF64[(buffers.values >> 3) + 1]];
+    if (name === 'quivel_studio_reload') {
+      var config = module.FS.readFile('quivel.cfg', {encoding: 'utf8'});
+      ['NZ', 'NXY'].forEach(function(key, i) {
+        var found = new RegExp('^\\s*' + key + '\\s+(\\d+)', 'm').exec(config);
+        if (found) lattice[i] = Number(found[1]);
+      });
+    }
+    return lattice;
+  }
+  function afterPaint(name, args) {
+    if (checking) {
+      checking.push([name, args]);
+      return undefined;
+    }
+    if (!buffers) return callNow(name, args);
+    var lattice = latticeOf(name, args), masses = 2 * lattice[0] * lattice[1];
+    if (!(masses >= LONG_ANALYSIS_MASSES)) return callNow(name, args);
+    checking = [[name, args]];
+    var box = $('verdict');
+    box.textContent = 'checking NZ ' + lattice[0] + ' x NXY ' + lattice[1] + ' (' + masses +
+        ' masses): the analysis runs on the page\'s only thread, and the page waits for it';
+    box.className = 'plain';
+    requestAnimationFrame(function() {
+      requestAnimationFrame(function() {
+        var calls = checking;
+        checking = null;
+        calls.forEach(function(waiting) { callNow(waiting[0], waiting[1]); });
+      });
+    });
+    return undefined;
   }
 
   function text(pointer) {
@@ -54,14 +105,17 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
 
   // The configuration and values in force when the picture's context was
   // lost, for the run that follows it; null otherwise.
-  var carried = null;
+  var carried = null, carriedGrab = null;
 
   // The module's hooks, for a run about to start.
   // A run that follows a lost context starts where the last one stood;
   // any other starts from the page's address, whose values the studio puts
   // into quivel.cfg (a link that "Copy link" made, or one sent by someone).
   quivelStudio.hooks = function(target) {
-    if (carried !== null) target.startConfig = carried;
+    if (carried !== null) {
+      target.startConfig = carried;
+      target.startGrab = carriedGrab;
+    }
     else target.startLink = location.hash;
     carried = null;
     target.onRecorded = function(name) { recorded(target, name); };
@@ -76,6 +130,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
     if (target !== module || !module) return;
     call('quivel_studio_end_recording');
     carried = text(call('quivel_studio_config_in_force'));
+    carriedGrab = grabSpring();
   };
 
   // The run has drawn its first frame: the controls take the studio's table.
@@ -200,7 +255,7 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
     });
     var box = $('verdict');
     var said = verdict || 'verdict: none';
-    if (box.textContent !== said) {
+    if (!checking && box.textContent !== said) {
       box.textContent = said;
       box.className = /^stable/.test(verdict) ? 'good' : /^unstable/.test(verdict) ? 'bad' : 'plain';
     }

@@ -197,15 +197,22 @@ bool writeConfig(const std::string& text) {
 // lost context: the configuration and values that were in force) takes its
 // place; else Module.startLink (the page's address) puts its values into
 // it, each value it refuses named in one line and left as CONFIG has it.
-// The grab's spring a link gives is handed back for the studio, as Save's
-// text has no grab lines to put it in.
+// The grab's spring the page gives (the one in force, or the link's) is
+// handed back for the studio, as Save's text has no grab lines to put it in.
 std::unique_ptr<GrabSpring> takeStartSetting() {
   std::string text;
   if (moduleText("startConfig", text)) {
     if (!writeConfig(text)) {
       std::fprintf(stderr, "the configuration in force could not be kept: %s stays\n", kConfigPath);
     }
-    return nullptr;
+    // With it, Module.startGrab: the grab's spring that was in force.
+    if (!EM_ASM_INT({ return Array.isArray(Module[UTF8ToString($0)]) ? 1 : 0; }, "startGrab")) {
+      return nullptr;
+    }
+    auto spring = std::make_unique<GrabSpring>();
+    spring->stiffness = float(EM_ASM_DOUBLE({ return Module['startGrab'][$0]; }, 0));
+    spring->damping = float(EM_ASM_DOUBLE({ return Module['startGrab'][$0]; }, 1));
+    return spring;
   }
   if (!moduleText("startLink", text) || text.empty() || text == "#") {
     return nullptr;

@@ -27,9 +27,9 @@ std::string written(const MapTable& t) {
   return text + sum.line() + "\n";
 }
 
-bool parsed(const std::string& text, MapTable& t, std::string& error) {
+Outcome parsed(const std::string& text, MapTable& t) {
   FuzzStream in(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  return readMapCsvStream(in.get(), "fuzz.csv", t, error);
+  return readMapCsvStream(in.get(), "fuzz.csv", t);
 }
 
 }  // namespace
@@ -37,8 +37,9 @@ bool parsed(const std::string& text, MapTable& t, std::string& error) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzStream in(data, size);
   MapTable table;
-  std::string error;
-  if (!readMapCsvStream(in.get(), "fuzz.csv", table, error)) {
+  const Outcome read = readMapCsvStream(in.get(), "fuzz.csv", table);
+  if (!read) {
+    const std::string& error = read.reason();
     // Every refusal is one line that names the file.
     FUZZ_CHECK(error.find("fuzz.csv") != std::string::npos);
     FUZZ_CHECK(error.find('\n') == std::string::npos);
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What was accepted, written again, reads back the same.
   const std::string text = written(table);
   MapTable again;
-  FUZZ_CHECK(parsed(text, again, error));
+  FUZZ_CHECK(parsed(text, again).ok());
   FUZZ_CHECK(written(again) == text);
   return 0;
 }

@@ -375,14 +375,14 @@ TEST(LabOptionsTest, BadCommandLinesAreRefusedWithAReason) {
   };
   for (const BadLine& c : cases) {
     LabOptions options;
-    std::string error;
-    EXPECT_FALSE(parseLabOptions(int(c.argv.size()), c.argv.data(), options, error)) << c.reason;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    const ::Outcome parsed = parseLabOptions(int(c.argv.size()), c.argv.data(), options);
+    EXPECT_FALSE(parsed) << c.reason;
+    EXPECT_NE(parsed.reason().find(c.reason), std::string::npos) << parsed.reason();
   }
   LabOptions options;
-  std::string error;
   const char* good[] = {"quivel-lab", "--ticks=50", "--push-ticks", "3", "my.cfg", "--strict"};
-  ASSERT_TRUE(parseLabOptions(6, good, options, error)) << error;
+  const ::Outcome parsed = parseLabOptions(6, good, options);
+  ASSERT_TRUE(parsed) << parsed.reason();
   EXPECT_EQ(options.freeTicks, 50);
   EXPECT_EQ(options.pushTicks, 3);
   EXPECT_EQ(options.configPath, "my.cfg");

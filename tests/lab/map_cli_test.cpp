@@ -465,16 +465,16 @@ TEST(MapOptionsTest, BadMapCommandLinesAreRefusedWithAReason) {
   };
   for (const BadLine& c : cases) {
     LabOptions options;
-    std::string error;
-    EXPECT_FALSE(parseLabOptions(int(c.argv.size()), c.argv.data(), options, error)) << c.reason;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    const ::Outcome parsed = parseLabOptions(int(c.argv.size()), c.argv.data(), options);
+    EXPECT_FALSE(parsed) << c.reason;
+    EXPECT_NE(parsed.reason().find(c.reason), std::string::npos) << parsed.reason();
   }
   LabOptions options;
-  std::string error;
   const char* good[] = {
       "quivel-lab", "--map=KS=0.1:0.2:3", "my.cfg", "DRAG=0.9:0.99:4", "-j", "3", "--shard",
       "2/4",        "--csv=s.csv"};
-  ASSERT_TRUE(parseLabOptions(9, good, options, error)) << error;
+  const ::Outcome parsed = parseLabOptions(9, good, options);
+  ASSERT_TRUE(parsed) << parsed.reason();
   EXPECT_EQ(options.configPath, "my.cfg");
   ASSERT_EQ(options.map.axes.size(), 2u);
   EXPECT_EQ(options.map.axes[1].key, MapKey::kDrag);

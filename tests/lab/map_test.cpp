@@ -39,8 +39,8 @@ namespace {
 
 MapAxis axis(const std::string& text) {
   MapAxis a;
-  std::string error;
-  EXPECT_TRUE(parseMapAxis(text, a, error)) << error;
+  const Outcome parsed = parseMapAxis(text, a);
+  EXPECT_TRUE(parsed) << parsed.reason();
   return a;
 }
 
@@ -66,9 +66,9 @@ TEST(MapAxisTest, BadAxesAreRefusedWithAReason) {
       "KS=0:1:100001"};
   for (const char* text : bad) {
     MapAxis a;
-    std::string error;
-    EXPECT_FALSE(parseMapAxis(text, a, error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
+    const Outcome parsed = parseMapAxis(text, a);
+    EXPECT_FALSE(parsed) << text;
+    EXPECT_FALSE(parsed.reason().empty()) << text;
   }
 }
 
@@ -134,8 +134,8 @@ TEST(MapGridTest, LatticeLogAndListAxesReadBackFromTheIdentityLine) {
   EXPECT_NE(line.find("axes K=4,12,6 KS=0.01:1:5:log;"), std::string::npos) << line;
   MapGrid back;
   MapShard shard;
-  std::string error;
-  ASSERT_TRUE(parseMapIdentityLine(line, back, shard, error)) << error;
+  const Outcome parsed = parseMapIdentityLine(line, back, shard);
+  ASSERT_TRUE(parsed) << parsed.reason();
   EXPECT_EQ(mapIdentityLine(back, shard), line);
   EXPECT_EQ(back.cellConfig(3 * 5 + 2).nz, 6);
   EXPECT_EQ(back.cellConfig(3 * 5 + 2).ks, g.axes[1].value(2));
@@ -219,8 +219,8 @@ TEST(MapGridTest, IdentityLineReadsBackAndOnlyItsOwnTextDoes) {
   const std::string line = mapIdentityLine(g, shard);
   MapGrid back;
   MapShard backShard;
-  std::string error;
-  ASSERT_TRUE(parseMapIdentityLine(line, back, backShard, error)) << error;
+  const Outcome parsed = parseMapIdentityLine(line, back, backShard);
+  ASSERT_TRUE(parsed) << parsed.reason();
   EXPECT_EQ(mapIdentityLine(back, backShard), line);
   EXPECT_EQ(back.base.ks, 0.17f);
   EXPECT_EQ(back.base.stretchedToMaxMode, 3);
@@ -230,8 +230,8 @@ TEST(MapGridTest, IdentityLineReadsBackAndOnlyItsOwnTextDoes) {
   // The same map written another way is not taken for it.
   std::string spaced = line;
   spaced.replace(spaced.find("KS 0.17"), 7, "KS 0.170");
-  EXPECT_FALSE(parseMapIdentityLine(spaced, back, backShard, error));
-  EXPECT_FALSE(parseMapIdentityLine(line + "; shard 1/1", back, backShard, error));
+  EXPECT_FALSE(parseMapIdentityLine(spaced, back, backShard));
+  EXPECT_FALSE(parseMapIdentityLine(line + "; shard 1/1", back, backShard));
 }
 
 TEST(MapGridTest, ShardsCoverEveryCellOnce) {
@@ -294,8 +294,8 @@ TEST(CellRunnerTest, ReusedBallGivesTheSingleRunsAnswerForEveryKindOfCell) {
   MapGrid grid;
   grid.script = script;
   MapLattice lattice;
-  std::string error;
-  ASSERT_TRUE(buildMapLattice(grid.base, lattice, error)) << error;
+  const Outcome built = buildMapLattice(grid.base, lattice);
+  ASSERT_TRUE(built) << built.reason();
   CellRunner runner(grid.base);
   ASSERT_TRUE(runner.built());
   for (const CellCase& c : kCellCases) {
@@ -432,19 +432,19 @@ class MapFiles : public SmallMap {
     }
     const std::string path = dir + "/shard-" + std::to_string(i) + "-" + std::to_string(n) +
                              (complete ? "" : "-part") + ".csv";
-    std::string error;
-    EXPECT_TRUE(writeMapCsv(path, t, error)) << error;
+    const Outcome written = writeMapCsv(path, t);
+    EXPECT_TRUE(written) << written.reason();
     return path;
   }
 
-  bool merge(const std::vector<std::string>& paths, MapTable& whole, std::string& error) {
+  Outcome merge(const std::vector<std::string>& paths, MapTable& whole) {
     std::vector<MapTable> shards(paths.size());
     for (std::size_t k = 0; k < paths.size(); ++k) {
-      if (!readMapCsv(paths[k], shards[k], error)) {
-        return false;
+      if (Outcome read = readMapCsv(paths[k], shards[k]); !read) {
+        return read;
       }
     }
-    return mergeMapTables(shards, paths, whole, error);
+    return mergeMapTables(shards, paths, whole);
   }
 
  private:
@@ -457,10 +457,9 @@ class MapFiles : public SmallMap {
 TEST_F(MapFiles, MergedShardsAreTheWholeMap) {
   const MapRunResult one = run(2);
   MapTable whole;
-  std::string error;
-  ASSERT_TRUE(
-      merge({shardFile(grid, 2, 3), shardFile(grid, 3, 3), shardFile(grid, 1, 3)}, whole, error))
-      << error;
+  const Outcome merged =
+      merge({shardFile(grid, 2, 3), shardFile(grid, 3, 3), shardFile(grid, 1, 3)}, whole);
+  ASSERT_TRUE(merged) << merged.reason();
   ASSERT_TRUE(whole.complete());
   EXPECT_TRUE(whole.shard.whole());
   for (std::size_t k = 0; k < all.size(); ++k) {
@@ -486,9 +485,9 @@ TEST_F(MapFiles, ShardsThatAreNotOneWholeMapAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MapTable whole;
-    std::string error;
-    EXPECT_FALSE(merge(c.paths, whole, error));
-    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    const Outcome merged = merge(c.paths, whole);
+    EXPECT_FALSE(merged);
+    EXPECT_NE(merged.reason().find(c.says), std::string::npos) << merged.reason();
   }
 }
 
@@ -528,9 +527,9 @@ TEST_F(MapFiles, FilesThatNoMapWroteAreRefused) {
     std::fputs(c.text.c_str(), out);
     std::fclose(out);
     MapTable t;
-    std::string error;
-    EXPECT_FALSE(readMapCsv(path, t, error));
-    EXPECT_NE(error.find(path), std::string::npos) << error;
+    const Outcome read = readMapCsv(path, t);
+    EXPECT_FALSE(read);
+    EXPECT_NE(read.reason().find(path), std::string::npos) << read.reason();
   }
 }
 
@@ -629,8 +628,9 @@ TEST_F(MapFiles, EditedOrSelfContradictoryRowsAreRefusedWithTheirLine) {
     const std::string path = dir + "/edited.csv";
     writeText(path, text);
     MapTable t;
-    std::string error;
-    ASSERT_FALSE(readMapCsv(path, t, error));
+    const Outcome read = readMapCsv(path, t);
+    ASSERT_FALSE(read);
+    const std::string& error = read.reason();
     EXPECT_EQ(error.find(path + ", line "), 0u) << error;
     if (c.forged) {
       EXPECT_NE(error.find(c.says), std::string::npos) << error;
@@ -658,8 +658,8 @@ TEST_F(MapFiles, ReaderTakesCrlfAndRefusesCutLongAndNonRegularFilesAtOnce) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
   MapTable t;
-  std::string error;
-  ASSERT_TRUE(readMapCsv(crlf, t, error)) << error;
+  const Outcome read = readMapCsv(crlf, t);
+  ASSERT_TRUE(read) << read.reason();
   EXPECT_EQ(t.cellsDone(), 20);
   const struct {
     std::string path;
@@ -673,8 +673,9 @@ TEST_F(MapFiles, ReaderTakesCrlfAndRefusesCutLongAndNonRegularFilesAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_FALSE(readMapCsv(c.path, t, error));
-    EXPECT_EQ(error.find(c.says), 0u) << error;
+    const Outcome refused = readMapCsv(c.path, t);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.reason().find(c.says), 0u) << refused.reason();
   }
 }
 

@@ -242,10 +242,10 @@ int refuseRename(const char* from, const char*) {
 }
 
 TEST_F(SaveTest, AFailingRenameLeavesTheOldFileWhole) {
-  std::string error;
-  EXPECT_FALSE(replaceFileAtomically(config_.string(), "NZ 12\n", error, refuseRename));
+  const Outcome replaced = replaceFileAtomically(config_.string(), "NZ 12\n", refuseRename);
+  EXPECT_FALSE(replaced);
   EXPECT_EQ(heldAtRename, "NZ 12\n");  // written whole before the rename
-  EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+  EXPECT_NE(replaced.reason().find(std::strerror(EIO)), std::string::npos) << replaced.reason();
   EXPECT_EQ(readFile(config_), kOld);
   EXPECT_EQ(names(), std::vector<std::string>{"quivel.cfg"});
 }

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,14 +134,21 @@ TEST_F(GrabSessionTest, ASessionWithGrabsReplaysBitForBitAndAnEditedLineIsNamed)
 
   // Every grab named in the log as taken and let go, at the ticks run.
   const std::string lines = log.text();
-  const std::regex grabbed("grabbed mass (\\d+) at tick (\\d+)\n");
-  const std::regex letGo("let go of mass (\\d+) at tick (\\d+)\n");
-  const auto count = [&lines](const std::regex& r) {
-    return std::distance(std::sregex_iterator(lines.begin(), lines.end(), r),
-                         std::sregex_iterator());
+  // A line counts when it is the whole form with its two numbers.
+  const auto count = [&lines](const char* form) {
+    std::istringstream in(lines);
+    int found = 0;
+    for (std::string line; std::getline(in, line);) {
+      int mass = 0, tick = 0, used = 0;
+      if (std::sscanf(line.c_str(), form, &mass, &tick, &used) == 2 &&
+          std::size_t(used) == line.size()) {
+        ++found;
+      }
+    }
+    return found;
   };
-  EXPECT_EQ(count(grabbed), 4) << lines;
-  EXPECT_EQ(count(letGo), 4) << lines;
+  EXPECT_EQ(count("grabbed mass %d at tick %d%n"), 4) << lines;
+  EXPECT_EQ(count("let go of mass %d at tick %d%n"), 4) << lines;
 
   // A pull line's target moved: the replay parts at that tick, not before.
   std::string edited = text;

@@ -690,8 +690,8 @@ TEST_F(PanelTest, PngHoldsWhatGlReadPixelsReads) {
   const int fd = mkstemp(name);
   ASSERT_GE(fd, 0);
   std::FILE* out = fdopen(fd, "wb");
-  std::string error;
-  ASSERT_TRUE(writePng(out, picture, error)) << error;
+  const Outcome written = writePng(out, picture);
+  ASSERT_TRUE(written) << written.reason();
   std::fclose(out);
   int width = 0, height = 0;
   const std::vector<unsigned char> read = readPngRgb(name, width, height);

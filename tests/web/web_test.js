@@ -754,6 +754,7 @@ async function runChecks(browser) {
 
   await bareChecks(browser);
   await studioChecks(browser);
+  await rangeChecks(browser);
 
   await phoneChecks(browser);
 
@@ -804,6 +805,114 @@ async function bareChecks(browser) {
     expect(/^quivel 0\.15 /.test(log), 'the log begins:\n' + log.slice(0, 80));
     return `first frame after ${Math.round(firstFrameMs)} ms` + rates;
   });
+}
+
+// The page's range: a ball whose surface outgrows the GL emulation's
+// batch buffer, a lattice past the point where the analysis would ask for
+// a second thread, which the page lacks, and balls past the page's memory.
+const BIG = 200;                    // NZ = NXY of big-ball/ and of the pasted ball
+const BIG_WAIT = 240000;            // ms: the analysis of a 200 ball on the page's one thread, on a slow machine
+const PAGE_LIMIT = /past the page's memory limit: its 2048 MiB hold a ball of at most 500000 masses, NZ = NXY = 500 at most$/;
+async function rangeChecks(browser) {
+  await check(`?bare started at NZ = NXY = ${BIG} draws the whole ball, its surface far past one batch of the emulation`, async () => {
+    const pixelsOf = async url => {
+      const b = await QuivelPage.open(browser, url);
+      await waitFor('three ticks', async () => (await b.state()).ticks >= 3, BIG_WAIT);
+      await sleep(500);
+      const ball = pic.ballPixels(await b.screenshot()).size;
+      const {log} = await b.state();
+      await b.page.close();
+      expect(b.errors.length === 0, `${url}: page errors: ${b.errors.join('; ')}`);
+      return {ball, log};
+    };
+    const small = await pixelsOf(baseUrl + '/index.html?bare');
+    const big = await pixelsOf(baseUrl + '/big-ball/index.html?bare');
+    expect(new RegExp(`NZ = ${BIG}\nNXY = ${BIG}\n`).test(big.log), 'the big ball\'s log:\n' + big.log);
+    // The ball has the same size at any lattice; a surface cut off after
+    // the first batch would cover about a quarter of it.
+    const share = big.ball / small.ball;
+    expect(share > 0.8 && share < 1.5, `${big.ball} ball pixels at ${BIG}, ${small.ball} at 10`);
+    return `${big.ball} ball pixels at ${BIG}, ${small.ball} at 10`;
+  });
+
+  const s = await QuivelPage.open(browser, baseUrl + '/index.html');
+  const figures = () => s.page.evaluate(() => [...document.getElementById('figures').children].map(line => line.textContent).join('\n'));
+  const logCount = async pattern => ((await s.state()).log.match(new RegExp(pattern.source, 'g')) || []).length;
+  const paste = async text => {
+    await s.page.evaluate(() => { document.getElementById('files').open = true; });
+    await s.page.$eval('#config-text', (box, value) => { box.value = value; }, text);
+    await s.page.click('#apply-config');
+  };
+  const shipped = fs.readFileSync(path.join(root, 'data', 'quivel.cfg'), 'utf8');
+  const sized = (nz, nxy) => shipped.replace(/^NZ .*$/m, `NZ ${nz}`).replace(/^NXY .*$/m, `NXY ${nxy}`);
+  try {
+    await waitFor('the first tick', async () => (await s.state()).ticks >= 1);
+
+    let reloadedAt = 0;
+    await check(`NZ = NXY = ${BIG} pasted (${8 * BIG * BIG - 4 * BIG} springs, past the analysis's threading point): the verdict is quivel-lab's`, async () => {
+      const file = path.join(shotsDir, 'big.cfg');
+      fs.writeFileSync(file, sized(BIG, BIG));
+      const run = childProcess.spawnSync(path.join(root, 'build', 'lab', 'quivel-lab'), [file],
+                                         {encoding: 'utf8', timeout: BIG_WAIT});
+      const native = /^verdict: (.*)$/m.exec(run.stdout);
+      expect(native, `quivel-lab: status ${run.status}\n${run.stdout}${run.stderr}`);
+      const before = await logCount(/reloaded, /);
+      await paste(sized(BIG, BIG));
+      // Said before the page's one thread is taken by the analysis.
+      const waiting = await s.page.evaluate(() => document.getElementById('verdict').textContent);
+      expect(new RegExp(`^checking NZ ${BIG} x NXY ${BIG} \\(${2 * BIG * BIG} masses\\)`).test(waiting),
+             `before the analysis the verdict line says "${waiting}"`);
+      await waitFor('the reload', async () => await logCount(/reloaded, /) > before, BIG_WAIT, 500);
+      reloadedAt = (await s.state()).ticks;
+      const logged = new RegExp(`reloaded, a new ball of NZ ${BIG} x NXY ${BIG}: ([^\n]*)\n$`).exec((await s.state()).log);
+      expect(logged && logged[1] === native[1], `the page logs "${logged && logged[1]}", quivel-lab says "${native[1]}"`);
+      expect(s.errors.length === 0, 'page errors: ' + s.errors.join('; '));
+      return native[1];
+    });
+
+    await check(`the studio page keeps ticking at NZ = NXY = ${BIG}, its figures finite`, async () => {
+      expect(reloadedAt > 0, 'the ball was not reloaded');
+      await waitFor('ten ticks of the new ball', async () => (await s.state()).ticks >= reloadedAt + 10, WAIT, 200);
+      await sleep(400);
+      const text = await figures();
+      expect(new RegExp(`NZ ${BIG} x NXY ${BIG}`).test(text) && /80000 masses, 319200 springs/.test(text), 'figures: ' + text);
+      expect(!/nan|inf/i.test(text), 'figures: ' + text);
+      const energies = ['kinetic', 'elastic'].map(name => Number(new RegExp(name + ' (\\S+)').exec(text)[1]));
+      expect(energies.every(Number.isFinite), 'figures: ' + text);
+      expect(s.errors.length === 0, 'page errors: ' + s.errors.join('; '));
+      return /[\d.]+ ticks\/s/.exec(text)[0];
+    });
+
+    await check('a ball past the page\'s memory is refused in one line that names the limit, and the ball runs on', async () => {
+      const said = [];
+      const ways = [
+        ['pasted', () => paste(sized(501, 501)), /^reload refused: /],
+        ['from the lattice fields', async () => {
+          await s.page.$eval('#nz', box => { box.value = '10'; box.dispatchEvent(new Event('input')); });
+          await s.page.$eval('#nxy', box => { box.value = '30000'; box.dispatchEvent(new Event('input')); });
+          await waitFor('Apply to be offered', () => s.page.evaluate(() => !document.getElementById('apply-lattice').disabled));
+          await s.page.click('#apply-lattice');
+        }, /NXY 30000/],
+      ];
+      for (const [way, apply, opening] of ways) {
+        const lines = (await s.state()).log.split('\n').length;
+        const ticks = (await s.state()).ticks;
+        await apply();
+        const line = await waitFor(`the refusal ${way}`, async () => {
+          const now = (await s.state()).log.split('\n');
+          return now.length > lines ? now[now.length - 2] : null;
+        });
+        expect(opening.test(line) && PAGE_LIMIT.test(line), `${way}: the log says "${line}"`);
+        await waitFor(`ticks after the refusal ${way}`, async () => (await s.state()).ticks >= ticks + 5);
+        expect(new RegExp(`NZ ${BIG} x NXY ${BIG}`).test(await figures()), `${way}: figures: ` + await figures());
+        said.push(line);
+      }
+      expect(s.errors.length === 0, 'page errors: ' + s.errors.join('; '));
+      return said.join('; ');
+    });
+  } finally {
+    await s.page.close();
+  }
 }
 
 // The studio's instruments, on a page of their own: what the buttons,
@@ -1383,6 +1492,8 @@ async function studioChecks(browser) {
       await waitFor('the reload', async () => await logCount(/reloaded, /) > reloads);
       await enter('ks-value', 0.12);
       await logSays(/KS 0\.12 from the panel/);
+      await enter('grabk-value', 0.1);
+      await logSays(/the grab's spring from the panel: GRABK 0\.1, GRABD 0\.05\n/);
       const recordings = await s.page.evaluate(() => quivelStudio.recordings.length);
       const started = await logCount(/recording started: /);
       await s.page.click('#record');
@@ -1404,16 +1515,20 @@ async function studioChecks(browser) {
       await sleep(500);
       const after = await s.page.evaluate(() => ({
         ks: document.getElementById('ks-value').value, mlf: document.getElementById('mlf-value').value,
+        grabk: document.getElementById('grabk-value').value,
         box: document.getElementById('config-text').value, status: document.getElementById('status').textContent,
         recording: quivelPage.module._quivel_studio_recording(quivelPage.module.studioHandle)}));
-      expect(after.ks === '0.12' && after.mlf === '1.01', `KS ${after.ks}, MLF ${after.mlf} after the restore`);
+      expect(after.ks === '0.12' && after.mlf === '1.01' && after.grabk === '0.1',
+             `KS ${after.ks}, MLF ${after.mlf}, GRABK ${after.grabk} after the restore`);
       expect(after.box === pasted.replace(/^KS .*$/m, 'KS 0.12'), 'the text box holds:\n' + after.box);
       expect(after.recording === 0, 'a recording runs in the new run');
       // Back to the shipped file for the checks that follow.
       await s.page.$eval('#config-text', (box, value) => { box.value = value; }, shipped);
       await s.page.click('#apply-config');
       await logSays(/reloaded, /);
-      return `KS ${after.ks}, MLF ${after.mlf}; ${after.status}`;
+      await enter('grabk-value', 0.05);
+      await logSays(/GRABK 0\.05, GRABD 0\.05\n/);
+      return `KS ${after.ks}, MLF ${after.mlf}, GRABK ${after.grabk}; ${after.status}`;
     });
     await check('the studio\'s page ran without a page error', async () => {
       expect(s.errors.length === 0, 'page errors: ' + s.errors.join('; '));
