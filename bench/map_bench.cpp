@@ -19,10 +19,10 @@ namespace {
 
 MapGrid shippedMap(int ksCells, int kdCells) {
   MapGrid grid;  // the built-in defaults are the shipped quivel.cfg's values
-  std::string error;
   MapAxis ks, kd;
-  parseMapAxis("KS=0.05:0.4:" + std::to_string(ksCells), ks, error);
-  parseMapAxis("KD=0.05:0.5:" + std::to_string(kdCells), kd, error);
+  // Axes of fixed forms that parse: the benchmark's own, not under test.
+  static_cast<void>(parseMapAxis("KS=0.05:0.4:" + std::to_string(ksCells), ks));
+  static_cast<void>(parseMapAxis("KD=0.05:0.5:" + std::to_string(kdCells), kd));
   grid.axes = {ks, kd};
   return grid;
 }

@@ -273,7 +273,7 @@ bool looksLikeMapAxis(const std::string& text) {
   return false;
 }
 
-bool parseMapAxis(const std::string& text, MapAxis& axis, std::string& error) {
+Outcome parseMapAxis(const std::string& text, MapAxis& axis) {
   const std::size_t eq = text.find('=');
   MapAxis a;
   bool known = false;
@@ -284,14 +284,12 @@ bool parseMapAxis(const std::string& text, MapAxis& axis, std::string& error) {
     }
   }
   if (!known) {
-    error = "\"" + text + "\": " + kForm;
-    return false;
+    return Outcome::failed("\"" + text + "\": " + kForm);
   }
   std::string why;
   if (!readValues(text.substr(eq + 1), a, why) || !(why = valuesProblem(a)).empty()) {
-    error = "\"" + text + "\": " + why;
-    return false;
+    return Outcome::failed("\"" + text + "\": " + why);
   }
   axis = a;
-  return true;
+  return {};
 }

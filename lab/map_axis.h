@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/outcome.h"
 #include "sim/sphere_config.h"
 
 enum class MapKey { kKs, kKd, kDrag, kFd, kMlf, kNz, kNxy, kK };
@@ -52,12 +53,12 @@ struct MapAxis {
   std::string text() const;          // as on the command line, each number in its shortest text
 };
 
-// One of the forms above into axis; false with a one-line reason. The ends
+// One of the forms above into axis; fails with a one-line reason. The ends
 // are finite numbers (above 0 for a ratio), different when N is above 1 and
 // equal when it is 1; a list's values all differ; neighbouring cells must
 // differ as floats (as whole numbers, for a lattice key), and a lattice key's
 // values must make a lattice the ball can be built on.
-bool parseMapAxis(const std::string& text, MapAxis& axis, std::string& error);
+Outcome parseMapAxis(const std::string& text, MapAxis& axis);
 
 // True when text starts with one of the keys and '=': a word meant as an axis.
 bool looksLikeMapAxis(const std::string& text);

@@ -146,17 +146,16 @@ std::string mapIdentityLine(const MapGrid& grid, const MapShard& shard) {
   return line;
 }
 
-bool parseMapShard(const std::string& text, MapShard& shard, std::string& error) {
+Outcome parseMapShard(const std::string& text, MapShard& shard) {
   const std::size_t slash = text.find('/');
   MapShard s;
   if (slash == std::string::npos || !readInt(text.substr(0, slash), s.index) ||
       !readInt(text.substr(slash + 1), s.count) || s.count < 1 || s.index < 1 ||
       s.index > s.count) {
-    error = "a shard is I/N with 1 <= I <= N, not \"" + text + "\"";
-    return false;
+    return Outcome::failed("a shard is I/N with 1 <= I <= N, not \"" + text + "\"");
   }
   shard = s;
-  return true;
+  return {};
 }
 
 std::string mapGridProblem(const std::vector<MapAxis>& axes) {
@@ -178,12 +177,11 @@ std::string mapGridProblem(const std::vector<MapAxis>& axes) {
   return "";
 }
 
-bool parseMapIdentityLine(const std::string& line, MapGrid& grid, MapShard& shard,
-                          std::string& error) {
-  error = "not the identity line of a quivel-lab map";
+Outcome parseMapIdentityLine(const std::string& line, MapGrid& grid, MapShard& shard) {
+  const Outcome notOne = Outcome::failed("not the identity line of a quivel-lab map");
   const std::string start = kIdentityStart;
   if (line.compare(0, start.size(), start) != 0) {
-    return false;
+    return notOne;
   }
   std::vector<std::string> parts;
   std::string rest = line.substr(start.size());
@@ -192,15 +190,15 @@ bool parseMapIdentityLine(const std::string& line, MapGrid& grid, MapShard& shar
   }
   parts.push_back(rest);
   if (parts.size() != 4 && parts.size() != 5) {
-    return false;
+    return notOne;
   }
   MapGrid g;
   std::istringstream axes(parts[0]);
-  std::string word, problem;
+  std::string word;
   while (axes >> word) {
     MapAxis axis;
-    if (!parseMapAxis(word, axis, problem)) {
-      return false;
+    if (!parseMapAxis(word, axis)) {
+      return notOne;
     }
     g.axes.push_back(axis);
   }
@@ -210,15 +208,14 @@ bool parseMapIdentityLine(const std::string& line, MapGrid& grid, MapShard& shar
       !parseCount(parts[2], "push-ticks", g.script.pushTicks) ||
       !parseCount(parts[3], "ticks", g.script.freeTicks) ||
       (parts.size() == 5 &&
-       (parts[4].compare(0, 6, "shard ") != 0 || !parseMapShard(parts[4].substr(6), s, problem)))) {
-    return false;
+       (parts[4].compare(0, 6, "shard ") != 0 || !parseMapShard(parts[4].substr(6), s)))) {
+    return notOne;
   }
   // Only the canonical text is a map's: anything else was not written here.
   if (mapIdentityLine(g, s) != line) {
-    return false;
+    return notOne;
   }
   grid = g;
   shard = s;
-  error.clear();
-  return true;
+  return {};
 }

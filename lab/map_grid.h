@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/outcome.h"
 #include "lab/map_axis.h"
 #include "lab/push_run.h"
 #include "sim/sphere_config.h"
@@ -61,13 +62,12 @@ struct MapGrid {
 // shard is not the whole map.
 std::string mapIdentityLine(const MapGrid& grid, const MapShard& shard);
 
-// The reverse of mapIdentityLine; false with a reason when the line is no
+// The reverse of mapIdentityLine; fails with a reason when the line is no
 // map's identity.
-bool parseMapIdentityLine(const std::string& line, MapGrid& grid, MapShard& shard,
-                          std::string& error);
+Outcome parseMapIdentityLine(const std::string& line, MapGrid& grid, MapShard& shard);
 
-// "I/N" with 1 <= I <= N into shard; false with a reason.
-bool parseMapShard(const std::string& text, MapShard& shard, std::string& error);
+// "I/N" with 1 <= I <= N into shard; fails with a reason.
+Outcome parseMapShard(const std::string& text, MapShard& shard);
 
 // Empty when the axes make a map (one or two, setting different values: K
 // sets both NZ and NXY; at most kMaxMapCells cells), otherwise the reason.

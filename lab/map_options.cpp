@@ -11,7 +11,8 @@ namespace {
 
 bool addAxis(const std::string& text, MapOptions& map, std::string& error) {
   MapAxis axis;
-  if (!parseMapAxis(text, axis, error)) {
+  if (Outcome parsed = parseMapAxis(text, axis); !parsed) {
+    error = parsed.reason();
     return false;
   }
   if (map.axes.size() == 2) {
@@ -36,7 +37,9 @@ MapWord applyMapOption(const std::string& arg, const std::string& value, MapOpti
       error = arg + " wants a number of threads from 1 to 4096, not \"" + value + "\"";
     }
   } else if (arg == "--shard") {
-    ok = parseMapShard(value, map.shard, error);
+    const Outcome parsed = parseMapShard(value, map.shard);
+    ok = parsed.ok();
+    error = parsed.reason();
     map.sharded = true;
   } else if (arg == "--resume") {
     ok = !value.empty();

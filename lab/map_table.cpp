@@ -202,7 +202,7 @@ bool readMapCsvStart(const std::string& path, MapCsvReader& in, MapCsvChecksum& 
   MapGrid grid;
   MapShard shard;
   if (!in.next(line, error) || line.compare(0, 2, "# ") != 0 ||
-      !parseMapIdentityLine(line.substr(2), grid, shard, error)) {
+      !parseMapIdentityLine(line.substr(2), grid, shard)) {
     if (error.empty() || error.compare(0, path.size(), path) != 0) {
       error = path + ": not a map's CSV: its first line is not a quivel-lab map's identity";
     }

@@ -38,9 +38,8 @@ int replay(const std::string& path, bool alarmPauses) {
 
 int main(int argc, char** argv) {
   StudioOptions options;
-  std::string error;
-  if (!parseStudioOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "quivel-studio: %s\n%s", error.c_str(), studioUsage().c_str());
+  if (Outcome parsed = parseStudioOptions(argc, argv, options); !parsed) {
+    std::fprintf(stderr, "quivel-studio: %s\n%s", parsed.reason().c_str(), studioUsage().c_str());
     return kExitUsage;
   }
   if (options.help) {
@@ -55,6 +54,7 @@ int main(int argc, char** argv) {
     return replay(options.replayPath, options.alarmPauses);
   }
   if (options.link) {
+    std::string error;
     const std::string link = configLink(options.configPath, error);
     if (link.empty()) {
       std::fprintf(stderr, "quivel-studio: %s\n", error.c_str());

@@ -54,19 +54,19 @@ bool applyWord(const CommandWord& word, StudioOptions& options, bool& haveConfig
 
 }  // namespace
 
-bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& options,
-                        std::string& error) {
+Outcome parseStudioOptions(int argc, const char* const* argv, StudioOptions& options) {
   std::vector<CommandWord> words;
+  std::string error;
   if (!splitCommandLine(argc, argv, takesValue, words, error)) {
-    return false;
+    return Outcome::failed(error);
   }
   bool haveConfig = false;
   for (const CommandWord& word : words) {
     if (!applyWord(word, options, haveConfig, error)) {
-      return false;
+      return Outcome::failed(error);
     }
   }
-  return true;
+  return {};
 }
 
 const std::string& studioUsage() {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "core/outcome.h"
+
 struct StudioOptions {
   std::string configPath = "quivel.cfg";  // in the working directory unless a path is given
   std::string replayPath;                 // empty: the live studio
@@ -18,8 +20,7 @@ struct StudioOptions {
   bool version = false;
 };
 
-// False with a one-line reason on a bad command line.
-bool parseStudioOptions(int argc, const char* const* argv, StudioOptions& options,
-                        std::string& error);
+// Fails with a one-line reason on a bad command line.
+Outcome parseStudioOptions(int argc, const char* const* argv, StudioOptions& options);
 
 const std::string& studioUsage();  // several lines, each ending in a newline

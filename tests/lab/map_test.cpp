@@ -39,8 +39,8 @@ namespace {
 
 MapAxis axis(const std::string& text) {
   MapAxis a;
-  std::string error;
-  EXPECT_TRUE(parseMapAxis(text, a, error)) << error;
+  const Outcome parsed = parseMapAxis(text, a);
+  EXPECT_TRUE(parsed) << parsed.reason();
   return a;
 }
 
@@ -66,9 +66,9 @@ TEST(MapAxisTest, BadAxesAreRefusedWithAReason) {
       "KS=0:1:100001"};
   for (const char* text : bad) {
     MapAxis a;
-    std::string error;
-    EXPECT_FALSE(parseMapAxis(text, a, error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
+    const Outcome parsed = parseMapAxis(text, a);
+    EXPECT_FALSE(parsed) << text;
+    EXPECT_FALSE(parsed.reason().empty()) << text;
   }
 }
 
@@ -134,8 +134,8 @@ TEST(MapGridTest, LatticeLogAndListAxesReadBackFromTheIdentityLine) {
   EXPECT_NE(line.find("axes K=4,12,6 KS=0.01:1:5:log;"), std::string::npos) << line;
   MapGrid back;
   MapShard shard;
-  std::string error;
-  ASSERT_TRUE(parseMapIdentityLine(line, back, shard, error)) << error;
+  const Outcome parsed = parseMapIdentityLine(line, back, shard);
+  ASSERT_TRUE(parsed) << parsed.reason();
   EXPECT_EQ(mapIdentityLine(back, shard), line);
   EXPECT_EQ(back.cellConfig(3 * 5 + 2).nz, 6);
   EXPECT_EQ(back.cellConfig(3 * 5 + 2).ks, g.axes[1].value(2));
@@ -219,8 +219,8 @@ TEST(MapGridTest, IdentityLineReadsBackAndOnlyItsOwnTextDoes) {
   const std::string line = mapIdentityLine(g, shard);
   MapGrid back;
   MapShard backShard;
-  std::string error;
-  ASSERT_TRUE(parseMapIdentityLine(line, back, backShard, error)) << error;
+  const Outcome parsed = parseMapIdentityLine(line, back, backShard);
+  ASSERT_TRUE(parsed) << parsed.reason();
   EXPECT_EQ(mapIdentityLine(back, backShard), line);
   EXPECT_EQ(back.base.ks, 0.17f);
   EXPECT_EQ(back.base.stretchedToMaxMode, 3);
@@ -230,8 +230,8 @@ TEST(MapGridTest, IdentityLineReadsBackAndOnlyItsOwnTextDoes) {
   // The same map written another way is not taken for it.
   std::string spaced = line;
   spaced.replace(spaced.find("KS 0.17"), 7, "KS 0.170");
-  EXPECT_FALSE(parseMapIdentityLine(spaced, back, backShard, error));
-  EXPECT_FALSE(parseMapIdentityLine(line + "; shard 1/1", back, backShard, error));
+  EXPECT_FALSE(parseMapIdentityLine(spaced, back, backShard));
+  EXPECT_FALSE(parseMapIdentityLine(line + "; shard 1/1", back, backShard));
 }
 
 TEST(MapGridTest, ShardsCoverEveryCellOnce) {

@@ -47,8 +47,9 @@ TEST_P(StudioOptionsTest, Parses) {
   std::vector<const char*> argv = {"quivel-studio"};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   StudioOptions options;
-  std::string error;
-  EXPECT_EQ(parseStudioOptions(int(argv.size()), argv.data(), options, error), c.ok) << error;
+  const Outcome parsed = parseStudioOptions(int(argv.size()), argv.data(), options);
+  const std::string& error = parsed.reason();
+  EXPECT_EQ(parsed.ok(), c.ok) << error;
   if (c.ok) {
     EXPECT_EQ(options.configPath, c.config);
     EXPECT_EQ(options.replayPath, c.replay);
@@ -87,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StudioOptions, HelpAndVersion) {
   const char* argv[] = {"quivel-studio", "--help", "--version"};
   StudioOptions options;
-  std::string error;
-  ASSERT_TRUE(parseStudioOptions(3, argv, options, error));
+  ASSERT_TRUE(parseStudioOptions(3, argv, options));
   EXPECT_TRUE(options.help);
   EXPECT_TRUE(options.version);
 }
