@@ -224,3 +224,13 @@ int runShell(std::FILE* log, int count, char** vector) {
   }
   return shell.runLoop(LoopHooks{});
 }
+
+PictureShape Shell::picture() const {
+  PictureShape shape;
+  if (const SDL_Surface* surface = SDL_GetVideoSurface()) {
+    shape.width = surface->w;
+    shape.height = surface->h;
+  }
+  shape.fieldOfView = window.fieldOfView;
+  return shape;
+}

@@ -27,6 +27,7 @@
 #include "app/window.h"
 #include "core/input.h"  // InputAction, InputState
 #include "core/input_event.h"
+#include "core/pick_ray.h"  // PictureShape
 
 class SoftSphere;
 
@@ -114,6 +115,10 @@ class Shell {
   Uint32 (*tickMark)(Uint32 now, Uint32 lastTick) = tickAtNow;
 
   std::FILE* log() const { return log_; }
+
+  // The picture as the window (or the page's canvas) shows it now, for a
+  // ray through one of its pixels: its size and the shell's field of view.
+  PictureShape picture() const;
 
   // Start-up after the command line, in order: SDL's video subsystem
   // (SDL_Quit registered for exit), the window, `caption`, the fixed OpenGL

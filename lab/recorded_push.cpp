@@ -1,6 +1,7 @@
 #include "lab/recorded_push.h"
 
 #include "core/scene_state.h"
+#include "recording/grab_line.h"
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"
 #include "sim/soft_sphere.h"
@@ -23,29 +24,6 @@ std::string refusal(const RecordingItem& item) {
   return std::string(time ? "it pauses, steps or resets" : "it reloads its configuration") +
          " at tick " + std::to_string(item.tick) +
          ": quivel-lab measures one push on one ball, every tick run";
-}
-
-// A grab line played on the scene's grabs, as the studio's replay plays it;
-// false when its mass is no outer mass of the ball.
-bool playGrab(const RecordingItem& item, SceneState& scene) {
-  using Kind = RecordingItem::Kind;
-  GrabSet& grabs = scene.grabs;
-  switch (item.kind) {
-    case Kind::GrabSpring:
-      grabs.held.spring = item.grabSpring;
-      return true;
-    case Kind::Grab:
-      return item.mass < scene.sphere()->nz * scene.sphere()->nxy &&
-             grabs.hold(item.slot, item.mass, item.target);
-    case Kind::Pull:
-      grabs.retarget(item.slot, item.target);
-      return true;
-    case Kind::LetGo:
-      grabs.release(item.slot);
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -102,7 +80,7 @@ Outcome RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun&
       continue;
     }
     if (item.kind != RecordingItem::Kind::Tick) {
-      if (!playGrab(item, scene)) {
+      if (!playGrabLine(item, scene)) {
         return Outcome::failed(path_ + ": the grab at tick " + std::to_string(item.tick) +
                                " takes mass " + std::to_string(item.mass) +
                                ", no outer mass of its ball");

@@ -88,18 +88,6 @@ void writePicture(const std::string& folder) {
   std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
 }
 
-// The picture as the window shows it now, for the grab's ray: the shell's
-// projection over the window's surface.
-PictureShape pictureShape(const Shell& shell) {
-  PictureShape shape;
-  if (const SDL_Surface* surface = SDL_GetVideoSurface()) {
-    shape.width = surface->w;
-    shape.height = surface->h;
-  }
-  shape.fieldOfView = shell.window.fieldOfView;
-  return shape;
-}
-
 // The mouse is the grab's pointer 0: with the mouse free, a left press that
 // ImGui left (so not over the panel) takes hold of the ball where it points,
 // and the release lets go.
@@ -114,7 +102,7 @@ void grabWithMouse(StudioApp& app, const InputEvent& event) {
   } else if (app.studio.cursorFree()) {
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
-    app.studio.pointerDown(kMousePointer, x + 0.5, y + 0.5, pictureShape(app.shell));
+    app.studio.pointerDown(kMousePointer, x + 0.5, y + 0.5, app.shell.picture());
   }
 }
 
@@ -144,7 +132,7 @@ void update(void* context, int dx, int dy) {
   StudioApp& app = appOf(context);
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
-  app.studio.pointerMove(kMousePointer, x + 0.5, y + 0.5, pictureShape(app.shell));
+  app.studio.pointerMove(kMousePointer, x + 0.5, y + 0.5, app.shell.picture());
   app.studio.tick(SDL_GetTicks(), dx, dy);
 }
 

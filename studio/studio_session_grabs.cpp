@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/scene_state.h"
+#include "recording/grab_line.h"
 #include "studio/studio_session.h"
 
 bool StudioSession::grab(int pointer, const Camera& camera, const PickRay& ray) {
@@ -57,29 +58,11 @@ const GrabSpring& StudioSession::grabSpring() const {
 }
 
 bool StudioSession::playGrab(const RecordingItem& item) {
-  using Kind = RecordingItem::Kind;
-  GrabSet& grabs = scene_.grabs;
-  switch (item.kind) {
-    case Kind::GrabSpring:
-      grabs.held.spring = item.grabSpring;
-      return true;
-    case Kind::Grab:
-      if (item.mass >= scene_.sphere()->nz * scene_.sphere()->nxy) {
-        return false;
-      }
-      grabs.hold(item.slot, item.mass, item.target);
-      noteGrabs();
-      return true;
-    case Kind::Pull:
-      grabs.retarget(item.slot, item.target);
-      return true;
-    case Kind::LetGo:
-      grabs.release(item.slot);
-      noteGrabs();
-      return true;
-    default:
-      return false;
+  if (!playGrabLine(item, scene_)) {
+    return false;
   }
+  noteGrabs();  // the log names a grab taken or let go, as a live one
+  return true;
 }
 
 void StudioSession::noteGrabs() {

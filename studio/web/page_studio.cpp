@@ -107,18 +107,6 @@ void takePicture() {
   std::fprintf(stderr, "screenshot written: %s\n", file.name.c_str());
 }
 
-// The picture as the canvas draws it now, for the grab's ray: the shell's
-// projection over the drawing surface.
-PictureShape pictureShape(const Shell& shell) {
-  PictureShape shape;
-  if (const SDL_Surface* surface = SDL_GetVideoSurface()) {
-    shape.width = surface->w;
-    shape.height = surface->h;
-  }
-  shape.fieldOfView = shell.window.fieldOfView;
-  return shape;
-}
-
 // Every event takes the studio's path, as natively.
 bool takeEvent(void* context, const InputEvent& event) {
   PageStudio& page = pageOf(context);
@@ -518,12 +506,12 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_link(PageStudio* page) {
 // or every grab is held, and the page turns the camera instead. A move drags
 // the pointer's grab, a release lets it go; the studio records and logs each.
 EMSCRIPTEN_KEEPALIVE int quivel_studio_grab(PageStudio* page, int pointer, double x, double y) {
-  return page && page->studio.pointerDown(pointer, x, y, pictureShape(page->shell)) ? 1 : 0;
+  return page && page->studio.pointerDown(pointer, x, y, page->shell.picture()) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void quivel_studio_drag(PageStudio* page, int pointer, double x, double y) {
   if (page) {
-    page->studio.pointerMove(pointer, x, y, pictureShape(page->shell));
+    page->studio.pointerMove(pointer, x, y, page->shell.picture());
   }
 }
 
