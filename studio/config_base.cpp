@@ -94,7 +94,7 @@ ConfigFile configOfBase(const std::string& path, const ConfigBase& base, bool ev
     return file;
   }
   std::string valueProblem;
-  file.config = readConfig(memory, &valueProblem);
+  file.config = readConfig(memory, &valueProblem, &file.grab);  // the tools read GRABK, GRABD
   std::fclose(memory);
   if (!valueProblem.empty()) {
     file.fault = ConfigFile::Fault::kBadValue;
@@ -111,5 +111,8 @@ ConfigReading readingOfBase(const std::string& path, const ConfigBase& base, boo
     reading.problem = file.why;
     return reading;
   }
-  return analyseStudioConfig(file.config, path, ball, judging);
+  ConfigReading reading = analyseStudioConfig(file.config, path, ball, judging);
+  reading.grabSet = true;
+  reading.grab = file.grab;
+  return reading;
 }

@@ -17,6 +17,7 @@
 #include "core/setting_link.h"
 #include "recording/state_hash.h"
 #include "sim/sphere_build.h"
+#include "studio/config_base.h"
 #include "studio/config_reading.h"
 #include "studio/replay.h"
 #include "studio/studio_session.h"
@@ -252,6 +253,33 @@ TEST(ConfigLinkTest, TheLinkHoldsTheFilesSettingAndReadsBack) {
   EXPECT_EQ(problem.rfind("bad.cfg: ", 0), 0u) << problem;
   EXPECT_EQ(configLink("missing.cfg", problem), "");
   EXPECT_NE(problem.find("missing.cfg"), std::string::npos);
+}
+
+// Every reading the studio makes of CONFIG takes its grab spring: the
+// start's and a reload's, from the bytes Save compares with, as the page's
+// reading of the file does.
+TEST(ConfigGrabTest, EveryReadingOfTheStudioTakesGRABKAndGRABD) {
+  quivel_test::ScratchDir dir{"/tmp/quivel-grabcfg-XXXXXX"};
+  {
+    std::ofstream out("quivel.cfg");
+    out << "NZ 6\nNXY 8\nGRABK 0.08\nGRABD 0.1\n";
+  }
+  const ConfigBase base = readConfigBase("quivel.cfg");
+  struct Reading {
+    const char* name;
+    ConfigReading reading;
+  };
+  const Reading readings[] = {
+      {"the page's", readStudioConfig("quivel.cfg", nullptr, Judging::Later)},
+      {"the start's", readingOfBase("quivel.cfg", base, false, nullptr, Judging::Later)},
+      {"a reload's", readingOfBase("quivel.cfg", base, true, nullptr, Judging::Later)},
+  };
+  for (const Reading& r : readings) {
+    ASSERT_TRUE(r.reading.usable) << r.name << ": " << r.reading.problem;
+    EXPECT_TRUE(r.reading.grabSet) << r.name;
+    EXPECT_EQ(r.reading.grab.stiffness, 0.08f) << r.name;
+    EXPECT_EQ(r.reading.grab.damping, 0.1f) << r.name;
+  }
 }
 
 }  // namespace
