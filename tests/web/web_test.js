@@ -1527,8 +1527,11 @@ async function studioChecks(browser) {
       await s.page.$eval('#config-text', (box, value) => { box.value = value; }, shipped);
       await s.page.click('#apply-config');
       await logSays(/reloaded, /);
-      await enter('grabk-value', 0.05);
-      await logSays(/GRABK 0\.05, GRABD 0\.05\n/);
+      // A file without GRABK and GRABD gives the grab's spring its defaults,
+      // as it gives every other value the file leaves out.
+      await waitFor('the reload\'s grab spring', () => s.page.evaluate(() =>
+        document.getElementById('grabk-value').value === '0.05' &&
+        document.getElementById('grabd-value').value === '0.05'));
       return `KS ${after.ks}, MLF ${after.mlf}, GRABK ${after.grabk}; ${after.status}`;
     });
     await check('the studio\'s page ran without a page error', async () => {
