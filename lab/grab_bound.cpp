@@ -31,11 +31,16 @@ GrabBound grabBound(const StabilityMargin& m, const GrabSpring& spring) {
   const bool finite = std::isfinite(k) && std::isfinite(c) && k >= 0.0 && c >= 0.0;
   const bool stiff = !b.stiffest.stiffnessHolds || !b.alone.stiffnessHolds;
   const bool damped = !b.stiffest.dampingHolds || !b.alone.dampingHolds;
-  b.holds = finite && !stiff && !damped;
+  b.holds = finite && m.stiffnessHolds && m.dampingHolds && !stiff && !damped;
   if (!finite) {
     b.broken = "grab values";
     b.why = "GRABK " + number(k) + " and GRABD " + number(c) +
             " must be finite and not negative: a grab held pushes the mass away";
+  } else if (!m.stiffnessHolds || !m.dampingHolds) {
+    // The ball breaks its bound with no grab held: naming GRABK would blame
+    // a grab for what the springs do alone.
+    b.broken = "ball";
+    b.why = "the ball breaks its own bound without a grab, so no grab holds on it";
   } else if (stiff) {
     b.broken = "grab stiffness";
     b.why = "GRABK " + number(k) +

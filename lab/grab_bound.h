@@ -28,7 +28,8 @@ struct GrabBound {
   // "GRABK 1 is too stiff for the ball: a grab held breaks the stiffness
   // bound (ratio 2.16)".
   std::string why;
-  // "grab stiffness" or "grab damping" for scripts; empty when it holds.
+  // "grab stiffness", "grab damping", "grab values" or "ball" (the ball
+  // breaks its bound with no grab) for scripts; empty when it holds.
   std::string broken;
 };
 

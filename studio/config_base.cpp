@@ -105,14 +105,5 @@ ConfigFile configOfBase(const std::string& path, const ConfigBase& base, bool ev
 
 ConfigReading readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
                             std::unique_ptr<SoftSphere>* ball, Judging judging) {
-  const ConfigFile file = configOfBase(path, base, everyLine);
-  if (!file.ok()) {
-    ConfigReading reading;
-    reading.problem = file.why;
-    return reading;
-  }
-  ConfigReading reading = analyseStudioConfig(file.config, path, ball, judging);
-  reading.grabSet = true;
-  reading.grab = file.grab;
-  return reading;
+  return readingOfFile(configOfBase(path, base, everyLine), path, ball, judging);
 }

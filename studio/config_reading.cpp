@@ -83,7 +83,11 @@ ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphe
   rules.maxBytes = kMaxConfigBytes;
   rules.textProblem = configTextProblem;
   rules.grabKeys = true;
-  const ConfigFile file = readConfigFile(path, rules);
+  return readingOfFile(readConfigFile(path, rules), path, ball, judging);
+}
+
+ConfigReading readingOfFile(const ConfigFile& file, const std::string& path,
+                            std::unique_ptr<SoftSphere>* ball, Judging judging) {
   if (!file.ok()) {
     ConfigReading reading;
     reading.problem = file.why;

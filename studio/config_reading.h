@@ -59,6 +59,13 @@ ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string&
                                   std::unique_ptr<SoftSphere>* ball = nullptr,
                                   Judging judging = Judging::Now);
 
+// The studio's reading of a file already read (readConfigFile, or
+// configOfBase): its refusal, or analyseStudioConfig's reading of its
+// setting with the file's grab spring.
+struct ConfigFile;
+ConfigReading readingOfFile(const ConfigFile& file, const std::string& path,
+                            std::unique_ptr<SoftSphere>* ball, Judging judging);
+
 // The page's link for the setting in `path` (core/setting_link.h), as
 // "index.html#NZ=...": read as the studio reads CONFIG, GRABK and GRABD
 // included. Empty, with the reason in `problem`, when the file cannot be

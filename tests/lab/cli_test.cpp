@@ -432,4 +432,20 @@ TEST_F(LabBinaryTest, TheGrabsVerdictNamesAGrabkTooStiff) {
   }
 }
 
+// A ball that breaks its own bound is no grab's fault: the grab's verdict
+// says so instead of naming a GRABK that makes the bound no worse.
+TEST_F(LabBinaryTest, TheGrabsVerdictOnABrokenBallBlamesTheBall) {
+  const std::string config = writeConfig("broken.cfg", "KS 0.19\nGRABK 0.05\n");
+  const Outcome plain = run("'" + config + "'");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find("grab: GRABK 0.05, GRABD 0.05 held on any outer mass: unstable: the "
+                           "ball breaks its own bound without a grab, so no grab holds on it\n"),
+            std::string::npos)
+      << plain.out;
+  EXPECT_EQ(plain.out.find("is too stiff"), std::string::npos) << plain.out;
+  const nlohmann::json j = nlohmann::json::parse(run("--json '" + config + "'").out);
+  EXPECT_FALSE(j["grab"]["stable"].get<bool>());
+  EXPECT_EQ(j["grab"]["broken"], "ball");
+}
+
 }  // namespace
