@@ -23,16 +23,11 @@
 #include "studio/studio_session.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/usable_reading.h"
 
 namespace {
 
-ConfigReading usable(const SphereConfig& c) {
-  ConfigReading r;
-  r.usable = true;
-  r.config = c;
-  r.verdict = "stable";
-  return r;
-}
+using quivel_test::usable;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path);

@@ -23,6 +23,7 @@
 #include "studio/studio_session.h"
 #include "tests/support/parsed_recording.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/usable_reading.h"
 
 namespace fs = std::filesystem;
 
@@ -40,13 +41,7 @@ SphereConfig roughConfig() {
   return c;
 }
 
-ConfigReading usable(const SphereConfig& c) {
-  ConfigReading r;
-  r.usable = true;
-  r.config = c;
-  r.verdict = "stable";
-  return r;
-}
+using quivel_test::usable;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path);

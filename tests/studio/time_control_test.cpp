@@ -14,6 +14,7 @@
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
 #include "tests/support/memory_log.h"
+#include "tests/support/usable_reading.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ SphereConfig smallConfig() {
   return c;
 }
 
-ConfigReading usable(const SphereConfig& c, const std::string& verdict = "stable") {
-  ConfigReading r;
-  r.usable = true;
-  r.config = c;
-  r.verdict = verdict;
-  return r;
-}
+using quivel_test::usable;
 
 std::unique_ptr<SoftSphere> build(const SphereConfig& c) {
   return makeSphere(c).ball;
