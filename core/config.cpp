@@ -210,21 +210,31 @@ Outcome closeAfterReading(std::FILE* in) {
   return failed ? Outcome::failed(std::strerror(error)) : Outcome();
 }
 
-// The settings of `in`, read as it streams, then closed: quivel's own
-// reading, and the grab's keys where the rules ask for them. A read that
-// fails half-way keeps nothing of the file, its values included, rather
-// than let part of it pass for its settings.
-Result<ConfigFile> readStream(std::FILE* in, const std::string& path, const ConfigRules& rules) {
-  ConfigFile file;
-  const ConfigRead read = readConfig(in, rules.grabKeys ? &file.grab : nullptr);
+// The settings of `in`, read as it streams, then closed: the step that
+// quivel's loadConfig and every readConfigFile share. A read that fails
+// half-way gives the system's reason and nothing of the file, its values
+// included, rather than let part of it pass for its settings.
+Result<ConfigRead> readAndClose(std::FILE* in, GrabSpring* grab) {
+  ConfigRead read = readConfig(in, grab);
   const Outcome closed = closeAfterReading(in);
   if (!closed) {
-    return Result<ConfigFile>::failed("cannot read " + path + ": " + closed.reason());
+    return Result<ConfigRead>::failed(closed);
   }
-  if (!read.values) {
-    return Result<ConfigFile>::failed(path + ": " + read.values.reason());
+  return read;
+}
+
+// readAndClose under the rules' keys, each failure in one line naming the
+// file.
+Result<ConfigFile> readStream(std::FILE* in, const std::string& path, const ConfigRules& rules) {
+  ConfigFile file;
+  const Result<ConfigRead> read = readAndClose(in, rules.grabKeys ? &file.grab : nullptr);
+  if (!read) {
+    return Result<ConfigFile>::failed("cannot read " + path + ": " + read.reason());
   }
-  file.config = read.config;
+  if (!read->values) {
+    return Result<ConfigFile>::failed(path + ": " + read->values.reason());
+  }
+  file.config = read->config;
   return file;
 }
 
@@ -279,21 +289,18 @@ Result<ConfigFile> readConfigFile(const std::string& path, const ConfigRules& ru
 
 Result<SphereConfig> loadConfig(std::FILE* log, const char* path) {
   std::fprintf(log, "Reading %s...\n", path);
-  // readConfigFile's steps, each of which says how it failed in its own
-  // words: the log names the step, then the reason alone.
+  // readConfigFile's reading under no rules, a step at a time, so that the
+  // log names the step that failed and then its reason alone.
   ConfigRead read;
   std::string reason;
   std::FILE* in = openTextFile(path, &reason);
   if (in == nullptr) {
     std::fprintf(log, "%s could not be opened (%s): using the defaults\n", path, reason.c_str());
+  } else if (Result<ConfigRead> streamed = readAndClose(in, nullptr); !streamed) {
+    std::fprintf(log, "%s could not be read (%s): using the defaults\n", path,
+                 streamed.reason().c_str());
   } else {
-    read = readConfig(in);
-    const Outcome closed = closeAfterReading(in);
-    if (!closed) {
-      read = ConfigRead();
-      std::fprintf(log, "%s could not be read (%s): using the defaults\n", path,
-                   closed.reason().c_str());
-    }
+    read = std::move(streamed).value();
   }
   logConfig(log, read.config);
   if (!read.values) {
