@@ -118,7 +118,8 @@ ReplayOutcome playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   ConfigReading reading;
   reading.usable = true;
   reading.config = start.config;
-  StudioSession session(scene, reading, log);
+  const StudioContext context{scene, log};
+  StudioSession session(context, reading);
   session.time().setAlarmPauses(alarmPauses);
   if (start.paused) {
     session.time().togglePause();

@@ -21,12 +21,11 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigReading& start,
                std::unique_ptr<ConfigWatch> watch, std::FILE* log, const StudioFace& face)
-    : scene_(scene),
+    : context_{scene, log},
       configPath_(configPath),
       watch_(std::move(watch)),
-      log_(log),
       face_(face),
-      session_(scene, start, log),
+      session_(context_, start),
       reloads_(face.threads),
       cameraStart_(*scene.camera),
       sampler_(face.threads),
@@ -86,8 +85,8 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
       }
       break;
     case StudioAction::CameraHome:
-      *scene_.camera = cameraStart_;
-      std::fputs("camera back at its start\n", log_);
+      *context_.scene.camera = cameraStart_;
+      std::fputs("camera back at its start\n", context_.log);
       break;
     case StudioAction::ToggleMap:  // the face's own
       break;
@@ -108,11 +107,12 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
 }
 
 bool Studio::pointerDown(int pointer, double x, double y, const PictureShape& shape) {
-  return session_.grab(pointer, *scene_.camera, rayThroughPicture(*scene_.camera, shape, x, y));
+  return session_.grab(pointer, *context_.scene.camera,
+                       rayThroughPicture(*context_.scene.camera, shape, x, y));
 }
 
 bool Studio::pointerMove(int pointer, double x, double y, const PictureShape& shape) {
-  return session_.drag(pointer, rayThroughPicture(*scene_.camera, shape, x, y));
+  return session_.drag(pointer, rayThroughPicture(*context_.scene.camera, shape, x, y));
 }
 
 bool Studio::pointerUp(int pointer) {
@@ -124,13 +124,14 @@ void Studio::setGrabSpring(const GrabSpring& spring) {
     return;
   }
   session_.setGrabSpring(spring);
-  std::fprintf(log_, "grab spring GRABK %g GRABD %g from the panel, from the next tick on\n",
+  std::fprintf(context_.log,
+               "grab spring GRABK %g GRABD %g from the panel, from the next tick on\n",
                double(spring.stiffness), double(spring.damping));
 }
 
 void Studio::toggleShown(bool& shown, const char* on, const char* off) {
   shown = !shown;
-  std::fputs(shown ? on : off, log_);
+  std::fputs(shown ? on : off, context_.log);
 }
 
 // One reading, one lattice: the verdict is formed on the ball a new lattice
@@ -178,35 +179,36 @@ void Studio::setAlarmPauses(bool pauses) {
     return;
   }
   session_.time().setAlarmPauses(pauses);
-  std::fputs(pauses ? "the alarm pauses the ball\n" : "the alarm lets the ball run on\n", log_);
+  std::fputs(pauses ? "the alarm pauses the ball\n" : "the alarm lets the ball run on\n",
+             context_.log);
 }
 
 void Studio::save() {
   std::string error;
   if (!saveStudioConfig(configPath_, session_.time().config(), configBase_, error)) {
-    std::fprintf(log_, "save refused, nothing written: %s\n", error.c_str());
+    std::fprintf(context_.log, "save refused, nothing written: %s\n", error.c_str());
     return;
   }
   if (watch_) {
     watch_->takeAsSeen();
   }
-  std::fprintf(log_, "saved the values in force to %s\n", configPath_.c_str());
+  std::fprintf(context_.log, "saved the values in force to %s\n", configPath_.c_str());
 }
 
 void Studio::saveAs() {
   NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "cfg", "w");
   if (file.file == nullptr) {
-    std::fprintf(log_, "save as refused: %s\n", file.error.c_str());
+    std::fprintf(context_.log, "save as refused: %s\n", file.error.c_str());
     return;
   }
   const std::string text = freshConfigText(session_.time().config());
   const bool written = std::fwrite(text.data(), 1, text.size(), file.file) == text.size();
   if (std::fclose(file.file) != 0 || !written) {
     std::remove(file.name.c_str());
-    std::fprintf(log_, "save as failed: cannot write %s\n", file.name.c_str());
+    std::fprintf(context_.log, "save as failed: cannot write %s\n", file.name.c_str());
     return;
   }
-  std::fprintf(log_, "saved the values in force as %s\n", file.name.c_str());
+  std::fprintf(context_.log, "saved the values in force as %s\n", file.name.c_str());
 }
 
 void Studio::toggleRecording(unsigned nowMs, bool fromState) {
@@ -244,7 +246,7 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
   // retune offered a moment ago), and only for the values in force.
   if (reading.verdictOnly && sameValues(reading.config, session_.time().config()) &&
       session_.time().takeVerdict(reading)) {
-    std::fprintf(log_, "%s: %s\n",
+    std::fprintf(context_.log, "%s: %s\n",
                  reading.origin.empty() ? configPath_.c_str() : reading.origin.c_str(),
                  reading.verdict.c_str());
   }
@@ -256,7 +258,7 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
 
 void Studio::measureBall() {
   const TimeControl& time = session_.time();
-  const SoftSphere* ball = scene_.sphere();
+  const SoftSphere* ball = context_.scene.sphere();
   if (ball != chartedBall_ || time.tick() < chartedTick_) {
     chart_.clear();  // a new ball's chart starts afresh
   }
@@ -306,8 +308,8 @@ PanelState Studio::panel(unsigned nowMs) {
   state.stepMs = meter_.stepMs;
   state.frameMs = meter_.frameMs;
   state.figures = figures_;
-  state.steeredIndex = scene_.input.steeredIndex;
-  setViews(state, *scene_.sphere());
+  state.steeredIndex = context_.scene.input.steeredIndex;
+  setViews(state, *context_.scene.sphere());
   setSessionState(state, session_);
   state.checking = state.verdict.empty() && reloads_.working();
   state.brokenSince = broken_.since();

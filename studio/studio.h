@@ -32,6 +32,7 @@
 #include "studio/panel_text.h"
 #include "studio/panel_tuning.h"
 #include "studio/reload_worker.h"
+#include "studio/studio_context.h"
 #include "studio/studio_session.h"
 #include "studio/tick_meter.h"
 
@@ -155,12 +156,13 @@ class Studio {
 
   using Clock = std::chrono::steady_clock;
 
-  SceneState& scene_;
+  // The scene and the log, held here alone: the session and its time
+  // control are handed this.
+  StudioContext context_;
   std::string configPath_;
   ConfigBase configBase_;
   std::string outDir_;  // where Save as writes
   std::unique_ptr<ConfigWatch> watch_;
-  std::FILE* log_;
   StudioFace face_;
   StudioSession session_;
   ReloadWorker reloads_;  // reads and judges CONFIG off the frame's thread

@@ -13,12 +13,12 @@
 #include "studio/numbered_file.h"
 #include "studio/panel_text.h"
 
-StudioSession::StudioSession(SceneState& scene, const ConfigReading& reading, std::FILE* log)
-    : scene_(scene), log_(log), time_(scene, reading, log) {}
+StudioSession::StudioSession(const StudioContext& context, const ConfigReading& reading)
+    : context_(context), time_(context, reading) {}
 
 StudioEventResult StudioSession::handleEvent(const InputEvent& event) {
   recorder_.event(event);
-  const StudioEventResult result = applyStudioEvent(event, scene_, time_);
+  const StudioEventResult result = applyStudioEvent(event, context_.scene, time_);
   noteGrabs();  // R lets go of every grab with the old ball
   return result;
 }
@@ -52,7 +52,7 @@ void StudioSession::tickRecorded(int dx, int dy) {
   time_.runRecordedTick(dx, dy);
   noteGrabs();
   if (time_.alarmTick() < 0) {  // once raised, nothing to look for until it is cleared
-    time_.checkTick(time_.tick(), tickFault(*scene_.sphere()));
+    time_.checkTick(time_.tick(), tickFault(*context_.scene.sphere()));
   }
 }
 
@@ -60,8 +60,8 @@ bool StudioSession::tick(int dx, int dy) {
   bringIn();
   const bool stepped = time_.runTick(dx, dy);
   // A tick the ball stood still in leaves nothing to replay.
-  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere(), &scene_.grabs.held)) {
-    std::fprintf(log_, "recording failed: %s\n", recorder_.failure().c_str());
+  if (stepped && !recorder_.tickRan(dx, dy, *context_.scene.sphere(), &context_.scene.grabs.held)) {
+    std::fprintf(context_.log, "recording failed: %s\n", recorder_.failure().c_str());
   }
   noteGrabs();  // a new ball let go of every grab
   return stepped;
@@ -72,10 +72,10 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
     const long ticks = recorder_.ticks();
     std::string error;
     if (recorder_.end(error)) {
-      std::fprintf(log_, "recording stopped: %s, %s\n", recorder_.name().c_str(),
+      std::fprintf(context_.log, "recording stopped: %s, %s\n", recorder_.name().c_str(),
                    counted(ticks, "tick", "ticks").c_str());
     } else {
-      std::fprintf(log_, "recording failed: %s\n", error.c_str());
+      std::fprintf(context_.log, "recording failed: %s\n", error.c_str());
     }
     return;
   }
@@ -83,12 +83,12 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
   NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "rec", "w");
   std::string error = file.error;
   if (file.file == nullptr || !recorder_.open(file, error)) {
-    std::fprintf(log_, "recording refused: %s\n", error.c_str());
+    std::fprintf(context_.log, "recording refused: %s\n", error.c_str());
     return;
   }
   if (!fromState && !time_.reset(true)) {
     recorder_.abandon();
-    std::fprintf(log_, "recording refused: no fresh ball to start from\n");
+    std::fprintf(context_.log, "recording refused: no fresh ball to start from\n");
     return;
   }
   // rand() starts again from the seed either way: where it stood cannot be
@@ -98,22 +98,22 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
   start.config = time_.config();
   start.seed = seed;
   start.paused = time_.paused();
-  captureSceneStart(scene_, start);
+  captureSceneStart(context_.scene, start);
   if (fromState) {
-    captureBallState(*scene_.sphere(), start);
+    captureBallState(*context_.scene.sphere(), start);
   }
-  if (!recorder_.begin(start, hashSphereState(*scene_.sphere()), error,
-                       fromState ? scene_.sphere() : nullptr)) {
-    std::fprintf(log_, "recording refused: %s\n", error.c_str());
+  if (!recorder_.begin(start, hashSphereState(*context_.scene.sphere()), error,
+                       fromState ? context_.scene.sphere() : nullptr)) {
+    std::fprintf(context_.log, "recording refused: %s\n", error.c_str());
     return;
   }
   // Grabs held as the recording starts are its first lines.
   for (int slot = 0; slot < kMaxGrabs; ++slot) {
-    const SphereGrab& held = scene_.grabs.held.slots[slot];
+    const SphereGrab& held = context_.scene.grabs.held.slots[slot];
     if (held.held()) {
       recorder_.grab(slot, held.mass, held.target);
     }
   }
-  std::fprintf(log_, "recording started: %s, from %s\n", recorder_.name().c_str(),
+  std::fprintf(context_.log, "recording started: %s, from %s\n", recorder_.name().c_str(),
                fromState ? "the ball as it stands" : "a fresh ball");
 }

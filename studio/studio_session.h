@@ -17,16 +17,17 @@
 #include "recording/recording.h"
 #include "sim/sphere_grab.h"
 #include "studio/session_recorder.h"
+#include "studio/studio_context.h"
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
 
-class SceneState;
 class SoftSphere;
 
 class StudioSession {
  public:
-  // As for TimeControl: the scene's sphere is built from reading's config.
-  StudioSession(SceneState& scene, const ConfigReading& reading, std::FILE* log);
+  // As for TimeControl: the context is its owner's, and the scene's sphere
+  // is built from reading's config.
+  StudioSession(const StudioContext& context, const ConfigReading& reading);
 
   TimeControl& time() { return time_; }
   const TimeControl& time() const { return time_; }
@@ -88,8 +89,7 @@ class StudioSession {
   // a replay finds it. Recorded when taken.
   void bringIn();
 
-  SceneState& scene_;
-  std::FILE* log_;
+  const StudioContext& context_;
   TimeControl time_;
   SessionRecorder recorder_;
   std::string outDir_;

@@ -7,20 +7,20 @@
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
 
-TimeControl::TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log)
-    : scene_(scene), log_(log), config_(reading.config), verdict_(reading.verdict) {}
+TimeControl::TimeControl(const StudioContext& context, const ConfigReading& reading)
+    : context_(context), config_(reading.config), verdict_(reading.verdict) {}
 
 TimeControl::~TimeControl() = default;
 
 void TimeControl::togglePause() {
   paused_ = !paused_;
   pace_.dropQueued();
-  std::fprintf(log_, paused_ ? "paused at tick %ld\n" : "resumed at tick %ld\n", tick_);
+  std::fprintf(context_.log, paused_ ? "paused at tick %ld\n" : "resumed at tick %ld\n", tick_);
 }
 
 void TimeControl::requestStep() {
   if (!paused_) {
-    std::fprintf(log_, "O steps only while paused: P pauses (tick %ld)\n", tick_);
+    std::fprintf(context_.log, "O steps only while paused: P pauses (tick %ld)\n", tick_);
     return;
   }
   pace_.stepPressed();
@@ -29,7 +29,7 @@ void TimeControl::requestStep() {
 void TimeControl::releaseStep() {
   pace_.stepReleased();
   if (heldFrom_ >= 0) {
-    std::fprintf(log_, "O let go: stepped ticks %ld to %ld\n", heldFrom_, tick_);
+    std::fprintf(context_.log, "O let go: stepped ticks %ld to %ld\n", heldFrom_, tick_);
     heldFrom_ = -1;
   }
 }
@@ -37,9 +37,9 @@ void TimeControl::releaseStep() {
 void TimeControl::setPace(int divisor) {
   pace_.setDivisor(divisor);
   if (pace_.divisor() == 1) {
-    std::fprintf(log_, "full pace at tick %ld\n", tick_);
+    std::fprintf(context_.log, "full pace at tick %ld\n", tick_);
   } else {
-    std::fprintf(log_, "slow motion 1/%d at tick %ld\n", pace_.divisor(), tick_);
+    std::fprintf(context_.log, "slow motion 1/%d at tick %ld\n", pace_.divisor(), tick_);
   }
 }
 
@@ -53,7 +53,7 @@ bool TimeControl::rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere
     }
     fresh = std::move(build.ball);
   }
-  scene_.replaceSphere(std::move(fresh));
+  context_.scene.replaceSphere(std::move(fresh));
   tick_ = 0;
   clearAlarm();
   return true;
@@ -68,11 +68,11 @@ void TimeControl::clearAlarm() {
 bool TimeControl::reset(bool quietly) {
   pace_.dropQueued();
   if (!rebuild(config_)) {
-    std::fprintf(log_, "reset refused: %s\n", refusal_.c_str());
+    std::fprintf(context_.log, "reset refused: %s\n", refusal_.c_str());
     return false;
   }
   if (!quietly) {
-    std::fprintf(log_, "reset: a fresh ball of NZ %d x NXY %d\n", config_.nz, config_.nxy);
+    std::fprintf(context_.log, "reset: a fresh ball of NZ %d x NXY %d\n", config_.nz, config_.nxy);
   }
   return true;
 }
@@ -104,7 +104,7 @@ bool TimeControl::bringInOffer() {
   const char* taken = offered_.origin.empty() ? "reloaded" : offered_.origin.c_str();
   if (!offered_.usable) {
     refusal_ = offered_.problem;
-    std::fprintf(log_, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
+    std::fprintf(context_.log, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
     return false;
   }
   const SphereConfig& next = offered_.config;
@@ -112,14 +112,15 @@ bool TimeControl::bringInOffer() {
   const char* verdict = offered_.verdict.empty() ? "checking" : offered_.verdict.c_str();
   if (next.nz != config_.nz || next.nxy != config_.nxy) {
     if (!rebuild(next, std::move(built))) {
-      std::fprintf(log_, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
+      std::fprintf(context_.log, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
       return false;
     }
-    std::fprintf(log_, "%s, a new ball of NZ %d x NXY %d: %s\n", taken, next.nz, next.nxy, verdict);
+    std::fprintf(context_.log, "%s, a new ball of NZ %d x NXY %d: %s\n", taken, next.nz, next.nxy,
+                 verdict);
   } else {
     // Same lattice: the ball keeps its motion and takes the new constants.
-    scene_.sphere()->retune(next);
-    std::fprintf(log_, "%s, the ball keeps its motion: %s\n", taken, verdict);
+    context_.scene.sphere()->retune(next);
+    std::fprintf(context_.log, "%s, the ball keeps its motion: %s\n", taken, verdict);
   }
   config_ = next;
   verdict_ = offered_.verdict;
@@ -132,25 +133,25 @@ bool TimeControl::runTick(int dx, int dy) {
   const TickPace::Step step = pace_.next(paused_);
   if (step == TickPace::Step::None) {
     // The ball stands and takes no push; a controlled camera flies on.
-    InputState& input = scene_.input;
-    if (input.steerables[input.steeredIndex] != scene_.sphere()) {
+    InputState& input = context_.scene.input;
+    if (input.steerables[input.steeredIndex] != context_.scene.sphere()) {
       applySteering(input, dx, dy);
     }
     return false;
   }
-  scene_.update(dx, dy);
+  context_.scene.update(dx, dy);
   ++tick_;
   if (step == TickPace::Step::Queued) {
-    std::fprintf(log_, "stepped tick %ld\n", tick_);
+    std::fprintf(context_.log, "stepped tick %ld\n", tick_);
   } else if (step == TickPace::Step::Held && heldFrom_ < 0) {
     heldFrom_ = tick_;
-    std::fprintf(log_, "O held: stepping every tick from tick %ld\n", tick_);
+    std::fprintf(context_.log, "O held: stepping every tick from tick %ld\n", tick_);
   }
   return true;
 }
 
 void TimeControl::runRecordedTick(int dx, int dy) {
-  scene_.update(dx, dy);
+  context_.scene.update(dx, dy);
   ++tick_;
 }
 
@@ -162,7 +163,7 @@ bool TimeControl::checkTick(long tick, TickFault fault) {
   alarmReason_ = tickFaultWords(fault, config_.maxLengthFactor);
   alarmVerdict_ = "unstable: seen at tick " + std::to_string(tick) + " (" + alarmReason_ + ")";
   if (!alarmPauses_) {
-    std::fprintf(log_, "alarm: %s at tick %ld, running on (the alarm's pause is off)\n",
+    std::fprintf(context_.log, "alarm: %s at tick %ld, running on (the alarm's pause is off)\n",
                  alarmReason_.c_str(), tick);
     return true;
   }
@@ -170,7 +171,7 @@ bool TimeControl::checkTick(long tick, TickFault fault) {
   // P goes on from here.
   paused_ = true;
   pace_.dropQueued();
-  std::fprintf(log_, "alarm: %s at tick %ld, paused there (P resumes)\n", alarmReason_.c_str(),
-               tick);
+  std::fprintf(context_.log, "alarm: %s at tick %ld, paused there (P resumes)\n",
+               alarmReason_.c_str(), tick);
   return true;
 }

@@ -26,17 +26,18 @@
 
 #include "lab/tick_fault.h"
 #include "studio/config_reading.h"
+#include "studio/studio_context.h"
 #include "studio/tick_pace.h"
 
-class SceneState;
 class SoftSphere;
 
 class TimeControl {
  public:
-  // The scene's sphere must be built from reading's config, which is in
-  // force from now on. The ball may be replaced later, always through
+  // The context's scene and log are its owner's, who keeps them as long as
+  // this. The scene's sphere must be built from reading's config, which is
+  // in force from now on. The ball may be replaced later, always through
   // SceneState::replaceSphere.
-  TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log);
+  TimeControl(const StudioContext& context, const ConfigReading& reading);
   ~TimeControl();
   TimeControl(const TimeControl&) = delete;
   TimeControl& operator=(const TimeControl&) = delete;
@@ -112,8 +113,7 @@ class TimeControl {
   bool rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh = nullptr);
   void clearAlarm();
 
-  SceneState& scene_;
-  std::FILE* log_;
+  const StudioContext& context_;
   SphereConfig config_;  // in force
   std::string verdict_;  // of config_
   ConfigReading offered_;

@@ -65,7 +65,7 @@ class FullDiskTest : public ::testing::Test {
     ConfigReading reading;
     reading.usable = true;
     reading.config = c;
-    session = std::make_unique<StudioSession>(scene, reading, log_.file());
+    session = std::make_unique<StudioSession>(context_, reading);
   }
   void TearDown() override {
     session.reset();
@@ -101,6 +101,7 @@ class FullDiskTest : public ::testing::Test {
   fs::path previous_;
   bool mounted_ = false;
   quivel_test::MemoryLog log_;
+  const StudioContext context_{scene, log_.file()};
 };
 
 TEST_F(FullDiskTest, TheFirstFailedWriteStopsTheRecordingAndKeepsAValidFile) {

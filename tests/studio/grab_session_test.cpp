@@ -59,7 +59,7 @@ class GrabSessionTest : public ::testing::Test {
   void SetUp() override {
     scene.createCamera();  // the studio's start: the ball a little below the picture's middle
     scene.replaceSphere(makeSphere(SphereConfig()).ball);
-    session = std::make_unique<StudioSession>(scene, usable(SphereConfig()), log.file());
+    session = std::make_unique<StudioSession>(context, usable(SphereConfig()));
   }
   PickRay rayAt(double x, double y) const {
     return rayThroughPicture(*scene.camera, PictureShape(), x, y);
@@ -75,6 +75,7 @@ class GrabSessionTest : public ::testing::Test {
   quivel_test::ScratchDir dir{"/tmp/quivel-grab-XXXXXX"};
   quivel_test::MemoryLog log;
   SceneState scene;
+  const StudioContext context{scene, log.file()};
   std::unique_ptr<StudioSession> session;
 };
 

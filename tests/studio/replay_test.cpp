@@ -73,7 +73,8 @@ class RecordingTest : public ::testing::Test {
     log_ = std::fopen("/dev/null", "w");
     scene.createCamera();
     scene.replaceSphere(makeSphere(roughConfig()).ball);
-    session = std::make_unique<StudioSession>(scene, usable(roughConfig()), log_);
+    context = std::make_unique<StudioContext>(StudioContext{scene, log_});
+    session = std::make_unique<StudioSession>(*context, usable(roughConfig()));
   }
   void TearDown() override {
     session.reset();
@@ -260,6 +261,7 @@ class RecordingTest : public ::testing::Test {
   }
 
   SceneState scene;
+  std::unique_ptr<StudioContext> context;
   std::unique_ptr<StudioSession> session;
   long stepped = 0;
 

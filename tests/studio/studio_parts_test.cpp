@@ -245,7 +245,8 @@ bool keyActs(Key key) {
   reading.config = config;
   bool acts = false;
   {
-    TimeControl time(scene, reading, log.file());
+    const StudioContext context{scene, log.file()};
+    TimeControl time(context, reading);
     time.togglePause();  // O acts only while paused
     const std::size_t before = log.text().size();
     const SoftSphere& s = *scene.sphere();

@@ -44,7 +44,7 @@ class TimeControlTest : public ::testing::Test {
   void SetUp() override {
     scene.createCamera();
     scene.replaceSphere(build(smallConfig()));
-    control = std::make_unique<TimeControl>(scene, usable(smallConfig()), log.file());
+    control = std::make_unique<TimeControl>(context, usable(smallConfig()));
   }
   std::string logged() { return log.text(); }
   void press(Key k) { applyEvent(scene.input, keyEvent(k, true), *scene.sphere()); }
@@ -60,6 +60,7 @@ class TimeControlTest : public ::testing::Test {
   SceneState scene;
   Camera& camera() { return *scene.camera; }
   quivel_test::MemoryLog log;  // before the control that writes to it, which goes first
+  const StudioContext context{scene, log.file()};
   std::unique_ptr<TimeControl> control;
 };
 
