@@ -121,15 +121,14 @@ ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string&
   return reading;
 }
 
-std::string configLink(const std::string& path, std::string& problem) {
+Result<std::string> configLink(const std::string& path) {
   ConfigRules rules;
   rules.maxBytes = kMaxConfigBytes;
   rules.textProblem = configTextProblem;
   rules.grabKeys = true;
   const ConfigFile file = readConfigFile(path, rules);
   if (!file.ok()) {
-    problem = file.why;
-    return std::string();
+    return Result<std::string>::failed(file.why);
   }
   LinkSetting setting;
   setting.config = file.config;

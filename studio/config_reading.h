@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/result.h"
 #include "sim/sphere_config.h"
 #include "sim/sphere_grab.h"
 
@@ -68,6 +69,5 @@ ConfigReading readingOfFile(const ConfigFile& file, const std::string& path,
 
 // The page's link for the setting in `path` (core/setting_link.h), as
 // "index.html#NZ=...": read as the studio reads CONFIG, GRABK and GRABD
-// included. Empty, with the reason in `problem`, when the file cannot be
-// used.
-std::string configLink(const std::string& path, std::string& problem);
+// included; or the reason the file cannot be used.
+Result<std::string> configLink(const std::string& path);

@@ -88,8 +88,8 @@ void setSessionState(PanelState& state, const StudioSession& session) {
   const SessionRecorder& recorder = session.recorder();
   if (recorder.recording()) {
     state.recording = recorder.name();
-  } else if (!recorder.failure().empty()) {
-    state.recording = "failed: " + recorder.failure();
+  } else if (!recorder.outcome()) {
+    state.recording = "failed: " + recorder.outcome().reason();
   }
 }
 

@@ -184,9 +184,9 @@ void Studio::setAlarmPauses(bool pauses) {
 }
 
 void Studio::save() {
-  std::string error;
-  if (!saveStudioConfig(configPath_, session_.time().config(), configBase_, error)) {
-    std::fprintf(context_.log, "save refused, nothing written: %s\n", error.c_str());
+  const Outcome saved = saveStudioConfig(configPath_, session_.time().config(), configBase_);
+  if (!saved) {
+    std::fprintf(context_.log, "save refused, nothing written: %s\n", saved.reason().c_str());
     return;
   }
   if (watch_) {

@@ -60,8 +60,12 @@ bool StudioSession::tick(int dx, int dy) {
   bringIn();
   const bool stepped = time_.runTick(dx, dy);
   // A tick the ball stood still in leaves nothing to replay.
-  if (stepped && !recorder_.tickRan(dx, dy, *context_.scene.sphere(), &context_.scene.grabs.held)) {
-    std::fprintf(context_.log, "recording failed: %s\n", recorder_.failure().c_str());
+  if (stepped) {
+    const Outcome written =
+        recorder_.tickRan(dx, dy, *context_.scene.sphere(), &context_.scene.grabs.held);
+    if (!written) {
+      std::fprintf(context_.log, "recording failed: %s\n", written.reason().c_str());
+    }
   }
   noteGrabs();  // a new ball let go of every grab
   return stepped;
@@ -70,20 +74,19 @@ bool StudioSession::tick(int dx, int dy) {
 void StudioSession::toggleRecording(unsigned seed, bool fromState) {
   if (recorder_.recording()) {
     const long ticks = recorder_.ticks();
-    std::string error;
-    if (recorder_.end(error)) {
+    if (const Outcome ended = recorder_.end()) {
       std::fprintf(context_.log, "recording stopped: %s, %s\n", recorder_.name().c_str(),
                    counted(ticks, "tick", "ticks").c_str());
     } else {
-      std::fprintf(context_.log, "recording failed: %s\n", error.c_str());
+      std::fprintf(context_.log, "recording failed: %s\n", ended.reason().c_str());
     }
     return;
   }
   // The file first, so that a refusal leaves the ball as it was.
   NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "rec", "w");
-  std::string error = file.error;
-  if (file.file == nullptr || !recorder_.open(file, error)) {
-    std::fprintf(context_.log, "recording refused: %s\n", error.c_str());
+  const Outcome opened = file.file == nullptr ? Outcome::failed(file.error) : recorder_.open(file);
+  if (!opened) {
+    std::fprintf(context_.log, "recording refused: %s\n", opened.reason().c_str());
     return;
   }
   if (!fromState && !time_.reset(true)) {
@@ -102,9 +105,10 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
   if (fromState) {
     captureBallState(*context_.scene.sphere(), start);
   }
-  if (!recorder_.begin(start, hashSphereState(*context_.scene.sphere()), error,
-                       fromState ? context_.scene.sphere() : nullptr)) {
-    std::fprintf(context_.log, "recording refused: %s\n", error.c_str());
+  const Outcome begun = recorder_.begin(start, hashSphereState(*context_.scene.sphere()),
+                                        fromState ? context_.scene.sphere() : nullptr);
+  if (!begun) {
+    std::fprintf(context_.log, "recording refused: %s\n", begun.reason().c_str());
     return;
   }
   // Grabs held as the recording starts are its first lines.

@@ -213,10 +213,10 @@ std::unique_ptr<GrabSpring> takeStartSetting() {
   for (const std::string& refused : readSettingLink(text, setting)) {
     std::fprintf(stderr, "link: %s\n", refused.c_str());
   }
-  std::string saved, error;
-  if (!savedConfigText(kConfigPath, setting.config, saved, error) || !writeConfig(saved)) {
+  const Result<std::string> saved = savedConfigText(kConfigPath, setting.config);
+  if (!saved || !writeConfig(saved.value())) {
     std::fprintf(stderr, "link refused: %s\n",
-                 error.empty() ? "quivel.cfg could not be written" : error.c_str());
+                 saved ? "quivel.cfg could not be written" : saved.reason().c_str());
     return nullptr;
   }
   std::fprintf(stderr, "link: the values of the page's address are in force\n");
@@ -428,12 +428,11 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_text(PageStudio* page) {
   if (!page) {
     return "";
   }
-  std::string error;
-  if (savedConfigText(kConfigPath, page->studio.time().config(), text, error)) {
+  if (Result<std::string> saved = savedConfigText(kConfigPath, page->studio.time().config())) {
+    text = std::move(saved).value();
     std::fprintf(stderr, "the values in force downloaded as %s\n", kConfigPath);
   } else {
-    text.clear();
-    std::fprintf(stderr, "download refused: %s\n", error.c_str());
+    std::fprintf(stderr, "download refused: %s\n", saved.reason().c_str());
   }
   return text.c_str();
 }
@@ -447,9 +446,9 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_in_force(PageStudio* page)
   if (!page) {
     return "";
   }
-  std::string error;
-  if (!savedConfigText(kConfigPath, page->studio.time().config(), text, error)) {
-    text.clear();
+  if (Result<std::string> saved = savedConfigText(kConfigPath, page->studio.time().config())) {
+    text = std::move(saved).value();
+  } else {
     if (std::FILE* file = std::fopen(kConfigPath, "rb")) {
       char chunk[4096];
       for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {

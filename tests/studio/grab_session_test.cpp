@@ -230,14 +230,13 @@ TEST(ConfigLinkTest, TheLinkHoldsTheFilesSettingAndReadsBack) {
     std::ofstream out("quivel.cfg");
     out << "# a firmer grab\nKS 0.2\nNZ 12\nGRABK 0.08\nGRABD 0.1\n";
   }
-  std::string problem;
-  const std::string link = configLink("quivel.cfg", problem);
-  EXPECT_EQ(link,
+  const Result<std::string> link = configLink("quivel.cfg");
+  ASSERT_TRUE(link) << link.reason();
+  EXPECT_EQ(link.value(),
             "index.html#NZ=12&NXY=10&FD=100&KS=0.2&KD=0.18&MLF=4&STMM=2&DRAG=0.95&GRABK=0.08&"
             "GRABD=0.1");
-  EXPECT_TRUE(problem.empty());
   LinkSetting read;
-  EXPECT_TRUE(readSettingLink(link, read).empty());
+  EXPECT_TRUE(readSettingLink(link.value(), read).empty());
   EXPECT_EQ(read.config.ks, 0.2f);
   EXPECT_EQ(read.grab.damping, 0.1f);
 
@@ -245,10 +244,12 @@ TEST(ConfigLinkTest, TheLinkHoldsTheFilesSettingAndReadsBack) {
     std::ofstream out("bad.cfg");
     out << "KS 0.2 0.3\n";
   }
-  EXPECT_EQ(configLink("bad.cfg", problem), "");
-  EXPECT_EQ(problem.rfind("bad.cfg: ", 0), 0u) << problem;
-  EXPECT_EQ(configLink("missing.cfg", problem), "");
-  EXPECT_NE(problem.find("missing.cfg"), std::string::npos);
+  const Result<std::string> bad = configLink("bad.cfg");
+  EXPECT_FALSE(bad);
+  EXPECT_EQ(bad.reason().rfind("bad.cfg: ", 0), 0u) << bad.reason();
+  const Result<std::string> missing = configLink("missing.cfg");
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.reason().find("missing.cfg"), std::string::npos);
 }
 
 // Every reading the studio makes of CONFIG takes its grab spring: the
