@@ -103,7 +103,7 @@ ConfigFile configOfBase(const std::string& path, const ConfigBase& base, bool ev
   return file;
 }
 
-ConfigReading readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
-                            std::unique_ptr<SoftSphere>* ball, Judging judging) {
+Result<ConfigReading> readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
+                                    std::unique_ptr<SoftSphere>* ball, Judging judging) {
   return readingOfFile(configOfBase(path, base, everyLine), path, ball, judging);
 }

@@ -77,8 +77,8 @@ bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::s
 
 }  // namespace
 
-ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball,
-                               Judging judging) {
+Result<ConfigReading> readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball,
+                                       Judging judging) {
   ConfigRules rules;
   rules.maxBytes = kMaxConfigBytes;
   rules.textProblem = configTextProblem;
@@ -86,38 +86,36 @@ ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphe
   return readingOfFile(readConfigFile(path, rules), path, ball, judging);
 }
 
-ConfigReading readingOfFile(const ConfigFile& file, const std::string& path,
-                            std::unique_ptr<SoftSphere>* ball, Judging judging) {
+Result<ConfigReading> readingOfFile(const ConfigFile& file, const std::string& path,
+                                    std::unique_ptr<SoftSphere>* ball, Judging judging) {
   if (!file.ok()) {
-    ConfigReading reading;
-    reading.problem = file.why;
-    return reading;
+    return Result<ConfigReading>::failed(file.why);
   }
-  ConfigReading reading = analyseStudioConfig(file.config, path, ball, judging);
-  reading.grabSet = true;
-  reading.grab = file.grab;
+  Result<ConfigReading> reading = analyseStudioConfig(file.config, path, ball, judging);
+  if (reading) {
+    reading->grabSet = true;
+    reading->grab = file.grab;
+  }
   return reading;
 }
 
-ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
-                                  std::unique_ptr<SoftSphere>* ball, Judging judging) {
+Result<ConfigReading> analyseStudioConfig(const SphereConfig& config, const std::string& name,
+                                          std::unique_ptr<SoftSphere>* ball, Judging judging) {
   ConfigReading reading;
   reading.config = config;
   SphereBuild build = makeSphere(config);
   if (!build.built()) {
-    reading.problem = "cannot build the lattice of " + name + ": " + build.problem;
-    return reading;
+    return Result<ConfigReading>::failed("cannot build the lattice of " + name + ": " +
+                                         build.problem);
   }
   SceneState scene;
   scene.replaceSphere(std::move(build.ball));
   if (judging == Judging::Now && !judge(config, scene, ball != nullptr, reading.verdict)) {
-    reading.problem = "not enough memory for the lattice of " + name;
-    return reading;
+    return Result<ConfigReading>::failed("not enough memory for the lattice of " + name);
   }
   if (ball != nullptr) {
     *ball = scene.takeSphere();
   }
-  reading.usable = true;
   return reading;
 }
 

@@ -84,7 +84,7 @@ void setSessionState(PanelState& state, const StudioSession& session) {
   state.alarmPauses = time.alarmPauses();
   state.config = shownConfig(time);
   state.grab = session.grabSpring();
-  state.refusal = time.refusal();
+  state.refusal = time.lastReload().reason();
   const SessionRecorder& recorder = session.recorder();
   if (recorder.recording()) {
     state.recording = recorder.name();

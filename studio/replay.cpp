@@ -23,10 +23,8 @@ namespace {
 // the replay forms of them itself. The verdict the file carries is text
 // anyone could have written; what the replay prints is its own. The ball is
 // built when the reload takes effect.
-ConfigReading recordedReading(const RecordingItem& item) {
-  ConfigReading reading = analyseStudioConfig(item.config, "the recorded reload");
-  reading.config = item.config;
-  return reading;
+Result<ConfigReading> recordedReading(const RecordingItem& item) {
+  return analyseStudioConfig(item.config, "the recorded reload");
 }
 
 // The items after the start, up to the end line or the first difference,
@@ -39,9 +37,9 @@ void playItems(RecordingReader& reader, SceneState& scene, StudioSession& sessio
   for (RecordingItem item; reader.next(item, outcome.error);) {
     if (item.kind == Kind::Tick) {
       session.tickRecorded(item.dx, item.dy);
-      if (!session.time().refusal().empty()) {
+      if (const Outcome& reloaded = session.time().lastReload(); !reloaded) {
         outcome.error = "tick " + std::to_string(item.tick) +
-                        ": the recorded reload cannot be built here: " + session.time().refusal();
+                        ": the recorded reload cannot be built here: " + reloaded.reason();
         return;
       }
       outcome.ticks = item.tick;
@@ -116,7 +114,6 @@ ReplayOutcome playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   scene.replaceSphere(std::move(build.ball));
   applySceneStart(start, scene);
   ConfigReading reading;
-  reading.usable = true;
   reading.config = start.config;
   const StudioContext context{scene, log};
   StudioSession session(context, reading);

@@ -123,8 +123,8 @@ void SessionRecorder::event(const InputEvent& e) {
 }
 
 void SessionRecorder::reload(const ConfigReading& reading) {
-  if (!recording() || !reading.usable) {
-    return;  // a refused reading changes nothing that a replay must redo
+  if (!recording()) {
+    return;
   }
   RecordingItem item;
   item.kind = RecordingItem::Kind::Reload;

@@ -52,7 +52,7 @@ class SessionRecorder {
                 const SoftSphere* state = nullptr);
   // A key or button event, before the tick it comes before runs.
   void event(const InputEvent& event);
-  // A configuration that takes effect at the next tick.
+  // A configuration taken in, which takes effect at the next tick.
   void reload(const ConfigReading& reading);
   // A grab taken, let go, or the grab's spring changed, before the next
   // tick runs.

@@ -1,6 +1,7 @@
 #include "studio/studio.h"
 
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -46,10 +47,9 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
 void Studio::checkVerdict(const SphereConfig& config, const std::string& origin) {
   const std::string name = origin.empty() ? configPath_ : "the panel's values";
   reloads_.request([config, name, origin] {
-    ReloadResult result;
-    result.reading = analyseStudioConfig(config, name);
-    result.reading.verdictOnly = true;
-    result.reading.origin = origin;
+    ReloadResult result(analyseStudioConfig(config, name));
+    result.verdictOnly = true;
+    result.origin = origin;
     return result;
   });
 }
@@ -140,11 +140,13 @@ void Studio::toggleShown(bool& shown, const char* on, const char* off) {
 void Studio::reload() {
   const std::string path = configPath_;
   reloads_.request([path] {
-    ReloadResult result;
     // One open of CONFIG: the values come from the very bytes Save later
     // compares the file with.
-    result.base = readConfigBase(path);
-    result.reading = readingOfBase(path, result.base, true, &result.ball);
+    ConfigBase base = readConfigBase(path);
+    std::unique_ptr<SoftSphere> ball;
+    ReloadResult result(readingOfBase(path, base, true, &ball));
+    result.ball = std::move(ball);
+    result.base = std::move(base);
     return result;
   });
 }
@@ -160,16 +162,16 @@ void Studio::offerPanelChange(const PanelActions& change) {
   const SphereConfig& now = session_.time().config();
   if (face_.threads && change.config.nz == now.nz && change.config.nxy == now.nxy) {
     ConfigReading reading;
-    reading.usable = true;
     reading.config = change.config;
-    reading.origin = change.change + " from the panel";
-    session_.offer(reading);
-    checkVerdict(change.config, reading.origin);
+    session_.offer(reading, nullptr, panelOrigin(change));
+    checkVerdict(change.config, panelOrigin(change));
     return;
   }
   reloads_.request([change] {
-    ReloadResult result;
-    result.reading = panelReading(change, &result.ball);
+    std::unique_ptr<SoftSphere> ball;
+    ReloadResult result(panelReading(change, &ball));
+    result.ball = std::move(ball);
+    result.origin = panelOrigin(change);
     return result;
   });
 }
@@ -218,15 +220,13 @@ void Studio::toggleRecording(unsigned nowMs, bool fromState) {
 
 void Studio::tick(unsigned nowMs, int dx, int dy) {
   takeFigures();  // a tick whose frame was never finished leaves no thread behind
-  ConfigReading reading;
-  std::unique_ptr<SoftSphere> ball;
-  ConfigBase base;
-  if (reloads_.take(reading, &ball, &base)) {
-    if (base.known) {
-      configBase_ = std::move(base);
+  std::optional<ReloadResult> taken = reloads_.take();
+  if (taken) {
+    if (taken->base.known) {
+      configBase_ = std::move(taken->base);
     }
-    if (!reading.verdictOnly) {
-      session_.offer(reading, std::move(ball));  // takes effect at this tick
+    if (!taken->verdictOnly) {  // takes effect at this tick
+      session_.offer(std::move(taken->reading), std::move(taken->ball), taken->origin);
     }
   }
   // A change seen now is read and judged meanwhile, and brought in at the
@@ -242,18 +242,28 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
     meter_.tickAt(nowMs);                      // the pace counts the ticks that stepped the ball
     meter_.stepMs = millisecondsSince(start);  // a standing ball keeps its last step's
   }
-  // A verdict alone is taken once the tick brought in what it judged (a
-  // retune offered a moment ago), and only for the values in force.
-  if (reading.verdictOnly && sameValues(reading.config, session_.time().config()) &&
-      session_.time().takeVerdict(reading)) {
-    std::fprintf(context_.log, "%s: %s\n",
-                 reading.origin.empty() ? configPath_.c_str() : reading.origin.c_str(),
-                 reading.verdict.c_str());
+  if (taken && taken->verdictOnly) {
+    takeVerdict(*taken);
   }
   const Clock::time_point measured = Clock::now();
   measureBall();
   measureMs_ = millisecondsSince(measured);
   frameStart_ = Clock::now();
+}
+
+// A verdict alone is taken once the tick brought in what it judged (a
+// retune offered a moment ago), and only for the values in force.
+void Studio::takeVerdict(const ReloadResult& judged) {
+  if (!judged.reading) {
+    return;
+  }
+  const ConfigReading& reading = judged.reading.value();
+  if (sameValues(reading.config, session_.time().config()) &&
+      session_.time().takeVerdict(reading)) {
+    std::fprintf(context_.log, "%s: %s\n",
+                 judged.origin.empty() ? configPath_.c_str() : judged.origin.c_str(),
+                 reading.verdict.c_str());
+  }
 }
 
 void Studio::measureBall() {

@@ -148,6 +148,7 @@ class Studio {
 
  private:
   void checkVerdict(const SphereConfig& config, const std::string& origin);
+  void takeVerdict(const ReloadResult& judged);
   void toggleRecording(unsigned nowMs, bool fromState);
   void toggleShown(bool& shown, const char* on, const char* off);
   void measureBall();

@@ -23,27 +23,29 @@ StudioEventResult StudioSession::handleEvent(const InputEvent& event) {
   return result;
 }
 
-void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball) {
-  time_.offer(reading, std::move(ball));  // recorded at the tick that takes it
+void StudioSession::offer(Result<ConfigReading> reading, std::unique_ptr<SoftSphere> ball,
+                          std::string origin) {
+  // Recorded at the tick that takes it.
+  time_.offer(std::move(reading), std::move(ball), std::move(origin));
 }
 
-void StudioSession::offerRecorded(const ConfigReading& reading) {
-  time_.offer(reading);
+void StudioSession::offerRecorded(Result<ConfigReading> reading) {
+  time_.offer(std::move(reading));
   bringIn();  // here, among the events, as it took effect
 }
 
 // A reading is recorded where it took effect, among the events around it,
 // and only when it did: a replay brings it in at that place.
 void StudioSession::bringIn() {
-  if (const ConfigReading* coming = time_.pendingOffer()) {
-    const ConfigReading reading = *coming;
+  if (const Result<ConfigReading>* coming = time_.pendingOffer()) {
+    const Result<ConfigReading> reading = *coming;
     if (time_.bringInOffer()) {
-      recorder_.reload(reading);
+      recorder_.reload(reading.value());
     }
     // CONFIG's GRABK and GRABD count even where its eight values did not
     // change.
-    if (reading.usable && reading.grabSet) {
-      setGrabSpring(reading.grab);
+    if (reading && reading->grabSet) {
+      setGrabSpring(reading->grab);
     }
   }
 }
@@ -89,7 +91,7 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
     std::fprintf(context_.log, "recording refused: %s\n", opened.reason().c_str());
     return;
   }
-  if (!fromState && !time_.reset(true)) {
+  if (!fromState && !time_.reset(true).ok()) {
     recorder_.abandon();
     std::fprintf(context_.log, "recording refused: no fresh ball to start from\n");
     return;

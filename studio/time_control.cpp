@@ -43,20 +43,20 @@ void TimeControl::setPace(int divisor) {
   }
 }
 
-bool TimeControl::rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh) {
+Outcome TimeControl::rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh) {
   if (!fresh) {
     // Without the build line, which belongs to start-up: this log says "reset".
     SphereBuild build = makeSphere(config);
     if (!build.built()) {
-      refusal_ = build.problem;
-      return false;
+      lastReload_ = Outcome::failed(build.problem);
+      return lastReload_;
     }
     fresh = std::move(build.ball);
   }
   context_.scene.replaceSphere(std::move(fresh));
   tick_ = 0;
   clearAlarm();
-  return true;
+  return Outcome();
 }
 
 void TimeControl::clearAlarm() {
@@ -65,26 +65,27 @@ void TimeControl::clearAlarm() {
   alarmVerdict_.clear();
 }
 
-bool TimeControl::reset(bool quietly) {
+Outcome TimeControl::reset(bool quietly) {
   pace_.dropQueued();
-  if (!rebuild(config_)) {
-    std::fprintf(context_.log, "reset refused: %s\n", refusal_.c_str());
-    return false;
+  if (Outcome rebuilt = rebuild(config_); !rebuilt) {
+    std::fprintf(context_.log, "reset refused: %s\n", rebuilt.reason().c_str());
+    return rebuilt;
   }
   if (!quietly) {
     std::fprintf(context_.log, "reset: a fresh ball of NZ %d x NXY %d\n", config_.nz, config_.nxy);
   }
-  return true;
+  return Outcome();
 }
 
-void TimeControl::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball) {
-  offered_ = reading;
+void TimeControl::offer(Result<ConfigReading> reading, std::unique_ptr<SoftSphere> ball,
+                        std::string origin) {
+  offered_ = std::move(reading);
   offeredBall_ = std::move(ball);
-  hasOffer_ = true;
+  offeredOrigin_ = std::move(origin);
 }
 
 bool TimeControl::takeVerdict(const ConfigReading& reading) {
-  if (!verdict_.empty() || !reading.usable) {
+  if (!verdict_.empty()) {
     return false;
   }
   verdict_ = reading.verdict;
@@ -92,28 +93,38 @@ bool TimeControl::takeVerdict(const ConfigReading& reading) {
 }
 
 bool TimeControl::bringInOffer() {
-  if (!hasOffer_) {
+  if (!offered_) {
     return false;
   }
-  hasOffer_ = false;
+  const Result<ConfigReading> offered = std::move(*offered_);
+  offered_.reset();
   // The reading's own ball goes to a new lattice or nowhere: a retuned ball
   // keeps its motion.
   std::unique_ptr<SoftSphere> built = std::move(offeredBall_);
-  // A file's reading is a reload; a value changed by hand says what it set.
-  const std::string brought = offered_.origin.empty() ? "reload" : offered_.origin;
-  const char* taken = offered_.origin.empty() ? "reloaded" : offered_.origin.c_str();
-  if (!offered_.usable) {
-    refusal_ = offered_.problem;
-    std::fprintf(context_.log, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
+  const std::string origin = std::move(offeredOrigin_);
+  const Outcome taken =
+      offered ? takeIn(offered.value(), std::move(built), origin) : offered.outcome();
+  if (!taken) {
+    // A file's reading is a reload; a value changed by hand says what it set.
+    lastReload_ = taken;
+    std::fprintf(context_.log, "%s refused: %s\n", origin.empty() ? "reload" : origin.c_str(),
+                 taken.reason().c_str());
     return false;
   }
-  const SphereConfig& next = offered_.config;
+  lastReload_ = Outcome();
+  clearAlarm();
+  return true;
+}
+
+Outcome TimeControl::takeIn(const ConfigReading& reading, std::unique_ptr<SoftSphere> built,
+                            const std::string& origin) {
+  const char* taken = origin.empty() ? "reloaded" : origin.c_str();
+  const SphereConfig& next = reading.config;
   // A retune from the panel comes before its verdict (Studio).
-  const char* verdict = offered_.verdict.empty() ? "checking" : offered_.verdict.c_str();
+  const char* verdict = reading.verdict.empty() ? "checking" : reading.verdict.c_str();
   if (next.nz != config_.nz || next.nxy != config_.nxy) {
-    if (!rebuild(next, std::move(built))) {
-      std::fprintf(context_.log, "%s refused: %s\n", brought.c_str(), refusal_.c_str());
-      return false;
+    if (Outcome rebuilt = rebuild(next, std::move(built)); !rebuilt) {
+      return rebuilt;
     }
     std::fprintf(context_.log, "%s, a new ball of NZ %d x NXY %d: %s\n", taken, next.nz, next.nxy,
                  verdict);
@@ -123,10 +134,8 @@ bool TimeControl::bringInOffer() {
     std::fprintf(context_.log, "%s, the ball keeps its motion: %s\n", taken, verdict);
   }
   config_ = next;
-  verdict_ = offered_.verdict;
-  refusal_.clear();
-  clearAlarm();
-  return true;
+  verdict_ = reading.verdict;
+  return Outcome();
 }
 
 bool TimeControl::runTick(int dx, int dy) {

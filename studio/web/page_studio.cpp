@@ -228,11 +228,12 @@ std::unique_ptr<GrabSpring> takeStartSetting() {
 int runPageStudio() {
   const std::unique_ptr<GrabSpring> linkedGrab = takeStartSetting();
   std::unique_ptr<SoftSphere> ball;
-  const ConfigReading reading = readStudioConfig(kConfigPath, &ball);
-  if (!reading.usable) {
-    std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
+  const Result<ConfigReading> read = readStudioConfig(kConfigPath, &ball);
+  if (!read) {
+    std::fprintf(stderr, "quivel-studio: %s\n", read.reason().c_str());
     return 1;
   }
+  const ConfigReading& reading = read.value();
   // On the heap, for the life of the page's run: the loop outlives this
   // call's frame. The ball the verdict was formed on, as natively: the
   // scene reads no file.

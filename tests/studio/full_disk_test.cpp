@@ -63,7 +63,6 @@ class FullDiskTest : public ::testing::Test {
     scene.createCamera();
     scene.replaceSphere(makeSphere(c).ball);
     ConfigReading reading;
-    reading.usable = true;
     reading.config = c;
     session = std::make_unique<StudioSession>(context_, reading);
   }

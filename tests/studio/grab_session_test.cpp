@@ -264,7 +264,7 @@ TEST(ConfigGrabTest, EveryReadingOfTheStudioTakesGRABKAndGRABD) {
   const ConfigBase base = readConfigBase("quivel.cfg");
   struct Reading {
     const char* name;
-    ConfigReading reading;
+    Result<ConfigReading> reading;
   };
   const Reading readings[] = {
       {"the page's", readStudioConfig("quivel.cfg", nullptr, Judging::Later)},
@@ -272,10 +272,10 @@ TEST(ConfigGrabTest, EveryReadingOfTheStudioTakesGRABKAndGRABD) {
       {"a reload's", readingOfBase("quivel.cfg", base, true, nullptr, Judging::Later)},
   };
   for (const Reading& r : readings) {
-    ASSERT_TRUE(r.reading.usable) << r.name << ": " << r.reading.problem;
-    EXPECT_TRUE(r.reading.grabSet) << r.name;
-    EXPECT_EQ(r.reading.grab.stiffness, 0.08f) << r.name;
-    EXPECT_EQ(r.reading.grab.damping, 0.1f) << r.name;
+    ASSERT_TRUE(r.reading) << r.name << ": " << r.reading.reason();
+    EXPECT_TRUE(r.reading->grabSet) << r.name;
+    EXPECT_EQ(r.reading->grab.stiffness, 0.08f) << r.name;
+    EXPECT_EQ(r.reading->grab.damping, 0.1f) << r.name;
   }
 }
 

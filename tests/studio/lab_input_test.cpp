@@ -57,7 +57,6 @@ class LabInputTest : public ::testing::Test {
     scene.createCamera();
     scene.replaceSphere(makeSphere(pushedConfig()).ball);
     ConfigReading reading;
-    reading.usable = true;
     reading.config = pushedConfig();
     {
       const StudioContext context{scene, log_};
@@ -231,7 +230,6 @@ TEST(LabInputGrabTest, RunsARecordedGrabAndMeasuresFromItsRelease) {
     scene.createCamera();
     scene.replaceSphere(makeSphere(SphereConfig()).ball);
     ConfigReading reading;
-    reading.usable = true;
     const StudioContext context{scene, log};
     StudioSession session(context, reading);
     session.toggleRecording(5u, false);

@@ -31,7 +31,6 @@ std::string record(long ticks) {
   scene.createCamera();
   scene.replaceSphere(makeSphere(c).ball);
   ConfigReading reading;
-  reading.usable = true;
   reading.config = c;
   std::FILE* log = std::fopen("/dev/null", "w");
   std::string name;

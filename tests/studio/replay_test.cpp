@@ -225,9 +225,8 @@ class RecordingTest : public ::testing::Test {
           // As the panel offers a slider's value: the lab's analysis, then the offer.
           SphereConfig dragged = session->time().config();
           dragged.drag = 0.9f;
-          ConfigReading reading = analyseStudioConfig(dragged, "the panel's values");
-          reading.origin = "DRAG 0.9 from the panel";
-          session->offer(reading);
+          session->offer(analyseStudioConfig(dragged, "the panel's values"), nullptr,
+                         "DRAG 0.9 from the panel");
           break;
         }
         case 1200: {

@@ -54,8 +54,9 @@ class AlarmTest : public ::testing::Test {
   void start(const std::string& config, const StudioFace& face = StudioFace()) {
     std::ofstream("quivel.cfg") << config;
     std::unique_ptr<SoftSphere> ball;
-    reading = readStudioConfig("quivel.cfg", &ball);
-    ASSERT_TRUE(reading.usable) << reading.problem;
+    const Result<ConfigReading> read = readStudioConfig("quivel.cfg", &ball);
+    ASSERT_TRUE(read) << read.reason();
+    reading = read.value();
     scene.createCamera();
     scene.replaceSphere(std::move(ball));
     studio = std::make_unique<Studio>(scene, "quivel.cfg", reading, nullptr, log_.file(), face);

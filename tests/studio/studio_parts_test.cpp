@@ -241,7 +241,6 @@ bool keyActs(Key key) {
   InputState& input = scene.input;
   quivel_test::MemoryLog log;
   ConfigReading reading;
-  reading.usable = true;
   reading.config = config;
   bool acts = false;
   {
