@@ -67,31 +67,32 @@ void playItems(RecordingReader& reader, SceneState& scene, StudioSession& sessio
 
 // The whole file read once without running it, so that a file that is no
 // recording (a line missing, a malformed line) is refused for what it is,
-// whatever its hashes would say first. False with the reason.
-bool checkWhole(std::FILE* in, std::string& error) {
+// whatever its hashes would say first. Failed with the reason.
+Outcome checkWhole(std::FILE* in) {
   RecordingReader reader(in);
   RecordingStart start;
   std::uint64_t startHash = 0;
+  std::string error;
   if (!reader.readStart(start, startHash, error) ||
       (start.fromState && !reader.readState(nullptr, startHash, error))) {
-    return false;
+    return Outcome::failed(error);
   }
   for (RecordingItem item; reader.next(item, error);) {
   }
   if (!reader.ended()) {
-    return false;
+    return Outcome::failed(error);
   }
   if (std::fseek(in, 0, SEEK_SET) != 0) {
-    error = std::string("cannot read it twice: ") + std::strerror(errno);
-    return false;
+    return Outcome::failed(std::string("cannot read it twice: ") + std::strerror(errno));
   }
-  return true;
+  return Outcome();
 }
 
 // The replay itself, which may run out of memory anywhere on its way.
 ReplayOutcome playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   ReplayOutcome outcome;
-  if (!checkWhole(in, outcome.error)) {
+  if (Outcome whole = checkWhole(in); !whole) {
+    outcome.error = whole.reason();
     return outcome;
   }
   RecordingReader reader(in);

@@ -51,9 +51,8 @@ SessionRecorder::~SessionRecorder() {
   }
 }
 
-Outcome SessionRecorder::open(NumberedFile& file) {
+Outcome SessionRecorder::open(NumberedFile file) {
   file_ = file.file;
-  file.file = nullptr;
   fd_ = fileno(file_);
   name_ = file.name;
   started_ = false;

@@ -41,7 +41,7 @@ class SessionRecorder {
   // Takes the new file (closing it in the end) and makes sure the disk has
   // room for the start; failed with the reason, the file removed, when not.
   // Call before the state the start describes is set up.
-  Outcome open(NumberedFile& file);
+  Outcome open(NumberedFile file);
   // Gives up an opened file that never started; removes it.
   void abandon();
   // Writes the start, which must describe the state that stands; failed

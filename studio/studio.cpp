@@ -198,11 +198,12 @@ void Studio::save() {
 }
 
 void Studio::saveAs() {
-  NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "cfg", "w");
-  if (file.file == nullptr) {
-    std::fprintf(context_.log, "save as refused: %s\n", file.error.c_str());
+  const Result<NumberedFile> made = createNumberedFile(outDir_, "quivel-studio", "cfg", "w");
+  if (!made) {
+    std::fprintf(context_.log, "save as refused: %s\n", made.reason().c_str());
     return;
   }
+  const NumberedFile& file = made.value();
   const std::string text = freshConfigText(session_.time().config());
   const bool written = std::fwrite(text.data(), 1, text.size(), file.file) == text.size();
   if (std::fclose(file.file) != 0 || !written) {

@@ -72,11 +72,12 @@ StudioApp& appOf(void* context) {
 
 void writePicture(const std::string& folder) {
   const PngPicture picture = readWindowPicture(kWindowWidth, kWindowHeight);
-  NumberedFile file = createNumberedFile(folder, "quivel-studio", "png", "wb");
-  if (file.file == nullptr) {
-    std::fprintf(stderr, "screenshot refused: %s\n", file.error.c_str());
+  const Result<NumberedFile> made = createNumberedFile(folder, "quivel-studio", "png", "wb");
+  if (!made) {
+    std::fprintf(stderr, "screenshot refused: %s\n", made.reason().c_str());
     return;
   }
+  const NumberedFile& file = made.value();
   const Outcome written = writePng(file.file, picture);
   if (std::fclose(file.file) != 0 || !written) {
     const std::string& error = written.reason();

@@ -85,8 +85,8 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
     return;
   }
   // The file first, so that a refusal leaves the ball as it was.
-  NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "rec", "w");
-  const Outcome opened = file.file == nullptr ? Outcome::failed(file.error) : recorder_.open(file);
+  Result<NumberedFile> file = createNumberedFile(outDir_, "quivel-studio", "rec", "w");
+  const Outcome opened = file ? recorder_.open(std::move(file).value()) : file.outcome();
   if (!opened) {
     std::fprintf(context_.log, "recording refused: %s\n", opened.reason().c_str());
     return;

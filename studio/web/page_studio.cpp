@@ -92,11 +92,12 @@ void tellPage(const PageStudio& page, bool wasRecording, bool wasShown) {
 // F12: the page takes the canvas as it stands once the frame is drawn,
 // under the name the studio would give the file.
 void takePicture() {
-  NumberedFile file = createNumberedFile("", "quivel-studio", "png", "wb");
-  if (file.file == nullptr) {
-    std::fprintf(stderr, "screenshot refused: %s\n", file.error.c_str());
+  const Result<NumberedFile> made = createNumberedFile("", "quivel-studio", "png", "wb");
+  if (!made) {
+    std::fprintf(stderr, "screenshot refused: %s\n", made.reason().c_str());
     return;
   }
+  const NumberedFile& file = made.value();
   std::fclose(file.file);  // the name stays taken, as the native file does
   EM_ASM(
       {
