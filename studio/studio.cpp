@@ -29,7 +29,7 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
       session_(context_, start),
       reloads_(face.threads),
       cameraStart_(*scene.camera),
-      sampler_(face.threads),
+      figures_(face.threads),
       frameStart_(Clock::now()) {
   if (start.grabSet) {
     scene.grabs.held.spring = start.grab;  // before any recording: its start holds it
@@ -216,7 +216,7 @@ void Studio::saveAs() {
 
 void Studio::toggleRecording(unsigned nowMs, bool fromState) {
   session_.toggleRecording(nowMs, fromState);
-  chart_.clear();
+  figures_.clearChart();
 }
 
 void Studio::tick(unsigned nowMs, int dx, int dy) {
@@ -247,7 +247,7 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
     takeVerdict(*taken);
   }
   const Clock::time_point measured = Clock::now();
-  measureBall();
+  figures_.measure(*context_.scene.sphere(), session_.time());
   measureMs_ = millisecondsSince(measured);
   frameStart_ = Clock::now();
 }
@@ -267,63 +267,18 @@ void Studio::takeVerdict(const ReloadResult& judged) {
   }
 }
 
-void Studio::measureBall() {
-  const TimeControl& time = session_.time();
-  const SoftSphere* ball = context_.scene.sphere();
-  if (ball != chartedBall_ || time.tick() < chartedTick_) {
-    chart_.clear();  // a new ball's chart starts afresh
-  }
-  const bool moved = ball != chartedBall_ || time.tick() != chartedTick_;
-  if (!moved && (!time.paused() || sameValues(time.config(), measuredConfig_))) {
-    return;
-  }
-  measuredConfig_ = time.config();
-  chartedBall_ = ball;
-  chartedTick_ = time.tick();
-  // Paused, a reload may still retune the ball: its figures are measured
-  // again, but go on the chart and to the alarm only when the ball moved.
-  chartWaiting_ = moved;
-  sampler_.begin(*ball);
-  if (!sampler_.threaded()) {
-    takeFigures();  // measured here, on the frame's thread
-  }
-}
-
-void Studio::takeFigures() {
-  if (!sampler_.pending()) {
-    return;
-  }
-  figures_ = sampler_.take();
-  figuresTaken();
-}
-
-// The figures of a tick that moved the ball go on the chart, and are that
-// tick's check for the alarm: they hold quivel-lab's test, measured anyway,
-// so the check adds nothing to the frame's thread. They are taken before
-// anything can step or replace the ball again, so the alarm pauses the ball
-// at the very tick that broke it.
-void Studio::figuresTaken() {
-  broken_.look(chartedTick_, figures_);
-  if (!chartWaiting_) {
-    return;
-  }
-  chartWaiting_ = false;
-  chart_.add(figures_, chartedTick_);
-  session_.time().checkTick(chartedTick_, figures_.fault);
-}
-
 PanelState Studio::panel(unsigned nowMs) {
   takeFigures();
   PanelState state;
   state.ticksPerSecond = meter_.ticksPerSecond(nowMs);
   state.stepMs = meter_.stepMs;
   state.frameMs = meter_.frameMs;
-  state.figures = figures_;
+  state.figures = figures_.figures();
   state.steeredIndex = context_.scene.input.steeredIndex;
   setViews(state, *context_.scene.sphere());
   setSessionState(state, session_);
   state.checking = state.verdict.empty() && reloads_.working();
-  state.brokenSince = broken_.since();
+  state.brokenSince = figures_.brokenSince();
   state.configName = configPath_;
   state.cursorFree = cursorFree_;
   return state;
