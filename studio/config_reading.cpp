@@ -53,15 +53,20 @@ int verdictThreads() {
 // The verdict on the scene's fresh ball, whose push steps it. A ball that
 // goes on (keepFresh) is then put back in the state it was built in, so
 // that a reading builds one lattice; its snapshot holds the motion alone,
-// some 40 % of the ball's own memory. False when memory runs out.
-bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::string& verdict) {
+// some 40 % of the ball's own memory. The verdict's line, or why there is
+// none: memory ran out (`name` stands for the configuration).
+Result<std::string> judge(const SphereConfig& config, const std::string& name, SceneState& scene,
+                          bool keepFresh) {
+  const Result<std::string> noMemory =
+      Result<std::string>::failed("not enough memory for the lattice of " + name);
   SphereSnapshot fresh;
   if (keepFresh) {
     fresh = scene.sphere()->snapshot();
     if (!fresh.taken()) {
-      return false;
+      return noMemory;
     }
   }
+  std::string verdict;
   try {
     const OwnSpringDraws draws;
     std::unique_ptr<WorkerTeam> team;
@@ -70,9 +75,12 @@ bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::s
     }
     verdict = verdictLine(scriptedVerdict(config, scene, PushScript(), team.get()));
   } catch (const std::bad_alloc&) {
-    return false;
+    return noMemory;
   }
-  return !keepFresh || scene.sphere()->restore(fresh);
+  if (keepFresh && !scene.sphere()->restore(fresh)) {
+    return noMemory;
+  }
+  return verdict;
 }
 
 }  // namespace
@@ -110,8 +118,12 @@ Result<ConfigReading> analyseStudioConfig(const SphereConfig& config, const std:
   }
   SceneState scene;
   scene.replaceSphere(std::move(build.ball));
-  if (judging == Judging::Now && !judge(config, scene, ball != nullptr, reading.verdict)) {
-    return Result<ConfigReading>::failed("not enough memory for the lattice of " + name);
+  if (judging == Judging::Now) {
+    Result<std::string> verdict = judge(config, name, scene, ball != nullptr);
+    if (!verdict) {
+      return Result<ConfigReading>::failed(verdict.outcome());
+    }
+    reading.verdict = std::move(verdict).value();
   }
   if (ball != nullptr) {
     *ball = scene.takeSphere();
