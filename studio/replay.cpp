@@ -30,31 +30,32 @@ Result<ConfigReading> recordedReading(const RecordingItem& item) {
 // The items after the start, up to the end line or the first difference,
 // through the session's own event path. The recording holds the ticks that
 // stepped the ball, each a full update whatever the pause and the pace that
-// chose it, and each reload where it took effect.
-void playItems(RecordingReader& reader, SceneState& scene, StudioSession& session,
-               ReplayOutcome& outcome) {
+// chose it, and each reload where it took effect. Failed with the reason
+// the rest cannot be played.
+Outcome playItems(RecordingReader& reader, SceneState& scene, StudioSession& session,
+                  ReplayRun& run) {
   using Kind = RecordingItem::Kind;
-  for (RecordingItem item; reader.next(item, outcome.error);) {
+  std::string error;
+  for (RecordingItem item; reader.next(item, error);) {
     if (item.kind == Kind::Tick) {
       session.tickRecorded(item.dx, item.dy);
       if (const Outcome& reloaded = session.time().lastReload(); !reloaded) {
-        outcome.error = "tick " + std::to_string(item.tick) +
-                        ": the recorded reload cannot be built here: " + reloaded.reason();
-        return;
+        return Outcome::failed("tick " + std::to_string(item.tick) +
+                               ": the recorded reload cannot be built here: " + reloaded.reason());
       }
-      outcome.ticks = item.tick;
-      ++outcome.hashesCompared;
+      run.ticks = item.tick;
+      ++run.hashesCompared;
       if (hashSphereState(*scene.sphere()) != item.hash) {
-        outcome.differingTick = item.tick;
-        return;
+        run.differingTick = item.tick;
+        return Outcome();
       }
     } else if (item.kind == Kind::Reload) {
       session.offerRecorded(recordedReading(item));
     } else if (item.kind != Kind::Event) {
       if (!session.playGrab(item)) {
-        outcome.error = "tick " + std::to_string(item.tick) + ": the recorded grab of mass " +
-                        std::to_string(item.mass) + " is no outer mass of this ball";
-        return;
+        return Outcome::failed("tick " + std::to_string(item.tick) +
+                               ": the recorded grab of mass " + std::to_string(item.mass) +
+                               " is no outer mass of this ball");
       }
     } else {
       // Quit, full screen, the panel, F5, F9 and F12 ask things of the
@@ -62,7 +63,11 @@ void playItems(RecordingReader& reader, SceneState& scene, StudioSession& sessio
       session.handleEvent(item.event);
     }
   }
-  outcome.cutShort = reader.cutShort();
+  if (!error.empty()) {
+    return Outcome::failed(error);
+  }
+  run.cutShort = reader.cutShort();
+  return Outcome();
 }
 
 // The whole file read once without running it, so that a file that is no
@@ -89,27 +94,25 @@ Outcome checkWhole(std::FILE* in) {
 }
 
 // The replay itself, which may run out of memory anywhere on its way.
-ReplayOutcome playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
-  ReplayOutcome outcome;
+Result<ReplayRun> playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   if (Outcome whole = checkWhole(in); !whole) {
-    outcome.error = whole.reason();
-    return outcome;
+    return Result<ReplayRun>::failed(whole);
   }
   RecordingReader reader(in);
   RecordingStart start;
   std::uint64_t startHash = 0;
-  if (!reader.readStart(start, startHash, outcome.error)) {
-    return outcome;
+  std::string error;
+  if (!reader.readStart(start, startHash, error)) {
+    return Result<ReplayRun>::failed(error);
   }
   // The recording's own ball, built without the build line, which belongs
   // to start-up.
   SphereBuild build = makeSphere(start.config);
   if (!build.built()) {
-    outcome.error = "its configuration cannot build a ball: " + build.problem;
-    return outcome;
+    return Result<ReplayRun>::failed("its configuration cannot build a ball: " + build.problem);
   }
-  if (start.fromState && !readBallState(reader, *build.ball, startHash, outcome.error)) {
-    return outcome;
+  if (start.fromState && !readBallState(reader, *build.ball, startHash, error)) {
+    return Result<ReplayRun>::failed(error);
   }
   SceneState scene;
   scene.replaceSphere(std::move(build.ball));
@@ -122,25 +125,25 @@ ReplayOutcome playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   if (start.paused) {
     session.time().togglePause();
   }
-  ++outcome.hashesCompared;
+  ReplayRun run;
+  ++run.hashesCompared;
   if (hashSphereState(*scene.sphere()) != startHash) {
-    outcome.differingTick = 0;
-  } else {
-    playItems(reader, scene, session, outcome);
+    run.differingTick = 0;
+    return run;
   }
-  outcome.matched = outcome.differingTick < 0 && outcome.error.empty();
-  return outcome;
+  if (Outcome played = playItems(reader, scene, session, run); !played) {
+    return Result<ReplayRun>::failed(played);
+  }
+  return run;
 }
 
 }  // namespace
 
-ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
+Result<ReplayRun> replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   try {
     return playRecording(in, log, alarmPauses);
   } catch (const std::bad_alloc&) {
-    ReplayOutcome outcome;
-    outcome.error = "not enough memory to replay it";
-    return outcome;
+    return Result<ReplayRun>::failed("not enough memory to replay it");
   }
 }
 
@@ -159,24 +162,25 @@ ReplayAnswer answerOf(const std::string& path, const std::string& name, bool ala
     result.problem = "quivel-studio: cannot open " + name + ": " + reason;
     return result;
   }
-  const ReplayOutcome outcome = replayRecording(in, stderr, alarmPauses);
+  const Result<ReplayRun> played = replayRecording(in, stderr, alarmPauses);
   std::fclose(in);
-  if (!outcome.error.empty()) {
+  if (!played) {
     result.status = kExitUnusable;
-    result.problem = "quivel-studio: " + name + ": " + outcome.error;
+    result.problem = "quivel-studio: " + name + ": " + played.reason();
     return result;
   }
+  const ReplayRun& run = played.value();
   char line[512];
-  if (!outcome.matched) {
+  if (!run.matched()) {
     std::snprintf(line, sizeof line, "replay of %s: the state first differs at tick %ld",
-                  name.c_str(), outcome.differingTick);
+                  name.c_str(), run.differingTick);
     result.status = kExitDiffers;
   } else {
     std::snprintf(line, sizeof line, "replay of %s: %s%s matched over %s%s", name.c_str(),
-                  outcome.hashesCompared == 1 ? "" : "all ",
-                  counted(outcome.hashesCompared, "hash", "hashes").c_str(),
-                  counted(outcome.ticks, "tick", "ticks").c_str(),
-                  outcome.cutShort ? " (the recording was cut short)" : "");
+                  run.hashesCompared == 1 ? "" : "all ",
+                  counted(run.hashesCompared, "hash", "hashes").c_str(),
+                  counted(run.ticks, "tick", "ticks").c_str(),
+                  run.cutShort ? " (the recording was cut short)" : "");
     result.status = kExitDone;
   }
   result.answer = line;

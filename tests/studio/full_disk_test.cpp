@@ -125,13 +125,13 @@ TEST_F(FullDiskTest, TheFirstFailedWriteStopsTheRecordingAndKeepsAValidFile) {
 
   std::FILE* in = std::fopen(name.c_str(), "r");
   ASSERT_NE(in, nullptr);
-  const ReplayOutcome replay = replayRecording(in, std::fopen("/dev/null", "w"));
+  const Result<ReplayRun> replay = replayRecording(in, std::fopen("/dev/null", "w"));
   std::fclose(in);
-  EXPECT_EQ(replay.error, "");
-  EXPECT_TRUE(replay.matched);
-  EXPECT_TRUE(replay.cutShort);
-  EXPECT_GE(replay.ticks, ran - 100);
-  EXPECT_LT(replay.ticks, ran);
+  ASSERT_TRUE(replay) << replay.reason();
+  EXPECT_TRUE(replay->matched());
+  EXPECT_TRUE(replay->cutShort);
+  EXPECT_GE(replay->ticks, ran - 100);
+  EXPECT_LT(replay->ticks, ran);
 }
 
 TEST_F(FullDiskTest, ADiskWithNoRoomRefusesTheRecordingAndKeepsTheBall) {

@@ -36,10 +36,10 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-ReplayOutcome replayText(const std::string& text) {
+Result<ReplayRun> replayText(const std::string& text) {
   std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   std::FILE* sink = std::fopen("/dev/null", "w");
-  const ReplayOutcome outcome = replayRecording(in, sink);
+  Result<ReplayRun> outcome = replayRecording(in, sink);
   std::fclose(sink);
   std::fclose(in);
   return outcome;
@@ -123,11 +123,11 @@ TEST_F(GrabSessionTest, ASessionWithGrabsReplaysBitForBitAndAnEditedLineIsNamed)
   session->toggleRecording(0u);
   const std::string text = readFile(name);
 
-  const ReplayOutcome outcome = replayText(text);
-  ASSERT_TRUE(outcome.error.empty()) << outcome.error;
-  EXPECT_TRUE(outcome.matched);
-  EXPECT_EQ(outcome.differingTick, -1);
-  EXPECT_GT(outcome.ticks, 380);
+  const Result<ReplayRun> outcome = replayText(text);
+  ASSERT_TRUE(outcome) << outcome.reason();
+  EXPECT_TRUE(outcome->matched());
+  EXPECT_EQ(outcome->differingTick, -1);
+  EXPECT_GT(outcome->ticks, 380);
 
   // Every grab named in the log as taken and let go, at the ticks run.
   const std::string lines = log.text();
@@ -153,9 +153,9 @@ TEST_F(GrabSessionTest, ASessionWithGrabsReplaysBitForBitAndAnEditedLineIsNamed)
   const std::string pullTick = edited.substr(pull + 5, edited.find(' ', pull + 5) - pull - 5);
   const std::size_t x = edited.find(' ', edited.find(' ', pull + 5) + 1) + 1;
   edited.replace(x, edited.find(' ', x) - x, "0x1.4p+5");
-  ReplayOutcome changed = replayText(edited);
-  ASSERT_TRUE(changed.error.empty()) << changed.error;
-  EXPECT_EQ(changed.differingTick, std::stol(pullTick));
+  Result<ReplayRun> changed = replayText(edited);
+  ASSERT_TRUE(changed) << changed.reason();
+  EXPECT_EQ(changed->differingTick, std::stol(pullTick));
 
   // The grab line's mass changed: the replay parts at its tick.
   edited = text;
@@ -166,14 +166,16 @@ TEST_F(GrabSessionTest, ASessionWithGrabsReplaysBitForBitAndAnEditedLineIsNamed)
   const int mass = std::stoi(edited.substr(slotEnd + 1, massEnd - slotEnd - 1));
   edited.replace(slotEnd + 1, massEnd - slotEnd - 1, std::to_string(mass + 1));
   changed = replayText(edited);
-  ASSERT_TRUE(changed.error.empty()) << changed.error;
-  EXPECT_EQ(changed.differingTick, std::stol(grabTick));
+  ASSERT_TRUE(changed) << changed.reason();
+  EXPECT_EQ(changed->differingTick, std::stol(grabTick));
 
   // A grab of an inner mass is refused by its tick.
   edited.replace(slotEnd + 1, std::to_string(mass + 1).size(), "150");
   changed = replayText(edited);
-  EXPECT_NE(changed.error.find("the recorded grab of mass 150 is no outer mass"), std::string::npos)
-      << changed.error;
+  EXPECT_FALSE(changed);
+  EXPECT_NE(changed.reason().find("the recorded grab of mass 150 is no outer mass"),
+            std::string::npos)
+      << changed.reason();
 }
 
 // The distance of outer mass `mass` from the outer shell's mean position:
