@@ -207,7 +207,7 @@ void drawOverlay(void* context) {
   glPushMatrix();  // the grabs in world coordinates, in the scene's view
   const Scene& scene = app.shell.scene;
   scene.camera->applyView();
-  drawGrabs(scene.sphere()->masses, scene.sphere()->massCount, scene.grabs.held);
+  drawGrabs(scene.sphere()->masses(), scene.grabs.held);
   glPopMatrix();
   const PanelState state = app.studio.panel(SDL_GetTicks());
   followMap(app, state.config);

@@ -131,7 +131,7 @@ void overlay(void* context) {
   SceneState& scene = page->shell.scene;
   glPushMatrix();
   scene.camera->applyView();
-  drawGrabs(scene.sphere()->masses, scene.sphere()->massCount, scene.grabs.held);
+  drawGrabs(scene.sphere()->masses(), scene.grabs.held);
   glPopMatrix();
   const double start = emscripten_get_now();
   const PanelState state = page->studio.panel(SDL_GetTicks());

@@ -18,6 +18,7 @@
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
 #include "tests/support/parsed_recording.h"
+#include "tests/support/sphere_access.h"
 
 namespace {
 
@@ -225,13 +226,13 @@ TEST(RecordingState, ALargeLatticeStreamsBothWaysBitForBit) {
   ASSERT_NE(ball, nullptr);
   const float odd[] = {-0.0f, 1e-40f, INFINITY, -INFINITY, std::nanf("0x2a5"), -std::nanf("1")};
   for (int i = 0; i < ball->massCount; i += 997) {
-    Mass& m = ball->masses[i];
+    Mass& m = SphereAccess(*ball).mass(i);
     m.velocity.x = odd[i % 6];
     m.nextPosition.z = odd[(i + 1) % 6];
     m.force.y = odd[(i + 2) % 6];
   }
   for (int i = 0; i < ball->springCount; i += 7) {
-    ball->springs[i].overStretched = true;
+    SphereAccess(*ball).spring(i).overStretched = true;
   }
   ball->elements[12] = 0.1f;  // a push held in the pose
 
@@ -272,7 +273,7 @@ TEST(RecordingState, ALargeLatticeStreamsBothWaysBitForBit) {
   std::fclose(in);
   EXPECT_EQ(hash, hashSphereState(*ball));
   EXPECT_EQ(hashSphereState(*copy), hashSphereState(*ball));
-  EXPECT_EQ(std::memcmp(&copy->masses[997 * 4].velocity.x, &ball->masses[997 * 4].velocity.x, 4),
+  EXPECT_EQ(std::memcmp(&copy->mass(997 * 4).velocity.x, &ball->mass(997 * 4).velocity.x, 4),
             0);  // the NaN's payload
 }
 

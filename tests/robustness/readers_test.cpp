@@ -262,9 +262,9 @@ TEST(NonsenseConstants, LatticeStepsWithoutFault) {
       sphere.step();
     }
     for (int i = 0; i < sphere.springCount; ++i) {
-      const Spring& s = sphere.springs[i];
-      ASSERT_TRUE(s.massA >= sphere.masses && s.massA < sphere.masses + sphere.massCount);
-      ASSERT_TRUE(s.massB >= sphere.masses && s.massB < sphere.masses + sphere.massCount);
+      const Spring& s = sphere.spring(i);
+      ASSERT_TRUE(s.massA >= sphere.masses().begin() && s.massA < sphere.masses().end());
+      ASSERT_TRUE(s.massB >= sphere.masses().begin() && s.massB < sphere.masses().end());
     }
   }
 }

@@ -68,7 +68,7 @@ TEST_F(ConfigReadingTest, HandsBackTheBallItsVerdictWasFormedOn) {
     EXPECT_EQ(a.overStretched, b.overStretched) << "spring " << i;
   }
   EXPECT_EQ(std::memcmp(handed.pose.elements, fresh.pose.elements, sizeof fresh.pose.elements), 0);
-  EXPECT_EQ(std::memcmp(&ball->springs[0].ks, &own->springs[0].ks, sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(&ball->spring(0).ks, &own->spring(0).ks, sizeof(float)), 0);
   const LatticeModes modes(*own);
   EXPECT_EQ(r->verdict, verdictLine(analyseLattice(r->config, *own, modes)));
 

@@ -184,12 +184,12 @@ double radiusOf(const SoftSphere& s, int mass) {
   const int outer = s.nz * s.nxy;
   double x = 0, y = 0, z = 0;
   for (int i = 0; i < outer; ++i) {
-    x += s.masses[i].position.x;
-    y += s.masses[i].position.y;
-    z += s.masses[i].position.z;
+    x += s.mass(i).position.x;
+    y += s.mass(i).position.y;
+    z += s.mass(i).position.z;
   }
   const Vector3 mean(float(x / outer), float(y / outer), float(z / outer));
-  return Vector3::subtract(s.masses[mass].position, mean).length();
+  return Vector3::subtract(s.mass(mass).position, mean).length();
 }
 
 // A grab held pulls its mass towards the target and stretches the ball out
@@ -200,12 +200,12 @@ TEST_F(GrabSessionTest, AGrabPullsItsMassTowardsTheTargetAndLetGoTheBallWobblesB
   const double restRadius = radiusOf(*scene.sphere(), mass);
   ASSERT_TRUE(session->drag(0, rayAt(550.0, 330.0)));
   const Vector3 target = scene.grabs.held.slots[0].target;
-  const double startGap = Vector3::subtract(target, scene.sphere()->masses[mass].position).length();
+  const double startGap = Vector3::subtract(target, scene.sphere()->mass(mass).position).length();
   EXPECT_GT(startGap, 3.0);
   for (int t = 0; t < 60; ++t) {
     session->tick(0, 0);
   }
-  const double heldGap = Vector3::subtract(target, scene.sphere()->masses[mass].position).length();
+  const double heldGap = Vector3::subtract(target, scene.sphere()->mass(mass).position).length();
   const double heldRadius = radiusOf(*scene.sphere(), mass);
   EXPECT_LT(heldGap, 0.5 * startGap);
   EXPECT_GT(heldRadius, restRadius + 0.1) << "the grab stretches the ball out";

@@ -148,13 +148,13 @@ TEST_F(StudioTest, ARetuneTakesEffectAtTheNextTickAndItsVerdictFollows) {
   waitForReloads();  // the start-up's check
   tickAndDraw();
   const SphereConfig before = studio->time().config();
-  const float springKs = scene.sphere()->springs[0].ks;
+  const float springKs = scene.sphere()->spring(0).ks;
   studio->offerPanelChange(changeValue(before, TuningField::Ks, 0.3f));
   studio->offerPanelChange(changeValue(before, TuningField::Ks, 0.2f));
   PanelState state = tickAndDraw();
   EXPECT_EQ(studio->time().config().ks, 0.2f);
   EXPECT_EQ(state.config.ks, 0.2f) << "the slider stays where it was let go";
-  EXPECT_NE(scene.sphere()->springs[0].ks, springKs) << "the ball took it at this tick";
+  EXPECT_NE(scene.sphere()->spring(0).ks, springKs) << "the ball took it at this tick";
   EXPECT_EQ(state.verdict, "");
   EXPECT_TRUE(state.checking);
   // The check of 0.3, no longer in force, is dropped when it comes; the

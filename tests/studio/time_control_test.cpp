@@ -213,12 +213,13 @@ TEST_F(TimeControlTest, ResetGivesAFreshBallBitForBit) {
   const SoftSphere& ball = *scene.sphere();
   ASSERT_EQ(ball.massCount, fresh->massCount);
   ASSERT_EQ(ball.springCount, fresh->springCount);
-  EXPECT_EQ(std::memcmp(ball.masses, fresh->masses, sizeof(Mass) * ball.massCount), 0);
+  EXPECT_EQ(
+      std::memcmp(ball.masses().data(), fresh->masses().data(), sizeof(Mass) * ball.massCount), 0);
   for (int i = 0; i < ball.springCount; ++i) {
-    const Spring& a = ball.springs[i];
-    const Spring& b = fresh->springs[i];
-    ASSERT_EQ(a.massA - ball.masses, b.massA - fresh->masses) << i;
-    ASSERT_EQ(a.massB - ball.masses, b.massB - fresh->masses) << i;
+    const Spring& a = ball.spring(i);
+    const Spring& b = fresh->spring(i);
+    ASSERT_EQ(ball.massIndex(a.massA), fresh->massIndex(b.massA)) << i;
+    ASSERT_EQ(ball.massIndex(a.massB), fresh->massIndex(b.massB)) << i;
     ASSERT_TRUE(sameBits(a.force, b.force) && sameBits(a.relativeVelocity, b.relativeVelocity))
         << i;
     ASSERT_EQ(a.overStretched, b.overStretched) << i;
@@ -305,8 +306,8 @@ TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
   EXPECT_EQ(scene.sphere(), running);
   EXPECT_EQ(control->tick(), 10);
   EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
-  EXPECT_EQ(scene.sphere()->springs[0].ks, reference->springs[0].ks);
-  EXPECT_EQ(scene.sphere()->masses[0].drag, 0.9f);
+  EXPECT_EQ(scene.sphere()->spring(0).ks, reference->spring(0).ks);
+  EXPECT_EQ(scene.sphere()->mass(0).drag, 0.9f);
   EXPECT_EQ(control->config().ks, 0.3f);
   EXPECT_NE(logged().find("reloaded, the ball keeps its motion: stable (stiffness ratio 0.9, "
                           "damping ratio 0.4)\n"),
@@ -323,7 +324,7 @@ TEST_F(TimeControlTest, APanelChangeSaysWhatItSet) {
                  "KS 0.3 from the panel");
   ticks(1);
   EXPECT_EQ(scene.sphere(), running);
-  EXPECT_EQ(scene.sphere()->masses[0].drag, smallConfig().drag);
+  EXPECT_EQ(scene.sphere()->mass(0).drag, smallConfig().drag);
   EXPECT_EQ(control->config().ks, 0.3f);
   control->offer(
       Result<ConfigReading>::failed("cannot build the lattice of the panel's values: NZ is 0"),
