@@ -106,12 +106,11 @@ void BallStateWriter::append(std::string& out, std::size_t bytes) {
   }
 }
 
-bool readBallState(RecordingReader& reader, SoftSphere& sphere, std::uint64_t& startHash,
-                   std::string& error) {
+Outcome readBallState(RecordingReader& reader, SoftSphere& sphere, std::uint64_t& startHash) {
   SphereState sink(sphere);
-  if (!reader.readState(&sink, startHash, error)) {
-    return false;
+  Outcome read = reader.readState(&sink, startHash);
+  if (read) {
+    sphere.updateBoundingBox();
   }
-  sphere.updateBoundingBox();
-  return true;
+  return read;
 }

@@ -86,16 +86,16 @@ ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphe
   return readingOfFile(readConfigFile(path, rules), path, ball, judging);
 }
 
-ConfigReading readingOfFile(const ConfigFile& file, const std::string& path,
+ConfigReading readingOfFile(const Result<ConfigFile>& file, const std::string& path,
                             std::unique_ptr<SoftSphere>* ball, Judging judging) {
-  if (!file.ok()) {
+  if (!file) {
     ConfigReading reading;
-    reading.problem = file.why;
+    reading.problem = file.reason();
     return reading;
   }
-  ConfigReading reading = analyseStudioConfig(file.config, path, ball, judging);
+  ConfigReading reading = analyseStudioConfig(file->config, path, ball, judging);
   reading.grabSet = true;
-  reading.grab = file.grab;
+  reading.grab = file->grab;
   return reading;
 }
 
@@ -126,13 +126,13 @@ std::string configLink(const std::string& path, std::string& problem) {
   rules.maxBytes = kMaxConfigBytes;
   rules.textProblem = configTextProblem;
   rules.grabKeys = true;
-  const ConfigFile file = readConfigFile(path, rules);
-  if (!file.ok()) {
-    problem = file.why;
+  const Result<ConfigFile> file = readConfigFile(path, rules);
+  if (!file) {
+    problem = file.reason();
     return std::string();
   }
   LinkSetting setting;
-  setting.config = file.config;
-  setting.grab = file.grab;
+  setting.config = file->config;
+  setting.grab = file->grab;
   return "index.html" + settingLink(setting);
 }

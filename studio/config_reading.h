@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/result.h"
 #include "sim/sphere_config.h"
 #include "sim/sphere_grab.h"
 
@@ -63,7 +64,7 @@ ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string&
 // configOfBase): its refusal, or analyseStudioConfig's reading of its
 // setting with the file's grab spring.
 struct ConfigFile;
-ConfigReading readingOfFile(const ConfigFile& file, const std::string& path,
+ConfigReading readingOfFile(const Result<ConfigFile>& file, const std::string& path,
                             std::unique_ptr<SoftSphere>* ball, Judging judging);
 
 // The page's link for the setting in `path` (core/setting_link.h), as

@@ -36,7 +36,12 @@ ConfigReading recordedReading(const RecordingItem& item) {
 void playItems(RecordingReader& reader, SceneState& scene, StudioSession& session,
                ReplayOutcome& outcome) {
   using Kind = RecordingItem::Kind;
-  for (RecordingItem item; reader.next(item, outcome.error);) {
+  RecordingItem item;
+  for (Outcome read = reader.next(item); !reader.ended(); read = reader.next(item)) {
+    if (!read) {
+      outcome.error = read.reason();
+      break;
+    }
     if (item.kind == Kind::Tick) {
       session.tickRecorded(item.dx, item.dy);
       if (!session.time().refusal().empty()) {
@@ -74,13 +79,15 @@ bool checkWhole(std::FILE* in, std::string& error) {
   RecordingReader reader(in);
   RecordingStart start;
   std::uint64_t startHash = 0;
-  if (!reader.readStart(start, startHash, error) ||
-      (start.fromState && !reader.readState(nullptr, startHash, error))) {
-    return false;
+  Outcome read = reader.readStart(start, startHash);
+  if (read && start.fromState) {
+    read = reader.readState(nullptr, startHash);
   }
-  for (RecordingItem item; reader.next(item, error);) {
+  for (RecordingItem item; read && !reader.ended();) {
+    read = reader.next(item);
   }
-  if (!reader.ended()) {
+  if (!read) {
+    error = read.reason();
     return false;
   }
   if (std::fseek(in, 0, SEEK_SET) != 0) {
@@ -99,7 +106,9 @@ ReplayOutcome playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   RecordingReader reader(in);
   RecordingStart start;
   std::uint64_t startHash = 0;
-  if (!reader.readStart(start, startHash, outcome.error)) {
+  Outcome read = reader.readStart(start, startHash);
+  if (!read) {
+    outcome.error = read.reason();
     return outcome;
   }
   // The recording's own ball, built without the build line, which belongs
@@ -109,8 +118,12 @@ ReplayOutcome playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
     outcome.error = "its configuration cannot build a ball: " + build.problem;
     return outcome;
   }
-  if (start.fromState && !readBallState(reader, *build.ball, startHash, outcome.error)) {
-    return outcome;
+  if (start.fromState) {
+    read = readBallState(reader, *build.ball, startHash);
+    if (!read) {
+      outcome.error = read.reason();
+      return outcome;
+    }
   }
   SceneState scene;
   scene.replaceSphere(std::move(build.ball));

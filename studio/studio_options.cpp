@@ -55,13 +55,13 @@ bool applyWord(const CommandWord& word, StudioOptions& options, bool& haveConfig
 }  // namespace
 
 Outcome parseStudioOptions(int argc, const char* const* argv, StudioOptions& options) {
-  std::vector<CommandWord> words;
-  std::string error;
-  if (!splitCommandLine(argc, argv, takesValue, words, error)) {
-    return Outcome::failed(error);
+  const Result<std::vector<CommandWord>> words = splitCommandLine(argc, argv, takesValue);
+  if (!words) {
+    return words.outcome();
   }
+  std::string error;
   bool haveConfig = false;
-  for (const CommandWord& word : words) {
+  for (const CommandWord& word : words.value()) {
     if (!applyWord(word, options, haveConfig, error)) {
       return Outcome::failed(error);
     }

@@ -207,7 +207,7 @@ std::unique_ptr<GrabSpring> takeStartSetting() {
   }
   LinkSetting setting;
   if (std::FILE* file = std::fopen(kConfigPath, "rb")) {
-    setting.config = readConfig(file, nullptr, &setting.grab);
+    setting.config = readConfig(file, &setting.grab).config;
     std::fclose(file);
   }
   for (const std::string& refused : readSettingLink(text, setting)) {

@@ -73,7 +73,7 @@ class DefaultBallStability : public testing::TestWithParam<PushAxis> {
   void SetUp() override {
     std::FILE* in = std::fopen(QUIVEL_DATA_DIR "/quivel.cfg", "r");
     ASSERT_NE(in, nullptr) << "the shipped quivel.cfg";
-    config = readConfig(in);
+    config = readConfig(in).config;
     std::fclose(in);
     ASSERT_EQ(config.nz, 10);
     ASSERT_EQ(config.nxy, 10);
