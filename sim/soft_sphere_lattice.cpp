@@ -86,13 +86,16 @@ Mass* massAt(Mass* masses, int nz, int nxy, int s, int r, int p) {
   return &masses[s * nz * nxy + r * nxy + p % nxy];
 }
 
-// Joins every spring to its two masses, slot by slot: each shell's ring,
-// meridian and diagonal springs, then the radial and cross springs between
-// the shells.
-void joinSprings(Spring* springs, Mass* masses, int z, int n, int shellSpringCount) {
+// Makes every spring a copy of unjoined joined to its two masses, slot by
+// slot: each shell's ring, meridian and diagonal springs, then the radial
+// and cross springs between the shells. Every slot is joined once.
+void joinSprings(Spring* springs, Mass* masses, int z, int n, int shellSpringCount,
+                 const Spring& unjoined) {
   auto join = [&](int slot, Mass* a, Mass* b) {
-    springs[slot].massA = a;
-    springs[slot].massB = b;
+    Spring& spring = springs[slot];
+    spring = unjoined;
+    spring.massA = a;
+    spring.massB = b;
   };
   auto mass = [&](int s, int r, int p) { return massAt(masses, z, n, s, r, p); };
   const int half = shellSpringCount / 2;
@@ -220,20 +223,16 @@ SoftSphere::SoftSphere(const SphereConfig& config, const Vector3& centre_)
 std::string SoftSphere::buildLattice(const SphereConfig& config) {
   setMaterial(*this);
 
-  // Create the masses and springs, without throwing.
-  const bool massesMade = masses_.allocate(massCount);
-  const bool springsMade = springs_.allocate(springCount);
-  const bool trianglesMade = triangles_.allocate(triangleCount);
-  if (!massesMade || !springsMade || !trianglesMade) {
+  // The lists, without throwing; the springs, the largest, first, so that a
+  // lattice too large for memory is most often refused before any is built.
+  const bool made = springs_.allocate(springCount) && masses_.allocate(massCount) &&
+                    triangles_.allocate(triangleCount);
+  if (!made) {
     char line[160];
     std::snprintf(line, sizeof line,
                   "not enough memory for a sphere of %d masses, %d springs and %d triangles",
                   massCount, springCount, triangleCount);
     return line;
-  }
-  const Spring relaxed(config.ks, config.kd, config.maxLengthFactor, config.stretchedToMaxMode);
-  for (int i = 0; i < springCount; ++i) {
-    springs_[i] = relaxed;
   }
 
   // Place the masses on the two shells, all of one weight.
@@ -245,7 +244,8 @@ std::string SoftSphere::buildLattice(const SphereConfig& config) {
     m.nextPosition = placedPoint(*this, i / shellSize, i % shellSize / nxy, i % nxy);
     m.mass = weight;
   }
-  joinSprings(springs_.data(), masses_.data(), nz, nxy, shellSpringCount);
+  const Spring unjoined(config.ks, config.kd, config.maxLengthFactor, config.stretchedToMaxMode);
+  joinSprings(springs_.data(), masses_.data(), nz, nxy, shellSpringCount, unjoined);
 
   // With zero force and velocity, integrate copies each placed point into position.
   for (int i = 0; i < massCount; ++i) {

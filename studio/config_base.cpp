@@ -92,7 +92,7 @@ Result<ConfigFile> configOfBase(const std::string& path, const ConfigBase& base,
   return file;
 }
 
-ConfigReading readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
-                            std::unique_ptr<SoftSphere>* ball, Judging judging) {
+Result<ConfigReading> readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
+                                    std::unique_ptr<SoftSphere>* ball, Judging judging) {
   return readingOfFile(configOfBase(path, base, everyLine), path, ball, judging);
 }

@@ -32,5 +32,6 @@ Result<ConfigFile> configOfBase(const std::string& path, const ConfigBase& base,
 
 // The studio's reading of base, as readStudioConfig reads a file:
 // configOfBase, then analyseStudioConfig of what it set.
-ConfigReading readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
-                            std::unique_ptr<SoftSphere>* ball, Judging judging = Judging::Now);
+Result<ConfigReading> readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
+                                    std::unique_ptr<SoftSphere>* ball,
+                                    Judging judging = Judging::Now);

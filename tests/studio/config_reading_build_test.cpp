@@ -73,11 +73,11 @@ TEST_P(OneLatticePerReading, BuildsOne) {
   SphereConfig config;
   config.nz = kNz;
   config.nxy = kNxy;
-  const ConfigReading reading = c.fromPanel
-                                    ? analyseStudioConfig(config, "the panel's values", wanted)
-                                    : readStudioConfig(path_, wanted, c.judging);
-  ASSERT_TRUE(reading.usable) << reading.problem;
-  EXPECT_EQ(reading.verdict.empty(), c.judging == Judging::Later) << reading.verdict;
+  const Result<ConfigReading> reading =
+      c.fromPanel ? analyseStudioConfig(config, "the panel's values", wanted)
+                  : readStudioConfig(path_, wanted, c.judging);
+  ASSERT_TRUE(reading) << reading.reason();
+  EXPECT_EQ(reading->verdict.empty(), c.judging == Judging::Later) << reading->verdict;
   EXPECT_EQ(ball != nullptr, c.wantBall);
   EXPECT_EQ(watchedLists.load(), 1);
 }

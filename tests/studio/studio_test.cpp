@@ -48,14 +48,15 @@ class StudioTest : public ::testing::Test {
   void start(const std::function<void()>& between = nullptr) {
     auto watch = std::make_unique<ConfigWatch>("quivel.cfg");
     std::unique_ptr<SoftSphere> ball;
-    const ConfigReading reading = readStudioConfig("quivel.cfg", &ball);
-    ASSERT_TRUE(reading.usable) << reading.problem;
+    const Result<ConfigReading> reading = readStudioConfig("quivel.cfg", &ball);
+    ASSERT_TRUE(reading) << reading.reason();
     if (between) {
       between();
     }
     scene.createCamera();
     scene.replaceSphere(std::move(ball));
-    studio = std::make_unique<Studio>(scene, "quivel.cfg", reading, std::move(watch), log_.file());
+    studio = std::make_unique<Studio>(scene, "quivel.cfg", reading.value(), std::move(watch),
+                                      log_.file());
   }
   void changeToFiveRings() { writeConfig("NZ 5\nNXY 7\nFD 4\n"); }
 
@@ -165,7 +166,7 @@ TEST_F(StudioTest, ARetuneTakesEffectAtTheNextTickAndItsVerdictFollows) {
   state = tickAndDraw();
   SphereConfig expected = before;
   expected.ks = 0.2f;
-  EXPECT_EQ(state.verdict, analyseStudioConfig(expected, "the panel's values").verdict);
+  EXPECT_EQ(state.verdict, analyseStudioConfig(expected, "the panel's values")->verdict);
   EXPECT_FALSE(state.checking);
   const std::string log = logged();
   EXPECT_NE(log.find("KS 0.2 from the panel, the ball keeps its motion: checking\n"),
@@ -188,7 +189,7 @@ TEST_F(StudioTest, ARetunesVerdictReadyBeforeItsTickIsTakenWithIt) {
   const PanelState state = tickAndDraw();
   retuned.kd = 0.2f;
   EXPECT_EQ(state.config.kd, 0.2f);
-  EXPECT_EQ(state.verdict, analyseStudioConfig(retuned, "the panel's values").verdict);
+  EXPECT_EQ(state.verdict, analyseStudioConfig(retuned, "the panel's values")->verdict);
 }
 
 // F5 reads the file again: one reading, whose ball the new lattice takes at

@@ -44,7 +44,7 @@ class TimeControlTest : public ::testing::Test {
   void SetUp() override {
     scene.createCamera();
     scene.replaceSphere(build(smallConfig()));
-    control = std::make_unique<TimeControl>(scene, usable(smallConfig()), log.file());
+    control = std::make_unique<TimeControl>(context, usable(smallConfig()));
   }
   std::string logged() { return log.text(); }
   void press(Key k) { applyEvent(scene.input, keyEvent(k, true), *scene.sphere()); }
@@ -60,6 +60,7 @@ class TimeControlTest : public ::testing::Test {
   SceneState scene;
   Camera& camera() { return *scene.camera; }
   quivel_test::MemoryLog log;  // before the control that writes to it, which goes first
+  const StudioContext context{scene, log.file()};
   std::unique_ptr<TimeControl> control;
 };
 
@@ -207,7 +208,7 @@ TEST_F(TimeControlTest, ResetGivesAFreshBallBitForBit) {
   ticks(40);
   release(Key::Keypad6);
   ticks(10);
-  control->reset();
+  ASSERT_TRUE(control->reset());
   std::unique_ptr<SoftSphere> fresh(build(smallConfig()));
   const SoftSphere& ball = *scene.sphere();
   ASSERT_EQ(ball.massCount, fresh->massCount);
@@ -318,18 +319,16 @@ TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
 TEST_F(TimeControlTest, APanelChangeSaysWhatItSet) {
   SphereConfig stiffer = smallConfig();
   stiffer.ks = 0.3f;
-  ConfigReading changed = usable(stiffer, "stable (stiffness ratio 0.9, damping ratio 0.4)");
-  changed.origin = "KS 0.3 from the panel";
   const SoftSphere* running = scene.sphere();
-  control->offer(changed);
+  control->offer(usable(stiffer, "stable (stiffness ratio 0.9, damping ratio 0.4)"), nullptr,
+                 "KS 0.3 from the panel");
   ticks(1);
   EXPECT_EQ(scene.sphere(), running);
   EXPECT_EQ(scene.sphere()->mass(0).drag, smallConfig().drag);
   EXPECT_EQ(control->config().ks, 0.3f);
-  ConfigReading refused;
-  refused.problem = "cannot build the lattice of the panel's values: NZ is 0";
-  refused.origin = "NZ 0 NXY 7 from the panel";
-  control->offer(refused);
+  control->offer(
+      Result<ConfigReading>::failed("cannot build the lattice of the panel's values: NZ is 0"),
+      nullptr, "NZ 0 NXY 7 from the panel");
   ticks(1);
   EXPECT_EQ(control->config().ks, 0.3f);
   EXPECT_EQ(logged(),
@@ -343,7 +342,7 @@ TEST_F(TimeControlTest, APanelChangeSaysWhatItSet) {
 // on exactly as a ball that was never offered anything.
 struct BadReading {
   const char* name;
-  ConfigReading reading;
+  Result<ConfigReading> reading;
 };
 
 class BadReloadTest : public TimeControlTest, public ::testing::WithParamInterface<BadReading> {};
@@ -367,22 +366,21 @@ TEST_P(BadReloadTest, KeepsTheBall) {
   EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
   EXPECT_EQ(control->tick(), 8);
   EXPECT_EQ(control->config().nz, 6);
-  EXPECT_FALSE(control->refusal().empty());
-  EXPECT_NE(logged().find("reload refused: " + control->refusal() + "\n"), std::string::npos);
+  EXPECT_FALSE(control->lastReload());
+  EXPECT_NE(logged().find("reload refused: " + control->lastReload().reason() + "\n"),
+            std::string::npos);
 
   // A good reading afterwards clears the reason.
   control->offer(usable(smallConfig()));
   ticks(1);
-  EXPECT_TRUE(control->refusal().empty());
+  EXPECT_TRUE(control->lastReload());
 }
 
-ConfigReading unreadable(const char* problem) {
-  ConfigReading r;
-  r.problem = problem;
-  return r;
+Result<ConfigReading> unreadable(const char* problem) {
+  return Result<ConfigReading>::failed(problem);
 }
 
-ConfigReading unbuildable() {
+Result<ConfigReading> unbuildable() {
   // Counts that pass for a reading but that the lattice refuses.
   ConfigReading r = usable(smallConfig());
   r.config.nz = 0;
