@@ -276,15 +276,14 @@ Result<ConfigFile> readText(std::FILE* in, const std::string& path, const Config
 Result<ConfigFile> readConfigFile(const std::string& path, const ConfigRules& rules) {
   // A FIFO, a device or a folder in its place is refused at once, as if the
   // file were missing: reading one could wait or spin for ever.
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
-    return Result<ConfigFile>::failed("cannot open " + path + ": " + reason);
+  const Result<std::FILE*> in = openTextFile(path.c_str());
+  if (!in) {
+    return Result<ConfigFile>::failed("cannot open " + path + ": " + in.reason());
   }
   if (rules.maxBytes == 0 && rules.textProblem == nullptr) {
-    return readStream(in, path, rules);
+    return readStream(in.value(), path, rules);
   }
-  return readText(in, path, rules);
+  return readText(in.value(), path, rules);
 }
 
 Result<SphereConfig> loadConfig(std::FILE* log, const char* path) {
@@ -292,11 +291,11 @@ Result<SphereConfig> loadConfig(std::FILE* log, const char* path) {
   // readConfigFile's reading under no rules, a step at a time, so that the
   // log names the step that failed and then its reason alone.
   ConfigRead read;
-  std::string reason;
-  std::FILE* in = openTextFile(path, &reason);
-  if (in == nullptr) {
-    std::fprintf(log, "%s could not be opened (%s): using the defaults\n", path, reason.c_str());
-  } else if (Result<ConfigRead> streamed = readAndClose(in, nullptr); !streamed) {
+  const Result<std::FILE*> in = openTextFile(path);
+  if (!in) {
+    std::fprintf(log, "%s could not be opened (%s): using the defaults\n", path,
+                 in.reason().c_str());
+  } else if (Result<ConfigRead> streamed = readAndClose(in.value(), nullptr); !streamed) {
     std::fprintf(log, "%s could not be read (%s): using the defaults\n", path,
                  streamed.reason().c_str());
   } else {

@@ -245,12 +245,11 @@ bool takeMapCsvRow(const MapCsvReader& in, const std::string& line, MapTable& t,
 }  // namespace
 
 Outcome readMapCsv(const std::string& path, MapTable& table) {
-  std::string reason;
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openTextFile(path.c_str(), &reason),
-                                                             std::fclose);
-  if (!file) {
-    return Outcome::failed("cannot open " + path + ": " + reason);
+  const Result<std::FILE*> opened = openTextFile(path.c_str());
+  if (!opened) {
+    return Outcome::failed("cannot open " + path + ": " + opened.reason());
   }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened.value(), std::fclose);
   return readMapCsvStream(file.get(), path, table);
 }
 
