@@ -271,9 +271,6 @@ void Studio::measureBall() {
   // again, but go on the chart and to the alarm only when the ball moved.
   chartWaiting_ = moved;
   sampler_.begin(*ball);
-  if (!sampler_.threaded()) {
-    takeFigures();  // measured here, on the frame's thread
-  }
 }
 
 void Studio::takeFigures() {
