@@ -32,6 +32,17 @@ class Spring {
   int stretchedToMaxMode;    // over-stretch response, by its two lowest bits
 
   Spring(float ks, float kd, float maxLengthFactor, int stretchedToMaxMode);
+  // Spring(0, 0, 1, 0) with no ends: a ball's list slot before its build
+  // joins the spring. Inline, so that a list of them is filled at the speed
+  // of memory.
+  Spring()
+      : overStretched(false),
+        restLength(1.0f),
+        maxLength(1.0f),
+        ks(0.0f),
+        kd(0.0f),
+        maxLengthFactor(1.0f),
+        stretchedToMaxMode(0) {}
 
   // restLength 1, maxLength = maxLengthFactor, not over-stretched; ks and kd
   // are kept.

@@ -84,7 +84,7 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
     const std::string d = firstDifference(*ref, *threaded);
     ASSERT_EQ(d, "") << "at tick " << tick;
     for (int i = 0; i < ref->springCount; ++i) {
-      tornSprings += ref->springs[i].overStretched;
+      tornSprings += ref->spring(i).overStretched;
     }
   }
   if (c.sphere.lattice.maxLengthFactor < 2.0f) {

@@ -165,6 +165,28 @@ TEST(MapRunTest, ThreadsTakeTheCostliestCellsFirst) {
   }
 }
 
+// A lattice is built once and its answer kept: every later ask of one that
+// cannot be built gets the same reason, not an empty failure, and another
+// lattice in the same store still builds.
+TEST(MapLatticesTest, EveryAskOfALatticeThatCannotBeBuiltGetsItsReason) {
+  MapLattices lattices;
+  SphereConfig none;
+  none.nz = 0;
+  const std::string reason =
+      "cannot build the lattice: NZ is 0, but a sphere needs at least 1 ring per shell";
+  for (int ask = 0; ask < 2; ++ask) {
+    const Result<const MapLattice*> lattice = lattices.of(none);
+    EXPECT_FALSE(lattice) << "ask " << ask;
+    EXPECT_EQ(lattice.reason(), reason) << "ask " << ask;
+  }
+  SphereConfig small;
+  small.nz = small.nxy = 4;
+  const Result<const MapLattice*> built = lattices.of(small);
+  ASSERT_TRUE(built) << built.reason();
+  EXPECT_EQ(built.value()->nz, 4);
+  EXPECT_EQ(lattices.built().size(), 1u);
+}
+
 MapGrid latticeGrid() {
   MapGrid g;
   g.axes = {axis("K=10:316:8"), axis("KS=0.02:0.4:12")};
@@ -324,8 +346,8 @@ struct SmallMap : ::testing::Test {
   void SetUp() override {
     grid.axes = {axis("KS=0.1:0.22:4"), axis("KD=0.05:0.5:5")};
     grid.script.freeTicks = 300;
-    std::string error;
-    ASSERT_NE(lattices.of(grid.base, error), nullptr) << error;
+    const Result<const MapLattice*> lattice = lattices.of(grid.base);
+    ASSERT_TRUE(lattice) << lattice.reason();
     for (int i = 0; i < grid.cellCount(); ++i) {
       all.push_back(i);
     }
