@@ -210,21 +210,31 @@ Outcome closeAfterReading(std::FILE* in) {
   return failed ? Outcome::failed(std::strerror(error)) : Outcome();
 }
 
-// The settings of `in`, read as it streams, then closed: quivel's own
-// reading, and the grab's keys where the rules ask for them. A read that
-// fails half-way keeps nothing of the file, its values included, rather
-// than let part of it pass for its settings.
-Result<ConfigFile> readStream(std::FILE* in, const std::string& path, const ConfigRules& rules) {
-  ConfigFile file;
-  const ConfigRead read = readConfig(in, rules.grabKeys ? &file.grab : nullptr);
+// The settings of `in`, read as it streams, then closed: the step that
+// quivel's loadConfig and every readConfigFile share. A read that fails
+// half-way gives the system's reason and nothing of the file, its values
+// included, rather than let part of it pass for its settings.
+Result<ConfigRead> readAndClose(std::FILE* in, GrabSpring* grab) {
+  ConfigRead read = readConfig(in, grab);
   const Outcome closed = closeAfterReading(in);
   if (!closed) {
-    return Result<ConfigFile>::failed("cannot read " + path + ": " + closed.reason());
+    return Result<ConfigRead>::failed(closed);
   }
-  if (!read.values) {
-    return Result<ConfigFile>::failed(path + ": " + read.values.reason());
+  return read;
+}
+
+// readAndClose under the rules' keys, each failure in one line naming the
+// file.
+Result<ConfigFile> readStream(std::FILE* in, const std::string& path, const ConfigRules& rules) {
+  ConfigFile file;
+  const Result<ConfigRead> read = readAndClose(in, rules.grabKeys ? &file.grab : nullptr);
+  if (!read) {
+    return Result<ConfigFile>::failed("cannot read " + path + ": " + read.reason());
   }
-  file.config = read.config;
+  if (!read->values) {
+    return Result<ConfigFile>::failed(path + ": " + read->values.reason());
+  }
+  file.config = read->config;
   return file;
 }
 
@@ -266,34 +276,30 @@ Result<ConfigFile> readText(std::FILE* in, const std::string& path, const Config
 Result<ConfigFile> readConfigFile(const std::string& path, const ConfigRules& rules) {
   // A FIFO, a device or a folder in its place is refused at once, as if the
   // file were missing: reading one could wait or spin for ever.
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
-    return Result<ConfigFile>::failed("cannot open " + path + ": " + reason);
+  const Result<std::FILE*> in = openTextFile(path.c_str());
+  if (!in) {
+    return Result<ConfigFile>::failed("cannot open " + path + ": " + in.reason());
   }
   if (rules.maxBytes == 0 && rules.textProblem == nullptr) {
-    return readStream(in, path, rules);
+    return readStream(in.value(), path, rules);
   }
-  return readText(in, path, rules);
+  return readText(in.value(), path, rules);
 }
 
 Result<SphereConfig> loadConfig(std::FILE* log, const char* path) {
   std::fprintf(log, "Reading %s...\n", path);
-  // readConfigFile's steps, each of which says how it failed in its own
-  // words: the log names the step, then the reason alone.
+  // readConfigFile's reading under no rules, a step at a time, so that the
+  // log names the step that failed and then its reason alone.
   ConfigRead read;
-  std::string reason;
-  std::FILE* in = openTextFile(path, &reason);
-  if (in == nullptr) {
-    std::fprintf(log, "%s could not be opened (%s): using the defaults\n", path, reason.c_str());
+  const Result<std::FILE*> in = openTextFile(path);
+  if (!in) {
+    std::fprintf(log, "%s could not be opened (%s): using the defaults\n", path,
+                 in.reason().c_str());
+  } else if (Result<ConfigRead> streamed = readAndClose(in.value(), nullptr); !streamed) {
+    std::fprintf(log, "%s could not be read (%s): using the defaults\n", path,
+                 streamed.reason().c_str());
   } else {
-    read = readConfig(in);
-    const Outcome closed = closeAfterReading(in);
-    if (!closed) {
-      read = ConfigRead();
-      std::fprintf(log, "%s could not be read (%s): using the defaults\n", path,
-                   closed.reason().c_str());
-    }
+    read = std::move(streamed).value();
   }
   logConfig(log, read.config);
   if (!read.values) {

@@ -32,8 +32,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/outcome.h"
-#include "core/result.h"
+#include "base/outcome.h"
+#include "base/result.h"
 #include "sim/sphere_config.h"  // SphereConfig and its defaults
 #include "sim/sphere_grab.h"    // GrabSpring and its defaults
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 
 struct CommandWord {
   std::string option;  // "--plot", "-h"; empty for an operand

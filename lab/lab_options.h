@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 #include "lab/map_options.h"
 
 struct LabOptions {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 #include "sim/sphere_config.h"
 
 enum class MapKey { kKs, kKd, kDrag, kFd, kMlf, kNz, kNxy, kK };

@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "core/result.h"
+#include "base/result.h"
 #include "lab/feel.h"
 #include "lab/map_grid.h"
 #include "lab/stability_verdict.h"

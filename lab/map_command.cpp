@@ -184,7 +184,8 @@ MapRunResult computeCells(const LabOptions& options, const MapTable& table, MapL
     // to the file, however slowly they come.
     settings.progress = [log](const MapProgress& p) {
       printProgress(p);
-      log->flush();
+      // A failed write stays in the log, which the run's end reports.
+      static_cast<void>(log->flush());
     };
   }
   std::fprintf(stderr, "map: %zu of %d cells to compute; threads: up to %d\n", todo.size(),
@@ -246,8 +247,10 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
     }
   }
   reportRun(result);
-  if (kept != nullptr && !log.flush()) {
-    return fail(log.error());
+  if (kept != nullptr) {
+    if (Outcome flushed = log.flush(); !flushed) {
+      return fail(flushed.reason());
+    }
   }
   if (result.cancelled) {
     return keepStoppedCells(keep, table, kept);

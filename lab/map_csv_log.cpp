@@ -29,19 +29,16 @@ Outcome MapCsvLog::start(const MapTable& kept) {
     }
   }
   batchCells_ = 1;  // the start is written as a batch of its own
-  if (!writeBatch()) {
-    return Outcome::failed(error_);
+  if (Outcome batch = writeBatch(); !batch) {
+    return batch;
   }
-  if (Outcome published = file_.publish(); !published) {
-    error_ = published.reason();
-    return published;
-  }
-  return {};
+  written_ = file_.publish();
+  return written_;
 }
 
 void MapCsvLog::add(const MapCell& cell) {
   std::lock_guard<std::mutex> hold(mutex_);
-  if (!error_.empty()) {
+  if (!written_) {
     return;
   }
   const std::string row = mapCsvRow(grid_, cell);
@@ -53,18 +50,19 @@ void MapCsvLog::add(const MapCell& cell) {
   }
   if (batchCells_ >= kBatchCells || std::chrono::steady_clock::now() - batchStart_ >=
                                         std::chrono::duration<double>(kBatchSeconds)) {
-    writeBatch();
+    // A failed write stays in written_, for the next flush or finish.
+    static_cast<void>(writeBatch());
   }
 }
 
-bool MapCsvLog::flush() {
+Outcome MapCsvLog::flush() {
   std::lock_guard<std::mutex> hold(mutex_);
-  return error_.empty() && writeBatch();
+  return written_ ? writeBatch() : written_;
 }
 
-bool MapCsvLog::writeBatch() {
+Outcome MapCsvLog::writeBatch() {
   if (batchCells_ == 0) {
-    return true;
+    return {};
   }
   batch_ += sum_.line() + "\n";
   // One write(2) for the batch and its checksum: a kill lands before it or
@@ -77,19 +75,20 @@ bool MapCsvLog::writeBatch() {
       continue;
     }
     if (n <= 0) {
-      error_ = "cannot write " + path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC);
-      return false;
+      written_ =
+          Outcome::failed("cannot write " + path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+      return written_;
     }
     done += std::size_t(n);
   }
   batch_.clear();
   batchCells_ = 0;
-  return true;
+  return {};
 }
 
 Outcome MapCsvLog::finish(const MapTable& table) {
-  if (!flush()) {
-    return Outcome::failed(error_);
+  if (Outcome flushed = flush(); !flushed) {
+    return flushed;
   }
   if (Outcome written = writeMapCsv(path_, table); !written) {
     return Outcome::failed(written.reason() + " (the cells stay in " + path_ +

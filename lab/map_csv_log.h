@@ -37,17 +37,16 @@ class MapCsvLog {
   // A finished cell; safe to call from several threads at once.
   void add(const MapCell& cell);
 
-  // Writes out the cells gathered so far; false with the first write's
-  // failure, which stays (error()).
-  bool flush();
-  const std::string& error() const { return error_; }
+  // Writes out the cells gathered so far; fails with the first write's
+  // failure, which stays: every later flush, add and finish gives it again.
+  Outcome flush();
 
   // The whole table, in order, in place of the grown file. Fails with the
   // reason (and the grown file stays, for --resume).
   Outcome finish(const MapTable& table);
 
  private:
-  bool writeBatch();  // with mutex_ held
+  Outcome writeBatch();  // with mutex_ held
 
   std::string path_;
   MapGrid grid_;
@@ -57,6 +56,6 @@ class MapCsvLog {
   std::string batch_;
   int batchCells_ = 0;
   std::chrono::steady_clock::time_point batchStart_;
-  std::string error_;
+  Outcome written_;  // the first failed write, which stays
   std::mutex mutex_;
 };

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 #include "lab/map_axis.h"
 #include "lab/push_run.h"
 #include "sim/sphere_config.h"

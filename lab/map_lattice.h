@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/outcome.h"
-#include "core/result.h"
+#include "base/outcome.h"
+#include "base/result.h"
 #include "lab/lattice_modes.h"
 #include "lab/map_grid.h"
 #include "lab/stability.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/outcome.h"
-#include "core/result.h"
+#include "base/outcome.h"
+#include "base/result.h"
 #include "lab/map_axis.h"
 #include "lab/map_grid.h"
 

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 #include "lab/map_lattice.h"
 #include "lab/map_table.h"
 

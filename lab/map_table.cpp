@@ -152,9 +152,13 @@ class MapCsvReader {
  public:
   MapCsvReader(const std::string& path, std::FILE* in) : path_(path), in_(in) {}
 
-  // The next line without its end (a CR before the LF is taken too); false
-  // at the end of the file or on a fault, which error then names.
-  bool next(std::string& line, std::string& error);
+  // The next line without its end (a CR before the LF is taken too): true
+  // for a line, false at the end of the file, or the fault of a line that
+  // is none of a map's. A read that fails ends the file there, after the
+  // part of a line it cut, and stays in readFault().
+  Result<bool> next(std::string& line);
+  // The last read that failed; the file is not whole.
+  const Outcome& readFault() const { return readFault_; }
   int lineNumber() const { return number_; }
   std::string at(int line) const { return path_ + ", line " + std::to_string(line) + ": "; }
 
@@ -162,16 +166,18 @@ class MapCsvReader {
   const std::string& path_;
   std::FILE* in_;
   int number_ = 0;
+  Outcome readFault_;
 };
 
-bool MapCsvReader::next(std::string& line, std::string& error) {
+Result<bool> MapCsvReader::next(std::string& line) {
   line.clear();
   ++number_;
   for (;;) {
     const int c = std::getc(in_);
     if (c == EOF) {
       if (std::ferror(in_)) {
-        error = "cannot read " + path_ + ": a read failed at line " + std::to_string(number_);
+        readFault_ = Outcome::failed("cannot read " + path_ + ": a read failed at line " +
+                                     std::to_string(number_));
       }
       if (line.empty()) {
         return false;
@@ -182,10 +188,10 @@ bool MapCsvReader::next(std::string& line, std::string& error) {
       break;
     }
     if (c == '\0' || line.size() >= std::size_t(kMaxMapCsvLine)) {
-      error = at(number_) + (c == '\0' ? "a NUL byte: not a map's CSV"
-                                       : "a line longer than " + std::to_string(kMaxMapCsvLine) +
-                                             " characters: not a map's CSV");
-      return false;
+      return Result<bool>::failed(at(number_) + (c == '\0' ? "a NUL byte: not a map's CSV"
+                                                           : "a line longer than " +
+                                                                 std::to_string(kMaxMapCsvLine) +
+                                                                 " characters: not a map's CSV"));
     }
     line.push_back(char(c));
   }
@@ -195,62 +201,68 @@ bool MapCsvReader::next(std::string& line, std::string& error) {
   return true;
 }
 
-// The identity and the header into t; false with the reason.
-bool readMapCsvStart(const std::string& path, MapCsvReader& in, MapCsvChecksum& sum, MapTable& t,
-                     std::string& error) {
+// Why the reader gave no line, or why its file is not whole; empty when
+// it read one and every read so far went well.
+std::string readProblem(const MapCsvReader& in, const Result<bool>& read) {
+  return read ? in.readFault().reason() : read.reason();
+}
+
+// The identity and the header into t; fails with the reason.
+Outcome readMapCsvStart(const std::string& path, MapCsvReader& in, MapCsvChecksum& sum,
+                        MapTable& t) {
   std::string line;
   MapGrid grid;
   MapShard shard;
-  if (!in.next(line, error) || line.compare(0, 2, "# ") != 0 ||
+  Result<bool> read = in.next(line);
+  if (!read || !read.value() || line.compare(0, 2, "# ") != 0 ||
       !parseMapIdentityLine(line.substr(2), grid, shard)) {
-    if (error.empty() || error.compare(0, path.size(), path) != 0) {
-      error = path + ": not a map's CSV: its first line is not a quivel-lab map's identity";
+    // A line the reader refused names the file and its line; any other
+    // failure is that the file is no map's.
+    const std::string problem = readProblem(in, read);
+    if (problem.empty() || problem.compare(0, path.size(), path) != 0) {
+      return Outcome::failed(
+          path + ": not a map's CSV: its first line is not a quivel-lab map's identity");
     }
-    return false;
+    return Outcome::failed(problem);
   }
   sum.addLine(line);
   t.reset(grid, shard);
-  if (!in.next(line, error) || line != mapCsvHeader(grid)) {
-    if (error.empty()) {
-      error = in.at(2) + "the header line is not this map's";
-    }
-    return false;
+  read = in.next(line);
+  if (!read || !read.value() || line != mapCsvHeader(grid)) {
+    const std::string problem = readProblem(in, read);
+    return Outcome::failed(problem.empty() ? in.at(2) + "the header line is not this map's"
+                                           : problem);
   }
   sum.addLine(line);
-  return true;
+  return {};
 }
 
 // One row into t, checked against itself and the rows before it.
-bool takeMapCsvRow(const MapCsvReader& in, const std::string& line, MapTable& t,
-                   std::string& error) {
+Outcome takeMapCsvRow(const MapCsvReader& in, const std::string& line, MapTable& t) {
   const Result<MapCell> parsed = parseMapCsvRow(t.grid, line);
   if (!parsed) {
-    error = in.at(in.lineNumber()) + parsed.reason();
-    return false;
+    return Outcome::failed(in.at(in.lineNumber()) + parsed.reason());
   }
   const MapCell& cell = parsed.value();
   const std::string why = mapCellContradiction(t.grid, cell);
   if (!why.empty()) {
-    error = in.at(in.lineNumber()) + "a row that contradicts itself: " + why;
-    return false;
+    return Outcome::failed(in.at(in.lineNumber()) + "a row that contradicts itself: " + why);
   }
   if (t.cells[std::size_t(cell.index)].done() || !t.holds(cell.index)) {
-    error = in.at(in.lineNumber()) + "a cell twice, or one not of the file's shard";
-    return false;
+    return Outcome::failed(in.at(in.lineNumber()) + "a cell twice, or one not of the file's shard");
   }
   t.cells[std::size_t(cell.index)] = cell;
-  return true;
+  return {};
 }
 
 }  // namespace
 
 Outcome readMapCsv(const std::string& path, MapTable& table) {
-  std::string reason;
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openTextFile(path.c_str(), &reason),
-                                                             std::fclose);
-  if (!file) {
-    return Outcome::failed("cannot open " + path + ": " + reason);
+  const Result<std::FILE*> opened = openTextFile(path.c_str());
+  if (!opened) {
+    return Outcome::failed("cannot open " + path + ": " + opened.reason());
   }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened.value(), std::fclose);
   return readMapCsvStream(file.get(), path, table);
 }
 
@@ -258,13 +270,14 @@ Outcome readMapCsvStream(std::FILE* stream, const std::string& path, MapTable& t
   MapCsvReader in(path, stream);
   MapCsvChecksum sum;
   MapTable t;
-  std::string error;
-  if (!readMapCsvStart(path, in, sum, t, error)) {
-    return Outcome::failed(error);
+  if (Outcome start = readMapCsvStart(path, in, sum, t); !start) {
+    return start;
   }
   int unchecked = 0;  // the first row no checksum line covers yet; 0: none
   bool checked = false;
-  for (std::string line; in.next(line, error);) {
+  std::string line;
+  Result<bool> read = in.next(line);
+  for (; read && read.value(); read = in.next(line)) {
     if (line.compare(0, 11, "# checksum ") == 0) {
       if (line != sum.line()) {
         return Outcome::failed(
@@ -273,16 +286,19 @@ Outcome readMapCsvStream(std::FILE* stream, const std::string& path, MapTable& t
       }
       unchecked = 0;
       checked = true;
-    } else if (!takeMapCsvRow(in, line, t, error)) {
-      return Outcome::failed(error);
+    } else if (Outcome taken = takeMapCsvRow(in, line, t); !taken) {
+      return taken;
     } else {
       sum.addLine(line);
       ++sum.rows;
       unchecked = unchecked == 0 ? in.lineNumber() : unchecked;
     }
   }
-  if (!error.empty()) {
-    return Outcome::failed(error);
+  if (!read) {
+    return read.outcome();
+  }
+  if (!in.readFault()) {
+    return in.readFault();
   }
   if (unchecked != 0 || !checked) {
     return Outcome::failed(in.at(unchecked != 0 ? unchecked : in.lineNumber()) +

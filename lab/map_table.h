@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 #include "lab/map_cell.h"
 #include "lab/map_grid.h"
 

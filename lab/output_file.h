@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 
 class OutputFile {
  public:

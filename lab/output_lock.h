@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 
 class OutputLock {
  public:

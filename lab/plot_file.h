@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 
 // Whether path can be written (its folder exists and may be written, and it
 // is no folder); else fails with "cannot write plot PATH: REASON". Changes

@@ -36,11 +36,11 @@ RecordedPush::~RecordedPush() {
 
 Outcome RecordedPush::open(const std::string& path) {
   path_ = path;
-  std::string reason;
-  in_ = openTextFile(path.c_str(), &reason);
-  if (in_ == nullptr) {
-    return Outcome::failed("cannot open " + path + ": " + reason);
+  const Result<std::FILE*> opened = openTextFile(path.c_str());
+  if (!opened) {
+    return Outcome::failed("cannot open " + path + ": " + opened.reason());
   }
+  in_ = opened.value();
   reader_ = std::make_unique<RecordingReader>(in_);
   const Outcome start = reader_->readStart(start_, startHash_);
   if (!start) {

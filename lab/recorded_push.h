@@ -24,7 +24,7 @@
 #include <memory>
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 #include "lab/push_run.h"
 #include "recording/recording.h"
 

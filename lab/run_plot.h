@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 #include "lab/push_run.h"
 
 struct PlotLabels {

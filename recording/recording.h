@@ -77,9 +77,9 @@
 #include <string>
 #include <vector>
 
+#include "base/outcome.h"
+#include "base/result.h"
 #include "core/input_event.h"
-#include "core/outcome.h"
-#include "core/result.h"
 #include "sim/sphere_config.h"
 #include "sim/sphere_grab.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 
 class RecordingReader;
 struct RecordingStart;

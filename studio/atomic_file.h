@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 
 // The step that puts the written temporary file in place: rename(2), or in
 // a test a step that fails as a real rename can.

@@ -53,16 +53,15 @@ ConfigBase readConfigBase(const std::string& path) {
   ConfigBase base;
   base.known = true;
   base.target = resolved(path);
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
-    base.exists = reason != std::strerror(ENOENT);
-    base.problem = "cannot open " + path + ": " + reason;
+  const Result<std::FILE*> in = openTextFile(path.c_str());
+  if (!in) {
+    base.exists = in.reason() != std::strerror(ENOENT);
+    base.problem = "cannot open " + path + ": " + in.reason();
     return base;
   }
   base.exists = true;
-  readInto(in, path, base);
-  std::fclose(in);
+  readInto(in.value(), path, base);
+  std::fclose(in.value());
   return base;
 }
 

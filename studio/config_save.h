@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "core/outcome.h"
-#include "core/result.h"
+#include "base/outcome.h"
+#include "base/result.h"
 #include "sim/sphere_config.h"
 #include "studio/config_base.h"
 

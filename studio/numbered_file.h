@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/outcome.h"
-#include "core/result.h"
+#include "base/outcome.h"
+#include "base/result.h"
 
 struct NumberedFile {
   std::FILE* file = nullptr;  // open for writing; the taker closes it

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 
 struct PngPicture {
   int width = 0;

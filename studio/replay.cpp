@@ -157,13 +157,13 @@ constexpr int kExitDiffers = 4;
 
 ReplayAnswer answerOf(const std::string& path, const std::string& name, bool alarmPauses) {
   ReplayAnswer result;
-  std::string reason;
-  std::FILE* in = openTextFile(path.c_str(), &reason);
-  if (in == nullptr) {
+  const Result<std::FILE*> opened = openTextFile(path.c_str());
+  if (!opened) {
     result.status = kExitUnusable;
-    result.problem = "quivel-studio: cannot open " + name + ": " + reason;
+    result.problem = "quivel-studio: cannot open " + name + ": " + opened.reason();
     return result;
   }
+  std::FILE* in = opened.value();
   const Result<ReplayRun> played = replayRecording(in, stderr, alarmPauses);
   std::fclose(in);
   if (!played) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/result.h"
+#include "base/result.h"
 
 // A recording played back to its end or to its first difference.
 struct ReplayRun {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/input_event.h"
-#include "core/outcome.h"
+#include "base/outcome.h"
 #include "recording/recording.h"
 #include "studio/config_reading.h"
 #include "studio/numbered_file.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 #include "lab/map_grid.h"
 #include "lab/map_job.h"
 #include "sim/sphere_config.h"

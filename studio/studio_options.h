@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 
 struct StudioOptions {
   std::string configPath = "quivel.cfg";  // in the working directory unless a path is given

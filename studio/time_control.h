@@ -25,8 +25,8 @@
 #include <optional>
 #include <string>
 
-#include "core/outcome.h"
-#include "core/result.h"
+#include "base/outcome.h"
+#include "base/result.h"
 #include "lab/tick_fault.h"
 #include "studio/config_reading.h"
 #include "studio/studio_context.h"

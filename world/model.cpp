@@ -181,12 +181,14 @@ void takeVector(const char* rest, bool filling, std::vector<Vector3>& list, int&
 // Opens a model or library file, refusing anything but a regular file of
 // text, with one line naming the file and the reason.
 std::FILE* openForReading(const char* path, std::FILE* log) {
-  std::string reason;
-  std::FILE* file = openTextFile(path, &reason, TextContent::kNoNulBytes);
-  if (file == nullptr && log != nullptr) {
-    std::fprintf(log, "Can't open %s: %s\n", path, reason.c_str());
+  const Result<std::FILE*> file = openTextFile(path, TextContent::kNoNulBytes);
+  if (!file) {
+    if (log != nullptr) {
+      std::fprintf(log, "Can't open %s: %s\n", path, file.reason().c_str());
+    }
+    return nullptr;
   }
-  return file;
+  return file.value();
 }
 
 void logMissingMaterial(std::FILE* log, const char* name) {

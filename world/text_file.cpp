@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,55 +30,49 @@ const char* kindOf(mode_t mode) {
 }
 
 // Whether the file's first kTextProbeSize bytes are free of NUL, leaving the
-// descriptor at the start. A read error counts as a refusal with errno set.
-bool startsAsText(int fd, std::string* reason) {
+// descriptor at the start; a read error is a refusal with the system's
+// reason.
+Outcome startsAsText(int fd) {
   std::vector<char> probe(kTextProbeSize);
   ssize_t got;
   do {
     got = read(fd, probe.data(), probe.size());
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
-    *reason = std::strerror(errno);
-    return false;
+    return Outcome::failed(std::strerror(errno));
   }
   if (std::memchr(probe.data(), '\0', static_cast<size_t>(got)) != nullptr) {
-    *reason = "not a text file";
-    return false;
+    return Outcome::failed("not a text file");
   }
   if (lseek(fd, 0, SEEK_SET) != 0) {
-    *reason = std::strerror(errno);
-    return false;
+    return Outcome::failed(std::strerror(errno));
   }
-  return true;
+  return {};
 }
 
-// Why the opened descriptor is no readable text file; empty when it is one.
-std::string refusalOf(int fd, TextContent content) {
+// Whether the opened descriptor is a readable text file, or why it is none.
+Outcome usableAsText(int fd, TextContent content) {
   struct stat status;
   if (fstat(fd, &status) != 0) {
-    return std::strerror(errno);
+    return Outcome::failed(std::strerror(errno));
   }
   if (S_ISDIR(status.st_mode)) {
-    return std::strerror(EISDIR);
+    return Outcome::failed(std::strerror(EISDIR));
   }
   if (!S_ISREG(status.st_mode)) {
-    return kindOf(status.st_mode);
+    return Outcome::failed(kindOf(status.st_mode));
   }
   // A regular file never blocks: reads go back to waiting as usual.
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return std::strerror(errno);
+    return Outcome::failed(std::strerror(errno));
   }
-  std::string reason;
-  if (content == TextContent::kNoNulBytes && !startsAsText(fd, &reason)) {
-    return reason;
-  }
-  return std::string();
+  return content == TextContent::kNoNulBytes ? startsAsText(fd) : Outcome();
 }
 
 }  // namespace
 
-std::FILE* openTextFile(const char* path, std::string* reason, TextContent content) {
+Result<std::FILE*> openTextFile(const char* path, TextContent content) {
   // O_NONBLOCK makes the open of a FIFO without a writer return at once.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
@@ -85,20 +80,18 @@ std::FILE* openTextFile(const char* path, std::string* reason, TextContent conte
     // A socket cannot be opened at all; say what it is rather than ENXIO.
     struct stat status;
     if (error == ENXIO && stat(path, &status) == 0 && S_ISSOCK(status.st_mode)) {
-      *reason = kindOf(status.st_mode);
-    } else {
-      *reason = std::strerror(error);
+      return Result<std::FILE*>::failed(kindOf(status.st_mode));
     }
-    return nullptr;
+    return Result<std::FILE*>::failed(std::strerror(error));
   }
-  std::string refusal = refusalOf(fd, content);
-  std::FILE* file = refusal.empty() ? fdopen(fd, "r") : nullptr;
-  if (refusal.empty() && file == nullptr) {
-    refusal = std::strerror(errno);
+  Outcome usable = usableAsText(fd, content);
+  std::FILE* file = usable ? fdopen(fd, "r") : nullptr;
+  if (usable && file == nullptr) {
+    usable = Outcome::failed(std::strerror(errno));
   }
   if (file == nullptr) {
     close(fd);
-    *reason = refusal;
+    return Result<std::FILE*>::failed(usable);
   }
   return file;
 }

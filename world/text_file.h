@@ -8,7 +8,8 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
+
+#include "base/result.h"
 
 // What a reader accepts of a file's bytes. OBJ and MTL text never holds a
 // NUL byte; the configuration reader takes any bytes.
@@ -22,11 +23,10 @@ enum class TextContent {
 constexpr long kTextProbeSize = 64 * 1024;
 
 // Opens `path` for reading as a regular file, positioned at its start, with
-// blocking reads. On refusal returns null and sets *reason to one short
-// text: the system's error ("No such file or directory", "Is a directory",
-// "Too many levels of symbolic links", ...), "a FIFO, not a regular file"
-// and the like for other kinds, or "not a text file". Never waits on the
-// file: a FIFO without a writer or a device is refused at once. The caller
-// closes the stream with fclose.
-std::FILE* openTextFile(const char* path, std::string* reason,
-                        TextContent content = TextContent::kAnyBytes);
+// blocking reads; the caller closes the stream with fclose. A refusal's
+// reason is one short text: the system's error ("No such file or
+// directory", "Is a directory", "Too many levels of symbolic links", ...),
+// "a FIFO, not a regular file" and the like for other kinds, or "not a text
+// file". Never waits on the file: a FIFO without a writer or a device is
+// refused at once.
+Result<std::FILE*> openTextFile(const char* path, TextContent content = TextContent::kAnyBytes);

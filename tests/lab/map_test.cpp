@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -699,6 +701,61 @@ TEST_F(MapFiles, ReaderTakesCrlfAndRefusesCutLongAndNonRegularFilesAtOnce) {
     EXPECT_FALSE(refused);
     EXPECT_EQ(refused.reason().find(c.says), 0u) << refused.reason();
   }
+}
+
+// A stream that gives `text` up to `limit` bytes and then fails, as a disk
+// that stops answering does; past the text's end it ends.
+class FailingStream {
+ public:
+  FailingStream(std::string text, std::size_t limit) : text_(std::move(text)), limit_(limit) {
+    const cookie_io_functions_t io = {read, nullptr, nullptr, nullptr};
+    stream_ = fopencookie(this, "r", io);
+  }
+  ~FailingStream() { std::fclose(stream_); }
+  FailingStream(const FailingStream&) = delete;
+  FailingStream& operator=(const FailingStream&) = delete;
+  std::FILE* get() const { return stream_; }
+
+ private:
+  static ssize_t read(void* cookie, char* buffer, std::size_t size) {
+    FailingStream& s = *static_cast<FailingStream*>(cookie);
+    if (s.at_ >= s.limit_) {
+      errno = EIO;
+      return -1;
+    }
+    const std::size_t n = std::min(size, std::min(s.limit_, s.text_.size()) - s.at_);
+    std::memcpy(buffer, s.text_.data() + s.at_, n);
+    s.at_ += n;
+    return ssize_t(n);
+  }
+  std::string text_;
+  std::size_t limit_, at_ = 0;
+  std::FILE* stream_ = nullptr;
+};
+
+// A read that fails after whole lines ends the file there, and the refusal
+// says so, not that the rows it kept are cut or unchecked.
+TEST_F(MapFiles, AReadThatFailsHalfWayIsRefusedWithTheLineItFailedAt) {
+  const std::string good = shardFile(grid, 1, 1);
+  const std::vector<std::string> lines = fileLines(good);
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\n";
+  }
+  std::size_t twelveLines = 0;
+  for (std::size_t k = 0; k < 12; ++k) {
+    twelveLines += lines[k].size() + 1;
+  }
+  const FailingStream in(text, twelveLines);
+  ASSERT_NE(in.get(), nullptr);
+  MapTable t;
+  const Outcome read = readMapCsvStream(in.get(), "disk.csv", t);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.reason(), "cannot read disk.csv: a read failed at line 13");
+  // The whole text through the same stream is a map.
+  const FailingStream whole(text, text.size() + 1);
+  const Outcome all = readMapCsvStream(whole.get(), "disk.csv", t);
+  EXPECT_TRUE(all) << all.reason();
 }
 
 }  // namespace

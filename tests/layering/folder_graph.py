@@ -4,6 +4,7 @@ only itself and the folders below it, so the graph has no cycle. A subfolder
 with a level of its own (app/web, studio/web) is a folder of its own: its
 files are not its parent's, and an include of it is an arrow to it.
 
+    base                      Outcome and Result<T>: how a step failed
     math                      vectors, matrices, frames
     sim, world                the ball; the readers and the surroundings
     core                      configuration, input, scene: the headless core
@@ -21,8 +22,8 @@ import re
 import sys
 
 LEVELS = {
-    "math": 0, "sim": 1, "world": 1, "core": 2, "recording": 3, "lab": 4, "app": 5,
-    "app/web": 6, "studio": 6, "studio/web": 7,
+    "base": 0, "math": 1, "sim": 2, "world": 2, "core": 3, "recording": 4, "lab": 5, "app": 6,
+    "app/web": 7, "studio": 7, "studio/web": 8,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 

@@ -42,11 +42,11 @@ class TextFileTest : public testing::Test {
 
   // What openTextFile makes of `p`: the whole text read back, or the reason.
   static std::string outcome(const std::string& p, TextContent content) {
-    std::string reason = "(untouched)";
-    std::FILE* f = openTextFile(p.c_str(), &reason, content);
-    if (f == nullptr) {
-      return "refused: " + reason;
+    const Result<std::FILE*> opened = openTextFile(p.c_str(), content);
+    if (!opened) {
+      return "refused: " + opened.reason();
     }
+    std::FILE* f = opened.value();
     std::string text;
     int c;
     while ((c = std::fgetc(f)) != EOF) {
@@ -70,9 +70,9 @@ TEST_F(TextFileTest, RegularFileIsReadFromItsStartInBothModes) {
 
 TEST_F(TextFileTest, ReadsBlockAgainOnceOpened) {
   const std::string p = write("a.obj", "v 1 2 3\n");
-  std::string reason;
-  std::FILE* f = openTextFile(p.c_str(), &reason);
-  ASSERT_NE(f, nullptr) << reason;
+  const Result<std::FILE*> opened = openTextFile(p.c_str());
+  ASSERT_TRUE(opened) << opened.reason();
+  std::FILE* f = opened.value();
   const int flags = fcntl(fileno(f), F_GETFL);
   EXPECT_EQ(flags & O_NONBLOCK, 0);
   EXPECT_NE(fcntl(fileno(f), F_GETFD) & FD_CLOEXEC, 0);

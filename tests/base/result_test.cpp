@@ -1,6 +1,6 @@
 // Result<T> carries a value or a reason, and hands a move-only value on
 // without copying it, as the ball's builders need.
-#include "core/result.h"
+#include "base/result.h"
 
 #include <gtest/gtest.h>
 

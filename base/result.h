@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "core/outcome.h"
+#include "base/outcome.h"
 
 template <typename T>
 class [[nodiscard]] Result {
