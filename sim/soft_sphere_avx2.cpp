@@ -229,11 +229,38 @@ QUIVEL_AVX2_INLINE void keepBatch(Spring* s, float* slots, const SpringBatch& b,
   }
 }
 
+// The stretch of a batch's springs with a rest length, as SpringStretch
+// takes them: the largest ratio kept lane by lane in `largest` (which starts
+// below any ratio), and the first NaN's spring.
+QUIVEL_AVX2_INLINE void measureStretch(const SpringBatch& b, int first, __m256d& largest,
+                                       bool& measured, SpringStretch& stretch) {
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d below = _mm256_set1_pd(-1.0);
+  int nan = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m256d rest = half == 0 ? lowHalf(b.restLength) : highHalf(b.restLength);
+    const __m256d ratio = _mm256_div_pd(half == 0 ? b.lengthLo : b.lengthHi, rest);
+    // restLength <= 0 is passed over; a NaN rest length is not.
+    const __m256d taken = _mm256_cmp_pd(rest, zero, _CMP_NLE_UQ);
+    const __m256d isNaN = _mm256_and_pd(taken, _mm256_cmp_pd(ratio, ratio, _CMP_UNORD_Q));
+    const __m256d number = _mm256_andnot_pd(isNaN, taken);
+    measured = measured || _mm256_movemask_pd(number) != 0;
+    largest = _mm256_max_pd(largest, _mm256_blendv_pd(below, ratio, number));
+    nan |= _mm256_movemask_pd(isNaN) << (4 * half);
+  }
+  if (nan != 0 && stretch.firstNaN < 0) {
+    stretch.firstNaN = first + __builtin_ctz(unsigned(nan));
+  }
+}
+
 // Spring::formHeldForce for springs [first, last), eight at a time: every
 // spring reads its ends as they stood at the start, so no batch needs
-// another's results.
+// another's results. Where stretch is given, the springs' stretch joins it.
 QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, float* slots,
-                                     std::vector<int>& torn) {
+                                     std::vector<int>& torn, SpringStretch* stretch) {
+  SpringStretch run;
+  __m256d largest = _mm256_set1_pd(-1.0);
+  bool measured = false;
   int i = first;
   for (; i + 8 <= last; i += 8) {
     Spring* s = springs + i;
@@ -245,6 +272,9 @@ QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, float
     SpringBatch b;
     gatherBatch(s, b);
     measureBatch(b);
+    if (stretch != nullptr) {
+      measureStretch(b, i, largest, measured, run);
+    }
     const int stretched = _mm256_movemask_ps(_mm256_cmp_ps(b.lengthF, b.maxLength, _CMP_GT_OQ));
     formForces(b);
     keepBatch(s, slots + 4 * std::size_t(i), b, ~stretched & 0xff);
@@ -254,12 +284,25 @@ QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, float
       }
     }
   }
+  if (measured) {
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, largest);
+    for (double lane : lanes) {
+      run.take(first, lane);  // no NaN among them: only the largest counts
+    }
+  }
   for (; i < last; ++i) {
+    if (stretch != nullptr && !(springs[i].restLength <= 0.0f)) {
+      run.take(i, stretchRatio(springs[i]));
+    }
     if (springs[i].formHeldForce()) {
       keepForce(springs[i], slots + 4 * std::size_t(i));
     } else {
       torn.push_back(i);
     }
+  }
+  if (stretch != nullptr) {
+    stretch->join(run);
   }
 }
 
@@ -373,8 +416,8 @@ void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners) {
 }
 
 void formHeldForcesInBatches(Spring* springs, int first, int last, float* slots,
-                             std::vector<int>& torn) {
-  heldForcesInBatches(springs, first, last, slots, torn);
+                             std::vector<int>& torn, SpringStretch* stretch) {
+  heldForcesInBatches(springs, first, last, slots, torn, stretch);
 }
 
 void integrateAndWidenBox(Mass* masses, int count, Vector3& lo, Vector3& hi) {
@@ -395,7 +438,7 @@ void applySpringsInBatches(Spring*, int) {
 void integrateAndFitVectors(Mass*, int, Vector3*) {
   std::abort();
 }
-void formHeldForcesInBatches(Spring*, int, int, float*, std::vector<int>&) {
+void formHeldForcesInBatches(Spring*, int, int, float*, std::vector<int>&, SpringStretch*) {
   std::abort();
 }
 void integrateAndWidenBox(Mass*, int, Vector3&, Vector3&) {

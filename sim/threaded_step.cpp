@@ -66,6 +66,7 @@ ThreadedStep::ThreadedStep(SoftSphere& sphere, WorkerTeam& team)
   chunks_ = team.size() == 1 ? 1 : 4 * team.size();
   const std::size_t parts = std::size_t(chunks_);
   torn_.resize(parts);
+  stretch_.resize(parts);
   lo_.resize(parts);
   hi_.resize(parts);
   refit_.assign(std::size_t(sphere.springCount), 0);
@@ -83,7 +84,7 @@ void ThreadedStep::step(const SphereGrabs* grabs) {
   SoftSphere& s = sphere_;
   if (s.massCount > 0) {
     summed_ = false;
-    runPhase(&ThreadedStep::formSprings);
+    formForcesPhase();
     formTornNeighbourhood();
     // The pushed masses gather their forces first, so the push adds to
     // them as it does in the plain step; the others gather as they settle.
@@ -109,16 +110,47 @@ void ThreadedStep::step(const SphereGrabs* grabs) {
   s.setIdentity();
 }
 
+// The springs' chunks, after the passenger's own.
+void ThreadedStep::formForcesPhase() {
+  const int riding = passenger_ != nullptr ? passenger_->chunksBesideForces() : 0;
+  auto job = [this, riding](int part) {
+    if (part < riding) {
+      passenger_->besideForces(part);
+    } else {
+      formSprings(part - riding);
+    }
+  };
+  team_.run(job, riding + chunks_);
+  SpringStretch stretch;
+  int torn = 0;
+  for (std::size_t part = 0; part < torn_.size(); ++part) {
+    torn += int(torn_[part].size());
+    if (measuring_) {
+      stretch.join(stretch_[part]);
+    }
+  }
+  overStretched_ = torn;
+  // Before anything moves: a NaN's ratio is formed again from its ends.
+  startStretch_ = measuring_ ? stretch.value(sphere_.springs) : 0.0;
+}
+
 void ThreadedStep::formSprings(int part) {
   const int first = runStart(sphere_.springCount, chunks_, part);
   const int last = runStart(sphere_.springCount, chunks_, part + 1);
   std::vector<int>& torn = torn_[std::size_t(part)];
   torn.clear();
+  SpringStretch* stretch = measuring_ ? &stretch_[std::size_t(part)] : nullptr;
+  if (stretch != nullptr) {
+    *stretch = SpringStretch();
+  }
   if (kernels_) {
-    formHeldForcesInBatches(sphere_.springs, first, last, slots_.data()->f, torn);
+    formHeldForcesInBatches(sphere_.springs, first, last, slots_.data()->f, torn, stretch);
     return;
   }
   for (int i = first; i < last; ++i) {
+    if (stretch != nullptr && !(sphere_.springs[i].restLength <= 0.0f)) {
+      stretch->take(i, stretchRatio(sphere_.springs[i]));
+    }
     if (sphere_.springs[i].formHeldForce()) {
       keepForce(sphere_.springs[i], slots_[std::size_t(i)].f);
     } else {
@@ -216,6 +248,9 @@ void ThreadedStep::settle(int part) {
   constexpr int kBlock = 64;
   for (int begin = first; begin < last; begin += kBlock) {
     const int end = std::min(begin + kBlock, last);
+    if (passenger_ != nullptr) {
+      passenger_->beforeIntegrating(begin, end);
+    }
     sumForces(std::max(begin, gathered_), end);
     if (kernels_) {
       integrateAndWidenBox(sphere_.masses + begin, end - begin, lo, hi);

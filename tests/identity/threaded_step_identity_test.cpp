@@ -4,10 +4,13 @@
 // runs. Whatever the number of threads, its results must be the plain
 // step's, bit for bit: two spheres, built and shaken alike, are stepped side
 // by side - one with stepPlain, one with a ThreadedStep - with the same
-// rand() state and steering, and every float is compared after every tick.
+// rand() state and steering, and every float is compared after every tick,
+// as are the stretch and the over-stretched count its spring pass measures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,6 +69,7 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
   WorkerTeam team(c.threads);
   ThreadedStep stepper(*threaded, team);
   ASSERT_EQ(stepper.threads(), c.threads) << "the team could not start its threads";
+  stepper.measureStretch(true);
 
   long tornSprings = 0;
   for (int tick = 0; tick < kTicks; ++tick) {
@@ -76,9 +80,28 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
     std::srand(seed);
     ref->stepPlain(&grabs);
     const int refNext = std::rand();
+    // The stretch the spring pass measures on the side: one pass in slot
+    // order over the positions the tick starts from.
+    SpringStretch before;
+    for (int i = 0; i < threaded->springCount; ++i) {
+      if (!(threaded->springs[i].restLength <= 0.0f)) {
+        before.take(i, stretchRatio(threaded->springs[i]));
+      }
+    }
+    const double stretch = before.value(threaded->springs);
     std::srand(seed);
     stepper.step(&grabs);
     const int threadedNext = std::rand();
+    std::uint64_t expected, measured;
+    const double got = stepper.startStretch();
+    std::memcpy(&expected, &stretch, sizeof expected);
+    std::memcpy(&measured, &got, sizeof measured);
+    ASSERT_EQ(expected, measured) << "the stretch at tick " << tick;
+    int overStretched = 0;
+    for (int i = 0; i < threaded->springCount; ++i) {
+      overStretched += threaded->springs[i].overStretched ? 1 : 0;
+    }
+    ASSERT_EQ(stepper.overStretched(), overStretched) << "at tick " << tick;
 
     ASSERT_EQ(refNext, threadedNext) << "rand() drawn a different number of times at tick " << tick;
     const std::string d = firstDifference(*ref, *threaded);
