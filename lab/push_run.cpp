@@ -66,6 +66,8 @@ class PushTicker {
     if (effort.team != nullptr) {
       if (effort.team->size() > 1) {  // on one thread the plain step is quicker
         step_ = std::make_unique<ThreadedStep>(*scene.sphere(), *effort.team);
+        // Neither figure set reads a spring's own force: spared the write.
+        step_->keepSpringMotion(!feelOnly_ && !verdictOnly_);
       }
       if (feelOnly_ && !verdictOnly_) {
         sampler_ = std::make_unique<TickSampler>(*scene.sphere(), modes, *effort.team);

@@ -209,9 +209,12 @@ QUIVEL_AVX2_INLINE void scatterBatch(Spring* s, const SpringBatch& b, int count)
 }
 
 // The force of every spring of the batch whose bit in `held` is set, kept in
-// the spring as scatterBatch keeps it and in its slot (fx, fy, fz, 0), but
-// added to neither end.
-QUIVEL_AVX2_INLINE void keepBatch(Spring* s, float* slots, const SpringBatch& b, int held) {
+// its slot (fx, fy, fz, 0) and, where keep, in the spring as scatterBatch
+// keeps it, but added to neither end. Without keep the spring is written
+// only where its over-stretch flag must fall, so that its cache lines stay
+// clean and never go back to memory.
+QUIVEL_AVX2_INLINE void keepBatch(Spring* s, float* slots, const SpringBatch& b, int held,
+                                  bool keep) {
   for (int j = 0; j < 8; ++j) {
     if ((held >> j & 1) == 0) {
       continue;
@@ -219,13 +222,19 @@ QUIVEL_AVX2_INLINE void keepBatch(Spring* s, float* slots, const SpringBatch& b,
     Spring& spring = s[j];
     const __m128 force =
         j < 4 ? _mm256_castps256_ps128(b.f[j]) : _mm256_extractf128_ps(b.f[j - 4], 1);
+    _mm_store_ps(slots + 4 * j, _mm_permute_ps(force, _MM_SHUFFLE(0, 3, 2, 1)));
+    if (!keep) {
+      if (spring.overStretched) {
+        spring.overStretched = false;
+      }
+      continue;
+    }
     const __m128 relative = _mm256_castps256_ps128(b.rows[j]);  // dx, dy, dz, rx
     _mm_storeu_ps(&spring.force.x,
                   _mm_blend_ps(_mm_permute_ps(force, _MM_SHUFFLE(0, 3, 2, 1)), relative, 8));
     _mm_storel_pi(reinterpret_cast<__m64*>(&spring.relativeVelocity.y),
                   _mm256_extractf128_ps(b.rows[j], 1));  // ry, rz
     spring.overStretched = false;
-    _mm_store_ps(slots + 4 * j, _mm_permute_ps(force, _MM_SHUFFLE(0, 3, 2, 1)));
   }
 }
 
@@ -257,7 +266,7 @@ QUIVEL_AVX2_INLINE void measureStretch(const SpringBatch& b, int first, __m256d&
 // spring reads its ends as they stood at the start, so no batch needs
 // another's results. Where stretch is given, the springs' stretch joins it.
 QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, float* slots,
-                                     std::vector<int>& torn, SpringStretch* stretch) {
+                                     std::vector<int>& torn, SpringStretch* stretch, bool keep) {
   SpringStretch run;
   __m256d largest = _mm256_set1_pd(-1.0);
   bool measured = false;
@@ -277,7 +286,7 @@ QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, float
     }
     const int stretched = _mm256_movemask_ps(_mm256_cmp_ps(b.lengthF, b.maxLength, _CMP_GT_OQ));
     formForces(b);
-    keepBatch(s, slots + 4 * std::size_t(i), b, ~stretched & 0xff);
+    keepBatch(s, slots + 4 * std::size_t(i), b, ~stretched & 0xff, keep);
     for (int j = 0; j < 8; ++j) {
       if (stretched >> j & 1) {
         torn.push_back(i + j);
@@ -416,8 +425,8 @@ void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners) {
 }
 
 void formHeldForcesInBatches(Spring* springs, int first, int last, float* slots,
-                             std::vector<int>& torn, SpringStretch* stretch) {
-  heldForcesInBatches(springs, first, last, slots, torn, stretch);
+                             std::vector<int>& torn, SpringStretch* stretch, bool keepInSprings) {
+  heldForcesInBatches(springs, first, last, slots, torn, stretch, keepInSprings);
 }
 
 void integrateAndWidenBox(Mass* masses, int count, Vector3& lo, Vector3& hi) {
@@ -438,7 +447,7 @@ void applySpringsInBatches(Spring*, int) {
 void integrateAndFitVectors(Mass*, int, Vector3*) {
   std::abort();
 }
-void formHeldForcesInBatches(Spring*, int, int, float*, std::vector<int>&, SpringStretch*) {
+void formHeldForcesInBatches(Spring*, int, int, float*, std::vector<int>&, SpringStretch*, bool) {
   std::abort();
 }
 void integrateAndWidenBox(Mass*, int, Vector3&, Vector3&) {

@@ -40,9 +40,12 @@ void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners);
 // spring found over-stretched (left untouched, its slot too) is appended to
 // torn, in slot order. slots is 16-byte aligned, four floats per spring.
 // Where stretch is given, the stretch of the springs' ends as they stood
-// (over-stretched springs included) joins it.
+// (over-stretched springs included) joins it. Without keepInSprings a held
+// spring's force and relative velocity go to its slot alone, and the spring
+// keeps its last ones (its over-stretch flag is still cleared).
 void formHeldForcesInBatches(Spring* springs, int first, int last, float* slots,
-                             std::vector<int>& torn, SpringStretch* stretch = nullptr);
+                             std::vector<int>& torn, SpringStretch* stretch = nullptr,
+                             bool keepInSprings = true);
 
 // Mass::integrate for masses [0, count), widening lo and hi (which the caller
 // starts) around their new positions as updateBoundingBox widens its box.

@@ -144,7 +144,8 @@ void ThreadedStep::formSprings(int part) {
     *stretch = SpringStretch();
   }
   if (kernels_) {
-    formHeldForcesInBatches(sphere_.springs, first, last, slots_.data()->f, torn, stretch);
+    formHeldForcesInBatches(sphere_.springs, first, last, slots_.data()->f, torn, stretch,
+                            keepSprings_);
     return;
   }
   for (int i = first; i < last; ++i) {

@@ -53,6 +53,15 @@ class ThreadedStep {
   double startStretch() const { return startStretch_; }
   int overStretched() const { return overStretched_; }
 
+  // Off: a spring held within its maximum length may keep its last force
+  // and relative velocity rather than this tick's, which then only its slot
+  // holds. No step reads them (each forms them afresh), so the masses, the
+  // box and every over-stretch flag keep the plain step's bits; only the
+  // springs' own force and relative velocity, which the drawing, snapshots
+  // and recordings read, go stale. For a run no one draws or records, whose
+  // springs then need not be written back to memory every tick.
+  void keepSpringMotion(bool on) { keepSprings_ = on; }
+
  private:
   void formSprings(int part);
   void formForcesPhase();
@@ -83,6 +92,7 @@ class ThreadedStep {
   bool summed_ = false;      // this tick's springs added their forces to the masses
   StepPassenger* passenger_ = nullptr;
   bool measuring_ = false;
+  bool keepSprings_ = true;
   std::vector<SpringStretch> stretch_;  // per chunk, while measuring_
   double startStretch_ = 0.0;
   int overStretched_ = 0;

@@ -5,7 +5,8 @@
 // step's, bit for bit: two spheres, built and shaken alike, are stepped side
 // by side - one with stepPlain, one with a ThreadedStep - with the same
 // rand() state and steering, and every float is compared after every tick,
-// as are the stretch and the over-stretched count its spring pass measures.
+// as are the stretch and the over-stretched count its spring pass measures;
+// a step that keeps no spring's own motion must match in everything else.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -70,11 +71,17 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
   ThreadedStep stepper(*threaded, team);
   ASSERT_EQ(stepper.threads(), c.threads) << "the team could not start its threads";
   stepper.measureStretch(true);
+  // A third ball on a step that leaves the springs' own motion stale: all
+  // else must still be the plain step's.
+  auto lean = shakenSphere(c.sphere);
+  ThreadedStep leanStepper(*lean, team);
+  leanStepper.keepSpringMotion(false);
 
   long tornSprings = 0;
   for (int tick = 0; tick < kTicks; ++tick) {
     steer(*ref, tick);
     steer(*threaded, tick);
+    steer(*lean, tick);
     const SphereGrabs grabs = grabsAt(*ref, tick);
     const unsigned seed = 1000u + unsigned(tick);
     std::srand(seed);
@@ -92,6 +99,10 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
     std::srand(seed);
     stepper.step(&grabs);
     const int threadedNext = std::rand();
+    std::srand(seed);
+    leanStepper.step(&grabs);
+    ASSERT_EQ(std::rand(), threadedNext) << "the lean step drew differently at tick " << tick;
+    ASSERT_EQ(firstDifference(*ref, *lean, false), "") << "the lean step at tick " << tick;
     std::uint64_t expected, measured;
     const double got = stepper.startStretch();
     std::memcpy(&expected, &stretch, sizeof expected);
