@@ -62,9 +62,10 @@ bool Scene::readConfiguration(std::FILE* log, SphereConfig& config) {
   // A value the reader could not take, or counts that cannot make a lattice,
   // fail here, before the costly star rendering, so the reason is the last
   // thing the log shows.
-  std::string problem;
-  config = loadConfig(log, &problem, configPath);
-  if (problem.empty()) {
+  const Result<SphereConfig> loaded = loadConfig(log, configPath);
+  std::string problem = loaded.reason();
+  if (loaded) {
+    config = loaded.value();
     problem = latticeProblem(config.nz, config.nxy);
   }
   if (!problem.empty()) {

@@ -26,7 +26,7 @@ inline float pushAt(int k, long tick) {
 // of where the ball was built. Otherwise what is wrong with it.
 inline std::string damage(const SoftSphere& sphere) {
   for (int i = 0; i < sphere.massCount; ++i) {
-    const Mass& m = sphere.masses[i];
+    const Mass& m = sphere.mass(i);
     const float sum = m.position.x + m.position.y + m.position.z + m.velocity.x + m.velocity.y +
                       m.velocity.z + m.force.x + m.force.y + m.force.z;
     if (!std::isfinite(sum)) {
@@ -35,7 +35,7 @@ inline std::string damage(const SoftSphere& sphere) {
   }
   int torn = 0;
   for (int i = 0; i < sphere.springCount; ++i) {
-    torn += sphere.springs[i].overStretched ? 1 : 0;
+    torn += sphere.spring(i).overStretched ? 1 : 0;
   }
   if (torn > 0) {
     return std::to_string(torn) + " springs are over-stretched";

@@ -180,7 +180,7 @@ Recorded record(SoftSphere& sphere, View view) {
   auto putVector = [&put](const Vector3& v) { put(v.x, v.y, v.z); };
   const int inner = sphere.shellSpringCount / 2;
   for (int i = 0; i < sphere.springCount && view != kBox && view != kSurface; ++i) {
-    const Spring& s = sphere.springs[i];
+    const Spring& s = sphere.spring(i);
     const Vector3& a = s.massA->position;
     const Vector3& b = s.massB->position;
     if (view == kSprings) {
@@ -210,7 +210,7 @@ Recorded record(SoftSphere& sphere, View view) {
   if (view == kSurface) {
     sphere.draw();  // leaves this frame's normals in the triangles
     for (int i = 0; i < sphere.triangleCount; ++i) {
-      const SurfaceTriangle& t = sphere.triangles[i];
+      const SurfaceTriangle& t = sphere.triangle(i);
       r.normals.insert(r.normals.end(), {t.normal.x, t.normal.y, t.normal.z});
       putVector(*t.vertexA);
       putVector(*t.vertexB);

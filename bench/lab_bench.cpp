@@ -29,7 +29,7 @@ void BM_LabShippedBall(benchmark::State& state) {
     SceneState scene;
     scene.replaceSphere(makeSphere(SphereConfig{10, 10}).ball);
     const LatticeModes modes(*scene.sphere());
-    const Spring& s = scene.sphere()->springs[0];
+    const Spring& s = scene.sphere()->spring(0);
     const StabilityMargin margin =
         stabilityMargin(modes.largestModeValue(), modes.pointMass(), s.ks, s.kd, 0.95, 0.5);
     const PushRun run = runPush(scene, modes, PushScript());

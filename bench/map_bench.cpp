@@ -33,9 +33,8 @@ double oneThreadRate = 0.0;  // cells per second on one thread, from the first r
 // cells per second.
 double runMap(benchmark::State& state, const MapGrid& grid, int jobs) {
   MapLattices lattices;
-  std::string error;
-  if (lattices.of(grid.base, error) == nullptr) {
-    state.SkipWithError(error.c_str());
+  if (const Result<const MapLattice*> lattice = lattices.of(grid.base); !lattice) {
+    state.SkipWithError(lattice.reason().c_str());
     return 0.0;
   }
   std::vector<int> cells;

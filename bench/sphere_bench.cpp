@@ -34,7 +34,7 @@ void BM_SphereBuild(benchmark::State& state) {
   for (auto _ : state) {
     auto sphere = squareSphere(k);
     springCount = sphere->springCount;
-    benchmark::DoNotOptimize(sphere->masses);
+    benchmark::DoNotOptimize(sphere->masses().data());
     state.PauseTiming();  // releasing the lists is no part of the build
     sphere.reset();
     state.ResumeTiming();

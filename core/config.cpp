@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "world/text_file.h"
 
@@ -80,9 +81,9 @@ constexpr size_t kShownDigits = 24;
 // What "%d" reads, converted without wrapping: white space (line ends
 // included) skipped, an optional sign, then every digit. Text that is no
 // number leaves the field as it was and stays unread, all but a sign, which
-// fscanf consumes too. A value past the int range leaves the field and, if
-// no problem was noted before, notes one naming the key and the value.
-void readInt(std::FILE* in, int& field, const char* key, std::string* problem) {
+// fscanf consumes too. A value past the int range leaves the field and fails
+// with a line naming the key and the value.
+Outcome readInt(std::FILE* in, int& field, const char* key) {
   int c;
   do {
     c = std::getc(in);
@@ -106,28 +107,34 @@ void readInt(std::FILE* in, int& field, const char* key, std::string* problem) {
     std::ungetc(c, in);
   }
   if (digits == 0) {
-    return;
+    return {};
   }
   const long long value = text[0] == '-' ? -magnitude : magnitude;
   if (value >= INT_MIN && value <= INT_MAX) {
     field = static_cast<int>(value);
-    return;
+    return {};
   }
-  if (problem != nullptr && problem->empty()) {
-    if (digits + (std::isdigit(static_cast<unsigned char>(text[0])) ? 0 : 1) > text.size()) {
-      text += "... (" + std::to_string(digits) + " digits)";
-    }
-    *problem = std::string(key) + " " + text + " is outside the range of an int (" +
-               std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ")";
+  if (digits + (std::isdigit(static_cast<unsigned char>(text[0])) ? 0 : 1) > text.size()) {
+    text += "... (" + std::to_string(digits) + " digits)";
+  }
+  return Outcome::failed(std::string(key) + " " + text + " is outside the range of an int (" +
+                         std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ")");
+}
+
+// The first refusal of a text is the one reported; the reading goes on.
+void keepFirst(Outcome& first, Outcome next) {
+  if (first && !next) {
+    first = std::move(next);
   }
 }
 
 }  // namespace
 
-SphereConfig readConfig(std::FILE* in, std::string* problem, GrabSpring* grab) {
-  SphereConfig config;
+ConfigRead readConfig(std::FILE* in, GrabSpring* grab) {
+  ConfigRead read;
   if (in == nullptr)
-    return config;
+    return read;
+  SphereConfig& config = read.config;
 
   char word[kLineBufferSize];
   char restOfLine[kLineBufferSize];
@@ -152,13 +159,13 @@ SphereConfig readConfig(std::FILE* in, std::string* problem, GrabSpring* grab) {
         readFloat(in, config.maxLengthFactor);
         break;
       case ConfigKey::kNz:
-        readInt(in, config.nz, "NZ", problem);
+        keepFirst(read.values, readInt(in, config.nz, "NZ"));
         break;
       case ConfigKey::kNxy:
-        readInt(in, config.nxy, "NXY", problem);
+        keepFirst(read.values, readInt(in, config.nxy, "NXY"));
         break;
       case ConfigKey::kStmm:
-        readInt(in, config.stretchedToMaxMode, "STMM", problem);
+        keepFirst(read.values, readInt(in, config.stretchedToMaxMode, "STMM"));
         break;
       case ConfigKey::kGrabK:
         lineValue = &grab->stiffness;
@@ -181,7 +188,7 @@ SphereConfig readConfig(std::FILE* in, std::string* problem, GrabSpring* grab) {
       *lineValue = value;
     }
   }
-  return config;
+  return read;
 }
 
 void logConfig(std::FILE* log, const SphereConfig& config) {
@@ -194,41 +201,35 @@ void logConfig(std::FILE* log, const SphereConfig& config) {
 
 namespace {
 
-void refuse(ConfigFile& file, ConfigFile::Fault fault, const std::string& reason,
-            const std::string& why) {
-  file.fault = fault;
-  file.reason = reason;
-  file.why = why;
-}
-
-// A read that fails half-way: nothing of the file is kept, its values
-// included, rather than let part of it pass for its settings. Closes `in`.
-bool closeAfterReading(std::FILE* in, const std::string& path, ConfigFile& file) {
+// Whether `in` was read to its end, with the system's reason if a read
+// failed half-way. Closes `in`.
+Outcome closeAfterReading(std::FILE* in) {
   const bool failed = std::ferror(in) != 0;
   const int error = errno;
   std::fclose(in);
-  if (failed) {
-    file.config = SphereConfig();
-    file.grab = GrabSpring();
-    refuse(file, ConfigFile::Fault::kCannotRead, std::strerror(error),
-           "cannot read " + path + ": " + std::strerror(error));
-  }
-  return !failed;
+  return failed ? Outcome::failed(std::strerror(error)) : Outcome();
 }
 
-// The settings of `in`, read as it streams: quivel's own reading, and the
-// grab's keys where the rules ask for them.
-void readStream(std::FILE* in, const std::string& path, const ConfigRules& rules,
-                ConfigFile& file) {
-  std::string problem;
-  file.config = readConfig(in, &problem, rules.grabKeys ? &file.grab : nullptr);
-  if (closeAfterReading(in, path, file) && !problem.empty()) {
-    refuse(file, ConfigFile::Fault::kBadValue, problem, path + ": " + problem);
+// The settings of `in`, read as it streams, then closed: quivel's own
+// reading, and the grab's keys where the rules ask for them. A read that
+// fails half-way keeps nothing of the file, its values included, rather
+// than let part of it pass for its settings.
+Result<ConfigFile> readStream(std::FILE* in, const std::string& path, const ConfigRules& rules) {
+  ConfigFile file;
+  const ConfigRead read = readConfig(in, rules.grabKeys ? &file.grab : nullptr);
+  const Outcome closed = closeAfterReading(in);
+  if (!closed) {
+    return Result<ConfigFile>::failed("cannot read " + path + ": " + closed.reason());
   }
+  if (!read.values) {
+    return Result<ConfigFile>::failed(path + ": " + read.values.reason());
+  }
+  file.config = read.config;
+  return file;
 }
 
 // The whole text first, under the rules, then its settings from memory.
-void readText(std::FILE* in, const std::string& path, const ConfigRules& rules, ConfigFile& file) {
+Result<ConfigFile> readText(std::FILE* in, const std::string& path, const ConfigRules& rules) {
   std::string text;
   char block[4096];
   std::size_t n = 0;
@@ -238,73 +239,65 @@ void readText(std::FILE* in, const std::string& path, const ConfigRules& rules, 
          (n = std::fread(block, 1, sizeof block, in)) > 0) {
     text.append(block, n);
   }
-  if (!closeAfterReading(in, path, file)) {
-    return;
+  const Outcome closed = closeAfterReading(in);
+  if (!closed) {
+    return Result<ConfigFile>::failed("cannot read " + path + ": " + closed.reason());
   }
   if (rules.maxBytes > 0 && text.size() > rules.maxBytes) {
-    const std::string reason = "more than " + std::to_string(rules.maxBytes) + " bytes";
-    refuse(file, ConfigFile::Fault::kTooLarge, reason, path + " is too large: " + reason);
-    return;
+    return Result<ConfigFile>::failed(path + " is too large: more than " +
+                                      std::to_string(rules.maxBytes) + " bytes");
   }
   const std::string problem = rules.textProblem ? rules.textProblem(text) : std::string();
   if (!problem.empty()) {
-    refuse(file, ConfigFile::Fault::kBadText, problem, path + ": " + problem);
-    return;
+    return Result<ConfigFile>::failed(path + ": " + problem);
   }
   if (text.empty()) {
-    return;  // nothing set: the defaults
+    return ConfigFile();  // nothing set: the defaults
   }
   std::FILE* memory = fmemopen(&text[0], text.size(), "r");
   if (memory == nullptr) {
-    refuse(file, ConfigFile::Fault::kCannotRead, std::strerror(errno),
-           "cannot read " + path + ": " + std::strerror(errno));
-    return;
+    return Result<ConfigFile>::failed("cannot read " + path + ": " + std::strerror(errno));
   }
-  readStream(memory, path, rules, file);
+  return readStream(memory, path, rules);
 }
 
 }  // namespace
 
-ConfigFile readConfigFile(const std::string& path, const ConfigRules& rules) {
-  ConfigFile file;
+Result<ConfigFile> readConfigFile(const std::string& path, const ConfigRules& rules) {
   // A FIFO, a device or a folder in its place is refused at once, as if the
   // file were missing: reading one could wait or spin for ever.
-  std::FILE* in = openTextFile(path.c_str(), &file.reason);
+  std::string reason;
+  std::FILE* in = openTextFile(path.c_str(), &reason);
   if (in == nullptr) {
-    file.fault = ConfigFile::Fault::kCannotOpen;
-    file.why = "cannot open " + path + ": " + file.reason;
-    return file;
+    return Result<ConfigFile>::failed("cannot open " + path + ": " + reason);
   }
   if (rules.maxBytes == 0 && rules.textProblem == nullptr) {
-    readStream(in, path, rules, file);
-  } else {
-    readText(in, path, rules, file);
+    return readStream(in, path, rules);
   }
-  return file;
+  return readText(in, path, rules);
 }
 
-SphereConfig loadConfig(std::FILE* log, std::string* problem, const char* path) {
+Result<SphereConfig> loadConfig(std::FILE* log, const char* path) {
   std::fprintf(log, "Reading %s...\n", path);
-  const ConfigFile file = readConfigFile(path);
-  switch (file.fault) {
-    case ConfigFile::Fault::kCannotOpen:
-      std::fprintf(log, "%s could not be opened (%s): using the defaults\n", path,
-                   file.reason.c_str());
-      break;
-    case ConfigFile::Fault::kCannotRead:
+  // readConfigFile's steps, each of which says how it failed in its own
+  // words: the log names the step, then the reason alone.
+  ConfigRead read;
+  std::string reason;
+  std::FILE* in = openTextFile(path, &reason);
+  if (in == nullptr) {
+    std::fprintf(log, "%s could not be opened (%s): using the defaults\n", path, reason.c_str());
+  } else {
+    read = readConfig(in);
+    const Outcome closed = closeAfterReading(in);
+    if (!closed) {
+      read = ConfigRead();
       std::fprintf(log, "%s could not be read (%s): using the defaults\n", path,
-                   file.reason.c_str());
-      break;
-    case ConfigFile::Fault::kBadValue:
-    case ConfigFile::Fault::kTooLarge:  // quivel asks neither rule: never here
-    case ConfigFile::Fault::kBadText:
-      if (problem != nullptr) {
-        *problem = file.reason;
-      }
-      break;
-    case ConfigFile::Fault::kNone:
-      break;
+                   closed.reason().c_str());
+    }
   }
-  logConfig(log, file.config);
-  return file.config;
+  logConfig(log, read.config);
+  if (!read.values) {
+    return Result<SphereConfig>::failed(read.values);
+  }
+  return read.config;
 }

@@ -32,15 +32,24 @@
 #include <cstdio>
 #include <string>
 
+#include "core/outcome.h"
+#include "core/result.h"
 #include "sim/sphere_config.h"  // SphereConfig and its defaults
 #include "sim/sphere_grab.h"    // GrabSpring and its defaults
 
+// What readConfig found in a text: the settings, and whether every value
+// could be taken. A refused value still leaves the other fields read, which
+// quivel's log block shows before start-up stops.
+struct ConfigRead {
+  SphereConfig config;  // the defaults, then the text's settings; a refused value's field as it was
+  // Failed when the text holds an integer past the int range, with the first
+  // such value in one line ("NZ 4294967306 is outside the range of an int
+  // (...)"): the configuration must not be used.
+  Outcome values;
+};
+
 // The defaults, then every setting of `in` up to its end. Writes nothing and
-// leaves `in` open; a null stream gives the defaults. When `problem` is given
-// and the text holds an integer past the int range, the first such value is
-// described there in one line ("NZ 4294967306 is outside the range of an
-// int (...)"), and the configuration must not be used; otherwise `problem`
-// is left as it was.
+// leaves `in` open; a null stream gives the defaults.
 //
 // With `grab` given (the tools), two more keys are read as floats into it:
 // GRABK, the grab spring's stiffness, and GRABD, its damping, each with its
@@ -48,30 +57,15 @@
 // `grab` is not reset first. Without it (quivel) they are words like any
 // unknown one. Either way the text advances alike, so every other key reads
 // the same value in quivel and in the tools.
-SphereConfig readConfig(std::FILE* in, std::string* problem = nullptr, GrabSpring* grab = nullptr);
+ConfigRead readConfig(std::FILE* in, GrabSpring* grab = nullptr);
 
 // Writes the configuration block (eight lines and an empty line) to `log`.
 void logConfig(std::FILE* log, const SphereConfig& config);
 
-// What one reading of a configuration file found: its settings, or why it
-// gives none.
+// What a configuration file sets.
 struct ConfigFile {
-  enum class Fault {
-    kNone,        // read: config holds the file's settings
-    kCannotOpen,  // missing, or no regular file (a folder, a FIFO, a device)
-    kCannotRead,  // a read failed half-way
-    kBadValue,    // an integer past the int range
-    kTooLarge,    // longer than the rules' maxBytes
-    kBadText,     // a line the rules' textProblem does not understand
-  };
-  Fault fault = Fault::kNone;
-  // The file's settings. With kBadValue, what the fields hold, the refused
-  // value's field as it was; otherwise, for a fault, the defaults.
   SphereConfig config;
-  GrabSpring grab;     // GRABK and GRABD, where the rules ask for them; else the defaults
-  std::string reason;  // for a fault, the reason alone: the opener's, strerror, the value's line
-  std::string why;     // for a fault, one line naming the file, for a tool to print
-  bool ok() const { return fault == Fault::kNone; }
+  GrabSpring grab;  // GRABK and GRABD, where the rules ask for them; else the defaults
 };
 
 // What a program asks of the file beyond what readConfig takes. quivel and
@@ -86,19 +80,27 @@ struct ConfigRules {
   bool grabKeys = false;  // read GRABK and GRABD too (the tools, never quivel)
 };
 
-// The one reading of a configuration file, which quivel (through
-// loadConfig), quivel-lab and quivel-studio all make: opens `path` once
+// The one reading of a configuration file, which quivel-lab and
+// quivel-studio make, and quivel through loadConfig: opens `path` once
 // (refusing at once, never waiting on, what is no regular file), reads every
-// setting with readConfig under `rules` and closes it. Writes nothing.
-ConfigFile readConfigFile(const std::string& path, const ConfigRules& rules = ConfigRules());
+// setting with readConfig under `rules` and closes it. Writes nothing. The
+// file's settings, or one line naming the file for a tool to print, which
+// says what failed: "cannot open PATH: " with the opener's reason (missing,
+// or no regular file: a folder, a FIFO, a device), "cannot read PATH: " with
+// the system's (a read failed half-way), "PATH: " with an integer past the
+// int range or a line the rules' textProblem does not understand, or "PATH
+// is too large: more than N bytes".
+Result<ConfigFile> readConfigFile(const std::string& path,
+                                  const ConfigRules& rules = ConfigRules());
 
 // quivel's reading of its configuration at start-up: "Reading PATH...", then
-// readConfigFile, and the configuration block, all on `log` (quivel's is its
-// standard error stream).
-// A file that cannot be opened or read gives the defaults and one line
-// saying why before the block. A value past the int range is described in
-// `problem` (start-up stops with it) and the block shows what the fields
-// hold. Call once, before the sphere is built. `path` is for a program that
-// reads another file the same way; quivel reads quivel.cfg.
-SphereConfig loadConfig(std::FILE* log, std::string* problem = nullptr,
-                        const char* path = "quivel.cfg");
+// the reading of readConfigFile under no rules, and the configuration block,
+// all on `log` (quivel's is its standard error stream).
+// A file that cannot be opened gives the defaults and the line "PATH could
+// not be opened (REASON): using the defaults" before the block; one that
+// fails half-way, the same with "could not be read". A value past the int
+// range fails with readConfig's line for it (start-up stops with it), after
+// the block, which shows what the fields hold. Call once, before the sphere
+// is built. `path` is for a program that reads another file the same way;
+// quivel reads quivel.cfg.
+Result<SphereConfig> loadConfig(std::FILE* log, const char* path = "quivel.cfg");

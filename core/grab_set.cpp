@@ -17,7 +17,7 @@ int GrabSet::take(int pointer, const SoftSphere& sphere, const Camera& camera, c
   }
   Plane& plane = planes_[slot];
   plane.pointer = pointer;
-  plane.point = sphere.masses[hit.mass].position;
+  plane.point = sphere.mass(hit.mass).position;
   plane.normal = camera.forward();
   Vector3 target = plane.point;  // a ray along the plane leaves the mass where it is
   meetPlane(ray, plane.point, plane.normal, target);

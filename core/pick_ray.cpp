@@ -60,7 +60,7 @@ double meetTriangle(const D3& origin, const D3& direction, const D3& a, const D3
 // The index of the mass whose position `vertex` is; -1 if none is.
 int massOfVertex(const SoftSphere& sphere, const Vector3* vertex) {
   for (int i = 0; i < sphere.massCount; ++i) {
-    if (&sphere.masses[i].position == vertex) {
+    if (&sphere.mass(i).position == vertex) {
       return i;
     }
   }
@@ -92,7 +92,7 @@ PickHit pickOuterMass(const SoftSphere& sphere, const PickRay& ray) {
   const SurfaceTriangle* nearest = nullptr;
   double nearestDistance = 0.0;
   for (int t = 0; t < sphere.triangleCount; ++t) {
-    const SurfaceTriangle& triangle = sphere.triangles[t];
+    const SurfaceTriangle& triangle = sphere.triangle(t);
     const double distance = meetTriangle(origin, direction, d3(*triangle.vertexA),
                                          d3(*triangle.vertexB), d3(*triangle.vertexC));
     if (distance > 0.0 && (nearest == nullptr || distance < nearestDistance)) {

@@ -1,8 +1,9 @@
 #include "lab/command_line.h"
 
-bool splitCommandLine(int argc, const char* const* argv, bool (*takesValue)(const std::string&),
-                      std::vector<CommandWord>& words, std::string& error) {
-  words.clear();
+Result<std::vector<CommandWord>> splitCommandLine(int argc, const char* const* argv,
+                                                  bool (*takesValue)(const std::string&)) {
+  using Words = Result<std::vector<CommandWord>>;
+  std::vector<CommandWord> words;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     CommandWord word;
@@ -19,15 +20,13 @@ bool splitCommandLine(int argc, const char* const* argv, bool (*takesValue)(cons
     }
     if (takesValue(word.option) && !inlineValue) {
       if (i + 1 >= argc) {
-        error = word.option + " needs a value";
-        return false;
+        return Words::failed(word.option + " needs a value");
       }
       word.value = argv[++i];
     } else if (!takesValue(word.option) && inlineValue) {
-      error = word.option + " takes no value";
-      return false;
+      return Words::failed(word.option + " takes no value");
     }
     words.push_back(word);
   }
-  return true;
+  return words;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
+
 struct CommandWord {
   std::string option;  // "--plot", "-h"; empty for an operand
   std::string value;   // the option's value (possibly empty), or the operand itself
@@ -15,9 +17,9 @@ struct CommandWord {
 };
 
 // Splits argv[1 .. argc - 1] into words by that convention; `takesValue`
-// says which options take a value. False with a one-line reason for an
+// says which options take a value. Fails with a one-line reason for an
 // option that takes a value but ends the line ("--ticks needs a value") or
 // one given a value that takes none ("--json takes no value"). Options the
 // tool does not know come back as options, for it to refuse by name.
-bool splitCommandLine(int argc, const char* const* argv, bool (*takesValue)(const std::string&),
-                      std::vector<CommandWord>& words, std::string& error);
+Result<std::vector<CommandWord>> splitCommandLine(int argc, const char* const* argv,
+                                                  bool (*takesValue)(const std::string&));

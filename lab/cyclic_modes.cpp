@@ -47,7 +47,7 @@ CyclicModes::CyclicModes(const SoftSphere& sphere) : nz_(sphere.nz), nxy_(sphere
     return;
   }
   for (int i = 0; i < sphere.massCount; ++i) {
-    if (sphere.masses[i].mass != sphere.masses[0].mass) {
+    if (sphere.mass(i).mass != sphere.mass(0).mass) {
       return;  // K / m would need scaling mass by mass
     }
   }
@@ -55,15 +55,15 @@ CyclicModes::CyclicModes(const SoftSphere& sphere) : nz_(sphere.nz), nxy_(sphere
   // the others turned from it by exact fractions of a turn.
   auto model = [&](const Point& p, double out[3]) {
     const Vector3& at =
-        sphere.masses[(p.shell * std::size_t(nz_) + p.ring) * std::size_t(n)].position;
+        sphere.mass(int((p.shell * std::size_t(nz_) + p.ring) * std::size_t(n))).position;
     const double zero[3] = {double(at.x) - sphere.centre.x, double(at.y) - sphere.centre.y,
                             double(at.z) - sphere.centre.z};
     turn(zero, kTwoPi * p.point / n, out);
   };
   std::vector<double> share(std::size_t(sphere.massCount), 0.0);
   for (int s = 0; s < sphere.springCount; ++s) {
-    const Spring& spring = sphere.springs[s];
-    const int a = int(spring.massA - sphere.masses), b = int(spring.massB - sphere.masses);
+    const Spring& spring = sphere.spring(s);
+    const int a = sphere.massIndex(spring.massA), b = sphere.massIndex(spring.massB);
     const Point pa = pointOf(a, nz_, n), pb = pointOf(b, nz_, n);
     double built[3], from[3], to[3], v[3];
     for (int i = 0; i < 3; ++i) {

@@ -9,17 +9,16 @@
 
 namespace {
 
-bool parseCount(const char* name, const char* text, int& out, std::string& error) {
+Outcome parseCount(const char* name, const char* text, int& out) {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || errno != 0 || value < 0 || value > kMaxLabTicks) {
-    error = std::string(name) + " wants a whole number from 0 to " + std::to_string(kMaxLabTicks) +
-            ", not \"" + text + "\"";
-    return false;
+    return Outcome::failed(std::string(name) + " wants a whole number from 0 to " +
+                           std::to_string(kMaxLabTicks) + ", not \"" + text + "\"");
   }
   out = int(value);
-  return true;
+  return {};
 }
 
 // The options that take a value, as "--name VALUE" or "--name=VALUE".
@@ -28,21 +27,20 @@ bool takesValue(const std::string& arg) {
          arg == "--input" || mapOptionTakesValue(arg);
 }
 
-// One option, its value split off already, or CONFIG; false with the reason.
-bool applyOption(const std::string& arg, const std::string& value, LabOptions& options,
-                 bool& haveConfig, std::string& error) {
-  const MapWord mapWord = applyMapOption(arg, value, options.map, error);
-  if (mapWord != MapWord::kNotMine) {
-    return mapWord == MapWord::kTaken;
+// One option, its value split off already, or CONFIG; fails with the reason.
+Outcome applyOption(const std::string& arg, const std::string& value, LabOptions& options,
+                    bool& haveConfig) {
+  const Result<MapWord> mapWord = applyMapOption(arg, value, options.map);
+  if (!mapWord || mapWord.value() == MapWord::kTaken) {
+    return mapWord.outcome();
   }
   if (arg == "--push-ticks" || arg == "--ticks") {
     return parseCount(arg.c_str(), value.c_str(),
-                      arg == "--ticks" ? options.freeTicks : options.pushTicks, error);
+                      arg == "--ticks" ? options.freeTicks : options.pushTicks);
   }
   if (arg == "--plot" || arg == "--csv" || arg == "--input") {
     if (value.empty()) {
-      error = arg + " needs a file name";
-      return false;
+      return Outcome::failed(arg + " needs a file name");
     }
     (arg == "--plot" ? options.plotPath : (arg == "--csv" ? options.csvPath : options.inputPath)) =
         value;
@@ -53,31 +51,28 @@ bool applyOption(const std::string& arg, const std::string& value, LabOptions& o
   } else if (arg == "--help" || arg == "-h") {
     options.help = true;
   } else if (arg.size() > 1 && arg[0] == '-') {
-    error = "unknown option " + arg;
-    return false;
+    return Outcome::failed("unknown option " + arg);
   } else if (haveConfig) {
-    error = "one CONFIG only, not also \"" + arg + "\"";
-    return false;
+    return Outcome::failed("one CONFIG only, not also \"" + arg + "\"");
   } else {
     options.configPath = arg;
     haveConfig = true;
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
 Outcome parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
-  std::vector<CommandWord> words;
-  std::string error;
-  if (!splitCommandLine(argc, argv, takesValue, words, error)) {
-    return Outcome::failed(error);
+  const Result<std::vector<CommandWord>> words = splitCommandLine(argc, argv, takesValue);
+  if (!words) {
+    return words.outcome();
   }
   bool haveConfig = false;
-  for (const CommandWord& word : words) {
+  for (const CommandWord& word : words.value()) {
     const std::string& arg = word.isOption() ? word.option : word.value;
-    if (!applyOption(arg, word.value, options, haveConfig, error)) {
-      return Outcome::failed(error);
+    if (Outcome applied = applyOption(arg, word.value, options, haveConfig); !applied) {
+      return applied;
     }
   }
   // A recording brings its own configuration and its own push.

@@ -16,7 +16,7 @@ LatticeModes::LatticeModes(const SoftSphere& sphere) {
   rest_.resize(3 * n);
   double total = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    const Mass& m = sphere.masses[i];
+    const Mass& m = sphere.mass(int(i));
     mass_[i] = m.mass;
     rest_[3 * i] = m.position.x;
     rest_[3 * i + 1] = m.position.y;
@@ -61,9 +61,9 @@ void LatticeModes::buildLinks(const SoftSphere& sphere) {
     }
   }
   for (int s = 0; s < sphere.springCount; ++s) {
-    const Spring& spring = sphere.springs[s];
-    int a = int(spring.massA - sphere.masses);
-    int b = int(spring.massB - sphere.masses);
+    const Spring& spring = sphere.spring(s);
+    int a = sphere.massIndex(spring.massA);
+    int b = sphere.massIndex(spring.massB);
     const double* restA = &rest_[3 * std::size_t(a)];  // a spring's ends are masses of this ball
     const double* restB = &rest_[3 * std::size_t(b)];
     double d[3];
@@ -477,7 +477,7 @@ LatticeModes::RigidFrame LatticeModes::rigidFrame(const SoftSphere& sphere) cons
   now[0] = now[1] = now[2] = 0.0;
   double total = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    const Vector3& p = sphere.masses[int(i)].position;
+    const Vector3& p = sphere.mass(int(i)).position;
     now[0] += mass_[i] * p.x;
     now[1] += mass_[i] * p.y;
     now[2] += mass_[i] * p.z;
@@ -491,7 +491,7 @@ LatticeModes::RigidFrame LatticeModes::rigidFrame(const SoftSphere& sphere) cons
   // from the centre of mass.
   double S[3][3] = {};
   for (std::size_t i = 0; i < n; ++i) {
-    const Vector3& p = sphere.masses[int(i)].position;
+    const Vector3& p = sphere.mass(int(i)).position;
     const double q[3] = {p.x - now[0], p.y - now[1], p.z - now[2]};
     for (std::size_t a = 0; a < 3; ++a) {
       const double r = rest_[3 * i + a] - centre_[a];
@@ -511,7 +511,7 @@ void LatticeModes::deformationIn(const SoftSphere& sphere, const RigidFrame& fra
   const double* now = frame.now;
   const double(*R)[3] = frame.turn;
   for (std::size_t i = first; i < last; ++i) {
-    const Vector3& p = sphere.masses[int(i)].position;
+    const Vector3& p = sphere.mass(int(i)).position;
     const double q[3] = {p.x - now[0], p.y - now[1], p.z - now[2]};
     for (std::size_t a = 0; a < 3; ++a) {
       x[3 * i + a] =

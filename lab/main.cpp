@@ -101,12 +101,12 @@ Outcome readSource(const LabOptions& options, SphereConfig& config, GrabSpring& 
   // line rather than read as whatever it wraps to.
   ConfigRules rules;
   rules.grabKeys = true;  // GRABK and GRABD, which quivel skips
-  const ConfigFile file = readConfigFile(options.configPath, rules);
-  if (!file.ok()) {
-    return Outcome::failed(file.why);
+  const Result<ConfigFile> file = readConfigFile(options.configPath, rules);
+  if (!file) {
+    return file.outcome();
   }
-  config = file.config;
-  grab = file.grab;
+  config = file->config;
+  grab = file->grab;
   return {};
 }
 

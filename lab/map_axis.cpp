@@ -71,8 +71,8 @@ bool readValue(const std::string& text, bool whole, float& value) {
   return readFloat(text, value) && std::isfinite(value);
 }
 
-// FROM:TO:N[:log] or V,V,... after the key; false with the reason.
-bool readValues(const std::string& text, MapAxis& a, std::string& error) {
+// FROM:TO:N[:log] or V,V,... after the key; fails with the reason.
+Outcome readValues(const std::string& text, MapAxis& a) {
   const bool whole = a.lattice();
   const char* number = whole ? "whole numbers" : "finite numbers";
   std::vector<std::string> parts;
@@ -87,28 +87,26 @@ bool readValues(const std::string& text, MapAxis& a, std::string& error) {
     for (const std::string& p : parts) {
       float v = 0.0f;
       if (!readValue(p, whole, v)) {
-        error = std::string("a list's values must be ") + number + ", not \"" + p + "\"";
-        return false;
+        return Outcome::failed(std::string("a list's values must be ") + number + ", not \"" + p +
+                               "\"");
       }
       a.list.push_back(v);
     }
     a.count = int(a.list.size());
     a.from = a.list.front();
     a.to = a.list.back();
-    return true;
+    return {};
   }
   if (parts.size() == 4 && parts[3] == "log") {
     a.spacing = MapSpacing::kLog;
   } else if (parts.size() != 3) {
-    error = kForm;
-    return false;
+    return Outcome::failed(kForm);
   }
   if (!readValue(parts[0], whole, a.from) || !readValue(parts[1], whole, a.to) ||
       !readInt(parts[2], a.count)) {
-    error = std::string("FROM and TO must be ") + number + " and N a whole number";
-    return false;
+    return Outcome::failed(std::string("FROM and TO must be ") + number + " and N a whole number");
   }
-  return true;
+  return {};
 }
 
 // What is wrong with the values once read; empty when nothing.
@@ -286,8 +284,10 @@ Outcome parseMapAxis(const std::string& text, MapAxis& axis) {
   if (!known) {
     return Outcome::failed("\"" + text + "\": " + kForm);
   }
-  std::string why;
-  if (!readValues(text.substr(eq + 1), a, why) || !(why = valuesProblem(a)).empty()) {
+  if (const Outcome read = readValues(text.substr(eq + 1), a); !read) {
+    return Outcome::failed("\"" + text + "\": " + read.reason());
+  }
+  if (const std::string why = valuesProblem(a); !why.empty()) {
     return Outcome::failed("\"" + text + "\": " + why);
   }
   axis = a;

@@ -96,22 +96,20 @@ std::string mapCsvRow(const MapGrid& grid, const MapCell& c) {
   return row;
 }
 
-bool parseMapCsvRow(const MapGrid& grid, const std::string& row, MapCell& cell,
-                    std::string& error) {
+Result<MapCell> parseMapCsvRow(const MapGrid& grid, const std::string& row) {
   const std::vector<std::string> f = splitFields(row);
   const std::size_t axes = grid.axes.size();
   if (f.size() != axes + kFigureCount) {
-    error = "a row of " + std::to_string(f.size()) + " fields, not " +
-            std::to_string(axes + kFigureCount);
-    return false;
+    return Result<MapCell>::failed("a row of " + std::to_string(f.size()) + " fields, not " +
+                                   std::to_string(axes + kFigureCount));
   }
   MapCell c;
   int index = 0;
   for (std::size_t a = 0; a < axes; ++a) {
     const int p = grid.axes[a].positionOf(f[a]);
     if (p < 0) {
-      error = std::string(grid.axes[a].name()) + " " + f[a] + " is no value of this map's axis";
-      return false;
+      return Result<MapCell>::failed(std::string(grid.axes[a].name()) + " " + f[a] +
+                                     " is no value of this map's axis");
     }
     index = index * grid.along(a) + p;
   }
@@ -128,9 +126,7 @@ bool parseMapCsvRow(const MapGrid& grid, const std::string& row, MapCell& cell,
                   readInt(fig[10], c.springs) && readDouble(fig[11], c.cMax);
   // A row is the map's only if writing the cell again gives it back.
   if (!ok || mapCsvRow(grid, c) != row) {
-    error = "a row that this map's cells do not write: \"" + row + "\"";
-    return false;
+    return Result<MapCell>::failed("a row that this map's cells do not write: \"" + row + "\"");
   }
-  cell = c;
-  return true;
+  return c;
 }

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "lab/feel.h"
 #include "lab/map_grid.h"
 #include "lab/stability_verdict.h"
@@ -74,5 +75,5 @@ std::string mapCsvHeader(const MapGrid& grid);
 std::string mapCsvRow(const MapGrid& grid, const MapCell& cell);
 
 // A row back into a cell. The axis values must be those of one cell of the
-// grid; its index is found from them. False with a reason.
-bool parseMapCsvRow(const MapGrid& grid, const std::string& row, MapCell& cell, std::string& error);
+// grid; its index is found from them. Fails with the reason.
+Result<MapCell> parseMapCsvRow(const MapGrid& grid, const std::string& row);

@@ -209,8 +209,10 @@ int runMapCommand(const LabOptions& options, const SphereConfig& config) {
     return fail(error);
   }
   MapLattices lattices;
-  if (!grid.latticeVaries() && lattices.of(config, error) == nullptr) {
-    return fail(options.configPath + ": " + error);
+  if (!grid.latticeVaries()) {
+    if (const Result<const MapLattice*> lattice = lattices.of(config); !lattice) {
+      return fail(options.configPath + ": " + lattice.reason());
+    }
   }
   // The lock first: a file to resume is read only once no other run writes it.
   const std::string keep = options.csvPath.empty() ? m.resumePath : options.csvPath;

@@ -47,18 +47,17 @@ LatticeBounds MapJob::bounds() const {
 
 void MapJob::run(int jobs) {
   MapLattices lattices;
-  std::string error;
   const MapGrid grid = cells().grid;
-  const MapLattice* lattice = lattices.of(grid.cellConfig(0), error);
-  if (lattice == nullptr) {
+  const Result<const MapLattice*> lattice = lattices.of(grid.cellConfig(0));
+  if (!lattice) {
     std::lock_guard<std::mutex> lock(mutex_);
-    error_ = error;
+    error_ = lattice.reason();
     finished_.store(true);
     return;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    bounds_ = lattice->bounds();
+    bounds_ = lattice.value()->bounds();
   }
   MapRunSettings settings;
   settings.jobs = jobs;

@@ -24,16 +24,15 @@ Outcome buildMapLattice(const SphereConfig& config, MapLattice& lattice) {
 
 Outcome buildGridLattices(const MapGrid& grid, MapLattices& lattices) {
   const int cells = grid.latticeVaries() ? grid.cellCount() : 1;
-  std::string error;
   for (int cell = 0; cell < cells; ++cell) {
-    if (lattices.of(grid.cellConfig(cell), error) == nullptr) {
-      return Outcome::failed(error);
+    if (const Result<const MapLattice*> lattice = lattices.of(grid.cellConfig(cell)); !lattice) {
+      return lattice.outcome();
     }
   }
   return {};
 }
 
-const MapLattice* MapLattices::of(const SphereConfig& config, std::string& error) {
+Result<const MapLattice*> MapLattices::of(const SphereConfig& config) {
   Entry* entry = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -46,12 +45,12 @@ const MapLattice* MapLattices::of(const SphereConfig& config, std::string& error
   std::call_once(entry->once, [&] {
     const Outcome built = buildMapLattice(config, entry->lattice);
     if (!built) {
-      entry->error = built.reason().empty() ? "cannot build the lattice" : built.reason();
+      entry->built =
+          Outcome::failed(built.reason().empty() ? "cannot build the lattice" : built.reason());
     }
   });
-  if (!entry->lattice.built()) {
-    error = entry->error;
-    return nullptr;
+  if (!entry->built) {
+    return Result<const MapLattice*>::failed(entry->built);
   }
   return &entry->lattice;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/outcome.h"
+#include "core/result.h"
 #include "lab/lattice_modes.h"
 #include "lab/map_grid.h"
 #include "lab/stability.h"
@@ -58,9 +59,8 @@ Outcome buildGridLattices(const MapGrid& grid, MapLattices& lattices);
 // call of(); a lattice stays where it is while this lives.
 class MapLattices {
  public:
-  // The lattice of config's NZ and NXY; null, with the reason in error, when
-  // it cannot be built.
-  const MapLattice* of(const SphereConfig& config, std::string& error);
+  // The lattice of config's NZ and NXY, or the reason it cannot be built.
+  Result<const MapLattice*> of(const SphereConfig& config);
   // Every lattice built so far, by NZ then NXY; not while cells are computed.
   std::vector<const MapLattice*> built() const;
 
@@ -68,7 +68,7 @@ class MapLattices {
   struct Entry {
     std::once_flag once;
     MapLattice lattice;
-    std::string error;
+    Outcome built;
   };
   mutable std::mutex mutex_;
   std::map<std::pair<int, int>, std::unique_ptr<Entry>> entries_;

@@ -9,43 +9,37 @@ bool mapOptionTakesValue(const std::string& arg) {
 
 namespace {
 
-bool addAxis(const std::string& text, MapOptions& map, std::string& error) {
+Outcome addAxis(const std::string& text, MapOptions& map) {
   MapAxis axis;
   if (Outcome parsed = parseMapAxis(text, axis); !parsed) {
-    error = parsed.reason();
-    return false;
+    return parsed;
   }
   if (map.axes.size() == 2) {
-    error = "a map has at most two axes, not also " + text;
-    return false;
+    return Outcome::failed("a map has at most two axes, not also " + text);
   }
   map.axes.push_back(axis);
-  return true;
+  return {};
 }
 
 }  // namespace
 
-MapWord applyMapOption(const std::string& arg, const std::string& value, MapOptions& map,
-                       std::string& error) {
-  bool ok = true;
+Result<MapWord> applyMapOption(const std::string& arg, const std::string& value, MapOptions& map) {
+  Outcome taken;
   if (arg == "--map") {
     map.map = true;
-    ok = addAxis(value, map, error);
+    taken = addAxis(value, map);
   } else if (arg == "-j" || arg == "--jobs") {
-    ok = readInt(value, map.jobs) && map.jobs >= 1 && map.jobs <= 4096;
-    if (!ok) {
-      error = arg + " wants a number of threads from 1 to 4096, not \"" + value + "\"";
+    if (!readInt(value, map.jobs) || map.jobs < 1 || map.jobs > 4096) {
+      taken =
+          Outcome::failed(arg + " wants a number of threads from 1 to 4096, not \"" + value + "\"");
     }
   } else if (arg == "--shard") {
-    const Outcome parsed = parseMapShard(value, map.shard);
-    ok = parsed.ok();
-    error = parsed.reason();
+    taken = parseMapShard(value, map.shard);
     map.sharded = true;
   } else if (arg == "--resume") {
-    ok = !value.empty();
     map.resumePath = value;
-    if (!ok) {
-      error = "--resume needs a file name";
+    if (value.empty()) {
+      taken = Outcome::failed("--resume needs a file name");
     }
   } else if (arg == "--check") {
     map.check = true;
@@ -54,11 +48,14 @@ MapWord applyMapOption(const std::string& arg, const std::string& value, MapOpti
   } else if (!arg.empty() && arg[0] != '-' && map.merge) {
     map.mergePaths.push_back(arg);
   } else if (looksLikeMapAxis(arg)) {
-    ok = addAxis(arg, map, error);
+    taken = addAxis(arg, map);
   } else {
     return MapWord::kNotMine;
   }
-  return ok ? MapWord::kTaken : MapWord::kBad;
+  if (!taken) {
+    return Result<MapWord>::failed(taken);
+  }
+  return MapWord::kTaken;
 }
 
 Outcome checkMapOptions(const LabOptions& o, bool haveConfig) {

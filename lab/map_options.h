@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/outcome.h"
+#include "core/result.h"
 #include "lab/map_axis.h"
 #include "lab/map_grid.h"
 
@@ -34,12 +35,12 @@ struct MapOptions {
 bool mapOptionTakesValue(const std::string& arg);
 
 // What applyMapOption did with a word.
-enum class MapWord { kNotMine, kTaken, kBad };
+enum class MapWord { kNotMine, kTaken };
 
 // A map option with its value, or a word that is an axis or (after
-// --merge) a shard's file. kBad with the reason in error.
-MapWord applyMapOption(const std::string& arg, const std::string& value, MapOptions& map,
-                       std::string& error);
+// --merge) a shard's file; fails with the reason when the word is the
+// map's but its value is not.
+Result<MapWord> applyMapOption(const std::string& arg, const std::string& value, MapOptions& map);
 
 // The combinations a map refuses, once the whole line is read; haveConfig
 // tells whether a CONFIG was named. Fails with the reason.

@@ -186,8 +186,8 @@ struct MapView {
 
   // The lattice of a setting: CONFIG's, or a cell's. Null when it cannot be built.
   const MapLattice* latticeOf(const SphereConfig& c) const {
-    std::string error;
-    return lattices.of(c, error);
+    const Result<const MapLattice*> lattice = lattices.of(c);
+    return lattice ? lattice.value() : nullptr;
   }
 };
 

@@ -50,17 +50,16 @@ class MapWork {
       const std::size_t k = order_[taken];
       const int cell = cells_[k];
       const SphereConfig config = grid_.cellConfig(cell);
-      std::string error;
-      const MapLattice* lattice = lattices_.of(config, error);
-      if (lattice == nullptr) {
-        fail(error);
+      const Result<const MapLattice*> lattice = lattices_.of(config);
+      if (!lattice) {
+        fail(lattice.reason());
         break;
       }
       if (reseed) {
         std::srand(1);  // as a fresh quivel-lab process starts
       }
       MapCell answer;
-      if (!runner.run(cell, config, *lattice, grid_.script, keepGoing, answer)) {
+      if (!runner.run(cell, config, *lattice.value(), grid_.script, keepGoing, answer)) {
         if (!cancelled()) {
           fail("cannot build the lattice for a worker");
         }

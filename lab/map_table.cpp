@@ -223,13 +223,13 @@ bool readMapCsvStart(const std::string& path, MapCsvReader& in, MapCsvChecksum& 
 // One row into t, checked against itself and the rows before it.
 bool takeMapCsvRow(const MapCsvReader& in, const std::string& line, MapTable& t,
                    std::string& error) {
-  MapCell cell;
-  std::string why;
-  if (!parseMapCsvRow(t.grid, line, cell, why)) {
-    error = in.at(in.lineNumber()) + why;
+  const Result<MapCell> parsed = parseMapCsvRow(t.grid, line);
+  if (!parsed) {
+    error = in.at(in.lineNumber()) + parsed.reason();
     return false;
   }
-  why = mapCellContradiction(t.grid, cell);
+  const MapCell& cell = parsed.value();
+  const std::string why = mapCellContradiction(t.grid, cell);
   if (!why.empty()) {
     error = in.at(in.lineNumber()) + "a row that contradicts itself: " + why;
     return false;

@@ -37,7 +37,7 @@ TickSample sampleSphere(const SoftSphere& sphere, const LatticeModes& modes) {
 
 bool sphereAllNaN(const SoftSphere& sphere) {
   for (int i = 0; i < sphere.massCount; ++i) {
-    const Mass& m = sphere.masses[i];
+    const Mass& m = sphere.mass(i);
     for (const Vector3* v : {&m.position, &m.velocity, &m.nextPosition}) {
       if (!std::isnan(v->x) || !std::isnan(v->y) || !std::isnan(v->z)) {
         return false;
@@ -52,7 +52,7 @@ namespace {
 int countOverStretched(const SoftSphere& sphere) {
   int count = 0;
   for (int i = 0; i < sphere.springCount; ++i) {
-    count += sphere.springs[i].overStretched ? 1 : 0;
+    count += sphere.spring(i).overStretched ? 1 : 0;
   }
   return count;
 }

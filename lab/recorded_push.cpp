@@ -42,8 +42,9 @@ Outcome RecordedPush::open(const std::string& path) {
     return Outcome::failed("cannot open " + path + ": " + reason);
   }
   reader_ = std::make_unique<RecordingReader>(in_);
-  if (!reader_->readStart(start_, startHash_, reason)) {
-    return Outcome::failed(path + " is no recording the lab can use: " + reason);
+  const Outcome start = reader_->readStart(start_, startHash_);
+  if (!start) {
+    return Outcome::failed(path + " is no recording the lab can use: " + start.reason());
   }
   if (start_.paused) {
     return Outcome::failed(path +
@@ -58,21 +59,28 @@ Outcome RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun&
   applySceneStart(start_, scene);
   SoftSphere& sphere = *scene.sphere();
   run = PushRun();
-  std::string reason;
-  if (start_.fromState && !readBallState(*reader_, sphere, startHash_, reason)) {
-    return Outcome::failed(path_ + " is no recording the lab can use: " + reason);
+  const char* unusable = " is no recording the lab can use: ";
+  if (start_.fromState) {
+    const Outcome state = readBallState(*reader_, sphere, startHash_);
+    if (!state) {
+      return Outcome::failed(path_ + unusable + state.reason());
+    }
   }
   if (hashSphereState(sphere) != startHash_) {
     return Outcome::failed(path_ + ": the ball differs from the recording's at its start");
   }
-  for (RecordingItem item; reader_->next(item, reason);) {
-    reason = refusal(item);
-    if (!reason.empty() || item.tick > kMaxRecordedPushTicks) {
+  RecordingItem item;
+  for (Outcome read = reader_->next(item); !reader_->ended(); read = reader_->next(item)) {
+    if (!read) {
+      return Outcome::failed(path_ + unusable + read.reason());
+    }
+    const std::string refused = refusal(item);
+    if (!refused.empty() || item.tick > kMaxRecordedPushTicks) {
       return Outcome::failed(path_ + ": " +
-                             (reason.empty()
+                             (refused.empty()
                                   ? "it holds more than " + std::to_string(kMaxRecordedPushTicks) +
                                         " ticks, the most quivel-lab measures"
-                                  : reason));
+                                  : refused));
     }
     if (item.kind == RecordingItem::Kind::Event) {
       // Quit and full screen ask nothing here.
@@ -103,9 +111,6 @@ Outcome RecordedPush::run(SceneState& scene, const LatticeModes& modes, PushRun&
       run.lastPushTick = s.tick;
     }
     run.ticks.push_back(s);
-  }
-  if (!reader_->ended()) {
-    return Outcome::failed(path_ + " is no recording the lab can use: " + reason);
   }
   return {};
 }

@@ -12,7 +12,7 @@ double squaredLength(const Vector3& v) {
 
 void addMasses(const SoftSphere& sphere, SphereFigures& f) {
   for (int i = 0; i < sphere.massCount; ++i) {
-    const Mass& m = sphere.masses[i];
+    const Mass& m = sphere.mass(i);
     const double kinetic = 0.5 * m.mass * squaredLength(m.velocity);
     f.kinetic += kinetic;
     const double drag = m.drag;
@@ -24,7 +24,7 @@ void addSprings(const SoftSphere& sphere, SphereFigures& f) {
   bool stretchKnown = true;
   bool anyRatio = false;
   for (int i = 0; i < sphere.springCount; ++i) {
-    const Spring& s = sphere.springs[i];
+    const Spring& s = sphere.spring(i);
     const double length = Vector3::subtract(s.massB->position, s.massA->position).length();
     const double extension = length - s.restLength;
     f.elastic += 0.5 * s.ks * extension * extension;

@@ -121,7 +121,7 @@ StabilityVerdict analyseLattice(const SphereConfig& config, const SoftSphere& sp
   v.config = config;
   v.massCount = sphere.massCount;
   v.springCount = sphere.springCount;
-  const Spring& spring = sphere.springs[0];
+  const Spring& spring = sphere.spring(0);
   // Both bounds grow with c, so a setting judged at the top of c_max's
   // interval holds wherever in it c_max lies.
   v.margin = stabilityMargin(mode.value, pointMass, spring.ks, spring.kd, config.drag,

@@ -11,14 +11,14 @@ TickFault tickFault(const SoftSphere& sphere) {
   // One pass without a branch per mass keeps the scan at the memory's pace.
   double sum = 0.0;
   for (int i = 0; i < sphere.massCount; ++i) {
-    const Vector3& p = sphere.masses[i].position;
+    const Vector3& p = sphere.mass(i).position;
     sum += double(p.x) + double(p.y) + double(p.z);
   }
   if (!std::isfinite(sum)) {
     return TickFault::kNotFinite;
   }
   for (int i = 0; i < sphere.springCount; ++i) {
-    if (sphere.springs[i].overStretched) {
+    if (sphere.spring(i).overStretched) {
       return TickFault::kOverStretched;
     }
   }

@@ -87,7 +87,7 @@ void TickSampler::sampleMasses(TickSample& s, bool& finiteOut) const {
   double kinetic = 0.0;
   bool finite = true;
   for (int i = 0; i < sphere_.massCount; ++i) {
-    const Mass& m = sphere_.masses[i];
+    const Mass& m = sphere_.mass(i);
     kinetic += 0.5 * m.mass * squaredLength(m.velocity);
     const Vector3& p = m.position;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
@@ -129,7 +129,7 @@ void TickSampler::sampleSprings(int run) {
   bool stretchKnown = true;
   const int last = runStart(sphere_.springCount, runs, run + 1);
   for (int i = runStart(sphere_.springCount, runs, run); i < last; ++i) {
-    const Spring& s = sphere_.springs[i];
+    const Spring& s = sphere_.spring(i);
     r.overStretched += s.overStretched ? 1 : 0;
     if (!stretchKnown || s.restLength <= 0.0f) {
       continue;

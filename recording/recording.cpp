@@ -424,35 +424,33 @@ void appendRecordingEnd(std::string& out, long ticks, long hashes, bool cutShort
   appendf(out, "end %ld %ld%s\n", ticks, hashes, cutShort ? " cut short" : "");
 }
 
-bool RecordingReader::fail(const std::string& what, std::string& error) const {
-  error = "line " + std::to_string(line_) + ": " + what;
-  return false;
+Outcome RecordingReader::fail(const std::string& what) const {
+  return Outcome::failed("line " + std::to_string(line_) + ": " + what);
 }
 
-// One line into text_, in bounded memory; false at the end of the file with
-// an empty error, or with the reason the line is refused.
-bool RecordingReader::readLine(std::string& error) {
-  error.clear();
+// One line into text_, in bounded memory: true for a line, false at the end
+// of the file, or the reason the line is refused.
+Result<bool> RecordingReader::readLine() {
   text_.clear();
   ++line_;
   int c;
   while ((c = getc_unlocked(in_)) != EOF && c != '\n') {
     if (c == '\0') {
-      return fail("a NUL byte: this is no text, so no quivel-studio recording", error);
+      return Result<bool>::failed(
+          fail("a NUL byte: this is no text, so no quivel-studio recording"));
     }
     if (text_.size() >= kMaxRecordingLine) {
-      return fail("longer than " + std::to_string(kMaxRecordingLine) +
-                      " characters: no quivel-studio recording",
-                  error);
+      return Result<bool>::failed(fail("longer than " + std::to_string(kMaxRecordingLine) +
+                                       " characters: no quivel-studio recording"));
     }
     text_.push_back(char(c));
   }
   if (c == EOF) {
     if (std::ferror(in_)) {
-      return fail(std::string("cannot be read: ") + std::strerror(errno), error);
+      return Result<bool>::failed(fail(std::string("cannot be read: ") + std::strerror(errno)));
     }
     if (!text_.empty()) {
-      return fail("cut off in the middle: the recording is truncated", error);
+      return Result<bool>::failed(fail("cut off in the middle: the recording is truncated"));
     }
     return false;
   }
@@ -462,13 +460,13 @@ bool RecordingReader::readLine(std::string& error) {
   return true;
 }
 
-bool RecordingReader::startLine(int index, RecordingStart& s, std::string& error) {
+Outcome RecordingReader::startLine(int index, RecordingStart& s) {
   static const char* const kHeads[] = {"config",   "seed", "paused", "steered",
                                        "velocity", "roll", "camera"};
   const char* head = kHeads[index];
   Words w(text_);
   if (!w.is(head)) {
-    return fail(std::string("expected ") + head, error);
+    return fail(std::string("expected ") + head);
   }
   bool ok = true;
   long long number = 0;
@@ -501,59 +499,74 @@ bool RecordingReader::startLine(int index, RecordingStart& s, std::string& error
       break;
   }
   if (!ok || !w.done()) {
-    return fail(std::string("a malformed ") + head + " line", error);
+    return fail(std::string("a malformed ") + head + " line");
   }
   const std::string problem = index == 0 ? buildProblem(s.config, "its") : "";
-  return problem.empty() || fail(problem, error);
+  return problem.empty() ? Outcome() : fail(problem);
 }
 
-bool RecordingReader::readStart(RecordingStart& start, std::uint64_t& startHash,
-                                std::string& error) {
+Outcome RecordingReader::readStart(RecordingStart& start, std::uint64_t& startHash) {
   start = RecordingStart();
   startHash = 0;
-  if (!readLine(error)) {
-    return error.empty() ? fail("an empty file: no quivel-studio recording", error) : false;
+  const Result<bool> first = readLine();
+  if (!first) {
+    return first.outcome();
+  }
+  if (!first.value()) {
+    return fail("an empty file: no quivel-studio recording");
   }
   if (text_ != kFirstLine && text_ != kVersion4Line && text_ != kVersion3Line) {
-    return fail("not a quivel-studio recording", error);
+    return fail("not a quivel-studio recording");
   }
   version_ = text_ == kFirstLine ? 5 : text_ == kVersion4Line ? 4 : 3;
-  for (int index = 0; index < 7; ++index) {
-    if (!requireLine("its start is complete", error) || !startLine(index, start, error)) {
-      return false;
+  const char* whole = "its start is complete";
+  Outcome read;
+  for (int index = 0; read && index < 7; ++index) {
+    read = requireLine(whole);
+    if (read) {
+      read = startLine(index, start);
     }
-    if (index == 0 && version_ >= 5 &&
-        (!requireLine("its start is complete", error) || !grabSpringLine(start, error))) {
-      return false;
+    if (read && index == 0 && version_ >= 5) {
+      read = requireLine(whole);
+      if (read) {
+        read = grabSpringLine(start);
+      }
     }
   }
-  if (version_ >= 4 && (!requireLine("its start is complete", error) || !ballLine(start, error))) {
-    return false;
+  if (read && version_ >= 4) {
+    read = requireLine(whole);
+    if (read) {
+      read = ballLine(start);
+    }
   }
-  return start.fromState ||
-         (requireLine("its start is complete", error) && hashLine(startHash, error));
+  if (!read || start.fromState) {
+    return read;
+  }
+  read = requireLine(whole);
+  return read ? hashLine(startHash) : read;
 }
 
-bool RecordingReader::requireLine(const char* before, std::string& error) {
-  if (readLine(error)) {
-    return true;
+Outcome RecordingReader::requireLine(const char* before) {
+  const Result<bool> read = readLine();
+  if (!read) {
+    return read.outcome();
   }
-  return error.empty() ? fail(std::string("the recording ends before ") + before, error) : false;
+  return read.value() ? Outcome() : fail(std::string("the recording ends before ") + before);
 }
 
 // "ball fresh", or "ball state MASSES SPRINGS" with the counts of the
 // configuration's lattice.
-bool RecordingReader::ballLine(RecordingStart& s, std::string& error) {
+Outcome RecordingReader::ballLine(RecordingStart& s) {
   Words w(text_);
   if (!w.is("ball")) {
-    return fail("expected ball", error);
+    return fail("expected ball");
   }
   std::string how;
   if (w.word(how) && how == "fresh" && w.done()) {
-    return true;
+    return {};
   }
   if (how != "state" || !w.integer(s.stateMasses) || !w.integer(s.stateSprings) || !w.done()) {
-    return fail("a malformed ball line", error);
+    return fail("a malformed ball line");
   }
   const long masses = 2L * s.config.nxy * s.config.nz;
   const long springs = masses + 2L * s.config.nxy * (3L * s.config.nz - 2);
@@ -563,43 +576,44 @@ bool RecordingReader::ballLine(RecordingStart& s, std::string& error) {
                   "the state holds %ld masses and %ld springs, but its configuration's lattice "
                   "(NZ %d, NXY %d) has %ld and %ld",
                   s.stateMasses, s.stateSprings, s.config.nz, s.config.nxy, masses, springs);
-    return fail(what, error);
+    return fail(what);
   }
   s.fromState = true;
   stateUnread_ = true;
   stateMasses_ = masses;
   stateSprings_ = springs;
-  return true;
+  return {};
 }
 
-bool RecordingReader::grabSpringLine(RecordingStart& s, std::string& error) {
+Outcome RecordingReader::grabSpringLine(RecordingStart& s) {
   Words w(text_);
   if (!w.is("grabspring")) {
-    return fail("expected grabspring", error);
+    return fail("expected grabspring");
   }
   if (!w.real(s.grabSpring.stiffness) || !w.real(s.grabSpring.damping) || !w.done()) {
-    return fail("a malformed grabspring line", error);
+    return fail("a malformed grabspring line");
   }
-  return true;
+  return {};
 }
 
-bool RecordingReader::hashLine(std::uint64_t& startHash, std::string& error) {
+Outcome RecordingReader::hashLine(std::uint64_t& startHash) {
   Words w(text_);
   long number = -1;
   if (!w.is("hash") || !w.integer(number) || number != 0 || !w.hex(startHash) || !w.done()) {
-    return fail("a malformed hash line (expected hash 0)", error);
+    return fail("a malformed hash line (expected hash 0)");
   }
-  return true;
+  return {};
 }
 
-bool RecordingReader::readState(BallStateSink* sink, std::uint64_t& startHash, std::string& error) {
+Outcome RecordingReader::readState(BallStateSink* sink, std::uint64_t& startHash) {
   if (!stateUnread_) {
-    return fail("no state block to read here", error);
+    return fail("no state block to read here");
   }
   const char* inside = "its state block is complete";
   float pose[16];
-  if (!requireLine(inside, error)) {
-    return false;
+  Outcome read = requireLine(inside);
+  if (!read) {
+    return read;
   }
   Words p(text_);
   bool ok = p.is("pose");
@@ -607,26 +621,32 @@ bool RecordingReader::readState(BallStateSink* sink, std::uint64_t& startHash, s
     ok = ok && p.exact(e);
   }
   if (!ok || !p.done()) {
-    return fail("a malformed pose line (the state block starts with the pose)", error);
+    return fail("a malformed pose line (the state block starts with the pose)");
   }
   if (sink != nullptr) {
     sink->pose(pose);
   }
-  for (long i = 0; i < stateMasses_; ++i) {
-    if (!requireLine(inside, error) || !massLine(i, sink, error)) {
-      return false;
+  for (long i = 0; read && i < stateMasses_; ++i) {
+    read = requireLine(inside);
+    if (read) {
+      read = massLine(i, sink);
     }
   }
-  for (long first = 0; first < stateSprings_;) {
-    if (!requireLine(inside, error) || !springsLine(first, sink, error)) {
-      return false;
+  for (long first = 0; read && first < stateSprings_;) {
+    read = requireLine(inside);
+    if (read) {
+      read = springsLine(first, sink);
     }
+  }
+  if (!read) {
+    return read;
   }
   stateUnread_ = false;
-  return requireLine("its start is complete", error) && hashLine(startHash, error);
+  read = requireLine("its start is complete");
+  return read ? hashLine(startHash) : read;
 }
 
-bool RecordingReader::massLine(long index, BallStateSink* sink, std::string& error) {
+Outcome RecordingReader::massLine(long index, BallStateSink* sink) {
   Words w(text_);
   long at = -1;
   MassState state;
@@ -639,16 +659,16 @@ bool RecordingReader::massLine(long index, BallStateSink* sink, std::string& err
     std::snprintf(what, sizeof what,
                   "a malformed or misplaced mass line (expected mass %ld and 12 exact floats)",
                   index);
-    return fail(what, error);
+    return fail(what);
   }
   if (sink != nullptr) {
     sink->mass(index, state);
   }
-  return true;
+  return {};
 }
 
 // "springs FIRST BITS", FIRST the next spring; advances `first` past it.
-bool RecordingReader::springsLine(long& first, BallStateSink* sink, std::string& error) {
+Outcome RecordingReader::springsLine(long& first, BallStateSink* sink) {
   Words w(text_);
   long at = -1;
   std::string bits;
@@ -662,7 +682,7 @@ bool RecordingReader::springsLine(long& first, BallStateSink* sink, std::string&
                   "a malformed or misplaced springs line (expected springs %ld and at most %ld "
                   "flags)",
                   first, kSpringsPerLine);
-    return fail(what, error);
+    return fail(what);
   }
   for (char b : bits) {
     if (sink != nullptr) {
@@ -670,55 +690,61 @@ bool RecordingReader::springsLine(long& first, BallStateSink* sink, std::string&
     }
     ++first;
   }
-  return true;
+  return {};
 }
 
-// "end TICKS HASHES [cut short]", and nothing after it.
-bool RecordingReader::endLine(std::string& error) {
+// "end TICKS HASHES [cut short]", and nothing after it; ended() once it is
+// well formed and last.
+Outcome RecordingReader::endLine() {
   Words w(text_);
   long ticks = -1, hashes = -1;
   w.is("end");
   if (!w.integer(ticks) || !w.integer(hashes)) {
-    return fail("a malformed end line", error);
+    return fail("a malformed end line");
   }
   if (!w.done()) {
     cutShort_ = w.is("cut") && w.is("short") && w.done();
     if (!cutShort_) {
-      return fail("a malformed end line", error);
+      return fail("a malformed end line");
     }
   }
   if (ticks != last_) {
     return fail("the end line names tick " + std::to_string(ticks) + ", but the last is " +
-                    std::to_string(last_),
-                error);
+                std::to_string(last_));
   }
   if (hashes != last_ + 1) {
     return fail("incomplete: the end line counts " + std::to_string(hashes) +
-                    " hashes, but the file holds " + std::to_string(last_ + 1),
-                error);
+                " hashes, but the file holds " + std::to_string(last_ + 1));
   }
-  if (readLine(error) || !error.empty()) {
-    return error.empty() ? fail("text after the end line", error) : false;
+  const Result<bool> after = readLine();
+  if (!after) {
+    return after.outcome();
+  }
+  if (after.value()) {
+    return fail("text after the end line");
   }
   ended_ = true;
-  return false;
+  return {};
 }
 
-bool RecordingReader::next(RecordingItem& item, std::string& error) {
+Outcome RecordingReader::next(RecordingItem& item) {
   if (stateUnread_) {
-    return fail("the state block must be read before the items", error);
+    return fail("the state block must be read before the items");
   }
-  if (!readLine(error)) {
-    return error.empty() ? fail("the recording ends without its end line: it is truncated", error)
-                         : false;
+  const Result<bool> read = readLine();
+  if (!read) {
+    return read.outcome();
+  }
+  if (!read.value()) {
+    return fail("the recording ends without its end line: it is truncated");
   }
   Words w(text_);
   std::string head;
   if (!w.word(head)) {
-    return fail("an empty line", error);
+    return fail("an empty line");
   }
   if (head == "end") {
-    return endLine(error);
+    return endLine();
   }
   item = RecordingItem();
   bool ok = w.integer(item.tick) && item.tick == last_ + 1;
@@ -730,7 +756,7 @@ bool RecordingReader::next(RecordingItem& item, std::string& error) {
     item.verdict = w.rest();
     const std::string problem = ok ? buildProblem(item.config, "the reloaded") : "";
     if (!problem.empty()) {
-      return fail(problem, error);
+      return fail(problem);
     }
   } else if (head == "tick") {
     item.kind = RecordingItem::Kind::Tick;
@@ -738,13 +764,13 @@ bool RecordingReader::next(RecordingItem& item, std::string& error) {
   } else if (isGrabHead(head)) {
     ok = ok && readGrabItem(head, w, item);
   } else {
-    return fail("an unknown line", error);
+    return fail("an unknown line");
   }
   if (!ok || !w.done()) {
-    return fail("a malformed or misplaced " + head + " line", error);
+    return fail("a malformed or misplaced " + head + " line");
   }
   if (item.kind == RecordingItem::Kind::Tick) {
     last_ = item.tick;
   }
-  return true;
+  return {};
 }

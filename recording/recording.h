@@ -78,6 +78,8 @@
 #include <vector>
 
 #include "core/input_event.h"
+#include "core/outcome.h"
+#include "core/result.h"
 #include "sim/sphere_config.h"
 #include "sim/sphere_grab.h"
 
@@ -151,7 +153,8 @@ void appendRecordingEnd(std::string& out, long ticks, long hashes, bool cutShort
 
 // Reads a recording from a stream, one item at a time, checking as it goes
 // that it is one: every line known and well formed, ticks in order, every
-// hash there, the end line last. Errors are "line N: what is wrong".
+// hash there, the end line last. A failure's reason is "line N: what is
+// wrong".
 class RecordingReader {
  public:
   explicit RecordingReader(std::FILE* in) : in_(in) {}
@@ -159,13 +162,14 @@ class RecordingReader {
   // The start through its ball line, and for a fresh ball hash 0. Refuses a
   // configuration that cannot build a ball, with the lattice's reason, and a
   // state block whose counts are not its lattice's.
-  bool readStart(RecordingStart& start, std::uint64_t& startHash, std::string& error);
+  Outcome readStart(RecordingStart& start, std::uint64_t& startHash);
   // For a start.fromState: the state block, into `sink` (none: only
   // checked), and hash 0 after it. Call after readStart, before next.
-  bool readState(BallStateSink* sink, std::uint64_t& startHash, std::string& error);
-  // The next item into `item`: true for an item; false at the end line
-  // (ended() true, error empty) or with the error. Call after readStart.
-  bool next(RecordingItem& item, std::string& error);
+  Outcome readState(BallStateSink* sink, std::uint64_t& startHash);
+  // The next item into `item`; at the end line, well formed and last,
+  // nothing is read and ended() is true. Call after readStart, and until
+  // it fails or ended().
+  Outcome next(RecordingItem& item);
 
   bool ended() const { return ended_; }
   long ticks() const { return last_; }  // the last tick read
@@ -173,16 +177,16 @@ class RecordingReader {
   long line() const { return line_; }
 
  private:
-  bool readLine(std::string& error);
-  bool requireLine(const char* before, std::string& error);
-  bool startLine(int index, RecordingStart& start, std::string& error);
-  bool endLine(std::string& error);
-  bool ballLine(RecordingStart& start, std::string& error);
-  bool grabSpringLine(RecordingStart& start, std::string& error);
-  bool hashLine(std::uint64_t& startHash, std::string& error);
-  bool massLine(long index, BallStateSink* sink, std::string& error);
-  bool springsLine(long& first, BallStateSink* sink, std::string& error);
-  bool fail(const std::string& what, std::string& error) const;
+  Result<bool> readLine();
+  Outcome requireLine(const char* before);
+  Outcome startLine(int index, RecordingStart& start);
+  Outcome endLine();
+  Outcome ballLine(RecordingStart& start);
+  Outcome grabSpringLine(RecordingStart& start);
+  Outcome hashLine(std::uint64_t& startHash);
+  Outcome massLine(long index, BallStateSink* sink);
+  Outcome springsLine(long& first, BallStateSink* sink);
+  Outcome fail(const std::string& what) const;
 
   std::FILE* in_;
   std::string text_;  // the current line, without its line end

@@ -59,14 +59,14 @@ class SphereState : public BallStateSink {
     std::memcpy(sphere_.elements, elements, sizeof sphere_.elements);
   }
   void mass(long index, const MassState& state) override {
-    Mass& m = sphere_.masses[index];
-    Vector3* vectors[4] = {&m.position, &m.velocity, &m.nextPosition, &m.force};
+    Vector3 vectors[4];
     for (int v = 0; v < 4; ++v) {
-      *vectors[v] = Vector3(state.values[3 * v], state.values[3 * v + 1], state.values[3 * v + 2]);
+      vectors[v] = Vector3(state.values[3 * v], state.values[3 * v + 1], state.values[3 * v + 2]);
     }
+    sphere_.setMassState(int(index), MassMotion{vectors[0], vectors[1], vectors[2]}, vectors[3]);
   }
   void overStretched(long spring, bool flag) override {
-    sphere_.springs[spring].overStretched = flag;
+    sphere_.setOverStretched(int(spring), flag);
   }
 
  private:
@@ -89,7 +89,7 @@ void BallStateWriter::append(std::string& out, std::size_t bytes) {
       next_ = 0;
       break;
     }
-    massState(sphere_.masses[next_], state);
+    massState(sphere_.mass(int(next_)), state);
     appendStateMass(out, next_, state);
   }
   std::string bits;
@@ -100,18 +100,17 @@ void BallStateWriter::append(std::string& out, std::size_t bytes) {
     }
     bits.clear();
     for (; next_ < sphere_.springCount && long(bits.size()) < kSpringsPerLine; ++next_) {
-      bits += sphere_.springs[next_].overStretched ? '1' : '0';
+      bits += sphere_.spring(int(next_)).overStretched ? '1' : '0';
     }
     appendStateSprings(out, next_ - long(bits.size()), bits);
   }
 }
 
-bool readBallState(RecordingReader& reader, SoftSphere& sphere, std::uint64_t& startHash,
-                   std::string& error) {
+Outcome readBallState(RecordingReader& reader, SoftSphere& sphere, std::uint64_t& startHash) {
   SphereState sink(sphere);
-  if (!reader.readState(&sink, startHash, error)) {
-    return false;
+  Outcome read = reader.readState(&sink, startHash);
+  if (read) {
+    sphere.updateBoundingBox();
   }
-  sphere.updateBoundingBox();
-  return true;
+  return read;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/outcome.h"
+
 class RecordingReader;
 struct RecordingStart;
 class SceneState;
@@ -51,7 +53,5 @@ class BallStateWriter {
 
 // After RecordingReader::readStart gave a fromState start: its state block
 // into `sphere` (built from the start's configuration), the box refitted as
-// the step leaves it, and hash 0 into startHash. False with the reader's
-// error.
-bool readBallState(RecordingReader& reader, SoftSphere& sphere, std::uint64_t& startHash,
-                   std::string& error);
+// the step leaves it, and hash 0 into startHash; or the reader's failure.
+Outcome readBallState(RecordingReader& reader, SoftSphere& sphere, std::uint64_t& startHash);

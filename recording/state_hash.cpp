@@ -49,7 +49,7 @@ std::uint64_t hashSphereState(const SoftSphere& sphere) {
   StateHash h;
   h.add(std::uint64_t(std::uint32_t(sphere.massCount)));
   for (int i = 0; i < sphere.massCount; ++i) {
-    const Mass& m = sphere.masses[i];
+    const Mass& m = sphere.mass(i);
     h.add(m.position.x, m.position.y);
     h.add(m.position.z, m.velocity.x);
     h.add(m.velocity.y, m.velocity.z);
@@ -60,7 +60,7 @@ std::uint64_t hashSphereState(const SoftSphere& sphere) {
   // The flags, 64 to a word.
   std::uint64_t flags = 0;
   for (int i = 0; i < sphere.springCount; ++i) {
-    flags = flags << 1 | (sphere.springs[i].overStretched ? 1u : 0u);
+    flags = flags << 1 | (sphere.spring(i).overStretched ? 1u : 0u);
     if (i % 64 == 63) {
       h.add(flags);
       flags = 0;

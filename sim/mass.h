@@ -17,6 +17,9 @@ class Mass {
   float drag;            // factor on velocity at the end of every integrate
 
   explicit Mass(float drag);
+  // mass 1, all four vectors zero, drag 1: a ball's list slot before its
+  // build gives the mass its own.
+  Mass() : Mass(1.0f) {}
 
   // mass 1, all four vectors zero; drag is kept.
   void reset();

@@ -53,29 +53,29 @@ void SoftSphere::advance(bool kernels, const SphereGrabs* grabs) {
   // changes its ends' velocities at once, and the springs after it see that;
   // it also draws rand() exactly when and as often as its mode asks.
   if (kernels) {
-    applySpringsInBatches(springs, springCount);
+    applySpringsInBatches(springs_.data(), springCount);
   } else {
     for (int i = 0; i < springCount; ++i) {
-      springs[i].applyForce();
+      springs_[i].applyForce();
     }
   }
 
   // The steering held in the pose pushes the first ring.
-  pushFirstRing(masses, massCount, nxy, nz, forceDamp, position());
+  pushFirstRing(masses_.data(), massCount, nxy, nz, forceDamp, position());
 
   // The grabs pull their masses towards their targets, after every spring
   // and the push, so that x and v are what the springs read this tick.
   if (grabs != nullptr) {
-    pullGrabbedMasses(masses, massCount, *grabs);
+    pullGrabbedMasses(masses_.data(), massCount, *grabs);
   }
 
   // Every mass integrates, and the box is refitted around where they now
   // stand. No mass's integrate reads another mass.
   if (kernels) {
-    integrateAndFitVectors(masses, massCount, boxCorners);
+    integrateAndFitVectors(masses_.data(), massCount, boxCorners);
   } else {
     for (int i = 0; i < massCount; ++i) {
-      masses[i].integrate();
+      masses_[i].integrate();
     }
     updateBoundingBox();
   }

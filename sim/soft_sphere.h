@@ -3,7 +3,7 @@
 //
 // Terms: shell 0 is the outer shell (radius 10), shell 1 the inner one
 // (radius 20/3). Each shell has nz rings (ring 0 nearest +Z) of nxy points;
-// mass (s, r, p) is masses[s * nz * nxy + r * nxy + p], and point p + 1 wraps
+// mass (s, r, p) is mass(s * nz * nxy + r * nxy + p), and point p + 1 wraps
 // to point 0 at the end of a ring. Masses, box and triangles live in world
 // coordinates: the Transform only carries one tick's steering to the step,
 // which turns it into a push on ring 0 of the outer shell and resets it.
@@ -18,10 +18,12 @@
 
 #include "math/transform.h"
 #include "math/vector3.h"
+#include "sim/list_view.h"
 #include "sim/mass.h"
+#include "sim/owned_list.h"
 #include "sim/sphere_config.h"
-#include "sim/sphere_snapshot.h"
 #include "sim/sphere_grab.h"
+#include "sim/sphere_snapshot.h"
 #include "sim/sphere_views.h"
 #include "sim/spring.h"
 #include "sim/surface_triangle.h"
@@ -44,28 +46,43 @@ class SoftSphere : public Transform {
   SphereViews views;      // what draw() shows
   Vector3 boxCorners[8];  // corners 0-3 around the face x = min, 4-7 around x = max
 
-  // The three lists are sized once by the build and never grow, shrink or
-  // move: springs point into masses and triangles into masses' positions.
-  // The counts are the lattice's, fixed when it is made.
-  SurfaceTriangle* triangles = nullptr;
   const int triangleCount;  // 2 * nxy * (nz - 1): the polar caps stay open
-  Mass* masses = nullptr;
-  Spring* springs = nullptr;  // shell springs first, then the massCount between the shells
   const int nz;
   const int nxy;
   const int shellSpringCount;  // 2 * nxy * (3 * nz - 2)
   const int massCount;         // 2 * nxy * nz
-  const int springCount;       // massCount + shellSpringCount
+  const int springCount;       // massCount + shellSpringCount: shell springs first
   float forceDamp = 0.0f;      // divisor of the push
   float ambient[4] = {};
   float diffuse[4] = {};
   float specular[4] = {};
   float emission[4] = {};
 
-  // A ball exists only built: makeSphere (sphere_build.h) makes it.
-  ~SoftSphere();
+  // A ball exists only built: makeSphere (sphere_build.h) makes it. It is
+  // neither copied nor moved: its springs point into its own masses.
   SoftSphere(const SoftSphere&) = delete;
   SoftSphere& operator=(const SoftSphere&) = delete;
+
+  // The lists, to read: mass i numbered as above, spring i in
+  // slot order (the shell springs, then the massCount between the shells),
+  // triangle i of the outer surface. Mass, spring and triangle references
+  // stay valid while the ball lives.
+  const Mass& mass(int i) const { return masses_[i]; }
+  const Spring& spring(int i) const { return springs_[i]; }
+  const SurfaceTriangle& triangle(int i) const { return triangles_[i]; }
+  ListView<const Mass> masses() const { return {masses_.data(), massCount}; }
+  ListView<const Spring> springs() const { return {springs_.data(), springCount}; }
+  ListView<const SurfaceTriangle> triangles() const { return {triangles_.data(), triangleCount}; }
+  // The index of a mass of this ball, such as a spring's end.
+  int massIndex(const Mass* m) const { return int(m - masses_.data()); }
+
+  // A recording's state block put back (recording/scene_start.cpp): it
+  // carries every mass's force beside its motion, so that a ball written at
+  // any moment comes back to the bit, where restore() clears the force as a
+  // step leaves it. i must be a mass or spring of this ball; the caller
+  // refits the box once the block is in.
+  void setMassState(int i, const MassMotion& motion, const Vector3& force);
+  void setOverStretched(int i, bool flag);
 
   // Gives a built ball the constants of config as a fresh build would give
   // them (FD, and every spring's KS, KD, MLF and STMM, softened as the build
@@ -112,6 +129,17 @@ class SoftSphere : public Transform {
 
  private:
   friend SphereBuild makeSphere(const SphereConfig&, const Vector3&, std::FILE*);
+  // What changes the lists besides the ball's own members: the step on
+  // several threads (its forces and integration are the step's), and the
+  // tests' door for setting a mass or spring by hand (tests/support).
+  friend class ThreadedStep;
+  friend class SphereAccess;
+
+  // Sized once by buildLattice and never resized or moved: springs point
+  // into masses and triangles into masses' positions.
+  OwnedList<Mass> masses_;
+  OwnedList<Spring> springs_;
+  OwnedList<SurfaceTriangle> triangles_;
 
   // Takes config's counts, which latticeProblem must have passed, and FD;
   // the lists stay empty until buildLattice.

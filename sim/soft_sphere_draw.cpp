@@ -31,7 +31,7 @@ void arrow(const Vector3& p, const Vector3& d, double s) {
 // Spring i's colour by kind: outer shell, inner shell, between the shells;
 // an over-stretched spring is red whatever its slot.
 void springColour(const SoftSphere& sphere, int i) {
-  if (sphere.springs[i].overStretched) {
+  if (sphere.spring(i).overStretched) {
     glColor3f(1.0f, 0.3f, 0.3f);
   } else if (i >= sphere.shellSpringCount) {
     glColor3f(0.5f, 0.3f, 0.5f);
@@ -48,7 +48,7 @@ void drawSprings(const SoftSphere& sphere) {
   glEnable(GL_LINE_SMOOTH);  // stays on: nothing else draws lines that mind it
   glBegin(GL_LINES);
   for (int i = 0; i < sphere.springCount; ++i) {
-    const Spring& s = sphere.springs[i];
+    const Spring& s = sphere.spring(i);
     springColour(sphere, i);
     vertex(s.massA->position);
     if (kGlAttributesPerVertex) {
@@ -65,7 +65,7 @@ void drawForces(const SoftSphere& sphere) {
   glColor3f(0.9f, 0.2f, 0.3f);
   glBegin(GL_LINES);
   for (int i = 0; i < sphere.springCount; ++i) {
-    const Spring& s = sphere.springs[i];
+    const Spring& s = sphere.spring(i);
     arrow(s.massA->position, s.force, 10.0);
     arrow(s.massB->position, s.force, -10.0);
   }
@@ -78,7 +78,7 @@ void drawVelocities(const SoftSphere& sphere) {
   glColor3f(0.2f, 0.8f, 0.3f);
   glBegin(GL_LINES);
   for (int i = 0; i < sphere.springCount; ++i) {
-    const Spring& s = sphere.springs[i];
+    const Spring& s = sphere.spring(i);
     const Vector3& a = s.massA->position;
     const Vector3& b = s.massB->position;
     const Vector3& r = s.relativeVelocity;
@@ -190,9 +190,7 @@ QUIVEL_AVX2 void flatNormalsOfEight(SurfaceTriangle* t) {
 // Flat normals from the current mass positions, stored in the triangle and
 // sent in the same pass, eight triangles at a time where the processor
 // allows: their normals are formed together, then the eight are sent.
-void drawSurface(SoftSphere& sphere) {
-  SurfaceTriangle* const triangles = sphere.triangles;
-  const int count = sphere.triangleCount;
+void drawSurface(SurfaceTriangle* triangles, int count) {
 #ifdef QUIVEL_NORMAL_BATCHES
   static const bool batches = __builtin_cpu_supports("avx2");
 #else
@@ -251,7 +249,7 @@ void SoftSphere::draw() {
     drawBox(*this);
   }
   if (views.surface) {
-    drawSurface(*this);
+    drawSurface(triangles_.data(), triangleCount);
   }
   glPopMatrix();
 }

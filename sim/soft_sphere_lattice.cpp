@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <new>
-#include <type_traits>
 
 #include "sim/box_fit.h"
 
@@ -20,19 +18,6 @@ constexpr double kInnerRadius = 6.666666666666667;  // 10 / 1.5
 constexpr double kTotalMass = 100.0;                // whatever the resolution
 
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
-
-// The lists are raw storage with objects placed in it, so that a lattice too
-// large for memory is refused instead of throwing. The element types need no
-// destructor run.
-static_assert(std::is_trivially_destructible<Mass>::value, "Mass storage is released raw");
-static_assert(std::is_trivially_destructible<Spring>::value, "Spring storage is released raw");
-static_assert(std::is_trivially_destructible<SurfaceTriangle>::value,
-              "SurfaceTriangle storage is released raw");
-
-template <typename T>
-T* allocateList(int count) {
-  return static_cast<T*>(::operator new(sizeof(T) * std::size_t(count), std::nothrow));
-}
 
 struct LatticeCounts {
   std::int64_t massCount;
@@ -81,16 +66,6 @@ void setMaterial(SoftSphere& sphere) {
   setColour(sphere.emission, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-// Raw storage for the three lists at their counts; false when any of them
-// cannot be had.
-bool allocateLists(SoftSphere& sphere) {
-  sphere.masses = allocateList<Mass>(sphere.massCount);
-  sphere.springs = allocateList<Spring>(sphere.springCount);
-  sphere.triangles = allocateList<SurfaceTriangle>(sphere.triangleCount);
-  return sphere.masses != nullptr && sphere.springs != nullptr &&
-         (sphere.triangleCount == 0 || sphere.triangles != nullptr);
-}
-
 // Where the build places mass (s, r, p) of a sphere whose centre, nz and nxy
 // are set. The angles and the sums with the centre are formed in double
 // precision; each coordinate is stored as a float.
@@ -105,24 +80,22 @@ Vector3 placedPoint(const SoftSphere& sphere, int s, int r, int p) {
   return Vector3(float(c.x + radius * ux), float(c.y + radius * uy), float(c.z + radius * uz));
 }
 
-// Mass (s, r, p); point p + 1 wraps to point 0 at the end of a ring.
-Mass* massAt(SoftSphere& sphere, int s, int r, int p) {
-  const int n = sphere.nxy;
-  return &sphere.masses[s * sphere.nz * n + r * n + p % n];
+// Mass (s, r, p) of a lattice of nz rings of nxy points; point p + 1 wraps
+// to point 0 at the end of a ring.
+Mass* massAt(Mass* masses, int nz, int nxy, int s, int r, int p) {
+  return &masses[s * nz * nxy + r * nxy + p % nxy];
 }
 
 // Joins every spring to its two masses, slot by slot: each shell's ring,
 // meridian and diagonal springs, then the radial and cross springs between
 // the shells.
-void joinSprings(SoftSphere& sphere) {
-  const int n = sphere.nxy;
-  const int z = sphere.nz;
+void joinSprings(Spring* springs, Mass* masses, int z, int n, int shellSpringCount) {
   auto join = [&](int slot, Mass* a, Mass* b) {
-    sphere.springs[slot].massA = a;
-    sphere.springs[slot].massB = b;
+    springs[slot].massA = a;
+    springs[slot].massB = b;
   };
-  auto mass = [&](int s, int r, int p) { return massAt(sphere, s, r, p); };
-  const int half = sphere.shellSpringCount / 2;
+  auto mass = [&](int s, int r, int p) { return massAt(masses, z, n, s, r, p); };
+  const int half = shellSpringCount / 2;
   for (int s = 0; s < 2; ++s) {
     const int b = s * half;
     for (int r = 0; r < z; ++r) {
@@ -135,7 +108,7 @@ void joinSprings(SoftSphere& sphere) {
       }
     }
   }
-  const int between = sphere.shellSpringCount;
+  const int between = shellSpringCount;
   for (int r = 0; r < z; ++r) {
     for (int p = 0; p < n; ++p) {
       join(between + r * n + p, mass(0, r, p), mass(1, r, p));              // radial
@@ -146,18 +119,17 @@ void joinSprings(SoftSphere& sphere) {
 
 // The outer shell's surface, one quad per ring gap and point, split along
 // the diagonal spring from (0, r, p) to (0, r + 1, p + 1).
-void coverSurface(SoftSphere& sphere) {
-  const int n = sphere.nxy;
-  auto vertex = [&](int r, int p) { return &massAt(sphere, 0, r, p)->position; };
-  for (int k = 0; k < n * (sphere.nz - 1); ++k) {
+void coverSurface(SurfaceTriangle* triangles, Mass* masses, int nz, int n) {
+  auto vertex = [&](int r, int p) { return &massAt(masses, nz, n, 0, r, p)->position; };
+  for (int k = 0; k < n * (nz - 1); ++k) {
     const int r = k / n;
     const int p = k % n;
     const int q = (p + 1) % n;
-    SurfaceTriangle* t = new (&sphere.triangles[2 * k]) SurfaceTriangle();
+    SurfaceTriangle* t = &triangles[2 * k];
     t->vertexA = vertex(r, q);
     t->vertexB = vertex(r, p);
     t->vertexC = vertex(r + 1, q);
-    t = new (&sphere.triangles[2 * k + 1]) SurfaceTriangle();
+    t = &triangles[2 * k + 1];
     t->vertexA = vertex(r, p);
     t->vertexB = vertex(r + 1, p);
     t->vertexC = vertex(r + 1, q);
@@ -234,12 +206,6 @@ std::string latticeProblem(int nz, int nxy) {
   return std::string();
 }
 
-SoftSphere::~SoftSphere() {
-  ::operator delete(triangles);
-  ::operator delete(springs);
-  ::operator delete(masses);
-}
-
 // With latticeProblem passed, every count fits an int.
 SoftSphere::SoftSphere(const SphereConfig& config, const Vector3& centre_)
     : centre(centre_),
@@ -255,39 +221,43 @@ std::string SoftSphere::buildLattice(const SphereConfig& config) {
   setMaterial(*this);
 
   // Create the masses and springs, without throwing.
-  if (!allocateLists(*this)) {
+  const bool massesMade = masses_.allocate(massCount);
+  const bool springsMade = springs_.allocate(springCount);
+  const bool trianglesMade = triangles_.allocate(triangleCount);
+  if (!massesMade || !springsMade || !trianglesMade) {
     char line[160];
     std::snprintf(line, sizeof line,
                   "not enough memory for a sphere of %d masses, %d springs and %d triangles",
                   massCount, springCount, triangleCount);
     return line;
   }
+  const Spring relaxed(config.ks, config.kd, config.maxLengthFactor, config.stretchedToMaxMode);
   for (int i = 0; i < springCount; ++i) {
-    new (&springs[i])
-        Spring(config.ks, config.kd, config.maxLengthFactor, config.stretchedToMaxMode);
+    springs_[i] = relaxed;
   }
 
   // Place the masses on the two shells, all of one weight.
   const int shellSize = nz * nxy;
   const float weight = float(kTotalMass / massCount);
   for (int i = 0; i < massCount; ++i) {
-    Mass* m = new (&masses[i]) Mass(config.drag);
-    m->nextPosition = placedPoint(*this, i / shellSize, i % shellSize / nxy, i % nxy);
-    m->mass = weight;
+    Mass& m = masses_[i];
+    m = Mass(config.drag);
+    m.nextPosition = placedPoint(*this, i / shellSize, i % shellSize / nxy, i % nxy);
+    m.mass = weight;
   }
-  joinSprings(*this);
+  joinSprings(springs_.data(), masses_.data(), nz, nxy, shellSpringCount);
 
   // With zero force and velocity, integrate copies each placed point into position.
   for (int i = 0; i < massCount; ++i) {
-    masses[i].integrate();
+    masses_[i].integrate();
   }
   // Every spring starts relaxed at its placed length.
   for (int i = 0; i < springCount; ++i) {
-    springs[i].initRestLength();
+    springs_[i].initRestLength();
   }
 
   updateBoundingBox();
-  coverSurface(*this);
+  coverSurface(triangles_.data(), masses_.data(), nz, nxy);
   return std::string();
 }
 
@@ -297,34 +267,32 @@ bool SoftSphere::retune(const SphereConfig& config) {
   }
   forceDamp = config.forceDamp;
   for (int i = 0; i < massCount; ++i) {
-    masses[i].drag = config.drag;
+    masses_[i].drag = config.drag;
   }
   // The length each spring had when it was built, from where the build
   // placed its ends: the rest length alone is rounded to a float.
   const int shellSize = nz * nxy;
   auto placed = [&](const Mass* m) {
-    const int i = int(m - masses);
+    const int i = massIndex(m);
     return placedPoint(*this, i / shellSize, i % shellSize / nxy, i % nxy);
   };
   for (int i = 0; i < springCount; ++i) {
-    Spring& spring = springs[i];
-    const double placedLength =
-        Vector3::subtract(placed(spring.massB), placed(spring.massA)).length();
-    spring.retune(config.ks, config.kd, config.maxLengthFactor, config.stretchedToMaxMode,
-                  placedLength);
+    Spring& s = springs_[i];
+    const double placedLength = Vector3::subtract(placed(s.massB), placed(s.massA)).length();
+    s.retune(config.ks, config.kd, config.maxLengthFactor, config.stretchedToMaxMode, placedLength);
   }
   return true;
 }
 
 double SoftSphere::springSoftening() const {
-  return ::springSoftening(*springs[0].massA, *springs[0].massB);
+  return ::springSoftening(*springs_[0].massA, *springs_[0].massB);
 }
 
 void SoftSphere::updateBoundingBox() {
-  Vector3 lo = masses[0].position;
+  Vector3 lo = masses_[0].position;
   Vector3 hi = lo;
   for (int i = 1; i < massCount; ++i) {
-    const Vector3& q = masses[i].position;
+    const Vector3& q = masses_[i].position;
     widenBox(lo, hi, q);
   }
   setBoxCorners(boxCorners, lo, hi);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "math/vector3.h"
+#include "sim/list_view.h"
 #include "sim/mass.h"
 
 // At most this many masses held at once: the mouse is one, and a touch
@@ -62,5 +63,6 @@ void pullGrabbedMasses(Mass* masses, int massCount, const SphereGrabs& grabs);
 // marked with a point, unlit and over the frame, in world coordinates: the
 // caller has the camera's view current. Puts back the lighting, depth test,
 // texturing, line width, point size and colour it changes. Defined with the
-// OpenGL code in sphere_grab_draw.cpp (library quivel_sim_gl).
-void drawGrabs(const Mass* masses, int massCount, const SphereGrabs& grabs);
+// OpenGL code in sphere_grab_draw.cpp (library quivel_sim_gl). A slot
+// whose mass is not in masses is passed over.
+void drawGrabs(ListView<const Mass> masses, const SphereGrabs& grabs);

@@ -15,7 +15,7 @@ void grabColour() {
 
 }  // namespace
 
-void drawGrabs(const Mass* masses, int massCount, const SphereGrabs& grabs) {
+void drawGrabs(ListView<const Mass> masses, const SphereGrabs& grabs) {
   if (!grabs.any()) {
     return;
   }
@@ -35,7 +35,7 @@ void drawGrabs(const Mass* masses, int massCount, const SphereGrabs& grabs) {
   glLineWidth(2.0f);
   glBegin(GL_LINES);
   for (const SphereGrab& slot : grabs.slots) {
-    if (slot.held() && slot.mass < massCount) {
+    if (slot.held() && slot.mass < masses.size()) {
       grabColour();
       glVertex3fv(&masses[slot.mass].position.x);
       if (kGlAttributesPerVertex) {
@@ -48,7 +48,7 @@ void drawGrabs(const Mass* masses, int massCount, const SphereGrabs& grabs) {
   glPointSize(9.0f);
   glBegin(GL_POINTS);
   for (const SphereGrab& slot : grabs.slots) {
-    if (slot.held() && slot.mass < massCount) {
+    if (slot.held() && slot.mass < masses.size()) {
       grabColour();
       glVertex3fv(&masses[slot.mass].position.x);
     }

@@ -13,11 +13,11 @@ SphereSnapshot SoftSphere::snapshot() const {
     return SphereSnapshot();
   }
   for (int i = 0; i < massCount; ++i) {
-    const Mass& m = masses[i];
+    const Mass& m = masses_[i];
     state.masses[std::size_t(i)] = MassMotion{m.position, m.velocity, m.nextPosition};
   }
   for (int i = 0; i < springCount; ++i) {
-    const Spring& s = springs[i];
+    const Spring& s = springs_[i];
     state.springs[std::size_t(i)] = SpringMotion{s.force, s.relativeVelocity, s.overStretched};
   }
   state.pose = *this;
@@ -34,7 +34,7 @@ bool SoftSphere::restore(const SphereSnapshot& state) {
   }
   for (int i = 0; i < massCount; ++i) {
     const MassMotion& motion = state.masses[std::size_t(i)];
-    Mass& m = masses[i];
+    Mass& m = masses_[i];
     m.position = motion.position;
     m.velocity = motion.velocity;
     m.nextPosition = motion.nextPosition;
@@ -42,7 +42,7 @@ bool SoftSphere::restore(const SphereSnapshot& state) {
   }
   for (int i = 0; i < springCount; ++i) {
     const SpringMotion& motion = state.springs[std::size_t(i)];
-    Spring& s = springs[i];
+    Spring& s = springs_[i];
     s.force = motion.force;
     s.relativeVelocity = motion.relativeVelocity;
     s.overStretched = motion.overStretched;
@@ -50,4 +50,16 @@ bool SoftSphere::restore(const SphereSnapshot& state) {
   Transform::operator=(state.pose);
   updateBoundingBox();
   return true;
+}
+
+void SoftSphere::setMassState(int i, const MassMotion& motion, const Vector3& force) {
+  Mass& m = masses_[i];
+  m.position = motion.position;
+  m.velocity = motion.velocity;
+  m.nextPosition = motion.nextPosition;
+  m.force = force;
+}
+
+void SoftSphere::setOverStretched(int i, bool flag) {
+  springs_[i].overStretched = flag;
 }

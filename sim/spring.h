@@ -32,6 +32,9 @@ class Spring {
   int stretchedToMaxMode;    // over-stretch response, by its two lowest bits
 
   Spring(float ks, float kd, float maxLengthFactor, int stretchedToMaxMode);
+  // No stiffness, no damping and no ends: a ball's list slot before its
+  // build joins the spring.
+  Spring() : Spring(0.0f, 0.0f, 1.0f, 0) {}
 
   // restLength 1, maxLength = maxLengthFactor, not over-stretched; ks and kd
   // are kept.

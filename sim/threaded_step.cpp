@@ -48,8 +48,8 @@ ThreadedStep::ThreadedStep(SoftSphere& sphere, WorkerTeam& team)
   const int masses = sphere.massCount;
   linkStart_.assign(std::size_t(masses) + 1, 0);
   for (int i = 0; i < sphere.springCount; ++i) {
-    ++linkStart_[std::size_t(sphere.springs[i].massA - sphere.masses) + 1];
-    ++linkStart_[std::size_t(sphere.springs[i].massB - sphere.masses) + 1];
+    ++linkStart_[std::size_t(sphere.massIndex(sphere.spring(i).massA)) + 1];
+    ++linkStart_[std::size_t(sphere.massIndex(sphere.spring(i).massB)) + 1];
   }
   for (int m = 0; m < masses; ++m) {
     linkStart_[std::size_t(m) + 1] += linkStart_[std::size_t(m)];
@@ -57,9 +57,9 @@ ThreadedStep::ThreadedStep(SoftSphere& sphere, WorkerTeam& team)
   links_.resize(std::size_t(linkStart_[std::size_t(masses)]));
   std::vector<int> filled(linkStart_.begin(), linkStart_.end() - 1);
   for (int i = 0; i < sphere.springCount; ++i) {
-    const Spring& s = sphere.springs[i];
-    links_[std::size_t(filled[std::size_t(s.massA - sphere.masses)]++)] = 2 * i;
-    links_[std::size_t(filled[std::size_t(s.massB - sphere.masses)]++)] = 2 * i + 1;
+    const Spring& s = sphere.spring(i);
+    links_[std::size_t(filled[std::size_t(sphere.massIndex(s.massA))]++)] = 2 * i;
+    links_[std::size_t(filled[std::size_t(sphere.massIndex(s.massB))]++)] = 2 * i + 1;
   }
   // A few chunks a thread, so that a thread the system holds up delays one
   // small chunk of a phase, not a quarter of it.
@@ -94,11 +94,11 @@ void ThreadedStep::step(const SphereGrabs* grabs) {
     const bool pulling = grabs != nullptr && grabs->any();
     gathered_ = pulling ? s.massCount : pushed_;
     sumForces(0, gathered_);
-    pushFirstRing(s.masses, s.massCount, s.nxy, s.nz, s.forceDamp, s.position());
+    pushFirstRing(s.masses_.data(), s.massCount, s.nxy, s.nz, s.forceDamp, s.position());
     if (pulling) {
-      pullGrabbedMasses(s.masses, s.massCount, *grabs);
+      pullGrabbedMasses(s.masses_.data(), s.massCount, *grabs);
     }
-    boxStart_ = s.masses[0].nextPosition;  // read before any part integrates mass 0
+    boxStart_ = s.masses_[0].nextPosition;  // read before any part integrates mass 0
     runPhase(&ThreadedStep::settle);
     Vector3 lo = lo_[0];
     Vector3 hi = hi_[0];
@@ -131,7 +131,7 @@ void ThreadedStep::formForcesPhase() {
   }
   overStretched_ = torn;
   // Before anything moves: a NaN's ratio is formed again from its ends.
-  startStretch_ = measuring_ ? stretch.value(sphere_.springs) : 0.0;
+  startStretch_ = measuring_ ? stretch.value(sphere_.springs_.data()) : 0.0;
 }
 
 void ThreadedStep::formSprings(int part) {
@@ -144,16 +144,16 @@ void ThreadedStep::formSprings(int part) {
     *stretch = SpringStretch();
   }
   if (kernels_) {
-    formHeldForcesInBatches(sphere_.springs, first, last, slots_.data()->f, torn, stretch,
+    formHeldForcesInBatches(sphere_.springs_.data(), first, last, slots_.data()->f, torn, stretch,
                             keepSprings_);
     return;
   }
   for (int i = first; i < last; ++i) {
-    if (stretch != nullptr && !(sphere_.springs[i].restLength <= 0.0f)) {
-      stretch->take(i, stretchRatio(sphere_.springs[i]));
+    if (stretch != nullptr && !(sphere_.springs_[i].restLength <= 0.0f)) {
+      stretch->take(i, stretchRatio(sphere_.springs_[i]));
     }
-    if (sphere_.springs[i].formHeldForce()) {
-      keepForce(sphere_.springs[i], slots_[std::size_t(i)].f);
+    if (sphere_.springs_[i].formHeldForce()) {
+      keepForce(sphere_.springs_[i], slots_[std::size_t(i)].f);
     } else {
       torn.push_back(i);
     }
@@ -161,8 +161,8 @@ void ThreadedStep::formSprings(int part) {
 }
 
 void ThreadedStep::formTornNeighbourhood() {
-  Spring* springs = sphere_.springs;
-  const Mass* masses = sphere_.masses;
+  Spring* springs = sphere_.springs_.data();
+  const Mass* masses = sphere_.masses_.data();
   // Only a torn spring changes a velocity, and only its ends': every spring
   // at such an end, and no other, may read a velocity the plain step had
   // changed by the time it came to it. They are marked, then formed again
@@ -206,10 +206,10 @@ void ThreadedStep::formTornNeighbourhood() {
 
 void ThreadedStep::formAllInOrder() {
   if (kernels_) {
-    applySpringsInBatches(sphere_.springs, sphere_.springCount);
+    applySpringsInBatches(sphere_.springs_.data(), sphere_.springCount);
   } else {
     for (int i = 0; i < sphere_.springCount; ++i) {
-      sphere_.springs[i].applyForce();
+      sphere_.springs_[i].applyForce();
     }
   }
   summed_ = true;
@@ -220,7 +220,7 @@ void ThreadedStep::sumForces(int first, int last) {
     return;  // the springs added their forces as they acted
   }
   for (int m = first; m < last; ++m) {
-    Mass& mass = sphere_.masses[m];
+    Mass& mass = sphere_.masses_[m];
     float x = mass.force.x, y = mass.force.y, z = mass.force.z;
     for (int k = linkStart_[std::size_t(m)]; k < linkStart_[std::size_t(m) + 1]; ++k) {
       const int link = links_[std::size_t(k)];
@@ -254,11 +254,11 @@ void ThreadedStep::settle(int part) {
     }
     sumForces(std::max(begin, gathered_), end);
     if (kernels_) {
-      integrateAndWidenBox(sphere_.masses + begin, end - begin, lo, hi);
+      integrateAndWidenBox(sphere_.masses_.data() + begin, end - begin, lo, hi);
       continue;
     }
     for (int m = begin; m < end; ++m) {
-      Mass& mass = sphere_.masses[m];
+      Mass& mass = sphere_.masses_[m];
       mass.integrate();
       widenBox(lo, hi, mass.position);
     }

@@ -47,12 +47,6 @@ void readInto(std::FILE* in, const std::string& path, ConfigBase& base) {
   }
 }
 
-void refuse(ConfigFile& file, ConfigFile::Fault fault, const std::string& why) {
-  file.fault = fault;
-  file.config = SphereConfig();
-  file.why = why;
-}
-
 }  // namespace
 
 ConfigBase readConfigBase(const std::string& path) {
@@ -72,38 +66,33 @@ ConfigBase readConfigBase(const std::string& path) {
   return base;
 }
 
-ConfigFile configOfBase(const std::string& path, const ConfigBase& base, bool everyLine) {
-  ConfigFile file;
+Result<ConfigFile> configOfBase(const std::string& path, const ConfigBase& base, bool everyLine) {
   if (!base.problem.empty()) {
-    refuse(file, ConfigFile::Fault::kCannotRead, base.problem);
-    return file;
+    return Result<ConfigFile>::failed(base.problem);
   }
   const std::string problem = everyLine ? configTextProblem(base.text) : std::string();
   if (!problem.empty()) {
-    refuse(file, ConfigFile::Fault::kBadText, path + ": " + problem);
-    return file;
+    return Result<ConfigFile>::failed(path + ": " + problem);
   }
+  ConfigFile file;
   if (base.text.empty()) {
     return file;  // nothing set: the defaults
   }
   std::string text = base.text;
   std::FILE* memory = fmemopen(&text[0], text.size(), "r");
   if (memory == nullptr) {
-    refuse(file, ConfigFile::Fault::kCannotRead,
-           "cannot read " + path + ": " + std::strerror(errno));
-    return file;
+    return Result<ConfigFile>::failed("cannot read " + path + ": " + std::strerror(errno));
   }
-  std::string valueProblem;
-  file.config = readConfig(memory, &valueProblem, &file.grab);  // the tools read GRABK, GRABD
+  const ConfigRead read = readConfig(memory, &file.grab);  // the tools read GRABK, GRABD
   std::fclose(memory);
-  if (!valueProblem.empty()) {
-    file.fault = ConfigFile::Fault::kBadValue;
-    file.why = path + ": " + valueProblem;
+  if (!read.values) {
+    return Result<ConfigFile>::failed(path + ": " + read.values.reason());
   }
+  file.config = read.config;
   return file;
 }
 
-ConfigReading readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
-                            std::unique_ptr<SoftSphere>* ball, Judging judging) {
+Result<ConfigReading> readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
+                                    std::unique_ptr<SoftSphere>* ball, Judging judging) {
   return readingOfFile(configOfBase(path, base, everyLine), path, ball, judging);
 }

@@ -25,12 +25,13 @@ struct ConfigBase {
 // (world/text_file.h: never waiting on a FIFO or a device).
 ConfigBase readConfigBase(const std::string& path);
 
-// The settings of base.text as quivel's reader gives them, with the faults
-// readConfigFile names in its words; with `everyLine`, a line the studio does
+// The settings of base.text as quivel's reader gives them, or the refusal
+// readConfigFile gives in its words; with `everyLine`, a line the studio does
 // not understand (config_text_check.h) is refused too, as a reload refuses it.
-ConfigFile configOfBase(const std::string& path, const ConfigBase& base, bool everyLine);
+Result<ConfigFile> configOfBase(const std::string& path, const ConfigBase& base, bool everyLine);
 
 // The studio's reading of base, as readStudioConfig reads a file:
 // configOfBase, then analyseStudioConfig of what it set.
-ConfigReading readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
-                            std::unique_ptr<SoftSphere>* ball, Judging judging = Judging::Now);
+Result<ConfigReading> readingOfBase(const std::string& path, const ConfigBase& base, bool everyLine,
+                                    std::unique_ptr<SoftSphere>* ball,
+                                    Judging judging = Judging::Now);

@@ -53,15 +53,20 @@ int verdictThreads() {
 // The verdict on the scene's fresh ball, whose push steps it. A ball that
 // goes on (keepFresh) is then put back in the state it was built in, so
 // that a reading builds one lattice; its snapshot holds the motion alone,
-// some 40 % of the ball's own memory. False when memory runs out.
-bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::string& verdict) {
+// some 40 % of the ball's own memory. The verdict's line, or why there is
+// none: memory ran out (`name` stands for the configuration).
+Result<std::string> judge(const SphereConfig& config, const std::string& name, SceneState& scene,
+                          bool keepFresh) {
+  const Result<std::string> noMemory =
+      Result<std::string>::failed("not enough memory for the lattice of " + name);
   SphereSnapshot fresh;
   if (keepFresh) {
     fresh = scene.sphere()->snapshot();
     if (!fresh.taken()) {
-      return false;
+      return noMemory;
     }
   }
+  std::string verdict;
   try {
     const OwnSpringDraws draws;
     std::unique_ptr<WorkerTeam> team;
@@ -70,15 +75,18 @@ bool judge(const SphereConfig& config, SceneState& scene, bool keepFresh, std::s
     }
     verdict = verdictLine(scriptedVerdict(config, scene, PushScript(), team.get()));
   } catch (const std::bad_alloc&) {
-    return false;
+    return noMemory;
   }
-  return !keepFresh || scene.sphere()->restore(fresh);
+  if (keepFresh && !scene.sphere()->restore(fresh)) {
+    return noMemory;
+  }
+  return verdict;
 }
 
 }  // namespace
 
-ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball,
-                               Judging judging) {
+Result<ConfigReading> readStudioConfig(const std::string& path, std::unique_ptr<SoftSphere>* ball,
+                                       Judging judging) {
   ConfigRules rules;
   rules.maxBytes = kMaxConfigBytes;
   rules.textProblem = configTextProblem;
@@ -86,53 +94,54 @@ ConfigReading readStudioConfig(const std::string& path, std::unique_ptr<SoftSphe
   return readingOfFile(readConfigFile(path, rules), path, ball, judging);
 }
 
-ConfigReading readingOfFile(const ConfigFile& file, const std::string& path,
-                            std::unique_ptr<SoftSphere>* ball, Judging judging) {
-  if (!file.ok()) {
-    ConfigReading reading;
-    reading.problem = file.why;
-    return reading;
+Result<ConfigReading> readingOfFile(const Result<ConfigFile>& file, const std::string& path,
+                                    std::unique_ptr<SoftSphere>* ball, Judging judging) {
+  if (!file) {
+    return Result<ConfigReading>::failed(file.reason());
   }
-  ConfigReading reading = analyseStudioConfig(file.config, path, ball, judging);
-  reading.grabSet = true;
-  reading.grab = file.grab;
+  Result<ConfigReading> reading = analyseStudioConfig(file->config, path, ball, judging);
+  if (reading) {
+    reading->grabSet = true;
+    reading->grab = file->grab;
+  }
   return reading;
 }
 
-ConfigReading analyseStudioConfig(const SphereConfig& config, const std::string& name,
-                                  std::unique_ptr<SoftSphere>* ball, Judging judging) {
+Result<ConfigReading> analyseStudioConfig(const SphereConfig& config, const std::string& name,
+                                          std::unique_ptr<SoftSphere>* ball, Judging judging) {
   ConfigReading reading;
   reading.config = config;
   SphereBuild build = makeSphere(config);
   if (!build.built()) {
-    reading.problem = "cannot build the lattice of " + name + ": " + build.problem;
-    return reading;
+    return Result<ConfigReading>::failed("cannot build the lattice of " + name + ": " +
+                                         build.problem);
   }
   SceneState scene;
   scene.replaceSphere(std::move(build.ball));
-  if (judging == Judging::Now && !judge(config, scene, ball != nullptr, reading.verdict)) {
-    reading.problem = "not enough memory for the lattice of " + name;
-    return reading;
+  if (judging == Judging::Now) {
+    Result<std::string> verdict = judge(config, name, scene, ball != nullptr);
+    if (!verdict) {
+      return Result<ConfigReading>::failed(verdict.outcome());
+    }
+    reading.verdict = std::move(verdict).value();
   }
   if (ball != nullptr) {
     *ball = scene.takeSphere();
   }
-  reading.usable = true;
   return reading;
 }
 
-std::string configLink(const std::string& path, std::string& problem) {
+Result<std::string> configLink(const std::string& path) {
   ConfigRules rules;
   rules.maxBytes = kMaxConfigBytes;
   rules.textProblem = configTextProblem;
   rules.grabKeys = true;
-  const ConfigFile file = readConfigFile(path, rules);
-  if (!file.ok()) {
-    problem = file.why;
-    return std::string();
+  const Result<ConfigFile> file = readConfigFile(path, rules);
+  if (!file) {
+    return Result<std::string>::failed(file.reason());
   }
   LinkSetting setting;
-  setting.config = file.config;
-  setting.grab = file.grab;
+  setting.config = file->config;
+  setting.grab = file->grab;
   return "index.html" + settingLink(setting);
 }

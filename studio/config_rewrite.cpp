@@ -160,17 +160,17 @@ std::string rewriteConfigText(const std::string& text, const SphereConfig& value
 bool configTextReadsAs(const std::string& text, const SphereConfig& values) {
   // fmemopen cannot open an empty buffer for reading everywhere; an empty
   // text reads as the defaults.
-  SphereConfig read;
-  std::string problem;
+  ConfigRead reading;
   if (!text.empty()) {
     std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     if (in == nullptr) {
       return false;
     }
-    read = readConfig(in, &problem);
+    reading = readConfig(in);
     std::fclose(in);
   }
-  return problem.empty() && read.nz == values.nz && read.nxy == values.nxy &&
+  const SphereConfig& read = reading.config;
+  return reading.values.ok() && read.nz == values.nz && read.nxy == values.nxy &&
          read.stretchedToMaxMode == values.stretchedToMaxMode &&
          sameFloat(read.forceDamp, values.forceDamp) && sameFloat(read.ks, values.ks) &&
          sameFloat(read.kd, values.kd) && sameFloat(read.maxLengthFactor, values.maxLengthFactor) &&

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "studio/atomic_file.h"
 #include "studio/config_rewrite.h"
 #include "studio/config_text_check.h"
@@ -42,42 +44,42 @@ std::string refusalOf(const std::string& path, const ConfigBase& base, const Con
   return std::string();
 }
 
-bool rewritten(const std::string& path, const ConfigBase& now, const SphereConfig& values,
-               std::string& saved, std::string& error) {
-  saved = rewriteConfigText(now.text, values);
-  if (!configTextReadsAs(saved, values)) {
-    error = path + " would not read back as the values (a line longer than 127 characters?)";
-    return false;
+// CONFIG's text as `now` holds it, rewritten with the values, when it may
+// be written over (`base` is what the studio last read of it).
+Result<std::string> rewritten(const std::string& path, const ConfigBase& base,
+                              const ConfigBase& now, const SphereConfig& values) {
+  if (std::string refusal = refusalOf(path, base, now); !refusal.empty()) {
+    return Result<std::string>::failed(std::move(refusal));
   }
-  return true;
+  std::string saved = rewriteConfigText(now.text, values);
+  if (!configTextReadsAs(saved, values)) {
+    return Result<std::string>::failed(
+        path + " would not read back as the values (a line longer than 127 characters?)");
+  }
+  return saved;
 }
 
 }  // namespace
 
-bool savedConfigText(const std::string& path, const SphereConfig& values, std::string& saved,
-                     std::string& error) {
+Result<std::string> savedConfigText(const std::string& path, const SphereConfig& values) {
   const ConfigBase now = readConfigBase(path);
-  error = refusalOf(path, now, now);
-  return error.empty() && rewritten(path, now, values, saved, error);
+  return rewritten(path, now, now, values);
 }
 
-bool saveStudioConfig(const std::string& path, const SphereConfig& values, ConfigBase& base,
-                      std::string& error) {
+Outcome saveStudioConfig(const std::string& path, const SphereConfig& values, ConfigBase& base) {
   const ConfigBase now = readConfigBase(path);
-  error = refusalOf(path, base, now);
-  std::string saved;
-  if (!error.empty() || !rewritten(path, now, values, saved, error)) {
-    return false;
+  const Result<std::string> saved = rewritten(path, base, now, values);
+  if (!saved) {
+    return saved.outcome();
   }
   // Into the file the read found, not through whatever the path's links
   // name by now: the rename replaces that name itself.
   const std::string target = now.exists ? now.target : path;
-  if (Outcome replaced = replaceFileAt(target, saved); !replaced) {
-    error = replaced.reason();
-    return false;
+  if (Outcome replaced = replaceFileAt(target, saved.value()); !replaced) {
+    return replaced;
   }
   base = readConfigBase(path);
-  return true;
+  return Outcome();
 }
 
 std::string freshConfigText(const SphereConfig& values) {

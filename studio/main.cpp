@@ -54,13 +54,12 @@ int main(int argc, char** argv) {
     return replay(options.replayPath, options.alarmPauses);
   }
   if (options.link) {
-    std::string error;
-    const std::string link = configLink(options.configPath, error);
-    if (link.empty()) {
-      std::fprintf(stderr, "quivel-studio: %s\n", error.c_str());
+    const Result<std::string> link = configLink(options.configPath);
+    if (!link) {
+      std::fprintf(stderr, "quivel-studio: %s\n", link.reason().c_str());
       return kExitFailure;
     }
-    std::printf("%s\n", link.c_str());
+    std::printf("%s\n", link->c_str());
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitDone : kExitFailure;
   }
   return runStudio(options);

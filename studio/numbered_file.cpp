@@ -13,9 +13,8 @@ constexpr int kLargestNumber = 9999;
 
 }  // namespace
 
-NumberedFile createNumberedFile(const std::string& folder, const std::string& prefix,
-                                const std::string& suffix, const char* mode) {
-  NumberedFile result;
+Result<NumberedFile> createNumberedFile(const std::string& folder, const std::string& prefix,
+                                        const std::string& suffix, const char* mode) {
   const std::string in = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (int n = 0; n <= kLargestNumber; ++n) {
     char number[8];
@@ -26,22 +25,21 @@ NumberedFile createNumberedFile(const std::string& folder, const std::string& pr
       if (errno == EEXIST) {
         continue;
       }
-      result.error = "cannot create " + name + ": " + std::strerror(errno);
-      return result;
+      return Result<NumberedFile>::failed("cannot create " + name + ": " + std::strerror(errno));
     }
-    result.file = fdopen(fd, mode);
-    if (result.file == nullptr) {
-      result.error = "cannot write " + name + ": " + std::strerror(errno);
+    NumberedFile made;
+    made.file = fdopen(fd, mode);
+    if (made.file == nullptr) {
+      const std::string reason = "cannot write " + name + ": " + std::strerror(errno);
       ::close(fd);
       ::unlink(name.c_str());
-      return result;
+      return Result<NumberedFile>::failed(reason);
     }
-    result.name = name;
-    return result;
+    made.name = name;
+    return made;
   }
-  result.error = "every name from " + in + prefix + "-0000." + suffix + " to " + prefix + "-9999." +
-                 suffix + " is taken";
-  return result;
+  return Result<NumberedFile>::failed("every name from " + in + prefix + "-0000." + suffix +
+                                      " to " + prefix + "-9999." + suffix + " is taken");
 }
 
 Outcome prepareFolder(const std::string& folder) {

@@ -7,18 +7,19 @@
 #include <string>
 
 #include "core/outcome.h"
+#include "core/result.h"
 
 struct NumberedFile {
-  std::FILE* file = nullptr;  // open for writing; null when none could be made
+  std::FILE* file = nullptr;  // open for writing; the taker closes it
   std::string name;           // e.g. quivel-studio-0003.png, or out/quivel-studio-0003.png
-  std::string error;          // why not, when file is null
 };
 
 // The file is created exclusively, so a name taken meanwhile by another
 // program is skipped rather than overwritten. Mode "w" or "wb". An empty
-// folder is the working directory.
-NumberedFile createNumberedFile(const std::string& folder, const std::string& prefix,
-                                const std::string& suffix, const char* mode);
+// folder is the working directory. Fails, with the reason, when no file
+// can be made.
+Result<NumberedFile> createNumberedFile(const std::string& folder, const std::string& prefix,
+                                        const std::string& suffix, const char* mode);
 
 // Makes `folder` ready for numbered files: made (one level) if missing.
 // Fails with a one-line reason when it is no folder or cannot be made.

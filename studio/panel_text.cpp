@@ -84,12 +84,12 @@ void setSessionState(PanelState& state, const StudioSession& session) {
   state.alarmPauses = time.alarmPauses();
   state.config = shownConfig(time);
   state.grab = session.grabSpring();
-  state.refusal = time.refusal();
+  state.refusal = time.lastReload().reason();
   const SessionRecorder& recorder = session.recorder();
   if (recorder.recording()) {
     state.recording = recorder.name();
-  } else if (!recorder.failure().empty()) {
-    state.recording = "failed: " + recorder.failure();
+  } else if (!recorder.outcome()) {
+    state.recording = "failed: " + recorder.outcome().reason();
   }
 }
 

@@ -66,13 +66,15 @@ PanelActions changeLattice(const SphereConfig& shown, int nz, int nxy) {
   return out;
 }
 
-ConfigReading panelReading(const PanelActions& actions, std::unique_ptr<SoftSphere>* ball) {
-  ConfigReading reading = analyseStudioConfig(actions.config, "the panel's values", ball);
-  reading.origin = actions.change + " from the panel";
-  return reading;
+Result<ConfigReading> panelReading(const PanelActions& actions, std::unique_ptr<SoftSphere>* ball) {
+  return analyseStudioConfig(actions.config, "the panel's values", ball);
+}
+
+std::string panelOrigin(const PanelActions& actions) {
+  return actions.change + " from the panel";
 }
 
 const SphereConfig& shownConfig(const TimeControl& time) {
-  const ConfigReading* coming = time.pendingOffer();
-  return coming != nullptr && coming->usable ? coming->config : time.config();
+  const Result<ConfigReading>* coming = time.pendingOffer();
+  return coming != nullptr && coming->ok() ? coming->value().config : time.config();
 }

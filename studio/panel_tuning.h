@@ -54,8 +54,10 @@ PanelActions changeLattice(const SphereConfig& shown, int nz, int nxy);
 // The reading a change offers: the lab's verdict on its configuration, or
 // the reason its lattice cannot be built, named as the panel's. With `ball`,
 // the ball the verdict was formed on goes there (analyseStudioConfig).
-ConfigReading panelReading(const PanelActions& actions,
-                           std::unique_ptr<SoftSphere>* ball = nullptr);
+Result<ConfigReading> panelReading(const PanelActions& actions,
+                                   std::unique_ptr<SoftSphere>* ball = nullptr);
+// What the log calls a change: "KS 0.3 from the panel".
+std::string panelOrigin(const PanelActions& actions);
 
 // What the controls show: the configuration that the next tick has in
 // force, a usable offer still waiting included.

@@ -7,9 +7,8 @@
 struct ReloadWorker::Shared {
   std::mutex mutex;
   bool running = false;
-  bool ready = false;
-  ReloadResult result;
-  Job waitingJob;  // a request that came while one ran
+  std::optional<ReloadResult> result;  // ready to be taken
+  Job waitingJob;                      // a request that came while one ran
   bool waiting = false;
 };
 
@@ -33,16 +32,15 @@ void ReloadWorker::request(Job job) {
 void ReloadWorker::start(Job job) {
   const std::shared_ptr<Shared> shared = shared_;
   auto work = [shared, job] {
-    ReloadResult result;
+    std::optional<ReloadResult> result;
     try {
-      result = job();
+      result.emplace(job());
     } catch (const std::bad_alloc&) {
-      result = ReloadResult();
-      result.reading.problem = "not enough memory to read and judge the configuration";
+      result.emplace(
+          Result<ConfigReading>::failed("not enough memory to read and judge the configuration"));
     }
     std::lock_guard<std::mutex> lock(shared->mutex);
     shared->result = std::move(result);
-    shared->ready = true;
     shared->running = false;
   };
   if (!threads_) {
@@ -56,33 +54,25 @@ void ReloadWorker::start(Job job) {
   }
 }
 
-bool ReloadWorker::take(ConfigReading& reading, std::unique_ptr<SoftSphere>* ball,
-                        ConfigBase* base) {
+std::optional<ReloadResult> ReloadWorker::take() {
+  std::optional<ReloadResult> taken;
   Job next;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    if (!shared_->ready) {
-      return false;
+    if (!shared_->result) {
+      return std::nullopt;
     }
-    reading = std::move(shared_->result.reading);
-    if (ball != nullptr) {
-      *ball = std::move(shared_->result.ball);
-    }
-    shared_->result.ball.reset();
-    if (base != nullptr) {
-      *base = std::move(shared_->result.base);
-    }
-    shared_->result.base = ConfigBase();
-    shared_->ready = false;
+    taken = std::move(shared_->result);
+    shared_->result.reset();
     if (!shared_->waiting) {
-      return true;
+      return taken;
     }
     next = std::move(shared_->waitingJob);
     shared_->waiting = false;
     shared_->running = true;
   }
   start(std::move(next));
-  return true;
+  return taken;
 }
 
 bool ReloadWorker::working() const {
@@ -92,5 +82,5 @@ bool ReloadWorker::working() const {
 
 bool ReloadWorker::busy() const {
   std::lock_guard<std::mutex> lock(shared_->mutex);
-  return shared_->running || shared_->ready || shared_->waiting;
+  return shared_->running || shared_->result.has_value() || shared_->waiting;
 }

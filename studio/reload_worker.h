@@ -19,21 +19,30 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "sim/soft_sphere.h"
 #include "studio/config_reading.h"
 #include "studio/config_save.h"
 
-// What a job gives: the reading, and the ball its analysis built, if the job
-// keeps it (null otherwise); a job that read CONFIG also gives what it found
-// there before the reading (base.known), which Save compares the file with.
+// What a job gives: the reading (or why there is none), and the ball its
+// analysis built, if the job keeps it (null otherwise); a job that read
+// CONFIG also gives what it found there before the reading (base.known),
+// which Save compares the file with.
 struct ReloadResult {
-  ReloadResult(ConfigReading r = ConfigReading(), std::unique_ptr<SoftSphere> b = nullptr)
+  explicit ReloadResult(Result<ConfigReading> r, std::unique_ptr<SoftSphere> b = nullptr)
       : reading(std::move(r)), ball(std::move(b)) {}
-  ConfigReading reading;
+  Result<ConfigReading> reading;
   std::unique_ptr<SoftSphere> ball;
   ConfigBase base;
+  // What brought it, as the log names it (TimeControl::offer): empty for
+  // CONFIG; "KS 0.3 from the panel" for a value changed by hand.
+  std::string origin;
+  // The verdict of the configuration in force, formed after start-up: it
+  // brings in nothing and is not a reload (Studio's first check).
+  bool verdictOnly = false;
 };
 
 class ReloadWorker {
@@ -49,10 +58,8 @@ class ReloadWorker {
 
   // `job` owns what it needs: it may outlive the worker.
   void request(Job job);
-  // The next reading once it is ready, with its ball when `ball` is given
-  // and its look at CONFIG when `base` is: true once per reading.
-  bool take(ConfigReading& reading, std::unique_ptr<SoftSphere>* ball = nullptr,
-            ConfigBase* base = nullptr);
+  // The next job's result once it is ready, once per job; none before.
+  std::optional<ReloadResult> take();
   bool busy() const;     // a reading is under way or waiting, or ready to be taken
   bool working() const;  // a reading is under way or waiting: not yet ready
 

@@ -23,40 +23,42 @@ namespace {
 // the replay forms of them itself. The verdict the file carries is text
 // anyone could have written; what the replay prints is its own. The ball is
 // built when the reload takes effect.
-ConfigReading recordedReading(const RecordingItem& item) {
-  ConfigReading reading = analyseStudioConfig(item.config, "the recorded reload");
-  reading.config = item.config;
-  return reading;
+Result<ConfigReading> recordedReading(const RecordingItem& item) {
+  return analyseStudioConfig(item.config, "the recorded reload");
 }
 
 // The items after the start, up to the end line or the first difference,
 // through the session's own event path. The recording holds the ticks that
 // stepped the ball, each a full update whatever the pause and the pace that
-// chose it, and each reload where it took effect.
-void playItems(RecordingReader& reader, SceneState& scene, StudioSession& session,
-               ReplayOutcome& outcome) {
+// chose it, and each reload where it took effect. Failed with the reason
+// the rest cannot be played.
+Outcome playItems(RecordingReader& reader, SceneState& scene, StudioSession& session,
+                  ReplayRun& run) {
   using Kind = RecordingItem::Kind;
-  for (RecordingItem item; reader.next(item, outcome.error);) {
+  RecordingItem item;
+  for (Outcome read = reader.next(item); !reader.ended(); read = reader.next(item)) {
+    if (!read) {
+      return read;
+    }
     if (item.kind == Kind::Tick) {
       session.tickRecorded(item.dx, item.dy);
-      if (!session.time().refusal().empty()) {
-        outcome.error = "tick " + std::to_string(item.tick) +
-                        ": the recorded reload cannot be built here: " + session.time().refusal();
-        return;
+      if (const Outcome& reloaded = session.time().lastReload(); !reloaded) {
+        return Outcome::failed("tick " + std::to_string(item.tick) +
+                               ": the recorded reload cannot be built here: " + reloaded.reason());
       }
-      outcome.ticks = item.tick;
-      ++outcome.hashesCompared;
+      run.ticks = item.tick;
+      ++run.hashesCompared;
       if (hashSphereState(*scene.sphere()) != item.hash) {
-        outcome.differingTick = item.tick;
-        return;
+        run.differingTick = item.tick;
+        return Outcome();
       }
     } else if (item.kind == Kind::Reload) {
       session.offerRecorded(recordedReading(item));
     } else if (item.kind != Kind::Event) {
       if (!session.playGrab(item)) {
-        outcome.error = "tick " + std::to_string(item.tick) + ": the recorded grab of mass " +
-                        std::to_string(item.mass) + " is no outer mass of this ball";
-        return;
+        return Outcome::failed("tick " + std::to_string(item.tick) +
+                               ": the recorded grab of mass " + std::to_string(item.mass) +
+                               " is no outer mass of this ball");
       }
     } else {
       // Quit, full screen, the panel, F5, F9 and F12 ask things of the
@@ -64,84 +66,86 @@ void playItems(RecordingReader& reader, SceneState& scene, StudioSession& sessio
       session.handleEvent(item.event);
     }
   }
-  outcome.cutShort = reader.cutShort();
+  run.cutShort = reader.cutShort();
+  return Outcome();
 }
 
 // The whole file read once without running it, so that a file that is no
 // recording (a line missing, a malformed line) is refused for what it is,
-// whatever its hashes would say first. False with the reason.
-bool checkWhole(std::FILE* in, std::string& error) {
+// whatever its hashes would say first. Failed with the reason.
+Outcome checkWhole(std::FILE* in) {
   RecordingReader reader(in);
   RecordingStart start;
   std::uint64_t startHash = 0;
-  if (!reader.readStart(start, startHash, error) ||
-      (start.fromState && !reader.readState(nullptr, startHash, error))) {
-    return false;
+  Outcome read = reader.readStart(start, startHash);
+  if (read && start.fromState) {
+    read = reader.readState(nullptr, startHash);
   }
-  for (RecordingItem item; reader.next(item, error);) {
+  for (RecordingItem item; read && !reader.ended();) {
+    read = reader.next(item);
   }
-  if (!reader.ended()) {
-    return false;
+  if (!read) {
+    return read;
   }
   if (std::fseek(in, 0, SEEK_SET) != 0) {
-    error = std::string("cannot read it twice: ") + std::strerror(errno);
-    return false;
+    return Outcome::failed(std::string("cannot read it twice: ") + std::strerror(errno));
   }
-  return true;
+  return Outcome();
 }
 
 // The replay itself, which may run out of memory anywhere on its way.
-ReplayOutcome playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
-  ReplayOutcome outcome;
-  if (!checkWhole(in, outcome.error)) {
-    return outcome;
+Result<ReplayRun> playRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
+  if (Outcome whole = checkWhole(in); !whole) {
+    return Result<ReplayRun>::failed(whole);
   }
   RecordingReader reader(in);
   RecordingStart start;
   std::uint64_t startHash = 0;
-  if (!reader.readStart(start, startHash, outcome.error)) {
-    return outcome;
+  Outcome read = reader.readStart(start, startHash);
+  if (!read) {
+    return Result<ReplayRun>::failed(read);
   }
   // The recording's own ball, built without the build line, which belongs
   // to start-up.
   SphereBuild build = makeSphere(start.config);
   if (!build.built()) {
-    outcome.error = "its configuration cannot build a ball: " + build.problem;
-    return outcome;
+    return Result<ReplayRun>::failed("its configuration cannot build a ball: " + build.problem);
   }
-  if (start.fromState && !readBallState(reader, *build.ball, startHash, outcome.error)) {
-    return outcome;
+  if (start.fromState) {
+    if (const Outcome state = readBallState(reader, *build.ball, startHash); !state) {
+      return Result<ReplayRun>::failed(state);
+    }
   }
   SceneState scene;
   scene.replaceSphere(std::move(build.ball));
   applySceneStart(start, scene);
   ConfigReading reading;
-  reading.usable = true;
   reading.config = start.config;
-  StudioSession session(scene, reading, log);
+  const StudioContext context{scene, log};
+  StudioSession session(context, reading);
   session.time().setAlarmPauses(alarmPauses);
   if (start.paused) {
     session.time().togglePause();
   }
-  ++outcome.hashesCompared;
+  ReplayRun run;
+  ++run.hashesCompared;
   if (hashSphereState(*scene.sphere()) != startHash) {
-    outcome.differingTick = 0;
-  } else {
-    playItems(reader, scene, session, outcome);
+    run.differingTick = 0;
+    return run;
   }
-  outcome.matched = outcome.differingTick < 0 && outcome.error.empty();
-  return outcome;
+  if (Outcome played = playItems(reader, scene, session, run); !played) {
+    return Result<ReplayRun>::failed(played);
+  }
+  return run;
 }
 
 }  // namespace
 
-ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
+Result<ReplayRun> replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses) {
   try {
     return playRecording(in, log, alarmPauses);
   } catch (const std::bad_alloc&) {
-    ReplayOutcome outcome;
-    outcome.error = "not enough memory to replay it";
-    return outcome;
+    return Result<ReplayRun>::failed("not enough memory to replay it");
   }
 }
 
@@ -160,24 +164,25 @@ ReplayAnswer answerOf(const std::string& path, const std::string& name, bool ala
     result.problem = "quivel-studio: cannot open " + name + ": " + reason;
     return result;
   }
-  const ReplayOutcome outcome = replayRecording(in, stderr, alarmPauses);
+  const Result<ReplayRun> played = replayRecording(in, stderr, alarmPauses);
   std::fclose(in);
-  if (!outcome.error.empty()) {
+  if (!played) {
     result.status = kExitUnusable;
-    result.problem = "quivel-studio: " + name + ": " + outcome.error;
+    result.problem = "quivel-studio: " + name + ": " + played.reason();
     return result;
   }
+  const ReplayRun& run = played.value();
   char line[512];
-  if (!outcome.matched) {
+  if (!run.matched()) {
     std::snprintf(line, sizeof line, "replay of %s: the state first differs at tick %ld",
-                  name.c_str(), outcome.differingTick);
+                  name.c_str(), run.differingTick);
     result.status = kExitDiffers;
   } else {
     std::snprintf(line, sizeof line, "replay of %s: %s%s matched over %s%s", name.c_str(),
-                  outcome.hashesCompared == 1 ? "" : "all ",
-                  counted(outcome.hashesCompared, "hash", "hashes").c_str(),
-                  counted(outcome.ticks, "tick", "ticks").c_str(),
-                  outcome.cutShort ? " (the recording was cut short)" : "");
+                  run.hashesCompared == 1 ? "" : "all ",
+                  counted(run.hashesCompared, "hash", "hashes").c_str(),
+                  counted(run.ticks, "tick", "ticks").c_str(),
+                  run.cutShort ? " (the recording was cut short)" : "");
     result.status = kExitDone;
   }
   result.answer = line;

@@ -6,13 +6,15 @@
 #include <cstdio>
 #include <string>
 
-struct ReplayOutcome {
-  bool matched = false;
-  std::string error;        // why the file cannot be replayed; empty when it was
+#include "core/result.h"
+
+// A recording played back to its end or to its first difference.
+struct ReplayRun {
   long differingTick = -1;  // the first tick whose state differs; -1 when none did
   long ticks = 0;           // ticks played
   long hashesCompared = 0;
   bool cutShort = false;  // the recording says it stopped before its session did
+  bool matched() const { return differingTick < 0; }
 };
 
 // Reads the recording from `in` as a stream, in memory that does not grow
@@ -21,14 +23,14 @@ struct ReplayOutcome {
 // again. Builds the recorded start (a fresh ball, rand() seeded,
 // input, time and camera as recorded), then applies each event before its
 // tick and runs each tick through the studio's own event and tick path.
-// Stops at the first differing hash, or with `error` at the first line that
-// is no recording's, or when a recorded ball cannot be built. The studio's
+// Stops at the first differing hash; fails, with the reason, at the first
+// line that is no recording's, or when a recorded ball cannot be built. The studio's
 // lines (paused, reset, the alarm, ...) go to log; the alarm pauses the
 // replay's time as it paused the live studio's when alarmPauses is as the
 // live studio had it, which changes only those lines: every recorded tick
-// runs, paused or not. Memory that runs out mid-way is an `error` too ("not
+// runs, paused or not. Memory that runs out mid-way is a failure too ("not
 // enough memory to replay it"): nothing is thrown.
-ReplayOutcome replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses = true);
+Result<ReplayRun> replayRecording(std::FILE* in, std::FILE* log, bool alarmPauses = true);
 
 // What `quivel-studio --replay` answers for the recording at `path`, named
 // `name` in its lines: the exit status (0 all hashes matched, 1 the file

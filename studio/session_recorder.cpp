@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "recording/scene_start.h"
 #include "recording/state_hash.h"
@@ -44,29 +45,27 @@ bool writeAt(int fd, const std::string& text, off_t offset) {
 
 SessionRecorder::~SessionRecorder() {
   if (recording()) {
-    std::string ignored;
-    end(ignored);
+    (void)end();  // a destructor has nobody to tell
   } else if (file_ != nullptr) {
     abandon();
   }
 }
 
-bool SessionRecorder::open(NumberedFile& file, std::string& error) {
+Outcome SessionRecorder::open(NumberedFile file) {
   file_ = file.file;
-  file.file = nullptr;
   fd_ = fileno(file_);
   name_ = file.name;
   started_ = false;
-  failure_.clear();
+  failure_ = Outcome();
   // Reserved before the ball is reset for the start, so that a full disk
   // refuses the recording and leaves the ball alone.
   const int reserved = ::posix_fallocate(fd_, 0, kStartRoom);
   if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
-    error = "cannot write " + name_ + ": " + std::strerror(reserved);
+    const std::string reason = "cannot write " + name_ + ": " + std::strerror(reserved);
     abandon();
-    return false;
+    return Outcome::failed(reason);
   }
-  return true;
+  return Outcome();
 }
 
 void SessionRecorder::abandon() {
@@ -79,8 +78,8 @@ void SessionRecorder::abandon() {
   started_ = false;
 }
 
-bool SessionRecorder::begin(const RecordingStart& start, std::uint64_t startHash,
-                            std::string& error, const SoftSphere* state) {
+Outcome SessionRecorder::begin(const RecordingStart& start, std::uint64_t startHash,
+                               const SoftSphere* state) {
   ticks_ = 0;
   committedTicks_ = 0;
   written_ = 0;
@@ -94,9 +93,9 @@ bool SessionRecorder::begin(const RecordingStart& start, std::uint64_t startHash
     do {
       block.append(pending_, kCommitBytes);
       if (!writeAt(fd_, pending_, written_)) {
-        error = "cannot write " + name_ + ": " + std::strerror(errno);
+        const std::string reason = "cannot write " + name_ + ": " + std::strerror(errno);
         abandon();
-        return false;
+        return Outcome::failed(reason);
       }
       written_ += off_t(pending_.size());
       pending_.clear();
@@ -106,12 +105,9 @@ bool SessionRecorder::begin(const RecordingStart& start, std::uint64_t startHash
     appendRecordingStart(pending_, start, startHash);
   }
   started_ = true;
-  if (!commit(false)) {
-    error = failure_;
-    failure_.clear();
-    return false;
-  }
-  return true;
+  const Outcome committed = commit(false);
+  failure_ = Outcome();  // a start that fails is refused, not stopped
+  return committed;
 }
 
 void SessionRecorder::event(const InputEvent& e) {
@@ -126,8 +122,8 @@ void SessionRecorder::event(const InputEvent& e) {
 }
 
 void SessionRecorder::reload(const ConfigReading& reading) {
-  if (!recording() || !reading.usable) {
-    return;  // a refused reading changes nothing that a replay must redo
+  if (!recording()) {
+    return;
   }
   RecordingItem item;
   item.kind = RecordingItem::Kind::Reload;
@@ -172,9 +168,10 @@ void SessionRecorder::grabSpring(const GrabSpring& spring) {
   appendRecordingItem(pending_, item);
 }
 
-bool SessionRecorder::tickRan(int dx, int dy, const SoftSphere& sphere, const SphereGrabs* grabs) {
+Outcome SessionRecorder::tickRan(int dx, int dy, const SoftSphere& sphere,
+                                 const SphereGrabs* grabs) {
   if (!recording()) {
-    return true;
+    return Outcome();
   }
   RecordingItem item;
   // The targets this tick pulled towards, exactly, before the tick itself.
@@ -196,14 +193,14 @@ bool SessionRecorder::tickRan(int dx, int dy, const SoftSphere& sphere, const Sp
   if (ticks_ % kCommitTicks == 0 || pending_.size() >= kCommitBytes) {
     return commit(false);
   }
-  return true;
+  return Outcome();
 }
 
 // Writes what is pending and an end line after it: the final one, or one
 // that says "cut short" for the next write to go over. On a failed write the
 // file keeps what it held, with its provisional end line put back where its
 // space already is, and the recording stops.
-bool SessionRecorder::commit(bool last) {
+Outcome SessionRecorder::commit(bool last) {
   std::string end;
   appendRecordingEnd(end, ticks_, ticks_ + 1, !last);
   const std::string text = pending_ + end;
@@ -211,49 +208,47 @@ bool SessionRecorder::commit(bool last) {
       writeAt(fd_, text, written_) && ::ftruncate(fd_, written_ + off_t(text.size())) == 0;
   if (!written) {
     stop(std::strerror(errno));
-    return false;
+    return failure_;
   }
   written_ += off_t(pending_.size());
   pending_.clear();
   endLine_ = end;
   committedTicks_ = ticks_;
-  return true;
+  return Outcome();
 }
 
 void SessionRecorder::stop(const std::string& reason) {
-  failure_ = name_ + ": " + reason;
+  std::string failure = name_ + ": " + reason;
   const bool restored = !endLine_.empty() && writeAt(fd_, endLine_, written_) &&
                         ::ftruncate(fd_, written_ + off_t(endLine_.size())) == 0;
   if (restored && committedTicks_ > 0) {
-    failure_ += "; it keeps ticks 1 to " + std::to_string(committedTicks_) + ", cut short";
+    failure += "; it keeps ticks 1 to " + std::to_string(committedTicks_) + ", cut short";
     std::fclose(file_);
     file_ = nullptr;
     fd_ = -1;
     started_ = false;
   } else {
-    failure_ += committedTicks_ > 0 && !restored ? "; the file could not be mended, removed"
-                                                 : "; no tick was written, the file is removed";
+    failure += committedTicks_ > 0 && !restored ? "; the file could not be mended, removed"
+                                                : "; no tick was written, the file is removed";
     abandon();
   }
+  failure_ = Outcome::failed(std::move(failure));
   pending_.clear();
 }
 
-bool SessionRecorder::end(std::string& error) {
+Outcome SessionRecorder::end() {
   if (!recording()) {
-    error = failure_;
-    return false;
+    return failure_.ok() ? Outcome::failed(std::string()) : failure_;
   }
-  if (!commit(true)) {
-    error = failure_;
-    return false;
+  if (Outcome committed = commit(true); !committed) {
+    return committed;
   }
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   fd_ = -1;
   started_ = false;
   if (!closed) {
-    error = "cannot write " + name_ + ": " + std::strerror(errno);
-    return false;
+    return Outcome::failed("cannot write " + name_ + ": " + std::strerror(errno));
   }
-  return true;
+  return Outcome();
 }

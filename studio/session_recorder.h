@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/input_event.h"
+#include "core/outcome.h"
 #include "recording/recording.h"
 #include "studio/config_reading.h"
 #include "studio/numbered_file.h"
@@ -33,23 +34,25 @@ class SessionRecorder {
   bool recording() const { return fd_ >= 0 && started_; }
   const std::string& name() const { return name_; }
   long ticks() const { return ticks_; }
-  // Why the last recording stopped by itself; empty if it did not.
-  const std::string& failure() const { return failure_; }
+  // Failed, with why, when the last recording stopped by itself; ok when
+  // it did not.
+  const Outcome& outcome() const { return failure_; }
 
   // Takes the new file (closing it in the end) and makes sure the disk has
-  // room for the start; false with the reason, the file removed, when not.
+  // room for the start; failed with the reason, the file removed, when not.
   // Call before the state the start describes is set up.
-  bool open(NumberedFile& file, std::string& error);
+  Outcome open(NumberedFile file);
   // Gives up an opened file that never started; removes it.
   void abandon();
-  // Writes the start, which must describe the state that stands; false with
-  // the reason when it cannot be written (the file is removed). A fromState
-  // start writes `state`'s block, streamed to the file as it is formed.
-  bool begin(const RecordingStart& start, std::uint64_t startHash, std::string& error,
-             const SoftSphere* state = nullptr);
+  // Writes the start, which must describe the state that stands; failed
+  // with the reason when it cannot be written (the file is removed). A
+  // fromState start writes `state`'s block, streamed to the file as it is
+  // formed.
+  Outcome begin(const RecordingStart& start, std::uint64_t startHash,
+                const SoftSphere* state = nullptr);
   // A key or button event, before the tick it comes before runs.
   void event(const InputEvent& event);
-  // A configuration that takes effect at the next tick.
+  // A configuration taken in, which takes effect at the next tick.
   void reload(const ConfigReading& reading);
   // A grab taken, let go, or the grab's spring changed, before the next
   // tick runs.
@@ -58,15 +61,15 @@ class SessionRecorder {
   void grabSpring(const GrabSpring& spring);
   // The tick that just ran, with its mouse motion, the grabs it pulled with
   // (each held slot's target, written before the tick) and the ball after
-  // it. False when this tick's write failed: the recording has stopped, and
-  // failure() says why.
-  bool tickRan(int dx, int dy, const SoftSphere& sphere, const SphereGrabs* grabs = nullptr);
-  // Writes the end and closes the file; false with the reason when the
+  // it. Failed, with why, when this tick's write failed: the recording has
+  // stopped, and outcome() says so too.
+  Outcome tickRan(int dx, int dy, const SoftSphere& sphere, const SphereGrabs* grabs = nullptr);
+  // Writes the end and closes the file; failed with the reason when the
   // file could not be written whole (it then ends where its last write did).
-  bool end(std::string& error);
+  Outcome end();
 
  private:
-  bool commit(bool last);
+  Outcome commit(bool last);
   void stop(const std::string& reason);
 
   int fd_ = -1;
@@ -78,5 +81,5 @@ class SessionRecorder {
   std::string pending_;      // items not yet written
   off_t written_ = 0;        // where they go: the provisional end line's offset
   std::string endLine_;      // the provisional end line in the file
-  std::string failure_;
+  Outcome failure_;          // why the last recording stopped by itself
 };

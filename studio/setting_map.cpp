@@ -44,7 +44,7 @@ void SettingMap::setShown(bool shown) {
   shown_ = shown;
   if (!shown) {
     job_.reset();
-    refusal_.clear();
+    mapped_ = Outcome();
   }
 }
 
@@ -59,15 +59,15 @@ void SettingMap::follow(const SphereConfig& config) {
     return;
   }
   job_.reset();  // the old map stops before the new one starts
-  refusal_.clear();
+  mapped_ = Outcome();
   if ((config.stretchedToMaxMode & 1) != 0) {
-    refusal_ = "no map for STMM " + std::to_string(config.stretchedToMaxMode) +
-               ": its cells would draw on the ball's random sequence";
+    mapped_ = Outcome::failed("no map for STMM " + std::to_string(config.stretchedToMaxMode) +
+                              ": its cells would draw on the ball's random sequence");
     return;
   }
   if (!(config.ks > 0.0f) || !(config.kd >= 0.0f) || !std::isfinite(config.ks) ||
       !std::isfinite(config.kd)) {
-    refusal_ = "no map around KS or KD that is not a positive number";
+    mapped_ = Outcome::failed("no map around KS or KD that is not a positive number");
     return;
   }
   grid_ = gridAround(config);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "core/outcome.h"
 #include "lab/map_grid.h"
 #include "lab/map_job.h"
 #include "sim/sphere_config.h"
@@ -38,7 +39,9 @@ class SettingMap {
 
   const MapJob* job() const { return job_.get(); }          // null while hidden or refused
   const SphereConfig& setting() const { return setting_; }  // the one to mark
-  const std::string& refusal() const { return refusal_; }   // why no map; empty when one is on
+  // Failed, with why, when the setting gets no map; ok while one is on or
+  // the map is hidden.
+  const Outcome& mapped() const { return mapped_; }
   int mapsStarted() const { return started_; }
 
   // The map around config: the window above.
@@ -53,6 +56,6 @@ class SettingMap {
   SphereConfig setting_;
   MapGrid grid_;
   std::unique_ptr<MapJob> job_;
-  std::string refusal_;
+  Outcome mapped_;
   int started_ = 0;
 };

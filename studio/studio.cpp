@@ -1,6 +1,7 @@
 #include "studio/studio.h"
 
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -21,15 +22,14 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigReading& start,
                std::unique_ptr<ConfigWatch> watch, std::FILE* log, const StudioFace& face)
-    : scene_(scene),
+    : context_{scene, log},
       configPath_(configPath),
       watch_(std::move(watch)),
-      log_(log),
       face_(face),
-      session_(scene, start, log),
+      session_(context_, start),
       reloads_(face.threads),
       cameraStart_(*scene.camera),
-      sampler_(face.threads),
+      figures_(face.threads),
       frameStart_(Clock::now()) {
   if (start.grabSet) {
     scene.grabs.held.spring = start.grab;  // before any recording: its start holds it
@@ -47,10 +47,9 @@ Studio::Studio(SceneState& scene, const std::string& configPath, const ConfigRea
 void Studio::checkVerdict(const SphereConfig& config, const std::string& origin) {
   const std::string name = origin.empty() ? configPath_ : "the panel's values";
   reloads_.request([config, name, origin] {
-    ReloadResult result;
-    result.reading = analyseStudioConfig(config, name);
-    result.reading.verdictOnly = true;
-    result.reading.origin = origin;
+    ReloadResult result(analyseStudioConfig(config, name));
+    result.verdictOnly = true;
+    result.origin = origin;
     return result;
   });
 }
@@ -86,8 +85,8 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
       }
       break;
     case StudioAction::CameraHome:
-      *scene_.camera = cameraStart_;
-      std::fputs("camera back at its start\n", log_);
+      *context_.scene.camera = cameraStart_;
+      std::fputs("camera back at its start\n", context_.log);
       break;
     case StudioAction::ToggleMap:  // the face's own
       break;
@@ -108,11 +107,12 @@ StudioEventResult Studio::handleEvent(const InputEvent& event, unsigned nowMs) {
 }
 
 bool Studio::pointerDown(int pointer, double x, double y, const PictureShape& shape) {
-  return session_.grab(pointer, *scene_.camera, rayThroughPicture(*scene_.camera, shape, x, y));
+  return session_.grab(pointer, *context_.scene.camera,
+                       rayThroughPicture(*context_.scene.camera, shape, x, y));
 }
 
 bool Studio::pointerMove(int pointer, double x, double y, const PictureShape& shape) {
-  return session_.drag(pointer, rayThroughPicture(*scene_.camera, shape, x, y));
+  return session_.drag(pointer, rayThroughPicture(*context_.scene.camera, shape, x, y));
 }
 
 bool Studio::pointerUp(int pointer) {
@@ -124,13 +124,14 @@ void Studio::setGrabSpring(const GrabSpring& spring) {
     return;
   }
   session_.setGrabSpring(spring);
-  std::fprintf(log_, "grab spring GRABK %g GRABD %g from the panel, from the next tick on\n",
+  std::fprintf(context_.log,
+               "grab spring GRABK %g GRABD %g from the panel, from the next tick on\n",
                double(spring.stiffness), double(spring.damping));
 }
 
 void Studio::toggleShown(bool& shown, const char* on, const char* off) {
   shown = !shown;
-  std::fputs(shown ? on : off, log_);
+  std::fputs(shown ? on : off, context_.log);
 }
 
 // One reading, one lattice: the verdict is formed on the ball a new lattice
@@ -139,11 +140,13 @@ void Studio::toggleShown(bool& shown, const char* on, const char* off) {
 void Studio::reload() {
   const std::string path = configPath_;
   reloads_.request([path] {
-    ReloadResult result;
     // One open of CONFIG: the values come from the very bytes Save later
     // compares the file with.
-    result.base = readConfigBase(path);
-    result.reading = readingOfBase(path, result.base, true, &result.ball);
+    ConfigBase base = readConfigBase(path);
+    std::unique_ptr<SoftSphere> ball;
+    ReloadResult result(readingOfBase(path, base, true, &ball));
+    result.ball = std::move(ball);
+    result.base = std::move(base);
     return result;
   });
 }
@@ -159,16 +162,16 @@ void Studio::offerPanelChange(const PanelActions& change) {
   const SphereConfig& now = session_.time().config();
   if (face_.threads && change.config.nz == now.nz && change.config.nxy == now.nxy) {
     ConfigReading reading;
-    reading.usable = true;
     reading.config = change.config;
-    reading.origin = change.change + " from the panel";
-    session_.offer(reading);
-    checkVerdict(change.config, reading.origin);
+    session_.offer(reading, nullptr, panelOrigin(change));
+    checkVerdict(change.config, panelOrigin(change));
     return;
   }
   reloads_.request([change] {
-    ReloadResult result;
-    result.reading = panelReading(change, &result.ball);
+    std::unique_ptr<SoftSphere> ball;
+    ReloadResult result(panelReading(change, &ball));
+    result.ball = std::move(ball);
+    result.origin = panelOrigin(change);
     return result;
   });
 }
@@ -178,53 +181,53 @@ void Studio::setAlarmPauses(bool pauses) {
     return;
   }
   session_.time().setAlarmPauses(pauses);
-  std::fputs(pauses ? "the alarm pauses the ball\n" : "the alarm lets the ball run on\n", log_);
+  std::fputs(pauses ? "the alarm pauses the ball\n" : "the alarm lets the ball run on\n",
+             context_.log);
 }
 
 void Studio::save() {
-  std::string error;
-  if (!saveStudioConfig(configPath_, session_.time().config(), configBase_, error)) {
-    std::fprintf(log_, "save refused, nothing written: %s\n", error.c_str());
+  const Outcome saved = saveStudioConfig(configPath_, session_.time().config(), configBase_);
+  if (!saved) {
+    std::fprintf(context_.log, "save refused, nothing written: %s\n", saved.reason().c_str());
     return;
   }
   if (watch_) {
     watch_->takeAsSeen();
   }
-  std::fprintf(log_, "saved the values in force to %s\n", configPath_.c_str());
+  std::fprintf(context_.log, "saved the values in force to %s\n", configPath_.c_str());
 }
 
 void Studio::saveAs() {
-  NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "cfg", "w");
-  if (file.file == nullptr) {
-    std::fprintf(log_, "save as refused: %s\n", file.error.c_str());
+  const Result<NumberedFile> made = createNumberedFile(outDir_, "quivel-studio", "cfg", "w");
+  if (!made) {
+    std::fprintf(context_.log, "save as refused: %s\n", made.reason().c_str());
     return;
   }
+  const NumberedFile& file = made.value();
   const std::string text = freshConfigText(session_.time().config());
   const bool written = std::fwrite(text.data(), 1, text.size(), file.file) == text.size();
   if (std::fclose(file.file) != 0 || !written) {
     std::remove(file.name.c_str());
-    std::fprintf(log_, "save as failed: cannot write %s\n", file.name.c_str());
+    std::fprintf(context_.log, "save as failed: cannot write %s\n", file.name.c_str());
     return;
   }
-  std::fprintf(log_, "saved the values in force as %s\n", file.name.c_str());
+  std::fprintf(context_.log, "saved the values in force as %s\n", file.name.c_str());
 }
 
 void Studio::toggleRecording(unsigned nowMs, bool fromState) {
   session_.toggleRecording(nowMs, fromState);
-  chart_.clear();
+  figures_.clearChart();
 }
 
 void Studio::tick(unsigned nowMs, int dx, int dy) {
   takeFigures();  // a tick whose frame was never finished leaves no thread behind
-  ConfigReading reading;
-  std::unique_ptr<SoftSphere> ball;
-  ConfigBase base;
-  if (reloads_.take(reading, &ball, &base)) {
-    if (base.known) {
-      configBase_ = std::move(base);
+  std::optional<ReloadResult> taken = reloads_.take();
+  if (taken) {
+    if (taken->base.known) {
+      configBase_ = std::move(taken->base);
     }
-    if (!reading.verdictOnly) {
-      session_.offer(reading, std::move(ball));  // takes effect at this tick
+    if (!taken->verdictOnly) {  // takes effect at this tick
+      session_.offer(std::move(taken->reading), std::move(taken->ball), taken->origin);
     }
   }
   // A change seen now is read and judged meanwhile, and brought in at the
@@ -240,63 +243,28 @@ void Studio::tick(unsigned nowMs, int dx, int dy) {
     meter_.tickAt(nowMs);                      // the pace counts the ticks that stepped the ball
     meter_.stepMs = millisecondsSince(start);  // a standing ball keeps its last step's
   }
-  // A verdict alone is taken once the tick brought in what it judged (a
-  // retune offered a moment ago), and only for the values in force.
-  if (reading.verdictOnly && sameValues(reading.config, session_.time().config()) &&
-      session_.time().takeVerdict(reading)) {
-    std::fprintf(log_, "%s: %s\n",
-                 reading.origin.empty() ? configPath_.c_str() : reading.origin.c_str(),
-                 reading.verdict.c_str());
+  if (taken && taken->verdictOnly) {
+    takeVerdict(*taken);
   }
   const Clock::time_point measured = Clock::now();
-  measureBall();
+  figures_.measure(*context_.scene.sphere(), session_.time());
   measureMs_ = millisecondsSince(measured);
   frameStart_ = Clock::now();
 }
 
-void Studio::measureBall() {
-  const TimeControl& time = session_.time();
-  const SoftSphere* ball = scene_.sphere();
-  if (ball != chartedBall_ || time.tick() < chartedTick_) {
-    chart_.clear();  // a new ball's chart starts afresh
-  }
-  const bool moved = ball != chartedBall_ || time.tick() != chartedTick_;
-  if (!moved && (!time.paused() || sameValues(time.config(), measuredConfig_))) {
+// A verdict alone is taken once the tick brought in what it judged (a
+// retune offered a moment ago), and only for the values in force.
+void Studio::takeVerdict(const ReloadResult& judged) {
+  if (!judged.reading) {
     return;
   }
-  measuredConfig_ = time.config();
-  chartedBall_ = ball;
-  chartedTick_ = time.tick();
-  // Paused, a reload may still retune the ball: its figures are measured
-  // again, but go on the chart and to the alarm only when the ball moved.
-  chartWaiting_ = moved;
-  sampler_.begin(*ball);
-  if (!sampler_.threaded()) {
-    takeFigures();  // measured here, on the frame's thread
+  const ConfigReading& reading = judged.reading.value();
+  if (sameValues(reading.config, session_.time().config()) &&
+      session_.time().takeVerdict(reading)) {
+    std::fprintf(context_.log, "%s: %s\n",
+                 judged.origin.empty() ? configPath_.c_str() : judged.origin.c_str(),
+                 reading.verdict.c_str());
   }
-}
-
-void Studio::takeFigures() {
-  if (!sampler_.pending()) {
-    return;
-  }
-  figures_ = sampler_.take();
-  figuresTaken();
-}
-
-// The figures of a tick that moved the ball go on the chart, and are that
-// tick's check for the alarm: they hold quivel-lab's test, measured anyway,
-// so the check adds nothing to the frame's thread. They are taken before
-// anything can step or replace the ball again, so the alarm pauses the ball
-// at the very tick that broke it.
-void Studio::figuresTaken() {
-  broken_.look(chartedTick_, figures_);
-  if (!chartWaiting_) {
-    return;
-  }
-  chartWaiting_ = false;
-  chart_.add(figures_, chartedTick_);
-  session_.time().checkTick(chartedTick_, figures_.fault);
 }
 
 PanelState Studio::panel(unsigned nowMs) {
@@ -305,12 +273,12 @@ PanelState Studio::panel(unsigned nowMs) {
   state.ticksPerSecond = meter_.ticksPerSecond(nowMs);
   state.stepMs = meter_.stepMs;
   state.frameMs = meter_.frameMs;
-  state.figures = figures_;
-  state.steeredIndex = scene_.input.steeredIndex;
-  setViews(state, *scene_.sphere());
+  state.figures = figures_.figures();
+  state.steeredIndex = context_.scene.input.steeredIndex;
+  setViews(state, *context_.scene.sphere());
   setSessionState(state, session_);
   state.checking = state.verdict.empty() && reloads_.working();
-  state.brokenSince = broken_.since();
+  state.brokenSince = figures_.brokenSince();
   state.configName = configPath_;
   state.cursorFree = cursorFree_;
   return state;

@@ -23,15 +23,15 @@
 #include "lab/sphere_figures.h"
 #include "math/camera.h"
 #include "sim/sphere_grab.h"
-#include "studio/broken_ball.h"
+#include "studio/ball_figures.h"
 #include "studio/chart_history.h"
 #include "studio/config_base.h"
 #include "studio/config_reading.h"
 #include "studio/config_watch.h"
-#include "studio/figures_sampler.h"
 #include "studio/panel_text.h"
 #include "studio/panel_tuning.h"
 #include "studio/reload_worker.h"
+#include "studio/studio_context.h"
 #include "studio/studio_session.h"
 #include "studio/tick_meter.h"
 
@@ -132,7 +132,7 @@ class Studio {
   // (and charts them once); call after the scene's frame is drawn. Its
   // configuration is the one the next tick has in force.
   PanelState panel(unsigned nowMs);
-  const ChartHistory& chart() const { return chart_; }
+  const ChartHistory& chart() const { return figures_.chart(); }
   const TimeControl& time() const { return session_.time(); }
   const StudioSession& session() const { return session_; }
   // How long the last tick took to measure the figures where they are
@@ -147,42 +147,33 @@ class Studio {
 
  private:
   void checkVerdict(const SphereConfig& config, const std::string& origin);
+  void takeVerdict(const ReloadResult& judged);
   void toggleRecording(unsigned nowMs, bool fromState);
   void toggleShown(bool& shown, const char* on, const char* off);
-  void measureBall();
-  void takeFigures();
-  void figuresTaken();
+  void takeFigures() { figures_.take(session_.time()); }
 
   using Clock = std::chrono::steady_clock;
 
-  SceneState& scene_;
+  // The scene and the log, held here alone: the session and its time
+  // control are handed this.
+  StudioContext context_;
   std::string configPath_;
   ConfigBase configBase_;
   std::string outDir_;  // where Save as writes
   std::unique_ptr<ConfigWatch> watch_;
-  std::FILE* log_;
   StudioFace face_;
   StudioSession session_;
   ReloadWorker reloads_;  // reads and judges CONFIG off the frame's thread
-  ChartHistory chart_;
   TickMeter meter_;
   bool panelShown_ = true;
   bool keyListShown_ = false;
   bool cursorFree_ = false;
   bool pictureWanted_ = false;
   Camera cameraStart_;  // where C puts the camera back
-  // The figures of the ball as it stands, shared by the chart and the panel.
-  // They are measured on the sampler's thread while the scene draws the
-  // frame, which only reads the masses and springs too; panel() takes them
-  // before anything can change the ball again. On a large lattice the sums
-  // cost about as much as the step.
-  SphereFigures figures_;
-  FiguresSampler sampler_;
-  BrokenBall broken_;          // from every measure of the figures, paused or not
-  bool chartWaiting_ = false;  // the figures being measured go on the chart and to the alarm
-  long chartedTick_ = -1;
-  const SoftSphere* chartedBall_ = nullptr;
-  SphereConfig measuredConfig_;  // the one in force when the figures were measured
+  // The figures of the ball as it stands, shared by the chart, the panel
+  // and the alarm, measured while the scene draws the frame; panel() takes
+  // them before anything can change the ball again.
+  BallFigures figures_;
   Clock::time_point frameStart_;
   double measureMs_ = 0.0;
 };

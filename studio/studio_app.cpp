@@ -72,11 +72,12 @@ StudioApp& appOf(void* context) {
 
 void writePicture(const std::string& folder) {
   const PngPicture picture = readWindowPicture(kWindowWidth, kWindowHeight);
-  NumberedFile file = createNumberedFile(folder, "quivel-studio", "png", "wb");
-  if (file.file == nullptr) {
-    std::fprintf(stderr, "screenshot refused: %s\n", file.error.c_str());
+  const Result<NumberedFile> made = createNumberedFile(folder, "quivel-studio", "png", "wb");
+  if (!made) {
+    std::fprintf(stderr, "screenshot refused: %s\n", made.reason().c_str());
     return;
   }
+  const NumberedFile& file = made.value();
   const Outcome written = writePng(file.file, picture);
   if (std::fclose(file.file) != 0 || !written) {
     const std::string& error = written.reason();
@@ -206,7 +207,7 @@ void drawOverlay(void* context) {
   glPushMatrix();  // the grabs in world coordinates, in the scene's view
   const Scene& scene = app.shell.scene;
   scene.camera->applyView();
-  drawGrabs(scene.sphere()->masses, scene.sphere()->massCount, scene.grabs.held);
+  drawGrabs(scene.sphere()->masses(), scene.grabs.held);
   glPopMatrix();
   const PanelState state = app.studio.panel(SDL_GetTicks());
   followMap(app, state.config);
@@ -274,11 +275,11 @@ void quitOnHangUpAsOnTerm() {
 // The start-up's reading takes any CONFIG quivel runs, as quivel reads it:
 // the lines the studio does not understand, which a live reload refuses,
 // are named in one warning. The ball is built; its verdict comes later.
-ConfigReading readStartConfig(const std::string& path, const ConfigBase& base,
-                              std::unique_ptr<SoftSphere>* ball) {
-  const ConfigReading reading = readingOfBase(path, base, false, ball, Judging::Later);
+Result<ConfigReading> readStartConfig(const std::string& path, const ConfigBase& base,
+                                      std::unique_ptr<SoftSphere>* ball) {
+  Result<ConfigReading> reading = readingOfBase(path, base, false, ball, Judging::Later);
   const std::vector<std::string> problems = configTextProblems(base.text, kWarnedLines);
-  if (reading.usable && !problems.empty()) {
+  if (reading && !problems.empty()) {
     std::string warning;
     for (const std::string& problem : problems) {
       warning += (warning.empty() ? "" : "; ") + problem;
@@ -304,9 +305,9 @@ int runStudio(const StudioOptions& options) {
   std::unique_ptr<SoftSphere> ball;
   // The verdict is formed off the frame's thread once the loop runs (Studio):
   // the first frame waits only for the build, as quivel's does.
-  const ConfigReading reading = readStartConfig(path, base, &ball);
-  if (!reading.usable) {
-    std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
+  const Result<ConfigReading> reading = readStartConfig(path, base, &ball);
+  if (!reading) {
+    std::fprintf(stderr, "quivel-studio: %s\n", reading.reason().c_str());
     return 1;
   }
   if (!options.outDir.empty()) {
@@ -328,7 +329,7 @@ int runStudio(const StudioOptions& options) {
                keyName(kKeyListKey).c_str(), keyName(kFreeCursorKey).c_str(),
                keyName(kCameraHomeKey).c_str());
 
-  StudioApp app(shell, options, reading, std::move(watch));
+  StudioApp app(shell, options, reading.value(), std::move(watch));
   app.studio.setConfigBase(base);
   LoopHooks hooks;
   hooks.context = &app;

@@ -24,7 +24,7 @@ StudioAction applyStudioKeys(const InputEvent& event, TimeControl& time) {
       time.requestStep();
       return StudioAction::None;
     case Key::R:
-      time.reset();
+      (void)time.reset();  // its line says how it went
       return StudioAction::None;
     case Key::H:
       return StudioAction::TogglePanel;

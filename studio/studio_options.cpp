@@ -11,17 +11,14 @@ bool takesValue(const std::string& option) {
   return option == "--replay" || option == "--out";
 }
 
-// One word of the command line; false with the reason.
-bool applyWord(const CommandWord& word, StudioOptions& options, bool& haveConfig,
-               std::string& error) {
+// One word of the command line; failed with the reason.
+Outcome applyWord(const CommandWord& word, StudioOptions& options, bool& haveConfig) {
   if (!word.isOption()) {
     if (word.value.empty()) {
-      error = "an empty CONFIG";
-      return false;
+      return Outcome::failed("an empty CONFIG");
     }
     if (haveConfig) {
-      error = "a second CONFIG: " + word.value;
-      return false;
+      return Outcome::failed("a second CONFIG: " + word.value);
     }
     options.configPath = word.value;
     haveConfig = true;
@@ -36,34 +33,30 @@ bool applyWord(const CommandWord& word, StudioOptions& options, bool& haveConfig
   } else if (word.option == "--replay" || word.option == "--out") {
     const bool replay = word.option == "--replay";
     if (word.value.empty()) {
-      error = replay ? "--replay needs a FILE" : "--out needs a DIR";
-      return false;
+      return Outcome::failed(replay ? "--replay needs a FILE" : "--out needs a DIR");
     }
     std::string& value = replay ? options.replayPath : options.outDir;
     if (!value.empty()) {
-      error = word.option + " given twice";
-      return false;
+      return Outcome::failed(word.option + " given twice");
     }
     value = word.value;
   } else {
-    error = "unknown option " + word.option;
-    return false;
+    return Outcome::failed("unknown option " + word.option);
   }
-  return true;
+  return Outcome();
 }
 
 }  // namespace
 
 Outcome parseStudioOptions(int argc, const char* const* argv, StudioOptions& options) {
-  std::vector<CommandWord> words;
-  std::string error;
-  if (!splitCommandLine(argc, argv, takesValue, words, error)) {
-    return Outcome::failed(error);
+  const Result<std::vector<CommandWord>> words = splitCommandLine(argc, argv, takesValue);
+  if (!words) {
+    return words.outcome();
   }
   bool haveConfig = false;
-  for (const CommandWord& word : words) {
-    if (!applyWord(word, options, haveConfig, error)) {
-      return Outcome::failed(error);
+  for (const CommandWord& word : words.value()) {
+    if (Outcome applied = applyWord(word, options, haveConfig); !applied) {
+      return applied;
     }
   }
   return {};

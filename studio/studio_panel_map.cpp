@@ -114,7 +114,7 @@ void StudioPanel::drawMap(const SettingMap& map) {
   ImGui::Begin("map", nullptr, kFixed | ImGuiWindowFlags_NoScrollbar);
   const MapJob* job = map.job();
   if (job == nullptr) {
-    ImGui::TextWrapped("%s", map.refusal().empty() ? "no map" : map.refusal().c_str());
+    ImGui::TextWrapped("%s", map.mapped() ? "no map" : map.mapped().reason().c_str());
     map_ = windowBox();
     ImGui::End();
     return;

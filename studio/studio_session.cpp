@@ -13,37 +13,39 @@
 #include "studio/numbered_file.h"
 #include "studio/panel_text.h"
 
-StudioSession::StudioSession(SceneState& scene, const ConfigReading& reading, std::FILE* log)
-    : scene_(scene), log_(log), time_(scene, reading, log) {}
+StudioSession::StudioSession(const StudioContext& context, const ConfigReading& reading)
+    : context_(context), time_(context, reading) {}
 
 StudioEventResult StudioSession::handleEvent(const InputEvent& event) {
   recorder_.event(event);
-  const StudioEventResult result = applyStudioEvent(event, scene_, time_);
+  const StudioEventResult result = applyStudioEvent(event, context_.scene, time_);
   noteGrabs();  // R lets go of every grab with the old ball
   return result;
 }
 
-void StudioSession::offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball) {
-  time_.offer(reading, std::move(ball));  // recorded at the tick that takes it
+void StudioSession::offer(Result<ConfigReading> reading, std::unique_ptr<SoftSphere> ball,
+                          std::string origin) {
+  // Recorded at the tick that takes it.
+  time_.offer(std::move(reading), std::move(ball), std::move(origin));
 }
 
-void StudioSession::offerRecorded(const ConfigReading& reading) {
-  time_.offer(reading);
+void StudioSession::offerRecorded(Result<ConfigReading> reading) {
+  time_.offer(std::move(reading));
   bringIn();  // here, among the events, as it took effect
 }
 
 // A reading is recorded where it took effect, among the events around it,
 // and only when it did: a replay brings it in at that place.
 void StudioSession::bringIn() {
-  if (const ConfigReading* coming = time_.pendingOffer()) {
-    const ConfigReading reading = *coming;
+  if (const Result<ConfigReading>* coming = time_.pendingOffer()) {
+    const Result<ConfigReading> reading = *coming;
     if (time_.bringInOffer()) {
-      recorder_.reload(reading);
+      recorder_.reload(reading.value());
     }
     // CONFIG's GRABK and GRABD count even where its eight values did not
     // change.
-    if (reading.usable && reading.grabSet) {
-      setGrabSpring(reading.grab);
+    if (reading && reading->grabSet) {
+      setGrabSpring(reading->grab);
     }
   }
 }
@@ -52,7 +54,7 @@ void StudioSession::tickRecorded(int dx, int dy) {
   time_.runRecordedTick(dx, dy);
   noteGrabs();
   if (time_.alarmTick() < 0) {  // once raised, nothing to look for until it is cleared
-    time_.checkTick(time_.tick(), tickFault(*scene_.sphere()));
+    time_.checkTick(time_.tick(), tickFault(*context_.scene.sphere()));
   }
 }
 
@@ -60,8 +62,12 @@ bool StudioSession::tick(int dx, int dy) {
   bringIn();
   const bool stepped = time_.runTick(dx, dy);
   // A tick the ball stood still in leaves nothing to replay.
-  if (stepped && !recorder_.tickRan(dx, dy, *scene_.sphere(), &scene_.grabs.held)) {
-    std::fprintf(log_, "recording failed: %s\n", recorder_.failure().c_str());
+  if (stepped) {
+    const Outcome written =
+        recorder_.tickRan(dx, dy, *context_.scene.sphere(), &context_.scene.grabs.held);
+    if (!written) {
+      std::fprintf(context_.log, "recording failed: %s\n", written.reason().c_str());
+    }
   }
   noteGrabs();  // a new ball let go of every grab
   return stepped;
@@ -70,25 +76,24 @@ bool StudioSession::tick(int dx, int dy) {
 void StudioSession::toggleRecording(unsigned seed, bool fromState) {
   if (recorder_.recording()) {
     const long ticks = recorder_.ticks();
-    std::string error;
-    if (recorder_.end(error)) {
-      std::fprintf(log_, "recording stopped: %s, %s\n", recorder_.name().c_str(),
+    if (const Outcome ended = recorder_.end()) {
+      std::fprintf(context_.log, "recording stopped: %s, %s\n", recorder_.name().c_str(),
                    counted(ticks, "tick", "ticks").c_str());
     } else {
-      std::fprintf(log_, "recording failed: %s\n", error.c_str());
+      std::fprintf(context_.log, "recording failed: %s\n", ended.reason().c_str());
     }
     return;
   }
   // The file first, so that a refusal leaves the ball as it was.
-  NumberedFile file = createNumberedFile(outDir_, "quivel-studio", "rec", "w");
-  std::string error = file.error;
-  if (file.file == nullptr || !recorder_.open(file, error)) {
-    std::fprintf(log_, "recording refused: %s\n", error.c_str());
+  Result<NumberedFile> file = createNumberedFile(outDir_, "quivel-studio", "rec", "w");
+  const Outcome opened = file ? recorder_.open(std::move(file).value()) : file.outcome();
+  if (!opened) {
+    std::fprintf(context_.log, "recording refused: %s\n", opened.reason().c_str());
     return;
   }
-  if (!fromState && !time_.reset(true)) {
+  if (!fromState && !time_.reset(true).ok()) {
     recorder_.abandon();
-    std::fprintf(log_, "recording refused: no fresh ball to start from\n");
+    std::fprintf(context_.log, "recording refused: no fresh ball to start from\n");
     return;
   }
   // rand() starts again from the seed either way: where it stood cannot be
@@ -98,22 +103,23 @@ void StudioSession::toggleRecording(unsigned seed, bool fromState) {
   start.config = time_.config();
   start.seed = seed;
   start.paused = time_.paused();
-  captureSceneStart(scene_, start);
+  captureSceneStart(context_.scene, start);
   if (fromState) {
-    captureBallState(*scene_.sphere(), start);
+    captureBallState(*context_.scene.sphere(), start);
   }
-  if (!recorder_.begin(start, hashSphereState(*scene_.sphere()), error,
-                       fromState ? scene_.sphere() : nullptr)) {
-    std::fprintf(log_, "recording refused: %s\n", error.c_str());
+  const Outcome begun = recorder_.begin(start, hashSphereState(*context_.scene.sphere()),
+                                        fromState ? context_.scene.sphere() : nullptr);
+  if (!begun) {
+    std::fprintf(context_.log, "recording refused: %s\n", begun.reason().c_str());
     return;
   }
   // Grabs held as the recording starts are its first lines.
   for (int slot = 0; slot < kMaxGrabs; ++slot) {
-    const SphereGrab& held = scene_.grabs.held.slots[slot];
+    const SphereGrab& held = context_.scene.grabs.held.slots[slot];
     if (held.held()) {
       recorder_.grab(slot, held.mass, held.target);
     }
   }
-  std::fprintf(log_, "recording started: %s, from %s\n", recorder_.name().c_str(),
+  std::fprintf(context_.log, "recording started: %s, from %s\n", recorder_.name().c_str(),
                fromState ? "the ball as it stands" : "a fresh ball");
 }

@@ -17,16 +17,17 @@
 #include "recording/recording.h"
 #include "sim/sphere_grab.h"
 #include "studio/session_recorder.h"
+#include "studio/studio_context.h"
 #include "studio/studio_keys.h"
 #include "studio/time_control.h"
 
-class SceneState;
 class SoftSphere;
 
 class StudioSession {
  public:
-  // As for TimeControl: the scene's sphere is built from reading's config.
-  StudioSession(SceneState& scene, const ConfigReading& reading, std::FILE* log);
+  // As for TimeControl: the context is its owner's, and the scene's sphere
+  // is built from reading's config.
+  StudioSession(const StudioContext& context, const ConfigReading& reading);
 
   TimeControl& time() { return time_; }
   const TimeControl& time() const { return time_; }
@@ -37,10 +38,12 @@ class StudioSession {
   // the studio's panel, reload, recording and picture) is the caller's to
   // carry out; a replay leaves it.
   StudioEventResult handleEvent(const InputEvent& event);
-  // A configuration for the next tick, offered to time with the ball its
-  // verdict was formed on, if any (TimeControl::offer); recorded at the
-  // tick that takes it.
-  void offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball = nullptr);
+  // A configuration for the next tick (or the reason it cannot be used),
+  // offered to time with the ball its verdict was formed on, if any, and
+  // what brought it (TimeControl::offer); recorded at the tick that takes
+  // it.
+  void offer(Result<ConfigReading> reading, std::unique_ptr<SoftSphere> ball = nullptr,
+             std::string origin = std::string());
   // One tick of the loop with its mouse motion (pixels), then recorded if
   // it stepped the ball; true when it did.
   bool tick(int dx, int dy);
@@ -51,7 +54,7 @@ class StudioSession {
   // itself (the replay measures no figures), so the replay raises it at the
   // same tick; its pause changes no tick that the replay runs.
   void tickRecorded(int dx, int dy);
-  void offerRecorded(const ConfigReading& reading);
+  void offerRecorded(Result<ConfigReading> reading);
 
   // F9 and Shift+F9. Starting seeds rand() with `seed` and writes the
   // start: from the ball as it stands (`fromState`, its whole state in the
@@ -88,8 +91,7 @@ class StudioSession {
   // a replay finds it. Recorded when taken.
   void bringIn();
 
-  SceneState& scene_;
-  std::FILE* log_;
+  const StudioContext& context_;
   TimeControl time_;
   SessionRecorder recorder_;
   std::string outDir_;

@@ -8,22 +8,22 @@
 #include "studio/studio_session.h"
 
 bool StudioSession::grab(int pointer, const Camera& camera, const PickRay& ray) {
-  const int slot = scene_.grabs.take(pointer, *scene_.sphere(), camera, ray);
+  const int slot = context_.scene.grabs.take(pointer, *context_.scene.sphere(), camera, ray);
   if (slot < 0) {
     return false;
   }
-  const SphereGrab& held = scene_.grabs.held.slots[slot];
+  const SphereGrab& held = context_.scene.grabs.held.slots[slot];
   recorder_.grab(slot, held.mass, held.target);
   noteGrabs();
   return true;
 }
 
 bool StudioSession::drag(int pointer, const PickRay& ray) {
-  return scene_.grabs.drag(pointer, ray) >= 0;  // recorded with the ticks it pulls in
+  return context_.scene.grabs.drag(pointer, ray) >= 0;  // recorded with the ticks it pulls in
 }
 
 bool StudioSession::letGo(int pointer) {
-  const int slot = scene_.grabs.letGo(pointer);
+  const int slot = context_.scene.grabs.letGo(pointer);
   if (slot < 0) {
     return false;
   }
@@ -35,8 +35,8 @@ bool StudioSession::letGo(int pointer) {
 bool StudioSession::letGoAll() {
   bool any = false;
   for (int slot = 0; slot < kMaxGrabs; ++slot) {
-    if (scene_.grabs.held.slots[slot].held()) {
-      scene_.grabs.release(slot);
+    if (context_.scene.grabs.held.slots[slot].held()) {
+      context_.scene.grabs.release(slot);
       recorder_.letGo(slot);
       any = true;
     }
@@ -46,19 +46,19 @@ bool StudioSession::letGoAll() {
 }
 
 void StudioSession::setGrabSpring(const GrabSpring& spring) {
-  if (sameGrabSpring(spring, scene_.grabs.held.spring)) {
+  if (sameGrabSpring(spring, context_.scene.grabs.held.spring)) {
     return;
   }
-  scene_.grabs.held.spring = spring;
+  context_.scene.grabs.held.spring = spring;
   recorder_.grabSpring(spring);
 }
 
 const GrabSpring& StudioSession::grabSpring() const {
-  return scene_.grabs.held.spring;
+  return context_.scene.grabs.held.spring;
 }
 
 bool StudioSession::playGrab(const RecordingItem& item) {
-  if (!playGrabLine(item, scene_)) {
+  if (!playGrabLine(item, context_.scene)) {
     return false;
   }
   noteGrabs();  // the log names a grab taken or let go, as a live one
@@ -67,16 +67,16 @@ bool StudioSession::playGrab(const RecordingItem& item) {
 
 void StudioSession::noteGrabs() {
   for (int slot = 0; slot < kMaxGrabs; ++slot) {
-    const SphereGrab& now = scene_.grabs.held.slots[slot];
+    const SphereGrab& now = context_.scene.grabs.held.slots[slot];
     SphereGrab& told = noted_[slot];
     if (told.mass == now.mass) {
       continue;
     }
     if (told.held()) {
-      std::fprintf(log_, "let go of mass %d at tick %ld\n", told.mass, time_.tick());
+      std::fprintf(context_.log, "let go of mass %d at tick %ld\n", told.mass, time_.tick());
     }
     if (now.held()) {
-      std::fprintf(log_, "grabbed mass %d at tick %ld\n", now.mass, time_.tick());
+      std::fprintf(context_.log, "grabbed mass %d at tick %ld\n", now.mass, time_.tick());
     }
     told = now;
   }

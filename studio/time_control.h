@@ -22,21 +22,25 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/outcome.h"
+#include "core/result.h"
 #include "lab/tick_fault.h"
 #include "studio/config_reading.h"
+#include "studio/studio_context.h"
 #include "studio/tick_pace.h"
 
-class SceneState;
 class SoftSphere;
 
 class TimeControl {
  public:
-  // The scene's sphere must be built from reading's config, which is in
-  // force from now on. The ball may be replaced later, always through
+  // The context's scene and log are its owner's, who keeps them as long as
+  // this. The scene's sphere must be built from reading's config, which is
+  // in force from now on. The ball may be replaced later, always through
   // SceneState::replaceSphere.
-  TimeControl(SceneState& scene, const ConfigReading& reading, std::FILE* log);
+  TimeControl(const StudioContext& context, const ConfigReading& reading);
   ~TimeControl();
   TimeControl(const TimeControl&) = delete;
   TimeControl& operator=(const TimeControl&) = delete;
@@ -53,10 +57,12 @@ class TimeControl {
   // Whether the alarm pauses the ball (on unless turned off).
   bool alarmPauses() const { return alarmPauses_; }
   void setAlarmPauses(bool pauses) { alarmPauses_ = pauses; }
-  // The reason the last reload was refused; empty once a reload succeeds.
-  const std::string& refusal() const { return refusal_; }
-  // The reading that the next tick brings in, if any.
-  const ConfigReading* pendingOffer() const { return hasOffer_ ? &offered_ : nullptr; }
+  // Failed, with its reason, once a reload is refused (or a reset finds no
+  // fresh ball); ok again once a reload is taken.
+  const Outcome& lastReload() const { return lastReload_; }
+  // The reading that the next tick brings in, or the reason it cannot be
+  // used; null when none is offered.
+  const Result<ConfigReading>* pendingOffer() const { return offered_ ? &*offered_ : nullptr; }
 
   // The slow-motion divisor: the ball steps at every divisor-th tick.
   int pace() const { return pace_.divisor(); }
@@ -73,15 +79,19 @@ class TimeControl {
   // configuration in force; its views stay as the user set them. A single
   // step asked of the old ball is dropped.
   // Writes its line unless `quietly` (a recording's start says so itself).
-  // False, keeping the ball, when no fresh ball can be built (no memory).
-  bool reset(bool quietly = false);
-  // F5 or a changed file: takes effect at the next tick (bringInOffer). A reading that is
-  // not usable keeps the running ball and records its reason. `ball`, when
-  // given, is the one the reading's verdict was formed on (a fresh ball of
-  // its configuration): a new lattice takes it instead of building its own.
-  void offer(const ConfigReading& reading, std::unique_ptr<SoftSphere> ball = nullptr);
+  // Failed, keeping the ball, when no fresh ball can be built (no memory).
+  Outcome reset(bool quietly = false);
+  // F5 or a changed file: takes effect at the next tick (bringInOffer). A
+  // reading that failed keeps the running ball and records its reason.
+  // `ball`, when given, is the one the reading's verdict was formed on (a
+  // fresh ball of its configuration): a new lattice takes it instead of
+  // building its own. `origin` says what brought it, as the log names it:
+  // empty for CONFIG, which the log calls a reload; "KS 0.3 from the
+  // panel" for a value changed by hand.
+  void offer(Result<ConfigReading> reading, std::unique_ptr<SoftSphere> ball = nullptr,
+             std::string origin = std::string());
   // The verdict of the configuration in force, formed after start-up
-  // (ConfigReading::verdictOnly): taken only while no verdict is in force,
+  // (Studio's first check): taken only while no verdict is in force,
   // since any reading brought in since then came with its own. Changes
   // nothing else; true when taken.
   bool takeVerdict(const ConfigReading& reading);
@@ -108,22 +118,25 @@ class TimeControl {
 
  private:
   // The scene's ball becomes `fresh`, or a ball built from config when it is
-  // null; false, keeping the ball, with the reason in refusal_.
-  bool rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh = nullptr);
+  // null; failed, keeping the ball, with the reason (in lastReload_ too).
+  Outcome rebuild(const SphereConfig& config, std::unique_ptr<SoftSphere> fresh = nullptr);
+  // The offered reading taken in: the lattice rebuilt or the ball retuned,
+  // with its line; failed, keeping the ball, when it cannot be built.
+  Outcome takeIn(const ConfigReading& reading, std::unique_ptr<SoftSphere> built,
+                 const std::string& origin);
   void clearAlarm();
 
-  SceneState& scene_;
-  std::FILE* log_;
+  const StudioContext& context_;
   SphereConfig config_;  // in force
   std::string verdict_;  // of config_
-  ConfigReading offered_;
+  std::optional<Result<ConfigReading>> offered_;
   std::unique_ptr<SoftSphere> offeredBall_;
-  bool hasOffer_ = false;
+  std::string offeredOrigin_;
   bool paused_ = false;
   TickPace pace_;
   long heldFrom_ = -1;  // the first tick a held O stepped, while it repeats
   long tick_ = 0;
-  std::string refusal_;
+  Outcome lastReload_;
   long alarmTick_ = -1;
   std::string alarmReason_;
   std::string alarmVerdict_;

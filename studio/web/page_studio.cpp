@@ -92,11 +92,12 @@ void tellPage(const PageStudio& page, bool wasRecording, bool wasShown) {
 // F12: the page takes the canvas as it stands once the frame is drawn,
 // under the name the studio would give the file.
 void takePicture() {
-  NumberedFile file = createNumberedFile("", "quivel-studio", "png", "wb");
-  if (file.file == nullptr) {
-    std::fprintf(stderr, "screenshot refused: %s\n", file.error.c_str());
+  const Result<NumberedFile> made = createNumberedFile("", "quivel-studio", "png", "wb");
+  if (!made) {
+    std::fprintf(stderr, "screenshot refused: %s\n", made.reason().c_str());
     return;
   }
+  const NumberedFile& file = made.value();
   std::fclose(file.file);  // the name stays taken, as the native file does
   EM_ASM(
       {
@@ -130,7 +131,7 @@ void overlay(void* context) {
   SceneState& scene = page->shell.scene;
   glPushMatrix();
   scene.camera->applyView();
-  drawGrabs(scene.sphere()->masses, scene.sphere()->massCount, scene.grabs.held);
+  drawGrabs(scene.sphere()->masses(), scene.grabs.held);
   glPopMatrix();
   const double start = emscripten_get_now();
   const PanelState state = page->studio.panel(SDL_GetTicks());
@@ -207,16 +208,16 @@ std::unique_ptr<GrabSpring> takeStartSetting() {
   }
   LinkSetting setting;
   if (std::FILE* file = std::fopen(kConfigPath, "rb")) {
-    setting.config = readConfig(file, nullptr, &setting.grab);
+    setting.config = readConfig(file, &setting.grab).config;
     std::fclose(file);
   }
   for (const std::string& refused : readSettingLink(text, setting)) {
     std::fprintf(stderr, "link: %s\n", refused.c_str());
   }
-  std::string saved, error;
-  if (!savedConfigText(kConfigPath, setting.config, saved, error) || !writeConfig(saved)) {
+  const Result<std::string> saved = savedConfigText(kConfigPath, setting.config);
+  if (!saved || !writeConfig(saved.value())) {
     std::fprintf(stderr, "link refused: %s\n",
-                 error.empty() ? "quivel.cfg could not be written" : error.c_str());
+                 saved ? "quivel.cfg could not be written" : saved.reason().c_str());
     return nullptr;
   }
   std::fprintf(stderr, "link: the values of the page's address are in force\n");
@@ -228,11 +229,12 @@ std::unique_ptr<GrabSpring> takeStartSetting() {
 int runPageStudio() {
   const std::unique_ptr<GrabSpring> linkedGrab = takeStartSetting();
   std::unique_ptr<SoftSphere> ball;
-  const ConfigReading reading = readStudioConfig(kConfigPath, &ball);
-  if (!reading.usable) {
-    std::fprintf(stderr, "quivel-studio: %s\n", reading.problem.c_str());
+  const Result<ConfigReading> read = readStudioConfig(kConfigPath, &ball);
+  if (!read) {
+    std::fprintf(stderr, "quivel-studio: %s\n", read.reason().c_str());
     return 1;
   }
+  const ConfigReading& reading = read.value();
   // On the heap, for the life of the page's run: the loop outlives this
   // call's frame. The ball the verdict was formed on, as natively: the
   // scene reads no file.
@@ -428,12 +430,11 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_text(PageStudio* page) {
   if (!page) {
     return "";
   }
-  std::string error;
-  if (savedConfigText(kConfigPath, page->studio.time().config(), text, error)) {
+  if (Result<std::string> saved = savedConfigText(kConfigPath, page->studio.time().config())) {
+    text = std::move(saved).value();
     std::fprintf(stderr, "the values in force downloaded as %s\n", kConfigPath);
   } else {
-    text.clear();
-    std::fprintf(stderr, "download refused: %s\n", error.c_str());
+    std::fprintf(stderr, "download refused: %s\n", saved.reason().c_str());
   }
   return text.c_str();
 }
@@ -447,9 +448,9 @@ EMSCRIPTEN_KEEPALIVE const char* quivel_studio_config_in_force(PageStudio* page)
   if (!page) {
     return "";
   }
-  std::string error;
-  if (!savedConfigText(kConfigPath, page->studio.time().config(), text, error)) {
-    text.clear();
+  if (Result<std::string> saved = savedConfigText(kConfigPath, page->studio.time().config())) {
+    text = std::move(saved).value();
+  } else {
     if (std::FILE* file = std::fopen(kConfigPath, "rb")) {
       char chunk[4096];
       for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {

@@ -128,7 +128,7 @@ TEST_F(ShellLoopTest, HookSeesKeysBeforeTheTable) {
 // over the scene, and the pace kept, but the scene does not move. Without
 // the hook the same pass steers the sphere.
 TEST_F(ShellLoopTest, UpdateHookRunsInPlaceOfTheScenesUpdate) {
-  Transform& pose = *shell.scene.sphere();
+  SoftSphere& pose = *shell.scene.sphere();
   pose.steer(0, 0, 0, 0.0f, 0.0f, 0.0f);
   const float y = pose.position().y;
   shell.scene.input.moveVelocity.y = 1.4f;  // keypad 8 held

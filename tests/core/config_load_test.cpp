@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -82,12 +83,13 @@ class LoadConfig : public testing::Test {
 
 TEST_F(LoadConfig, MissingFileGivesTheDefaultsAndSaysWhy) {
   const quivel_test::MemoryLog log;
-  const SphereConfig config = loadConfig(log.file());
+  const Result<SphereConfig> config = loadConfig(log.file());
   EXPECT_EQ(log.text(), std::string("Reading quivel.cfg...\n"
                                     "quivel.cfg could not be opened (No such file or "
                                     "directory): using the defaults\n") +
                             kDefaultBlock);
-  EXPECT_EQ(config, SphereConfig());
+  ASSERT_TRUE(config) << config.reason();
+  EXPECT_EQ(config.value(), SphereConfig());
 }
 
 // Files that are no regular file in place of quivel.cfg. Each would block
@@ -104,12 +106,13 @@ class LoadConfigNotAFile : public LoadConfig, public testing::WithParamInterface
 TEST_P(LoadConfigNotAFile, GivesTheDefaultsAndSaysWhy) {
   ASSERT_EQ(std::system(GetParam().make), 0);
   const quivel_test::MemoryLog log;
-  const SphereConfig config = loadConfig(log.file());
+  const Result<SphereConfig> config = loadConfig(log.file());
   std::system("rm -rf quivel.cfg loop");
   EXPECT_EQ(log.text(), std::string("Reading quivel.cfg...\n"
                                     "quivel.cfg could not be opened (") +
                             GetParam().reason + "): using the defaults\n" + kDefaultBlock);
-  EXPECT_EQ(config, SphereConfig());
+  ASSERT_TRUE(config) << config.reason();
+  EXPECT_EQ(config.value(), SphereConfig());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,14 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
                              "Too many levels of symbolic links"}),
     [](const testing::TestParamInfo<NotAFile>& info) { return std::string(info.param.name); });
 
+// A file that opens as a regular one but fails half-way through its read:
+// the process's own memory, unmapped at offset 0.
+const char kUnreadable[] = "ln -s /proc/self/mem quivel.cfg";
+
 // readConfigFile, the one reading every program makes: the settings, or
-// the fault with its reason and one line naming the file; it writes nothing.
+// one line naming the file that says which step failed and why; it writes
+// nothing.
 struct FileCase {
   const char* name;
   const char* make;  // a shell command that makes quivel.cfg; null: nothing is made
-  ConfigFile::Fault fault;
-  const char* why;  // the whole line; empty when read
-  int nz, nxy;      // what config holds
+  const char* why;   // the whole line; empty when read
+  int nz, nxy;       // what it sets, when read
 };
 
 class ReadConfigFile : public LoadConfig, public testing::WithParamInterface<FileCase> {};
@@ -142,37 +149,51 @@ TEST_P(ReadConfigFile, GivesTheSettingsOrOneLineWhyNot) {
     ASSERT_EQ(std::system(c.make), 0);
   }
   testing::internal::CaptureStderr();
-  const ConfigFile file = readConfigFile("quivel.cfg");
+  const Result<ConfigFile> file = readConfigFile("quivel.cfg");
   const std::string written = testing::internal::GetCapturedStderr();
   std::system("rm -rf quivel.cfg");
   EXPECT_EQ(written, "");
-  EXPECT_EQ(file.fault, c.fault);
-  EXPECT_EQ(file.ok(), c.fault == ConfigFile::Fault::kNone);
-  EXPECT_EQ(file.why, c.why);
-  EXPECT_EQ(file.config.nz, c.nz);
-  EXPECT_EQ(file.config.nxy, c.nxy);
+  EXPECT_EQ(file.ok(), *c.why == '\0');
+  EXPECT_EQ(file.reason(), c.why);
+  if (file) {
+    EXPECT_EQ(file->config.nz, c.nz);
+    EXPECT_EQ(file->config.nxy, c.nxy);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadConfigFile,
-    testing::Values(FileCase{"Read", "printf 'NZ 12\\nNXY 8\\n' > quivel.cfg",
-                             ConfigFile::Fault::kNone, "", 12, 8},
-                    FileCase{"Missing", nullptr, ConfigFile::Fault::kCannotOpen,
-                             "cannot open quivel.cfg: No such file or directory", 10, 10},
-                    FileCase{"Fifo", "mkfifo quivel.cfg", ConfigFile::Fault::kCannotOpen,
-                             "cannot open quivel.cfg: a FIFO, not a regular file", 10, 10},
-                    FileCase{
-                        "PastIntRange", "printf 'NZ 4294967306\\nNXY 6\\n' > quivel.cfg",
-                        ConfigFile::Fault::kBadValue,
-                        "quivel.cfg: NZ 4294967306 is outside the range of an int (-2147483648 to "
-                        "2147483647)",
-                        10, 6}),
+    testing::Values(
+        FileCase{"Read", "printf 'NZ 12\\nNXY 8\\n' > quivel.cfg", "", 12, 8},
+        FileCase{"Missing", nullptr, "cannot open quivel.cfg: No such file or directory", 0, 0},
+        FileCase{"Fifo", "mkfifo quivel.cfg", "cannot open quivel.cfg: a FIFO, not a regular file",
+                 0, 0},
+        FileCase{"ReadFailsHalfWay", kUnreadable, "cannot read quivel.cfg: Input/output error", 0,
+                 0},
+        FileCase{"PastIntRange", "printf 'NZ 4294967306\\nNXY 6\\n' > quivel.cfg",
+                 "quivel.cfg: NZ 4294967306 is outside the range of an int (-2147483648 to "
+                 "2147483647)",
+                 0, 0}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+// quivel's log tells a file that fails half-way from one that cannot be
+// opened, each with the system's reason alone.
+TEST_F(LoadConfig, AReadThatFailsHalfWayGivesTheDefaultsAndSaysWhy) {
+  ASSERT_EQ(std::system(kUnreadable), 0);
+  const quivel_test::MemoryLog log;
+  const Result<SphereConfig> config = loadConfig(log.file());
+  EXPECT_EQ(log.text(), std::string("Reading quivel.cfg...\n"
+                                    "quivel.cfg could not be read (Input/output error): using "
+                                    "the defaults\n") +
+                            kDefaultBlock);
+  ASSERT_TRUE(config) << config.reason();
+  EXPECT_EQ(config.value(), SphereConfig());
+}
 
 TEST_F(LoadConfig, ReadsTheFileInTheWorkingDirectoryAndLogsIt) {
   writeConfigFile("# a smaller ball\nNZ 12\nNXY 8\nKD 0.25 more damping\nDRAG 0.5");
   const quivel_test::MemoryLog log;
-  const SphereConfig config = loadConfig(log.file());
+  const Result<SphereConfig> config = loadConfig(log.file());
   EXPECT_EQ(log.text(),
             "Reading quivel.cfg...\n"
             "NZ = 12\nNXY = 8\nFORCEDAMP = 100.000000\nKS = 0.150000\nKD = 0.250000\n"
@@ -182,27 +203,30 @@ TEST_F(LoadConfig, ReadsTheFileInTheWorkingDirectoryAndLogsIt) {
   expected.nxy = 8;
   expected.kd = 0.25f;
   expected.drag = 0.5f;
-  EXPECT_EQ(config, expected);
+  ASSERT_TRUE(config) << config.reason();
+  EXPECT_EQ(config.value(), expected);
 }
 
 TEST_F(LoadConfig, EmptyFileLogsTheDefaultsWithoutComplaint) {
   writeConfigFile("");
   const quivel_test::MemoryLog log;
-  EXPECT_EQ(loadConfig(log.file()), SphereConfig());
+  const Result<SphereConfig> config = loadConfig(log.file());
+  ASSERT_TRUE(config) << config.reason();
+  EXPECT_EQ(config.value(), SphereConfig());
   EXPECT_EQ(log.text(), std::string("Reading quivel.cfg...\n") + kDefaultBlock);
 }
 
-// The scene stops with the reader's problem; the log block still shows what
-// the fields hold, which is not the value refused.
+// The scene stops with the reader's line alone; the log block still shows
+// what the fields hold, which is not the value refused.
 TEST_F(LoadConfig, HandsOnAValuePastTheIntRange) {
   writeConfigFile("NZ 4294967306\nNXY 6\n");
   const quivel_test::MemoryLog log;
-  std::string problem;
-  const SphereConfig config = loadConfig(log.file(), &problem);
-  EXPECT_EQ(problem, "NZ 4294967306 is outside the range of an int (-2147483648 to 2147483647)");
-  EXPECT_EQ(config.nz, 10);
-  EXPECT_EQ(config.nxy, 6);
-  EXPECT_EQ(log.text().find("could not"), std::string::npos);
+  const Result<SphereConfig> config = loadConfig(log.file());
+  EXPECT_FALSE(config);
+  EXPECT_EQ(config.reason(),
+            "NZ 4294967306 is outside the range of an int (-2147483648 to 2147483647)");
+  EXPECT_EQ(log.text(), std::string("Reading quivel.cfg...\n") + "NZ = 10\nNXY = 6\n" +
+                            std::string(kDefaultBlock).substr(std::strlen("NZ = 10\nNXY = 10\n")));
 }
 
 // The reader runs once at start-up and the file stays closed after it: the
@@ -212,7 +236,7 @@ TEST_F(LoadConfig, ClosesTheFile) {
   const quivel_test::MemoryLog log;
   const int before = dup(STDIN_FILENO);
   close(before);
-  loadConfig(log.file());
+  EXPECT_TRUE(loadConfig(log.file()));
   const int after = dup(STDIN_FILENO);
   close(after);
   EXPECT_EQ(after, before);
@@ -225,7 +249,7 @@ const std::string kShippedConfig = std::string(QUIVEL_DATA_DIR) + "/quivel.cfg";
 TEST(ShippedConfig, ReadsBackToTheDefaults) {
   std::FILE* in = std::fopen(kShippedConfig.c_str(), "r");
   ASSERT_NE(in, nullptr) << kShippedConfig;
-  const SphereConfig config = readConfig(in);
+  const SphereConfig config = readConfig(in).config;
   std::fclose(in);
   EXPECT_EQ(config.nz, 10);
   EXPECT_EQ(config.nxy, 10);

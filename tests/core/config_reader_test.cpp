@@ -73,7 +73,7 @@ TEST(ConfigReader, EmptyOrBlankStreamGivesTheDefaults) {
   defaults.drag = kDefaultDrag;
   EXPECT_EQ(readText(""), defaults);
   EXPECT_EQ(readText(" \n\n\t \r\n"), defaults);
-  EXPECT_EQ(readConfig(nullptr), defaults);
+  EXPECT_EQ(readConfig(nullptr).config, defaults);
 }
 
 // Each word is followed by the value 7, which fits every field's format, so
@@ -294,7 +294,7 @@ TEST(ConfigReader, GrabKeysAreTheToolsAloneAndChangeNoOtherValue) {
     const SphereConfig quivels = readText(c.text);
     TextStream stream(c.text);
     GrabSpring grab;
-    const SphereConfig tools = readConfig(stream.get(), nullptr, &grab);
+    const SphereConfig tools = readConfig(stream.get(), &grab).config;
     EXPECT_EQ(tools, quivels) << c.text;
     EXPECT_EQ(grab.stiffness, c.stiffness) << c.text;
     EXPECT_EQ(grab.damping, c.damping) << c.text;

@@ -33,7 +33,7 @@ class TextStream {
 
 inline SphereConfig readText(const std::string& text) {
   TextStream stream(text);
-  return readConfig(stream.get());
+  return readConfig(stream.get()).config;
 }
 
 // Exact comparison: the reader stores what fscanf converted, nothing is

@@ -59,14 +59,14 @@ TEST_F(PickTest, ARayThroughTheCentreTakesTheNearSidesMassNearestTheHit) {
   ASSERT_TRUE(outer(hit.mass)) << hit.mass;
   // The near side faces +X: the hit is some 30 units from the eye, not 50.
   EXPECT_NEAR(hit.distance, 30.0, 0.5);
-  EXPECT_GT(ball->masses[hit.mass].position.x, kSceneCentre.x + 8.0f);
+  EXPECT_GT(ball->mass(hit.mass).position.x, kSceneCentre.x + 8.0f);
   // No outer mass is much nearer the hit than the one taken (a triangle's
   // nearest corner is at most an edge away from the nearest mass).
   double nearest = 1e9;
   for (int i = 0; i < ball->nz * ball->nxy; ++i) {
-    nearest = std::fmin(nearest, distance(ball->masses[i].position, hit.point));
+    nearest = std::fmin(nearest, distance(ball->mass(i).position, hit.point));
   }
-  EXPECT_LE(distance(ball->masses[hit.mass].position, hit.point), nearest + 1e-6);
+  EXPECT_LE(distance(ball->mass(hit.mass).position, hit.point), nearest + 1e-6);
 }
 
 TEST_F(PickTest, ARayBesideTheBallTakesNothing) {
@@ -86,7 +86,7 @@ TEST_F(PickTest, ThroughAnOpenPoleTheFarSideOrNothingNeverAnInnerMass) {
   EXPECT_EQ(pickOuterMass(*ball, {eye, Vector3(0, 0, -1)}).mass, -1);
 
   // Ring 0, nearest +Z, bounds the opening: aim at half its radius there.
-  const Vector3 ring0 = ball->masses[0].position;
+  const Vector3 ring0 = ball->mass(0).position;
   const double radius = std::hypot(ring0.x - kSceneCentre.x, ring0.y - kSceneCentre.y);
   const Vector3 aim(float(kSceneCentre.x + 0.5 * radius), kSceneCentre.y, ring0.z);
   const Vector3 along = Vector3::subtract(aim, eye);
@@ -94,7 +94,7 @@ TEST_F(PickTest, ThroughAnOpenPoleTheFarSideOrNothingNeverAnInnerMass) {
   const PickHit hit = pickOuterMass(*ball, {eye, Vector3::divide(along, length)});
   if (hit.mass >= 0) {
     EXPECT_TRUE(outer(hit.mass));
-    EXPECT_LT(ball->masses[hit.mass].position.z, kSceneCentre.z) << "the far side";
+    EXPECT_LT(ball->mass(hit.mass).position.z, kSceneCentre.z) << "the far side";
     EXPECT_GT(hit.distance, 40.0);
   }
   // Aimed a little wider, beyond ring 0, the ray meets the near side.
@@ -103,7 +103,7 @@ TEST_F(PickTest, ThroughAnOpenPoleTheFarSideOrNothingNeverAnInnerMass) {
   const PickHit near =
       pickOuterMass(*ball, {eye, Vector3::divide(wideAlong, float(wideAlong.length()))});
   ASSERT_TRUE(outer(near.mass));
-  EXPECT_GT(ball->masses[near.mass].position.z, kSceneCentre.z);
+  EXPECT_GT(ball->mass(near.mass).position.z, kSceneCentre.z);
 }
 
 TEST_F(PickTest, AGrabsTargetStaysOnThePlaneOfItsMomentAlsoWhenTheCameraMoves) {
@@ -113,7 +113,7 @@ TEST_F(PickTest, AGrabsTargetStaysOnThePlaneOfItsMomentAlsoWhenTheCameraMoves) {
   const int slot = grabs.take(0, *ball, camera, rayThroughPicture(camera, shape, 400.0, 300.0));
   ASSERT_EQ(slot, 0);
   const int mass = grabs.held.slots[0].mass;
-  const float planeX = ball->masses[mass].position.x;  // the plane faces the camera: x = planeX
+  const float planeX = ball->mass(mass).position.x;  // the plane faces the camera: x = planeX
   EXPECT_NEAR(grabs.held.slots[0].target.x, planeX, 1e-4);
 
   // 100 pixels up moves the target up on that plane, by the view's slope.

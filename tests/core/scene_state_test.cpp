@@ -42,16 +42,16 @@ TEST_F(SceneStateTest, CameraStartsAboveAndInFrontOfTheBall) {
 // tick and becomes the push of the next one.
 TEST_F(SceneStateTest, UpdateStepsThenSteers) {
   SoftSphere& sphere = *scene.sphere();
-  const float ring0Before = sphere.masses[0].nextPosition.y;
+  const float ring0Before = sphere.mass(0).nextPosition.y;
   scene.input.moveVelocity.y = 1.4f;  // keypad 8 held
 
   scene.update(0, 0);
   EXPECT_FLOAT_EQ(sphere.position().y, 1.4f);
-  EXPECT_FLOAT_EQ(sphere.masses[0].nextPosition.y, ring0Before);  // no push yet
+  EXPECT_FLOAT_EQ(sphere.mass(0).nextPosition.y, ring0Before);  // no push yet
 
   scene.update(0, 0);
   EXPECT_FLOAT_EQ(sphere.position().y, 1.4f);  // the pose was reset by the step, then steered
-  EXPECT_GT(sphere.masses[0].nextPosition.y, ring0Before);  // ring 0 took the push
+  EXPECT_GT(sphere.mass(0).nextPosition.y, ring0Before);  // ring 0 took the push
 }
 
 // The new ball is the one the keys steer and the one the tick steps, with

@@ -11,8 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzStream in(data, size);
-  std::string valueProblem;
-  const SphereConfig config = readConfig(in.get(), &valueProblem);
+  const ConfigRead read = readConfig(in.get());
+  const SphereConfig& config = read.config;
+  const std::string& valueProblem = read.values.reason();
+  FUZZ_CHECK(read.values.ok() == valueProblem.empty());
 
   // Whatever the text, the reader consumed the whole stream.
   FUZZ_CHECK(std::feof(in.get()) || std::fgetc(in.get()) == EOF);

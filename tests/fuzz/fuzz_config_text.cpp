@@ -69,7 +69,9 @@ bool sameBits(SphereConfig a, SphereConfig b) {
 
 SphereConfig readText(const std::string& text, std::string& problem) {
   FuzzStream in(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  return readConfig(in.get(), &problem);
+  const ConfigRead read = readConfig(in.get());
+  problem = read.values.reason();
+  return read.config;
 }
 
 // The text's lines, split at '\n' (a text's last line may have none).

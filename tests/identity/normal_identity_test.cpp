@@ -12,6 +12,7 @@
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/sphere_access.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_P(NormalIdentityTest, SurfaceLeavesVector3sNormalBitForBit) {
   auto sphere = makeSphere(SphereConfig{l.nz, l.nxy}).ball;
   std::uint32_t state = 7;
   for (int i = 0; i < sphere->massCount; ++i) {
-    Vector3& p = sphere->masses[i].position;
+    Vector3& p = SphereAccess(*sphere).mass(i).position;
     for (float* c : {&p.x, &p.y, &p.z}) {
       state = state * 1664525u + 1013904223u;
       *c += l.shake * (float(state >> 8) / float(1u << 24) - 0.5f);
@@ -50,20 +51,20 @@ TEST_P(NormalIdentityTest, SurfaceLeavesVector3sNormalBitForBit) {
   }
   // A triangle folded flat: its normal has no direction.
   if (sphere->triangleCount > 0) {
-    *sphere->triangles[0].vertexC = *sphere->triangles[0].vertexA;
+    *sphere->triangle(0).vertexC = *sphere->triangle(0).vertexA;
   }
   sphere->views.surface = true;
   sphere->draw();
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
   for (int i = 0; i < sphere->triangleCount; ++i) {
-    const Vector3 want = expectedNormal(sphere->triangles[i]);
-    const Vector3& got = sphere->triangles[i].normal;
+    const Vector3 want = expectedNormal(sphere->triangle(i));
+    const Vector3& got = sphere->triangle(i).normal;
     ASSERT_EQ(bits(got.x), bits(want.x)) << "triangle " << i;
     ASSERT_EQ(bits(got.y), bits(want.y)) << "triangle " << i;
     ASSERT_EQ(bits(got.z), bits(want.z)) << "triangle " << i;
   }
-  EXPECT_EQ(bits(sphere->triangles[0].normal.x), 0u) << "the flat triangle's normal is +0";
+  EXPECT_EQ(bits(sphere->triangle(0).normal.x), 0u) << "the flat triangle's normal is +0";
 }
 
 // The default ball, a finer shaken one, and rings of one point, whose

@@ -14,6 +14,7 @@
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
 #include "sim/sphere_grab.h"
+#include "tests/support/sphere_access.h"
 
 namespace identity {
 
@@ -72,7 +73,7 @@ inline std::unique_ptr<SoftSphere> shakenSphere(const Case& c) {
   auto sphere = makeSphere(config).ball;
   Shaker shaker{12345u};
   for (int i = 0; i < sphere->massCount; ++i) {
-    Mass& m = sphere->masses[i];
+    Mass& m = SphereAccess(*sphere).mass(i);
     const Vector3 offset(shaker.next(c.lattice.shake), shaker.next(c.lattice.shake),
                          shaker.next(c.lattice.shake));
     m.position = Vector3::add(m.position, offset);
@@ -112,8 +113,8 @@ inline std::string firstDifference(const SoftSphere& ref, const SoftSphere& fast
                                    bool springMotion = true) {
   std::string d;
   for (int i = 0; i < ref.massCount; ++i) {
-    const Mass& a = ref.masses[i];
-    const Mass& b = fast.masses[i];
+    const Mass& a = ref.mass(i);
+    const Mass& b = fast.mass(i);
     QUIVEL_SAME("mass " + std::to_string(i) + " mass", a.mass, b.mass);
     QUIVEL_SAME("mass " + std::to_string(i) + " drag", a.drag, b.drag);
     if (!(d = vectorDifference("position of mass", i, a.position, b.position)).empty() ||
@@ -125,8 +126,8 @@ inline std::string firstDifference(const SoftSphere& ref, const SoftSphere& fast
     }
   }
   for (int i = 0; i < ref.springCount; ++i) {
-    const Spring& a = ref.springs[i];
-    const Spring& b = fast.springs[i];
+    const Spring& a = ref.spring(i);
+    const Spring& b = fast.spring(i);
     if (a.overStretched != b.overStretched) {
       return "overStretched of spring " + std::to_string(i) + " differs";
     }
@@ -175,7 +176,7 @@ inline SphereGrabs grabsAt(const SoftSphere& ball, int tick) {
       const float reach = 3.0f * float(1 + g) * ((tick % 10) / 10.0f);
       grabs.slots[2 * g].mass = mass;
       grabs.slots[2 * g].target =
-          Vector3::add(ball.masses[mass].position, Vector3(reach, -reach, 0.5f * reach));
+          Vector3::add(ball.mass(mass).position, Vector3(reach, -reach, 0.5f * reach));
     }
     grabs.spring = {0.05f + 0.01f * float(tick % 3), 0.05f};
   }

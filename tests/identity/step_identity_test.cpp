@@ -75,7 +75,7 @@ TEST_P(StepIdentityTest, EveryFloatMatchesTheStraightforwardStepFor500Ticks) {
     const std::string d = firstDifference(*ref, *fast);
     ASSERT_EQ(d, "") << "at tick " << tick;
     for (int i = 0; i < ref->springCount; ++i) {
-      tornSprings += ref->springs[i].overStretched;
+      tornSprings += ref->spring(i).overStretched;
     }
   }
 

@@ -91,11 +91,11 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
     // order over the positions the tick starts from.
     SpringStretch before;
     for (int i = 0; i < threaded->springCount; ++i) {
-      if (!(threaded->springs[i].restLength <= 0.0f)) {
-        before.take(i, stretchRatio(threaded->springs[i]));
+      if (!(threaded->spring(i).restLength <= 0.0f)) {
+        before.take(i, stretchRatio(threaded->spring(i)));
       }
     }
-    const double stretch = before.value(threaded->springs);
+    const double stretch = before.value(&threaded->spring(0));
     std::srand(seed);
     stepper.step(&grabs);
     const int threadedNext = std::rand();
@@ -110,7 +110,7 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
     ASSERT_EQ(expected, measured) << "the stretch at tick " << tick;
     int overStretched = 0;
     for (int i = 0; i < threaded->springCount; ++i) {
-      overStretched += threaded->springs[i].overStretched ? 1 : 0;
+      overStretched += threaded->spring(i).overStretched ? 1 : 0;
     }
     ASSERT_EQ(stepper.overStretched(), overStretched) << "at tick " << tick;
 
@@ -118,7 +118,7 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
     const std::string d = firstDifference(*ref, *threaded);
     ASSERT_EQ(d, "") << "at tick " << tick;
     for (int i = 0; i < ref->springCount; ++i) {
-      tornSprings += ref->springs[i].overStretched;
+      tornSprings += ref->spring(i).overStretched;
     }
   }
   if (c.sphere.lattice.maxLengthFactor < 2.0f) {

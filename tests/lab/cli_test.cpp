@@ -278,11 +278,11 @@ struct StepState {
 StepState stateOf(const SoftSphere& sphere) {
   StepState s;
   for (int i = 0; i < sphere.massCount; ++i) {
-    const Mass& m = sphere.masses[i];
+    const Mass& m = sphere.mass(i);
     s.kinetic += 0.5 * m.mass * Vector3::dot(m.velocity, m.velocity);
   }
   for (int i = 0; i < sphere.springCount; ++i) {
-    const Spring& sp = sphere.springs[i];
+    const Spring& sp = sphere.spring(i);
     const double l = Vector3::subtract(sp.massB->position, sp.massA->position).length();
     s.elastic += 0.5 * sp.ks * (l - sp.restLength) * (l - sp.restLength);
     s.maxStretch = std::max(s.maxStretch, l / sp.restLength);

@@ -28,16 +28,15 @@ TEST_P(SplitCommandLine, GivesTheWordsOrTheReason) {
   const Line& c = GetParam();
   std::vector<const char*> argv = {"tool"};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
-  std::vector<CommandWord> words;
-  std::string error;
-  const bool ok = splitCommandLine(int(argv.size()), argv.data(), valued, words, error);
-  ASSERT_EQ(ok, *c.error == '\0') << error;
-  if (!ok) {
-    EXPECT_EQ(error, c.error);
+  const Result<std::vector<CommandWord>> words =
+      splitCommandLine(int(argv.size()), argv.data(), valued);
+  ASSERT_EQ(words.ok(), *c.error == '\0') << words.reason();
+  if (!words) {
+    EXPECT_EQ(words.reason(), c.error);
     return;
   }
   std::vector<std::string> seen;
-  for (const CommandWord& w : words) {
+  for (const CommandWord& w : words.value()) {
     seen.push_back(w.isOption() ? w.option + "=" + w.value : w.value);
   }
   EXPECT_EQ(seen, c.words);

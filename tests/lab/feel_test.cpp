@@ -82,7 +82,7 @@ TEST_P(LabPeriodTest, MeasuredPeriodMatchesTheExcitedModesRoots) {
   scene.replaceSphere(makeSphere(config).ball);
   const SoftSphere& sphere = *scene.sphere();
   const LatticeModes modes(sphere);
-  const double ks = sphere.springs[0].ks, kd = sphere.springs[0].kd;
+  const double ks = sphere.spring(0).ks, kd = sphere.spring(0).kd;
   ASSERT_TRUE(
       stabilityMargin(modes.largestModeValue(), modes.pointMass(), ks, kd, s.drag, 0.5).stable);
 

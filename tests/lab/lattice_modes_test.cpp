@@ -12,6 +12,7 @@
 #include "lab/cyclic_modes.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "tests/support/sphere_access.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ double largestEigenvalue(std::vector<double> a, int n) {
 double denseModeValue(const SoftSphere& sphere) {
   const int n = 3 * sphere.massCount;
   std::vector<double> k(std::size_t(n) * n, 0.0);
-  auto indexOf = [&](const Mass* m) { return int(m - &sphere.masses[0]); };
+  auto indexOf = [&](const Mass* m) { return int(m - &sphere.mass(0)); };
   for (int s = 0; s < sphere.springCount; ++s) {
-    const Spring& spring = sphere.springs[s];
+    const Spring& spring = sphere.spring(s);
     const int a = indexOf(spring.massA), b = indexOf(spring.massB);
     const Vector3 d = Vector3::subtract(spring.massB->position, spring.massA->position);
     const double len = d.length();
@@ -88,10 +89,10 @@ double denseModeValue(const SoftSphere& sphere) {
   }
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
-      k[i * n + j] /= std::sqrt(double(sphere.masses[i / 3].mass) * sphere.masses[j / 3].mass);
+      k[i * n + j] /= std::sqrt(double(sphere.mass(i / 3).mass) * sphere.mass(j / 3).mass);
     }
   }
-  return sphere.masses[0].mass * largestEigenvalue(k, n);
+  return sphere.mass(0).mass * largestEigenvalue(k, n);
 }
 
 struct LatticeSize {
@@ -108,7 +109,7 @@ TEST_P(LabLargestModeTest, LanczosMatchesDenseEigenSolve) {
   EXPECT_GT(expected, 0.0);
   EXPECT_NEAR(modes.largestModeValue(), expected, 1e-6 * expected);
   EXPECT_TRUE(modes.largestMode().converged);
-  EXPECT_FLOAT_EQ(float(modes.pointMass()), sphere->masses[0].mass);
+  EXPECT_FLOAT_EQ(float(modes.pointMass()), sphere->mass(0).mass);
 }
 
 // The turn symmetry's blocks on their own, against the same dense solve: K's
@@ -166,9 +167,9 @@ TEST(LabLatticeModesTest, ThreadedProductIsTheSpringsOwnSum) {
   }
   double energy = 0.0;
   for (int s = 0; s < sphere->springCount; ++s) {
-    const Spring& spring = sphere->springs[s];
-    const std::size_t a = std::size_t(spring.massA - sphere->masses);
-    const std::size_t b = std::size_t(spring.massB - sphere->masses);
+    const Spring& spring = sphere->spring(s);
+    const std::size_t a = std::size_t(sphere->massIndex(spring.massA));
+    const std::size_t b = std::size_t(sphere->massIndex(spring.massB));
     const Vector3 d = Vector3::subtract(spring.massB->position, spring.massA->position);
     const double len = d.length();
     if (a == b || len == 0.0) {
@@ -204,7 +205,7 @@ TEST(LabLatticeModesTest, DefaultBallValueDoesNotDependOnTheMassPerPoint) {
   const LatticeModes modes(*sphere);
   const double c = modes.largestModeValue();
   for (int i = 0; i < sphere->massCount; ++i) {
-    sphere->masses[i].mass = 7.0f;
+    SphereAccess(*sphere).mass(i).mass = 7.0f;
   }
   const LatticeModes heavier(*sphere);
   EXPECT_NEAR(heavier.largestModeValue(), c, 1e-6 * c);
@@ -237,14 +238,14 @@ class LabDeformationTest : public ::testing::Test {
   void moveRigidly() {
     const double axis[3] = {0.48, 0.6, 0.64};
     for (int i = 0; i < sphere->massCount; ++i) {
-      Vector3& p = sphere->masses[i].position;
+      Vector3& p = SphereAccess(*sphere).mass(i).position;
       p = Vector3::add(turnAbout(p, axis, 0.4, sphere->centre), Vector3(3.0f, -2.0f, 1.0f));
     }
   }
   double springExtensionSquares() const {
     double sum = 0.0;
     for (int s = 0; s < sphere->springCount; ++s) {
-      const Spring& spring = sphere->springs[s];
+      const Spring& spring = sphere->spring(s);
       const double e = Vector3::subtract(spring.massB->position, spring.massA->position).length() -
                        spring.restLength;
       sum += e * e;
@@ -272,7 +273,7 @@ TEST_F(LabDeformationTest, DentSurvivesRigidMotionWithItsSpringEnergy) {
   // whole ball: x^T K x must still be the springs' own sum of squared
   // extensions, to first order in the dent.
   for (int p = 0; p < sphere->nxy; ++p) {
-    Mass& m = sphere->masses[2 * sphere->nxy + p];
+    Mass& m = SphereAccess(*sphere).mass(2 * sphere->nxy + p);
     m.position.x = float(sphere->centre.x + 0.99 * (m.position.x - sphere->centre.x));
     m.position.y = float(sphere->centre.y + 0.99 * (m.position.y - sphere->centre.y));
   }

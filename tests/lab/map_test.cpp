@@ -324,8 +324,8 @@ struct SmallMap : ::testing::Test {
   void SetUp() override {
     grid.axes = {axis("KS=0.1:0.22:4"), axis("KD=0.05:0.5:5")};
     grid.script.freeTicks = 300;
-    std::string error;
-    ASSERT_NE(lattices.of(grid.base, error), nullptr) << error;
+    const Result<const MapLattice*> lattice = lattices.of(grid.base);
+    ASSERT_TRUE(lattice) << lattice.reason();
     for (int i = 0; i < grid.cellCount(); ++i) {
       all.push_back(i);
     }

@@ -64,7 +64,7 @@ Measured measure(const SphereConfig& config, const PushEffort& effort) {
   SceneState scene;
   scene.replaceSphere(makeSphere(config).ball);
   const LatticeModes modes(*scene.sphere());
-  const double ks = scene.sphere()->springs[0].ks, kd = scene.sphere()->springs[0].kd;
+  const double ks = scene.sphere()->spring(0).ks, kd = scene.sphere()->spring(0).kd;
   std::srand(7u);  // STMM 1 draws
   PushScript script;
   script.freeTicks = 600;

@@ -9,6 +9,7 @@
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "tests/support/sphere_access.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(Figures, FreshBallIsAtRest) {
 TEST(Figures, KineticEnergyOfACommonVelocity) {
   const auto sphere = ball(6, 8);
   for (int i = 0; i < sphere->massCount; ++i) {
-    sphere->masses[i].velocity = Vector3(1.0f, 2.0f, -2.0f);
+    SphereAccess(*sphere).mass(i).velocity = Vector3(1.0f, 2.0f, -2.0f);
   }
   EXPECT_NEAR(measureFigures(*sphere).kinetic, 0.5 * 100.0 * 9.0, 1e-5 * 450.0);
 }
@@ -67,13 +68,13 @@ TEST(Figures, ElasticEnergyAndStretchOfAScaledBall) {
   const auto sphere = ball(5, 6);
   const Vector3 c = sphere->centre;
   for (int i = 0; i < sphere->massCount; ++i) {
-    Vector3& p = sphere->masses[i].position;
+    Vector3& p = SphereAccess(*sphere).mass(i).position;
     p = Vector3(c.x + 3.0f * (p.x - c.x), c.y + 3.0f * (p.y - c.y), c.z + 3.0f * (p.z - c.z));
   }
   double expected = 0.0;
   for (int i = 0; i < sphere->springCount; ++i) {
-    const double twoRest = 2.0 * sphere->springs[i].restLength;
-    expected += 0.5 * sphere->springs[i].ks * twoRest * twoRest;
+    const double twoRest = 2.0 * sphere->spring(i).restLength;
+    expected += 0.5 * sphere->spring(i).ks * twoRest * twoRest;
   }
   const SphereFigures f = measureFigures(*sphere);
   EXPECT_NEAR(f.elastic, expected, 1e-4 * expected);
@@ -84,12 +85,12 @@ TEST(Figures, ElasticEnergyAndStretchOfAScaledBall) {
 // One mass pulled far out over-stretches exactly the springs that end at it.
 TEST(Figures, OverStretchedSpringsOfThisTick) {
   const auto sphere = ball(4, 5);
-  Mass& pulled = sphere->masses[7];
+  Mass& pulled = SphereAccess(*sphere).mass(7);
   pulled.position = Vector3(pulled.position.x + 500.0f, pulled.position.y, pulled.position.z);
   pulled.nextPosition = pulled.position;
   int atPulled = 0;
   for (int i = 0; i < sphere->springCount; ++i) {
-    const Spring& s = sphere->springs[i];
+    const Spring& s = sphere->spring(i);
     atPulled += (s.massA == &pulled || s.massB == &pulled) ? 1 : 0;
   }
   sphere->step();  // the springs find the stretch before any mass moves back
@@ -103,11 +104,11 @@ TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
   const auto sphere = ball(3, 4);
   EXPECT_EQ(measureFigures(*sphere).fault, TickFault::kNone);
   EXPECT_EQ(measureFigures(*sphere).nonFiniteStretch, 0);
-  Mass& lost = sphere->masses[2];
+  Mass& lost = SphereAccess(*sphere).mass(2);
   lost.position.x = std::nanf("");
   int atLost = 0;
   for (int i = 0; i < sphere->springCount; ++i) {
-    const Spring& s = sphere->springs[i];
+    const Spring& s = sphere->spring(i);
     atLost += (s.massA == &lost || s.massB == &lost) ? 1 : 0;
   }
   const SphereFigures f = measureFigures(*sphere);
@@ -121,7 +122,7 @@ TEST(Figures, ABlownUpBallShowsAnUnknownStretch) {
 // An infinite position is no NaN, and still not finite.
 TEST(Figures, AnInfinitePositionIsNotFinite) {
   const auto sphere = ball(3, 4);
-  sphere->masses[5].position.z = INFINITY;
+  SphereAccess(*sphere).mass(5).position.z = INFINITY;
   EXPECT_EQ(measureFigures(*sphere).fault, TickFault::kNotFinite);
 }
 
@@ -131,14 +132,14 @@ TEST(Figures, MostCompressedBesideMostStretched) {
   const auto sphere = ball(5, 6);
   const Vector3 c = sphere->centre;
   for (int i = 0; i < sphere->massCount; ++i) {
-    Vector3& p = sphere->masses[i].position;
+    Vector3& p = SphereAccess(*sphere).mass(i).position;
     p = Vector3(c.x + 0.5f * (p.x - c.x), c.y + 0.5f * (p.y - c.y), c.z + 0.5f * (p.z - c.z));
   }
   SphereFigures f = measureFigures(*sphere);
   EXPECT_NEAR(f.minStretch, 0.5, 1e-5);
   EXPECT_NEAR(f.maxStretch, 0.5, 1e-5);
   const auto fresh = ball(5, 6);
-  fresh->masses[3].position.x += 3.0f;
+  SphereAccess(*fresh).mass(3).position.x += 3.0f;
   f = measureFigures(*fresh);
   EXPECT_GT(f.maxStretch, 1.05);
   EXPECT_LT(f.minStretch, 0.99);  // some springs of that mass are squeezed
@@ -158,12 +159,13 @@ TEST(Figures, EnergyTheDragTook) {
     c.drag = drag;
     const auto dragged = makeSphere(c).ball;
     for (int i = 0; i < dragged->massCount; ++i) {
-      dragged->masses[i].velocity = Vector3(0.1f * float(i % 3), -0.2f, 0.05f * float(i % 5));
+      SphereAccess(*dragged).mass(i).velocity =
+          Vector3(0.1f * float(i % 3), -0.2f, 0.05f * float(i % 5));
     }
     const auto free = makeSphere(c).ball;
     for (int i = 0; i < free->massCount; ++i) {
-      free->masses[i].velocity = dragged->masses[i].velocity;
-      free->masses[i].drag = 1.0f;
+      SphereAccess(*free).mass(i).velocity = dragged->mass(i).velocity;
+      SphereAccess(*free).mass(i).drag = 1.0f;
     }
     dragged->step();
     free->step();

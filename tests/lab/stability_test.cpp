@@ -15,6 +15,7 @@
 #include "lab/lattice_modes.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "tests/support/sphere_access.h"
 
 namespace {
 
@@ -47,16 +48,16 @@ std::unique_ptr<SoftSphere> buildSphere(const MarginCase& c, float ks, float kd)
 
 StabilityMargin marginOf(const SoftSphere& sphere, float drag) {
   const LatticeModes modes(sphere);
-  const double mass = sphere.masses[0].mass;
+  const double mass = sphere.mass(0).mass;
   const double softening = mass < 1.0 ? mass : 1.0;
-  return stabilityMargin(modes.largestModeValue(), modes.pointMass(), sphere.springs[0].ks,
-                         sphere.springs[0].kd, drag, softening);
+  return stabilityMargin(modes.largestModeValue(), modes.pointMass(), sphere.spring(0).ks,
+                         sphere.spring(0).kd, drag, softening);
 }
 
 double largestExtension(const SoftSphere& sphere) {
   double largest = 0.0;
   for (int s = 0; s < sphere.springCount; ++s) {
-    const Spring& spring = sphere.springs[s];
+    const Spring& spring = sphere.spring(s);
     const double e =
         std::fabs(Vector3::subtract(spring.massB->position, spring.massA->position).length() -
                   spring.restLength);
@@ -83,7 +84,7 @@ Growth simulate(SoftSphere& sphere, int ticks) {
     return (double(seed >> 8) / double(1u << 24) - 0.5) * 2e-3;
   };
   for (int i = 0; i < sphere.massCount; ++i) {
-    Vector3& p = sphere.masses[i].nextPosition;
+    Vector3& p = SphereAccess(sphere).mass(i).nextPosition;
     p = Vector3(float(p.x + next()), float(p.y + next()), float(p.z + next()));
   }
   Growth g;

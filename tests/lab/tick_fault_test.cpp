@@ -12,6 +12,7 @@
 #include "lab/sphere_figures.h"
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
+#include "tests/support/sphere_access.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct BrokenBall {
 };
 
 void pullOneMassFar(SoftSphere& sphere) {
-  Mass& pulled = sphere.masses[7];
+  Mass& pulled = SphereAccess(sphere).mass(7);
   pulled.position.x += 500.0f;
   pulled.nextPosition = pulled.position;
   sphere.step();  // its springs find themselves past MLF
@@ -40,17 +41,20 @@ TEST_P(TickFaults, FiguresAndBallAgree) {
 INSTANTIATE_TEST_SUITE_P(
     Balls, TickFaults,
     ::testing::Values(BrokenBall{"Stepped", [](SoftSphere& s) { s.step(); }, TickFault::kNone},
-                      BrokenBall{"NaN", [](SoftSphere& s) { s.masses[3].position.y = NAN; },
+                      BrokenBall{"NaN",
+                                 [](SoftSphere& s) { SphereAccess(s).mass(3).position.y = NAN; },
                                  TickFault::kNotFinite},
-                      BrokenBall{
-                          "LastMassInfinite",
-                          [](SoftSphere& s) { s.masses[s.massCount - 1].position.z = -INFINITY; },
-                          TickFault::kNotFinite},
+                      BrokenBall{"LastMassInfinite",
+                                 [](SoftSphere& s) {
+                                   SphereAccess(s).mass(s.massCount - 1).position.z = -INFINITY;
+                                 },
+                                 TickFault::kNotFinite},
                       // The largest finite floats: their sum in double is still finite.
                       BrokenBall{"Huge",
                                  [](SoftSphere& s) {
                                    for (int i = 0; i < s.massCount; ++i) {
-                                     s.masses[i].position = Vector3(3.4e38f, 3.4e38f, 3.4e38f);
+                                     SphereAccess(s).mass(i).position =
+                                         Vector3(3.4e38f, 3.4e38f, 3.4e38f);
                                    }
                                  },
                                  TickFault::kNone},
@@ -59,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenBall{"Both",
                                  [](SoftSphere& s) {
                                    pullOneMassFar(s);
-                                   s.masses[0].position.x = NAN;
+                                   SphereAccess(s).mass(0).position.x = NAN;
                                  },
                                  TickFault::kNotFinite}),
     [](const ::testing::TestParamInfo<BrokenBall>& info) { return std::string(info.param.name); });

@@ -18,6 +18,7 @@
 #include "sim/soft_sphere.h"
 #include "sim/sphere_build.h"
 #include "tests/support/parsed_recording.h"
+#include "tests/support/sphere_access.h"
 
 namespace {
 
@@ -187,7 +188,9 @@ class HugeFileTest : public ::testing::Test {
     RecordingReader reader(in);
     RecordingStart start;
     std::uint64_t hash = 0;
-    EXPECT_FALSE(reader.readStart(start, hash, error));
+    const Outcome read = reader.readStart(start, hash);
+    EXPECT_FALSE(read);
+    error = read.reason();
     const long at = std::ftell(in);
     std::fclose(in);
     return at;
@@ -225,13 +228,13 @@ TEST(RecordingState, ALargeLatticeStreamsBothWaysBitForBit) {
   ASSERT_NE(ball, nullptr);
   const float odd[] = {-0.0f, 1e-40f, INFINITY, -INFINITY, std::nanf("0x2a5"), -std::nanf("1")};
   for (int i = 0; i < ball->massCount; i += 997) {
-    Mass& m = ball->masses[i];
+    Mass& m = SphereAccess(*ball).mass(i);
     m.velocity.x = odd[i % 6];
     m.nextPosition.z = odd[(i + 1) % 6];
     m.force.y = odd[(i + 2) % 6];
   }
   for (int i = 0; i < ball->springCount; i += 7) {
-    ball->springs[i].overStretched = true;
+    SphereAccess(*ball).spring(i).overStretched = true;
   }
   ball->elements[12] = 0.1f;  // a push held in the pose
 
@@ -262,17 +265,19 @@ TEST(RecordingState, ALargeLatticeStreamsBothWaysBitForBit) {
   RecordingReader reader(in);
   RecordingStart read;
   std::uint64_t hash = 0;
-  std::string error;
-  ASSERT_TRUE(reader.readStart(read, hash, error)) << error;
+  const Outcome head = reader.readStart(read, hash);
+  ASSERT_TRUE(head) << head.reason();
   std::unique_ptr<SoftSphere> copy = makeSphere(read.config).ball;
-  ASSERT_TRUE(readBallState(reader, *copy, hash, error)) << error;
+  const Outcome state = readBallState(reader, *copy, hash);
+  ASSERT_TRUE(state) << state.reason();
   RecordingItem item;
-  EXPECT_FALSE(reader.next(item, error));
-  EXPECT_TRUE(reader.ended()) << error;
+  const Outcome end = reader.next(item);
+  EXPECT_TRUE(end) << end.reason();
+  EXPECT_TRUE(reader.ended());
   std::fclose(in);
   EXPECT_EQ(hash, hashSphereState(*ball));
   EXPECT_EQ(hashSphereState(*copy), hashSphereState(*ball));
-  EXPECT_EQ(std::memcmp(&copy->masses[997 * 4].velocity.x, &ball->masses[997 * 4].velocity.x, 4),
+  EXPECT_EQ(std::memcmp(&copy->mass(997 * 4).velocity.x, &ball->mass(997 * 4).velocity.x, 4),
             0);  // the NaN's payload
 }
 

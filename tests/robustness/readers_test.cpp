@@ -31,11 +31,11 @@ std::unique_ptr<FuzzStream> streamOf(const std::string& text) {
                                       text.size());
 }
 
-SphereConfig readText(const std::string& text, std::string* problem = nullptr) {
+ConfigRead readText(const std::string& text) {
   std::unique_ptr<FuzzStream> in = streamOf(text);
-  const SphereConfig config = readConfig(in->get(), problem);
+  const ConfigRead read = readConfig(in->get());
   EXPECT_EQ(std::fgetc(in->get()), EOF) << "the reader stopped before the end";
-  return config;
+  return read;
 }
 
 // Deterministic binary noise: control characters (NUL, tabs and line ends
@@ -165,9 +165,10 @@ class BadConfigText : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(BadConfigText, ReadsToTheEndAndKeepsWhatItCouldParse) {
   const ConfigCase& c = GetParam();
-  std::string problem;
-  const SphereConfig got = readText(c.text, &problem);
-  EXPECT_EQ(problem, c.problem);
+  const ConfigRead read = readText(c.text);
+  EXPECT_EQ(read.values.ok(), c.problem.empty());
+  EXPECT_EQ(read.values.reason(), c.problem);
+  const SphereConfig& got = read.config;
   EXPECT_EQ(got.nz, c.expected.nz);
   EXPECT_EQ(got.nxy, c.expected.nxy);
   EXPECT_EQ(got.forceDamp, c.expected.forceDamp);
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Robustness, BadConfigText, testing::ValuesIn(configCase
 
 // NaN in the configuration must not reach the log as anything but text.
 TEST(BadConfigLog, NanAndInfinityAreLoggedAsText) {
-  const SphereConfig config = readText("KS nan\nKD inf\nDRAG -inf\n");
+  const SphereConfig config = readText("KS nan\nKD inf\nDRAG -inf\n").config;
   EXPECT_TRUE(std::isnan(config.ks));
   char buffer[512] = {};
   std::FILE* log = fmemopen(buffer, sizeof buffer - 1, "w");
@@ -262,9 +263,9 @@ TEST(NonsenseConstants, LatticeStepsWithoutFault) {
       sphere.step();
     }
     for (int i = 0; i < sphere.springCount; ++i) {
-      const Spring& s = sphere.springs[i];
-      ASSERT_TRUE(s.massA >= sphere.masses && s.massA < sphere.masses + sphere.massCount);
-      ASSERT_TRUE(s.massB >= sphere.masses && s.massB < sphere.masses + sphere.massCount);
+      const Spring& s = sphere.spring(i);
+      ASSERT_TRUE(s.massA >= sphere.masses().begin() && s.massA < sphere.masses().end());
+      ASSERT_TRUE(s.massB >= sphere.masses().begin() && s.massB < sphere.masses().end());
     }
   }
 }

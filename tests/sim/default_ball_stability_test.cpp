@@ -37,15 +37,15 @@ double strainOf(const Spring& s) {
 double kineticEnergy(const SoftSphere& s) {
   double e = 0;
   for (int i = 0; i < s.massCount; ++i) {
-    const Vector3& v = s.masses[i].velocity;
-    e += 0.5 * s.masses[i].mass * (double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+    const Vector3& v = s.mass(i).velocity;
+    e += 0.5 * s.mass(i).mass * (double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
   }
   return e;
 }
 
 bool allFinite(const SoftSphere& s) {
   for (int i = 0; i < s.massCount; ++i) {
-    const Vector3& p = s.masses[i].position;
+    const Vector3& p = s.mass(i).position;
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
       return false;
     }
@@ -73,7 +73,7 @@ class DefaultBallStability : public testing::TestWithParam<PushAxis> {
   void SetUp() override {
     std::FILE* in = std::fopen(QUIVEL_DATA_DIR "/quivel.cfg", "r");
     ASSERT_NE(in, nullptr) << "the shipped quivel.cfg";
-    config = readConfig(in);
+    config = readConfig(in).config;
     std::fclose(in);
     ASSERT_EQ(config.nz, 10);
     ASSERT_EQ(config.nxy, 10);
@@ -102,11 +102,11 @@ TEST_P(DefaultBallStability, HeldKeyThenReleaseComesBackToRestWithAWobble) {
   // Watch the spring that the push strained most.
   int watched = 0;
   for (int i = 1; i < s.springCount; ++i) {
-    if (std::fabs(strainOf(s.springs[i])) > std::fabs(strainOf(s.springs[watched]))) {
+    if (std::fabs(strainOf(s.spring(i))) > std::fabs(strainOf(s.spring(watched)))) {
       watched = i;
     }
   }
-  const double releaseStrain = strainOf(s.springs[watched]);
+  const double releaseStrain = strainOf(s.spring(watched));
   EXPECT_GT(std::fabs(releaseStrain), 0.01) << "the push visibly deforms the ball";
 
   int swings = 0, firstSwing = -1, lastSwing = -1, lastRestless = 0;
@@ -114,7 +114,7 @@ TEST_P(DefaultBallStability, HeldKeyThenReleaseComesBackToRestWithAWobble) {
   for (int t = 1; t <= kSettleTicks; ++t) {
     s.step();
     ASSERT_TRUE(allFinite(s)) << "tick " << t << " after release";
-    const double now = strainOf(s.springs[watched]);
+    const double now = strainOf(s.spring(watched));
     if (std::fabs(now) > std::fabs(peak)) {
       peak = now;
     }
@@ -138,8 +138,8 @@ TEST_P(DefaultBallStability, HeldKeyThenReleaseComesBackToRestWithAWobble) {
   EXPECT_LT(lastRestless, kSettleTicks / 2) << "and settle well within the run";
   double worst = 0;
   for (int i = 0; i < s.springCount; ++i) {
-    worst = std::fmax(worst, std::fabs(strainOf(s.springs[i])));
-    EXPECT_FALSE(s.springs[i].overStretched) << "spring " << i;
+    worst = std::fmax(worst, std::fabs(strainOf(s.spring(i))));
+    EXPECT_FALSE(s.spring(i).overStretched) << "spring " << i;
   }
   if (axis.returnsToShape) {
     EXPECT_LT(worst, kRestStrain) << "every spring back near its rest length";
@@ -182,18 +182,18 @@ TEST(DefaultBallGrab, HeldOnAnyOuterMassThenLetGoComesBackToRest) {
     auto s = makeSphere(config).ball;
     ASSERT_NE(s, nullptr);
     SphereGrabs grabs;  // the default GrabSpring
-    const Vector3 outward = Vector3::subtract(s->masses[mass].position, s->centre);  // radius 10
+    const Vector3 outward = Vector3::subtract(s->mass(mass).position, s->centre);  // radius 10
     const Vector3 pull = mass % 2 == 0 ? Vector3::scale(outward, 0.2f) : Vector3(10.0f, 0, 0);
-    grabs.slots[0] = {mass, Vector3::add(s->masses[mass].position, pull)};
+    grabs.slots[0] = {mass, Vector3::add(s->mass(mass).position, pull)};
     for (int t = 0; t < kHeldTicks; ++t) {
       s->step(&grabs);
       for (int i = 0; i < s->springCount; ++i) {
-        ASSERT_FALSE(s->springs[i].overStretched) << "mass " << mass << ", tick " << t;
+        ASSERT_FALSE(s->spring(i).overStretched) << "mass " << mass << ", tick " << t;
       }
     }
     ASSERT_TRUE(allFinite(*s)) << "mass " << mass;
     for (int i = 0; i < s->springCount; ++i) {
-      worstHeld = std::fmax(worstHeld, std::fabs(strainOf(s->springs[i])));
+      worstHeld = std::fmax(worstHeld, std::fabs(strainOf(s->spring(i))));
     }
     const double heldEnergy = kineticEnergy(*s);
     EXPECT_GT(heldEnergy, 1e-4) << "mass " << mass << ": the grab moves the ball";
@@ -218,7 +218,7 @@ TEST(DefaultBallGrab, AGrabkTheLabCallsTooStiffBlowsTheBallUp) {
   ASSERT_NE(s, nullptr);
   SphereGrabs grabs;
   grabs.spring = {0.2f, kDefaultGrabD};
-  grabs.slots[0] = {0, Vector3::add(s->masses[0].position, Vector3(3.0f, 0.0f, 0.0f))};
+  grabs.slots[0] = {0, Vector3::add(s->mass(0).position, Vector3(3.0f, 0.0f, 0.0f))};
   int blownAt = -1;
   for (int t = 1; t <= 200 && blownAt < 0; ++t) {
     s->step(&grabs);

@@ -12,6 +12,7 @@
 #include "sim/sphere_build.h"
 #include "tests/support/feedback.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/sphere_access.h"
 
 namespace {
 
@@ -105,9 +106,9 @@ TEST_F(SphereDrawTest, FreshSphereDrawsOnlyItsSurface) {
 }
 
 TEST_F(SphereDrawTest, SpringsAreColouredBySlotAndStretch) {
-  sphere->springs[7].overStretched = true;    // outer shell
-  sphere->springs[300].overStretched = true;  // inner shell
-  sphere->springs[700].overStretched = true;  // between the shells
+  SphereAccess(*sphere).spring(7).overStretched = true;    // outer shell
+  SphereAccess(*sphere).spring(300).overStretched = true;  // inner shell
+  SphereAccess(*sphere).spring(700).overStretched = true;  // between the shells
   const auto prims = capture(true, false, false, false, false);
   ASSERT_EQ(static_cast<int>(prims.size()), sphere->springCount);
   ASSERT_EQ(sphere->shellSpringCount, 560);
@@ -119,9 +120,9 @@ TEST_F(SphereDrawTest, SpringsAreColouredBySlotAndStretch) {
                          : i >= 280                       ? kInnerSpring
                                                           : kOuterSpring;
     EXPECT_TRUE(sameColour(p.vertices[0], expected)) << "slot " << i;
-    expectAt(p.vertices[0], sphere->springs[i].massA->position,
+    expectAt(p.vertices[0], sphere->spring(i).massA->position,
              "massA of slot " + std::to_string(i));
-    expectAt(p.vertices[1], sphere->springs[i].massB->position,
+    expectAt(p.vertices[1], sphere->spring(i).massB->position,
              "massB of slot " + std::to_string(i));
   }
   EXPECT_NEAR(lineWidth(), 0.1f, 1e-6f);
@@ -131,7 +132,7 @@ TEST_F(SphereDrawTest, SpringsAreColouredBySlotAndStretch) {
 // A spring with force (1, 0, 0) between masses at (0, 0, 0) and (2, 0, 0)
 // shows the force ten times enlarged at each end.
 TEST_F(SphereDrawTest, ForcesAreTenTimesEnlargedAtBothEnds) {
-  Spring& s = sphere->springs[0];
+  Spring& s = SphereAccess(*sphere).spring(0);
   s.massA->position = Vector3(0.0f, 0.0f, 0.0f);
   s.massB->position = Vector3(2.0f, 0.0f, 0.0f);
   s.force = Vector3(1.0f, 0.0f, 0.0f);
@@ -148,7 +149,7 @@ TEST_F(SphereDrawTest, ForcesAreTenTimesEnlargedAtBothEnds) {
 }
 
 TEST_F(SphereDrawTest, VelocitiesAreDrawnAtScaleOne) {
-  Spring& s = sphere->springs[5];
+  Spring& s = SphereAccess(*sphere).spring(5);
   const Vector3 a = s.massA->position;
   const Vector3 b = s.massB->position;
   s.relativeVelocity = Vector3(0.0f, 3.0f, -1.0f);
@@ -181,8 +182,8 @@ TEST_F(SphereDrawTest, BoxLinksOppositeCornersThenLoopsEachFace) {
 // surface, in that order.
 TEST_F(SphereDrawTest, ViewsAreDrawnInTheirFixedOrder) {
   for (int i = 0; i < sphere->springCount; ++i) {
-    sphere->springs[i].force = Vector3(0.1f, 0.0f, 0.0f);
-    sphere->springs[i].relativeVelocity = Vector3(0.0f, 0.5f, 0.0f);
+    SphereAccess(*sphere).spring(i).force = Vector3(0.1f, 0.0f, 0.0f);
+    SphereAccess(*sphere).spring(i).relativeVelocity = Vector3(0.0f, 0.5f, 0.0f);
   }
   const auto prims = capture(true, true, true, true, true);
   enum Group { Springs, Forces, Velocities, Box, Surface, Unknown };
@@ -222,17 +223,17 @@ TEST_F(SphereDrawTest, ViewsAreDrawnInTheirFixedOrder) {
 TEST_F(SphereDrawTest, SurfaceNormalsPointOutwardAndFollowTheMasses) {
   capture(false, false, false, false, true, true);
   for (int i = 0; i < sphere->triangleCount; ++i) {
-    const SurfaceTriangle& t = sphere->triangles[i];
+    const SurfaceTriangle& t = sphere->triangle(i);
     EXPECT_NEAR(t.normal.length(), 1.0, 1e-5) << "triangle " << i;
     const Vector3 middle = Vector3::add(*t.vertexA, Vector3::add(*t.vertexB, *t.vertexC));
     EXPECT_GT(Vector3::dot(t.normal, middle), 0.0) << "triangle " << i << " faces inward";
   }
 
   // Pull mass 0 far out along z: the next frame's normals follow it.
-  SurfaceTriangle& t0 = sphere->triangles[1];  // (0, 0, 0), (0, 1, 0), (0, 1, 1)
-  ASSERT_EQ(t0.vertexA, &sphere->masses[0].position);
+  SurfaceTriangle& t0 = SphereAccess(*sphere).triangle(1);  // (0, 0, 0), (0, 1, 0), (0, 1, 1)
+  ASSERT_EQ(t0.vertexA, &sphere->mass(0).position);
   const Vector3 before = t0.normal;
-  sphere->masses[0].position.z += 30.0f;
+  SphereAccess(*sphere).mass(0).position.z += 30.0f;
   capture(false, false, false, false, true, true);
   const Vector3 n = Vector3::cross(Vector3::subtract(*t0.vertexB, *t0.vertexA),
                                    Vector3::subtract(*t0.vertexC, *t0.vertexA));
@@ -249,11 +250,11 @@ TEST_F(SphereDrawTest, DegenerateTrianglesGetAZeroNormal) {
   build(1, 3);
   ASSERT_EQ(sphere->triangleCount, 4);
   for (int i = 0; i < sphere->triangleCount; ++i) {
-    sphere->triangles[i].normal = Vector3(7.0f, 7.0f, 7.0f);  // must be overwritten
+    SphereAccess(*sphere).triangle(i).normal = Vector3(7.0f, 7.0f, 7.0f);  // must be overwritten
   }
   const auto prims = capture(false, false, false, false, true, true);
   for (int i = 0; i < sphere->triangleCount; ++i) {
-    const Vector3& n = sphere->triangles[i].normal;
+    const Vector3& n = sphere->triangle(i).normal;
     EXPECT_EQ(n.x, 0.0f) << "triangle " << i;
     EXPECT_EQ(n.y, 0.0f) << "triangle " << i;
     EXPECT_EQ(n.z, 0.0f) << "triangle " << i;

@@ -18,6 +18,7 @@
 #include "sim/soft_sphere_avx2.h"
 #include "sim/sphere_build.h"
 #include "tests/support/memory_log.h"
+#include "tests/support/sphere_access.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::unique_ptr<SoftSphere> buildSphere(int nz, int nxy, float forceDamp = 100, 
 }
 
 int indexOf(const SoftSphere& s, const Mass* m) {
-  return int(m - s.masses);
+  return s.massIndex(m);
 }
 
 void expectVector(const Vector3& v, float x, float y, float z, float tolerance) {
@@ -51,8 +52,8 @@ class SmallLattice : public testing::Test {
     log = sink.text();
   }
   std::pair<int, int> ends(int slot) const {
-    return {indexOf(*sphere, sphere->springs[slot].massA),
-            indexOf(*sphere, sphere->springs[slot].massB)};
+    return {indexOf(*sphere, sphere->spring(slot).massA),
+            indexOf(*sphere, sphere->spring(slot).massB)};
   }
   std::unique_ptr<SoftSphere> sphere;
   std::string log;
@@ -79,19 +80,19 @@ TEST_F(SmallLattice, CountsWeightsAndLog) {
   EXPECT_EQ(sphere->springCount, 80);
   EXPECT_EQ(sphere->triangleCount, 16);
   for (int i = 0; i < sphere->massCount; ++i) {
-    EXPECT_EQ(sphere->masses[i].mass, float(100.0 / 24)) << i;
-    EXPECT_EQ(sphere->masses[i].drag, 0.95f);
+    EXPECT_EQ(sphere->mass(i).mass, float(100.0 / 24)) << i;
+    EXPECT_EQ(sphere->mass(i).drag, 0.95f);
   }
 }
 
 TEST_F(SmallLattice, MassesStandAtTheirPlacedPointsAtRest) {
-  expectVector(sphere->masses[4].position, 30, 15, 40, 1e-5f);         // outer, ring 1, point 0
-  expectVector(sphere->masses[16].position, 26.6667f, 15, 40, 1e-4f);  // inner, ring 1, point 0
+  expectVector(sphere->mass(4).position, 30, 15, 40, 1e-5f);         // outer, ring 1, point 0
+  expectVector(sphere->mass(16).position, 26.6667f, 15, 40, 1e-4f);  // inner, ring 1, point 0
   // Ring 0 at 45 degrees from +Z, point 1 a quarter turn on from +X.
-  expectVector(sphere->masses[1].position, 20, 15 + 10 * std::sqrt(0.5f), 40 + 10 * std::sqrt(0.5f),
+  expectVector(sphere->mass(1).position, 20, 15 + 10 * std::sqrt(0.5f), 40 + 10 * std::sqrt(0.5f),
                1e-4f);
   for (int i = 0; i < sphere->massCount; ++i) {
-    const Mass& m = sphere->masses[i];
+    const Mass& m = sphere->mass(i);
     EXPECT_EQ(m.position.x, m.nextPosition.x);
     EXPECT_EQ(m.position.y, m.nextPosition.y);
     EXPECT_EQ(m.position.z, m.nextPosition.z);
@@ -125,7 +126,7 @@ TEST_F(SmallLattice, SpringSlotsJoinTheirFixedPairs) {
 
 TEST_F(SmallLattice, EverySpringStartsRelaxedAtItsPlacedLength) {
   for (int i = 0; i < sphere->springCount; ++i) {
-    const Spring& s = sphere->springs[i];
+    const Spring& s = sphere->spring(i);
     const double length = Vector3::subtract(s.massB->position, s.massA->position).length();
     EXPECT_EQ(s.restLength, float(length)) << i;
     EXPECT_EQ(s.maxLength, float(length * 4.0)) << i;
@@ -137,14 +138,14 @@ TEST_F(SmallLattice, EverySpringStartsRelaxedAtItsPlacedLength) {
 TEST_F(SmallLattice, TrianglesPointIntoTheOuterMassesPositions) {
   auto vertex = [&](Vector3* v) {
     for (int i = 0; i < sphere->massCount; ++i) {
-      if (v == &sphere->masses[i].position) {
+      if (v == &sphere->mass(i).position) {
         return i;
       }
     }
     return -1;
   };
-  const SurfaceTriangle& t6 = sphere->triangles[6];
-  const SurfaceTriangle& t7 = sphere->triangles[7];
+  const SurfaceTriangle& t6 = sphere->triangle(6);
+  const SurfaceTriangle& t7 = sphere->triangle(7);
   EXPECT_EQ(vertex(t6.vertexA), 0);
   EXPECT_EQ(vertex(t6.vertexB), 3);
   EXPECT_EQ(vertex(t6.vertexC), 4);
@@ -152,7 +153,7 @@ TEST_F(SmallLattice, TrianglesPointIntoTheOuterMassesPositions) {
   EXPECT_EQ(vertex(t7.vertexB), 7);
   EXPECT_EQ(vertex(t7.vertexC), 4);
   for (int i = 0; i < sphere->triangleCount; ++i) {
-    const SurfaceTriangle& t = sphere->triangles[i];
+    const SurfaceTriangle& t = sphere->triangle(i);
     for (Vector3* v : {t.vertexA, t.vertexB, t.vertexC}) {
       const int m = vertex(v);
       EXPECT_TRUE(m >= 0 && m < 12) << "triangle " << i << " must use the outer shell";
@@ -178,10 +179,10 @@ TEST_F(DefaultLattice, CountsMassesAndMaterial) {
   EXPECT_EQ(sphere->shellSpringCount, 560);
   EXPECT_EQ(sphere->springCount, 760);
   EXPECT_EQ(sphere->triangleCount, 180);
-  EXPECT_EQ(sphere->masses[0].mass, 0.5f);
-  EXPECT_EQ(sphere->springs[0].ks, 0.25f) << "mean mass 0.5 halves ks";
-  EXPECT_EQ(sphere->springs[759].kd, 0.125f) << "and kd";
-  EXPECT_NEAR(sphere->masses[0].position.z, 49.5949f, 1e-3f) << "ring 0 is nearest +Z";
+  EXPECT_EQ(sphere->mass(0).mass, 0.5f);
+  EXPECT_EQ(sphere->spring(0).ks, 0.25f) << "mean mass 0.5 halves ks";
+  EXPECT_EQ(sphere->spring(759).kd, 0.125f) << "and kd";
+  EXPECT_NEAR(sphere->mass(0).position.z, 49.5949f, 1e-3f) << "ring 0 is nearest +Z";
   EXPECT_TRUE(sphere->views.surface);
   EXPECT_FALSE(sphere->views.springs || sphere->views.forces || sphere->views.velocities ||
                sphere->views.box);
@@ -195,8 +196,8 @@ TEST_F(DefaultLattice, CountsMassesAndMaterial) {
 
 TEST_F(DefaultLattice, SpringRangesAreOuterShellInnerShellAndBetween) {
   for (int i = 0; i < sphere->springCount; ++i) {
-    const int a = indexOf(*sphere, sphere->springs[i].massA);
-    const int b = indexOf(*sphere, sphere->springs[i].massB);
+    const int a = indexOf(*sphere, sphere->spring(i).massA);
+    const int b = indexOf(*sphere, sphere->spring(i).massB);
     if (i < 280) {
       EXPECT_TRUE(a < 100 && b < 100) << i;
     } else if (i < 560) {
@@ -221,8 +222,8 @@ TEST_F(DefaultLattice, BoxCornersGoAroundTheTwoXFaces) {
 }
 
 TEST_F(DefaultLattice, BoundingBoxFollowsTheMassesExtremes) {
-  sphere->masses[37].position = Vector3(-5, 100, 41);
-  sphere->masses[150].position = Vector3(50, 14, -7);
+  SphereAccess(*sphere).mass(37).position = Vector3(-5, 100, 41);
+  SphereAccess(*sphere).mass(150).position = Vector3(50, 14, -7);
   sphere->updateBoundingBox();
   expectVector(sphere->boxCorners[0], -5, 5.5862f, -7, 1e-3f);
   expectVector(sphere->boxCorners[6], 50, 100, 49.5949f, 1e-3f);
@@ -231,7 +232,7 @@ TEST_F(DefaultLattice, BoundingBoxFollowsTheMassesExtremes) {
 
 TEST_F(DefaultLattice, SurfaceFacesOutward) {
   for (int i = 0; i < sphere->triangleCount; ++i) {
-    const SurfaceTriangle& t = sphere->triangles[i];
+    const SurfaceTriangle& t = sphere->triangle(i);
     const Vector3 n = Vector3::cross(Vector3::subtract(*t.vertexB, *t.vertexA),
                                      Vector3::subtract(*t.vertexC, *t.vertexA));
     EXPECT_GT(Vector3::dot(n, Vector3::subtract(*t.vertexA, sphere->centre)), 0.0) << i;
@@ -252,13 +253,13 @@ TEST_F(DefaultLattice, PushAdvancesRingZeroByOneHundredthAlongP) {
   pushAndStep(*sphere, Vector3(0, 0, 1.4f));
   twin->step();
   for (int i = 0; i < sphere->massCount; ++i) {
-    const float dz = sphere->masses[i].nextPosition.z - twin->masses[i].nextPosition.z;
+    const float dz = sphere->mass(i).nextPosition.z - twin->mass(i).nextPosition.z;
     if (i < 10) {
       EXPECT_NEAR(dz, 0.01f, 1e-5f) << i;
     } else {
       EXPECT_EQ(dz, 0.0f) << i;
     }
-    EXPECT_EQ(sphere->masses[i].nextPosition.x, twin->masses[i].nextPosition.x);
+    EXPECT_EQ(sphere->mass(i).nextPosition.x, twin->mass(i).nextPosition.x);
   }
 }
 
@@ -268,8 +269,8 @@ TEST_F(DefaultLattice, StepWithoutSteeringLeavesTheBallAtRest) {
   }
   auto fresh = buildSphere(10, 10);
   for (int i = 0; i < sphere->massCount; ++i) {
-    expectVector(sphere->masses[i].position, fresh->masses[i].position.x,
-                 fresh->masses[i].position.y, fresh->masses[i].position.z, 1e-4f);
+    expectVector(sphere->mass(i).position, fresh->mass(i).position.x, fresh->mass(i).position.y,
+                 fresh->mass(i).position.z, 1e-4f);
   }
 }
 
@@ -287,9 +288,9 @@ TEST_F(DefaultLattice, StepLeavesTheTransformExactlyTheIdentity) {
 TEST_F(DefaultLattice, StepRefitsTheBox) {
   pushAndStep(*sphere, Vector3(0, 0, 140));  // a large push, so ring 0 leaves the box
   sphere->step();                            // its nextPosition becomes position
-  float maxZ = sphere->masses[0].position.z;
+  float maxZ = sphere->mass(0).position.z;
   for (int i = 1; i < sphere->massCount; ++i) {
-    maxZ = std::max(maxZ, sphere->masses[i].position.z);
+    maxZ = std::max(maxZ, sphere->mass(i).position.z);
   }
   EXPECT_GT(maxZ, 50.5f);
   EXPECT_EQ(sphere->boxCorners[6].z, maxZ);
@@ -323,8 +324,8 @@ TEST_P(PushTerms, ReachOnlyTheirMasses) {
     } else if (i >= c.pulledBegin && i < c.pulledEnd) {
       want = -full / n;
     }
-    const Mass& a = pushed->masses[i];
-    const Mass& b = still->masses[i];
+    const Mass& a = pushed->mass(i);
+    const Mass& b = still->mass(i);
     const double dx = a.nextPosition.x - b.nextPosition.x;
     const double dy = a.nextPosition.y - b.nextPosition.y;
     const double dz = a.nextPosition.z - b.nextPosition.z;
@@ -355,9 +356,7 @@ TEST(PushTermsAtDefaultWidth, NZ108PushesTwoRingsAndPullsTheThird) {
   testing::internal::GetCapturedStderr();
   pushAndStep(*pushed, Vector3(0, 1.4f, 0));
   still->step();
-  auto dy = [&](int i) {
-    return pushed->masses[i].nextPosition.y - still->masses[i].nextPosition.y;
-  };
+  auto dy = [&](int i) { return pushed->mass(i).nextPosition.y - still->mass(i).nextPosition.y; };
   for (int i = 0; i < 20; ++i) {
     EXPECT_NEAR(dy(i), 0.01, 1e-5) << i;
   }
@@ -386,12 +385,12 @@ TEST_P(SmallShapes, BuildWithinTheListsAndStepWithoutFault) {
   EXPECT_EQ(s->shellSpringCount, 2 * c.nxy * (3 * c.nz - 2));
   EXPECT_EQ(s->springCount, s->massCount + s->shellSpringCount);
   EXPECT_EQ(s->triangleCount, 2 * c.nxy * (c.nz - 1));
-  auto inList = [&](const Mass* m) { return m >= s->masses && m < s->masses + s->massCount; };
+  auto inList = [&](const Mass* m) { return m >= s->masses().begin() && m < s->masses().end(); };
   for (int i = 0; i < s->springCount; ++i) {
-    EXPECT_TRUE(inList(s->springs[i].massA) && inList(s->springs[i].massB)) << "slot " << i;
+    EXPECT_TRUE(inList(s->spring(i).massA) && inList(s->spring(i).massB)) << "slot " << i;
   }
   for (int i = 0; i < s->triangleCount; ++i) {
-    for (Vector3* v : {s->triangles[i].vertexA, s->triangles[i].vertexB, s->triangles[i].vertexC}) {
+    for (Vector3* v : {s->triangle(i).vertexA, s->triangle(i).vertexB, s->triangle(i).vertexC}) {
       const Mass* m = reinterpret_cast<const Mass*>(reinterpret_cast<const char*>(v) -
                                                     offsetof(Mass, position));
       EXPECT_TRUE(inList(m)) << "triangle " << i;
@@ -404,7 +403,7 @@ TEST_P(SmallShapes, BuildWithinTheListsAndStepWithoutFault) {
     }
   }
   for (int i = 0; i < s->massCount; ++i) {
-    const Vector3& p = s->masses[i].position;
+    const Vector3& p = s->mass(i).position;
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
   }
 }
@@ -423,9 +422,9 @@ TEST(DegenerateLattice, OneRingHasNoMeridiansDiagonalsOrTriangles) {
   EXPECT_EQ(s->shellSpringCount, 12);
   EXPECT_EQ(s->triangleCount, 0);
   // Slots 0..5 ring of the outer shell, 6..11 of the inner, then radial, cross.
-  EXPECT_EQ(indexOf(*s, s->springs[6].massA), 6);
-  EXPECT_EQ(indexOf(*s, s->springs[12].massB), 6);
-  EXPECT_EQ(indexOf(*s, s->springs[23].massA), 0);
+  EXPECT_EQ(indexOf(*s, s->spring(6).massA), 6);
+  EXPECT_EQ(indexOf(*s, s->spring(12).massB), 6);
+  EXPECT_EQ(indexOf(*s, s->spring(23).massA), 0);
 }
 
 TEST(DegenerateLattice, OnePointPerRingFoldsSpringsOntoEachOther) {
@@ -434,20 +433,20 @@ TEST(DegenerateLattice, OnePointPerRingFoldsSpringsOntoEachOther) {
   for (int shell = 0; shell < 2; ++shell) {
     const int b = shell * half;
     for (int r = 0; r < 4; ++r) {
-      EXPECT_EQ(s->springs[b + r].massA, s->springs[b + r].massB) << "ring spring to itself";
-      EXPECT_EQ(s->springs[b + r].restLength, 0.0f);
+      EXPECT_EQ(s->spring(b + r).massA, s->spring(b + r).massB) << "ring spring to itself";
+      EXPECT_EQ(s->spring(b + r).restLength, 0.0f);
     }
     for (int r = 0; r < 3; ++r) {
-      EXPECT_EQ(s->springs[b + 7 + r].massA, s->springs[b + 4 + r].massA);
-      EXPECT_EQ(s->springs[b + 7 + r].massB, s->springs[b + 4 + r].massB);
+      EXPECT_EQ(s->spring(b + 7 + r).massA, s->spring(b + 4 + r).massA);
+      EXPECT_EQ(s->spring(b + 7 + r).massB, s->spring(b + 4 + r).massB);
     }
   }
   for (int r = 0; r < 4; ++r) {
-    EXPECT_EQ(s->springs[20 + 4 + r].massA, s->springs[20 + r].massA) << "cross = radial";
-    EXPECT_EQ(s->springs[20 + 4 + r].massB, s->springs[20 + r].massB);
+    EXPECT_EQ(s->spring(20 + 4 + r).massA, s->spring(20 + r).massA) << "cross = radial";
+    EXPECT_EQ(s->spring(20 + 4 + r).massB, s->spring(20 + r).massB);
   }
   for (int i = 0; i < s->triangleCount; ++i) {
-    const SurfaceTriangle& t = s->triangles[i];
+    const SurfaceTriangle& t = s->triangle(i);
     EXPECT_TRUE(t.vertexA == t.vertexB || t.vertexB == t.vertexC || t.vertexA == t.vertexC);
   }
 }
@@ -457,8 +456,8 @@ TEST(DegenerateLattice, TwoPointsPerRingDoubleTheRingSprings) {
   std::set<std::pair<const Mass*, const Mass*>> pairs;
   int repeats = 0;
   for (int i = 0; i < s->springCount; ++i) {
-    const Mass* a = s->springs[i].massA;
-    const Mass* b = s->springs[i].massB;
+    const Mass* a = s->spring(i).massA;
+    const Mass* b = s->spring(i).massB;
     if (!pairs.insert({std::min(a, b), std::max(a, b)}).second) {
       ++repeats;
       EXPECT_TRUE(i < 6 || (i >= 14 && i < 20)) << "slot " << i << " is no ring spring";
@@ -558,14 +557,14 @@ TEST_P(SphereRetune, RetunedSpringsAndMassesEqualAFreshBuildsBitForBit) {
     running.move(0.0f, 1.4f, 0.0f);
     running.step();
   }
-  const Vector3 where = running.masses[0].position;
+  const Vector3 where = running.mass(0).position;
 
   ASSERT_TRUE(running.retune(after));
   EXPECT_EQ(bitsOf(running.forceDamp), bitsOf(fresh.forceDamp));
   EXPECT_EQ(running.springSoftening(), fresh.springSoftening());
   for (int i = 0; i < running.springCount; ++i) {
-    const Spring& r = running.springs[i];
-    const Spring& f = fresh.springs[i];
+    const Spring& r = running.spring(i);
+    const Spring& f = fresh.spring(i);
     EXPECT_EQ(bitsOf(r.ks), bitsOf(f.ks)) << "spring " << i;
     EXPECT_EQ(bitsOf(r.kd), bitsOf(f.kd)) << "spring " << i;
     EXPECT_EQ(bitsOf(r.restLength), bitsOf(f.restLength)) << "spring " << i;
@@ -574,11 +573,11 @@ TEST_P(SphereRetune, RetunedSpringsAndMassesEqualAFreshBuildsBitForBit) {
     EXPECT_EQ(r.stretchedToMaxMode, f.stretchedToMaxMode) << "spring " << i;
   }
   for (int i = 0; i < running.massCount; ++i) {
-    EXPECT_EQ(bitsOf(running.masses[i].drag), bitsOf(fresh.masses[i].drag)) << "mass " << i;
-    EXPECT_EQ(bitsOf(running.masses[i].mass), bitsOf(fresh.masses[i].mass)) << "mass " << i;
+    EXPECT_EQ(bitsOf(running.mass(i).drag), bitsOf(fresh.mass(i).drag)) << "mass " << i;
+    EXPECT_EQ(bitsOf(running.mass(i).mass), bitsOf(fresh.mass(i).mass)) << "mass " << i;
   }
   // Nothing moved.
-  EXPECT_EQ(bitsOf(running.masses[0].position.y), bitsOf(where.y));
+  EXPECT_EQ(bitsOf(running.mass(0).position.y), bitsOf(where.y));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lattices, SphereRetune,
@@ -594,10 +593,10 @@ TEST(SphereRetune, TheSofteningIsTheOneTheSpringsWereBuiltWith) {
   auto heavy = makeSphere(SphereConfig{3, 4}).ball;    // 24 masses of 100 / 24
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(light->springSoftening(), 0.5);
-  EXPECT_EQ(light->springs[0].ks, softenedConstant(kDefaultKs, 0.5));
-  EXPECT_EQ(light->springs[light->springCount - 1].kd, softenedConstant(kDefaultKd, 0.5));
+  EXPECT_EQ(light->spring(0).ks, softenedConstant(kDefaultKs, 0.5));
+  EXPECT_EQ(light->spring(light->springCount - 1).kd, softenedConstant(kDefaultKd, 0.5));
   EXPECT_EQ(heavy->springSoftening(), 1.0);
-  EXPECT_EQ(heavy->springs[0].ks, kDefaultKs);
+  EXPECT_EQ(heavy->spring(0).ks, kDefaultKs);
 }
 
 TEST(SphereRetune, ADifferentLatticeIsLeftAlone) {
@@ -606,8 +605,8 @@ TEST(SphereRetune, ADifferentLatticeIsLeftAlone) {
   other.ks = 0.9f;
   other.drag = 0.5f;
   EXPECT_FALSE(sphere->retune(other));
-  EXPECT_EQ(sphere->springs[0].ks, softenedConstant(kDefaultKs, 0.5));
-  EXPECT_EQ(sphere->masses[0].drag, kDefaultDrag);
+  EXPECT_EQ(sphere->spring(0).ks, softenedConstant(kDefaultKs, 0.5));
+  EXPECT_EQ(sphere->mass(0).drag, kDefaultDrag);
 }
 
 // The address space the process holds now, in bytes: the first field of

@@ -52,14 +52,14 @@ TEST(SphereGrabTest, EntersTheStepBeforeTheIntegrationAndReachesOnlyItsMass) {
   const int grabbed = 37;
   SphereGrabs grabs;
   grabs.spring = {0.05f, 0.05f};
-  grabs.slots[0] = {grabbed, Vector3::add(held->masses[grabbed].position, Vector3(2, 0, 0))};
+  grabs.slots[0] = {grabbed, Vector3::add(held->mass(grabbed).position, Vector3(2, 0, 0))};
   free->step();
   held->step(&grabs);
   for (int i = 0; i < held->massCount; ++i) {
-    const Vector3 a = free->masses[i].nextPosition;
-    const Vector3 b = held->masses[i].nextPosition;
+    const Vector3 a = free->mass(i).nextPosition;
+    const Vector3 b = held->mass(i).nextPosition;
     if (i == grabbed) {
-      EXPECT_NEAR(b.x - a.x, 0.05 * 2 / held->masses[i].mass, 1e-5);
+      EXPECT_NEAR(b.x - a.x, 0.05 * 2 / held->mass(i).mass, 1e-5);
       EXPECT_EQ(b.y, a.y);
       EXPECT_EQ(b.z, a.z);
     } else {
@@ -70,7 +70,7 @@ TEST(SphereGrabTest, EntersTheStepBeforeTheIntegrationAndReachesOnlyItsMass) {
   grabs.releaseAll();
   held->step(&grabs);
   free->step();
-  EXPECT_NE(held->masses[grabbed].nextPosition.x, free->masses[grabbed].nextPosition.x);
+  EXPECT_NE(held->mass(grabbed).nextPosition.x, free->mass(grabbed).nextPosition.x);
 }
 
 }  // namespace

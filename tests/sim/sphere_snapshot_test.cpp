@@ -36,16 +36,16 @@ bool sameBits(const void* a, const void* b, std::size_t bytes) {
 void expectSameMotion(const SoftSphere& a, const SoftSphere& b) {
   ASSERT_EQ(a.massCount, b.massCount);
   for (int i = 0; i < a.massCount; ++i) {
-    const Mass& x = a.masses[i];
-    const Mass& y = b.masses[i];
+    const Mass& x = a.mass(i);
+    const Mass& y = b.mass(i);
     EXPECT_TRUE(sameBits(&x.position, &y.position, sizeof(Vector3))) << "mass " << i;
     EXPECT_TRUE(sameBits(&x.velocity, &y.velocity, sizeof(Vector3))) << "mass " << i;
     EXPECT_TRUE(sameBits(&x.nextPosition, &y.nextPosition, sizeof(Vector3))) << "mass " << i;
   }
   for (int i = 0; i < a.springCount; ++i) {
-    EXPECT_TRUE(sameBits(&a.springs[i].force, &b.springs[i].force, sizeof(Vector3)))
+    EXPECT_TRUE(sameBits(&a.spring(i).force, &b.spring(i).force, sizeof(Vector3)))
         << "spring " << i;
-    EXPECT_EQ(a.springs[i].overStretched, b.springs[i].overStretched) << "spring " << i;
+    EXPECT_EQ(a.spring(i).overStretched, b.spring(i).overStretched) << "spring " << i;
   }
   EXPECT_TRUE(sameBits(a.boxCorners, b.boxCorners, sizeof a.boxCorners));
   EXPECT_TRUE(sameBits(a.elements, b.elements, sizeof a.elements));

@@ -1,6 +1,6 @@
 // One reading of CONFIG builds one lattice, whatever it is read for: the
 // builds are counted where every lattice's mass list is allocated, by this
-// program's own nothrow operator new, so that a second build of the same
+// program's own nothrow operator new[], so that a second build of the same
 // lattice (for the verdict's push, say, and another to hand back) shows.
 #include <gtest/gtest.h>
 
@@ -26,12 +26,12 @@ std::atomic<int> watchedLists{0};
 
 // The lattice allocates its lists without throwing; nothing else in these
 // readings asks for that many bytes so.
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
   if (bytes != 0 && bytes == watchedBytes.load()) {
     ++watchedLists;
   }
   try {
-    return ::operator new(bytes);
+    return ::operator new[](bytes);
   } catch (...) {
     return nullptr;
   }
@@ -73,11 +73,11 @@ TEST_P(OneLatticePerReading, BuildsOne) {
   SphereConfig config;
   config.nz = kNz;
   config.nxy = kNxy;
-  const ConfigReading reading = c.fromPanel
-                                    ? analyseStudioConfig(config, "the panel's values", wanted)
-                                    : readStudioConfig(path_, wanted, c.judging);
-  ASSERT_TRUE(reading.usable) << reading.problem;
-  EXPECT_EQ(reading.verdict.empty(), c.judging == Judging::Later) << reading.verdict;
+  const Result<ConfigReading> reading =
+      c.fromPanel ? analyseStudioConfig(config, "the panel's values", wanted)
+                  : readStudioConfig(path_, wanted, c.judging);
+  ASSERT_TRUE(reading) << reading.reason();
+  EXPECT_EQ(reading->verdict.empty(), c.judging == Judging::Later) << reading->verdict;
   EXPECT_EQ(ball != nullptr, c.wantBall);
   EXPECT_EQ(watchedLists.load(), 1);
 }

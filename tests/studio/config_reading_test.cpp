@@ -33,13 +33,14 @@ class ConfigReadingTest : public ::testing::Test {
 };
 
 TEST_F(ConfigReadingTest, AGoodFileComesWithItsVerdict) {
-  const ConfigReading r = readStudioConfig(write("NZ 8\nNXY 9\nKS 0.1\nKD 0.12\nDRAG 0.9\n"));
-  ASSERT_TRUE(r.usable) << r.problem;
-  EXPECT_EQ(r.config.nz, 8);
-  EXPECT_EQ(r.config.nxy, 9);
-  EXPECT_EQ(r.config.ks, 0.1f);
-  EXPECT_EQ(r.verdict.rfind("stable (stiffness ratio ", 0), 0u) << r.verdict;
-  EXPECT_NE(r.verdict.find("damping ratio "), std::string::npos) << r.verdict;
+  const Result<ConfigReading> r =
+      readStudioConfig(write("NZ 8\nNXY 9\nKS 0.1\nKD 0.12\nDRAG 0.9\n"));
+  ASSERT_TRUE(r) << r.reason();
+  EXPECT_EQ(r->config.nz, 8);
+  EXPECT_EQ(r->config.nxy, 9);
+  EXPECT_EQ(r->config.ks, 0.1f);
+  EXPECT_EQ(r->verdict.rfind("stable (stiffness ratio ", 0), 0u) << r->verdict;
+  EXPECT_NE(r->verdict.find("damping ratio "), std::string::npos) << r->verdict;
 }
 
 // The ball handed back is the one the verdict was formed on (one lattice a
@@ -48,12 +49,12 @@ TEST_F(ConfigReadingTest, AGoodFileComesWithItsVerdict) {
 // springs' last forces that the views draw.
 TEST_F(ConfigReadingTest, HandsBackTheBallItsVerdictWasFormedOn) {
   std::unique_ptr<SoftSphere> ball;
-  const ConfigReading r = readStudioConfig(write("NZ 6\nNXY 7\nKS 0.2\nKD 0.2\n"), &ball);
-  ASSERT_TRUE(r.usable) << r.problem;
+  const Result<ConfigReading> r = readStudioConfig(write("NZ 6\nNXY 7\nKS 0.2\nKD 0.2\n"), &ball);
+  ASSERT_TRUE(r) << r.reason();
   ASSERT_NE(ball, nullptr);
   EXPECT_EQ(ball->nz, 6);
   EXPECT_EQ(ball->nxy, 7);
-  const std::unique_ptr<SoftSphere> own = makeSphere(r.config).ball;
+  const std::unique_ptr<SoftSphere> own = makeSphere(r->config).ball;
   EXPECT_EQ(hashSphereState(*ball), hashSphereState(*own));
   const SphereSnapshot handed = ball->snapshot(), fresh = own->snapshot();
   ASSERT_EQ(handed.masses.size(), fresh.masses.size());
@@ -67,20 +68,20 @@ TEST_F(ConfigReadingTest, HandsBackTheBallItsVerdictWasFormedOn) {
     EXPECT_EQ(a.overStretched, b.overStretched) << "spring " << i;
   }
   EXPECT_EQ(std::memcmp(handed.pose.elements, fresh.pose.elements, sizeof fresh.pose.elements), 0);
-  EXPECT_EQ(std::memcmp(&ball->springs[0].ks, &own->springs[0].ks, sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(&ball->spring(0).ks, &own->spring(0).ks, sizeof(float)), 0);
   const LatticeModes modes(*own);
-  EXPECT_EQ(r.verdict, verdictLine(analyseLattice(r.config, *own, modes)));
+  EXPECT_EQ(r->verdict, verdictLine(analyseLattice(r->config, *own, modes)));
 
   std::unique_ptr<SoftSphere> none;
-  EXPECT_FALSE(readStudioConfig(write("NZ 0\n"), &none).usable);
+  EXPECT_FALSE(readStudioConfig(write("NZ 0\n"), &none).ok());
   EXPECT_EQ(none, nullptr);  // nothing to take from a refused reading
 }
 
 // A setting that breaks the ball is still a setting to watch break.
 TEST_F(ConfigReadingTest, AnUnstableFileIsUsable) {
-  const ConfigReading r = readStudioConfig(write("KS 5\nKD 0.01\n"));
-  ASSERT_TRUE(r.usable) << r.problem;
-  EXPECT_EQ(r.verdict.rfind("unstable: ", 0), 0u) << r.verdict;
+  const Result<ConfigReading> r = readStudioConfig(write("KS 5\nKD 0.01\n"));
+  ASSERT_TRUE(r) << r.reason();
+  EXPECT_EQ(r->verdict.rfind("unstable: ", 0), 0u) << r->verdict;
 }
 
 struct Refused {
@@ -101,10 +102,10 @@ TEST_P(RefusedReadingTest, GivesItsReason) {
   } else if (c.fifo) {
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   }
-  const ConfigReading r = readStudioConfig(path);  // a FIFO must not hang here
-  EXPECT_FALSE(r.usable);
-  EXPECT_NE(r.problem.find(c.mentions), std::string::npos) << r.problem;
-  EXPECT_EQ(r.problem.find('\n'), std::string::npos) << "one line";
+  const Result<ConfigReading> r = readStudioConfig(path);  // a FIFO must not hang here
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.reason().find(c.mentions), std::string::npos) << r.reason();
+  EXPECT_EQ(r.reason().find('\n'), std::string::npos) << "one line";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,10 +160,10 @@ class NotUnderstoodTest : public ConfigReadingTest,
                           public ::testing::WithParamInterface<NotUnderstood> {};
 
 TEST_P(NotUnderstoodTest, IsRefusedWithItsLine) {
-  const ConfigReading r = readStudioConfig(write(GetParam().text));
-  EXPECT_FALSE(r.usable);
-  EXPECT_NE(r.problem.find(GetParam().problem), std::string::npos) << r.problem;
-  EXPECT_EQ(r.problem.find('\n'), std::string::npos) << "one line";
+  const Result<ConfigReading> r = readStudioConfig(write(GetParam().text));
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.reason().find(GetParam().problem), std::string::npos) << r.reason();
+  EXPECT_EQ(r.reason().find('\n'), std::string::npos) << "one line";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, NotUnderstoodTest, ::testing::ValuesIn(kNotUnderstood),
@@ -177,8 +178,8 @@ TEST_F(ConfigReadingTest, TheShippedFileAndItsFormsAreUnderstood) {
                          std::istreambuf_iterator<char>());
   ASSERT_FALSE(text.empty());
   for (const std::string& t : {text, std::string("KSPRING 0.2 # stiffer\r\nNZ\t8\r\n\r\n")}) {
-    const ConfigReading r = readStudioConfig(write(t));
-    EXPECT_TRUE(r.usable) << r.problem;
+    const Result<ConfigReading> r = readStudioConfig(write(t));
+    EXPECT_TRUE(r) << r.reason();
   }
 }
 

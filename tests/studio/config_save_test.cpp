@@ -165,9 +165,9 @@ class SaveTest : public ::testing::Test {
   }
 
   // Save as the studio makes it: CONFIG read first, then saved.
-  static bool save(const fs::path& path, std::string& error) {
+  static Outcome save(const fs::path& path) {
     ConfigBase base = readConfigBase(path.string());
-    return saveStudioConfig(path.string(), tuned(), base, error);
+    return saveStudioConfig(path.string(), tuned(), base);
   }
 
   static constexpr char kOld[] =
@@ -178,8 +178,8 @@ class SaveTest : public ::testing::Test {
 };
 
 TEST_F(SaveTest, RewritesInPlaceKeepingTheRest) {
-  std::string error;
-  ASSERT_TRUE(save(config_, error)) << error;
+  const Outcome saved = save(config_);
+  ASSERT_TRUE(saved) << saved.reason();
   EXPECT_EQ(readFile(config_),
             "# tuned by hand\nNZ 12\nNXY 9\n\nFD 4 # forces damped\nKS 0.3\n"
             "KD 0.25\nMLF 1.5\nSTMM 1\nDRAG 0.9\n");
@@ -191,33 +191,34 @@ TEST_F(SaveTest, RewritesInPlaceKeepingTheRest) {
 TEST_F(SaveTest, ALinkKeepsPointingAtTheSavedFile) {
   const fs::path link = dir_.path() / "link.cfg";
   fs::create_symlink(config_, link);
-  std::string error;
-  ASSERT_TRUE(save(link, error)) << error;
+  const Outcome saved = save(link);
+  ASSERT_TRUE(saved) << saved.reason();
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(configTextReadsAs(readFile(config_), tuned()));
 }
 
 TEST_F(SaveTest, AMissingFileIsCreatedWithTheEightValues) {
-  std::string error;
   const fs::path fresh = dir_.path() / "new.cfg";
-  ASSERT_TRUE(save(fresh, error)) << error;
+  const Outcome saved = save(fresh);
+  ASSERT_TRUE(saved) << saved.reason();
   EXPECT_EQ(readFile(fresh), kAppendedFromNz);
 }
 
 // The page downloads what Save would write, and writes nothing itself: the
 // text is the saved file's, byte for byte, and CONFIG stays as it was.
 TEST_F(SaveTest, SavedTextIsWhatSaveWritesAndTouchesNothing) {
-  std::string text;
-  std::string error;
-  ASSERT_TRUE(savedConfigText(config_.string(), tuned(), text, error)) << error;
+  const Result<std::string> text = savedConfigText(config_.string(), tuned());
+  ASSERT_TRUE(text) << text.reason();
   EXPECT_EQ(readFile(config_), kOld);
   EXPECT_EQ(names(), std::vector<std::string>{"quivel.cfg"});
-  ASSERT_TRUE(save(config_, error)) << error;
-  EXPECT_EQ(readFile(config_), text);
+  const Outcome saved = save(config_);
+  ASSERT_TRUE(saved) << saved.reason();
+  EXPECT_EQ(readFile(config_), text.value());
   const std::string hidden = "# " + std::string(126, '-') + "KS 9\n";
   writeFile(config_, std::string(kOld) + hidden);
-  EXPECT_FALSE(savedConfigText(config_.string(), tuned(), text, error));
-  EXPECT_NE(error.find("127 characters"), std::string::npos) << error;
+  const Result<std::string> refused = savedConfigText(config_.string(), tuned());
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.reason().find("127 characters"), std::string::npos) << refused.reason();
 }
 
 // A comment past the reader's 127 characters hides a key that the rewrite
@@ -226,9 +227,9 @@ TEST_F(SaveTest, TextThatWouldNotReadBackIsLeftAlone) {
   // The reader skips the 127 characters after "#" and reads on at "KS".
   const std::string hidden = "# " + std::string(126, '-') + "KS 9\n";
   writeFile(config_, std::string(kOld) + hidden);
-  std::string error;
-  EXPECT_FALSE(save(config_, error));
-  EXPECT_NE(error.find("127 characters"), std::string::npos) << error;
+  const Outcome saved = save(config_);
+  EXPECT_FALSE(saved);
+  EXPECT_NE(saved.reason().find("127 characters"), std::string::npos) << saved.reason();
   EXPECT_EQ(readFile(config_), std::string(kOld) + hidden);
 }
 
@@ -259,20 +260,19 @@ TEST_F(SaveTest, AFailingWriteLeavesTheOldFileWhole) {
   rlimit small = before;
   small.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string error;
-  const bool saved = save(config_, error);
+  const Outcome saved = save(config_);
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
-  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  EXPECT_NE(saved.reason().find("cannot write"), std::string::npos) << saved.reason();
   EXPECT_EQ(readFile(config_), kOld);
   EXPECT_EQ(names(), std::vector<std::string>{"quivel.cfg"});
 }
 
 TEST_F(SaveTest, NoFileIsMadeWhereThereIsNoFolder) {
-  std::string error;
-  EXPECT_FALSE(save(dir_.path() / "gone" / "quivel.cfg", error));
-  EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+  const Outcome saved = save(dir_.path() / "gone" / "quivel.cfg");
+  EXPECT_FALSE(saved);
+  EXPECT_NE(saved.reason().find("cannot create"), std::string::npos) << saved.reason();
 }
 
 // What becomes of CONFIG between the studio's read of it and Save. Every
@@ -334,9 +334,9 @@ TEST_P(SaveRefusalTest, WritesNothing) {
   for (const auto& entry : fs::directory_iterator(dir_.path())) {
     before[entry.path().filename().string()] = readFile(entry.path());
   }
-  std::string error;
-  EXPECT_FALSE(saveStudioConfig(config.string(), tuned(), base, error));
-  EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+  const Outcome saved = saveStudioConfig(config.string(), tuned(), base);
+  EXPECT_FALSE(saved);
+  EXPECT_NE(saved.reason().find(r.reason), std::string::npos) << saved.reason();
   std::map<std::string, std::string> after;
   for (const auto& entry : fs::directory_iterator(dir_.path())) {
     after[entry.path().filename().string()] = readFile(entry.path());
@@ -358,14 +358,15 @@ TEST(SaveBase, FollowsTheStudiosOwnSaves) {
   const fs::path config = dir.path() / "quivel.cfg";
   writeFile(config, "KS 0.15\n");
   ConfigBase base = readConfigBase(config.string());
-  std::string error;
-  ASSERT_TRUE(saveStudioConfig(config.string(), tuned(), base, error)) << error;
+  const Outcome first = saveStudioConfig(config.string(), tuned(), base);
+  ASSERT_TRUE(first) << first.reason();
   SphereConfig again = tuned();
   again.ks = 0.2f;
-  ASSERT_TRUE(saveStudioConfig(config.string(), again, base, error)) << error;
+  const Outcome second = saveStudioConfig(config.string(), again, base);
+  ASSERT_TRUE(second) << second.reason();
   EXPECT_TRUE(configTextReadsAs(readFile(config), again));
   writeFile(config, readFile(config) + "# a note\n");
-  EXPECT_FALSE(saveStudioConfig(config.string(), tuned(), base, error));
+  EXPECT_FALSE(saveStudioConfig(config.string(), tuned(), base));
   EXPECT_TRUE(configTextReadsAs(readFile(config), again));
 }
 

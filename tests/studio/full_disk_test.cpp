@@ -63,9 +63,8 @@ class FullDiskTest : public ::testing::Test {
     scene.createCamera();
     scene.replaceSphere(makeSphere(c).ball);
     ConfigReading reading;
-    reading.usable = true;
     reading.config = c;
-    session = std::make_unique<StudioSession>(scene, reading, log_.file());
+    session = std::make_unique<StudioSession>(context_, reading);
   }
   void TearDown() override {
     session.reset();
@@ -101,6 +100,7 @@ class FullDiskTest : public ::testing::Test {
   fs::path previous_;
   bool mounted_ = false;
   quivel_test::MemoryLog log_;
+  const StudioContext context_{scene, log_.file()};
 };
 
 TEST_F(FullDiskTest, TheFirstFailedWriteStopsTheRecordingAndKeepsAValidFile) {
@@ -125,13 +125,13 @@ TEST_F(FullDiskTest, TheFirstFailedWriteStopsTheRecordingAndKeepsAValidFile) {
 
   std::FILE* in = std::fopen(name.c_str(), "r");
   ASSERT_NE(in, nullptr);
-  const ReplayOutcome replay = replayRecording(in, std::fopen("/dev/null", "w"));
+  const Result<ReplayRun> replay = replayRecording(in, std::fopen("/dev/null", "w"));
   std::fclose(in);
-  EXPECT_EQ(replay.error, "");
-  EXPECT_TRUE(replay.matched);
-  EXPECT_TRUE(replay.cutShort);
-  EXPECT_GE(replay.ticks, ran - 100);
-  EXPECT_LT(replay.ticks, ran);
+  ASSERT_TRUE(replay) << replay.reason();
+  EXPECT_TRUE(replay->matched());
+  EXPECT_TRUE(replay->cutShort);
+  EXPECT_GE(replay->ticks, ran - 100);
+  EXPECT_LT(replay->ticks, ran);
 }
 
 TEST_F(FullDiskTest, ADiskWithNoRoomRefusesTheRecordingAndKeepsTheBall) {

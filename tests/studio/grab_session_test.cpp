@@ -36,10 +36,10 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-ReplayOutcome replayText(const std::string& text) {
+Result<ReplayRun> replayText(const std::string& text) {
   std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   std::FILE* sink = std::fopen("/dev/null", "w");
-  const ReplayOutcome outcome = replayRecording(in, sink);
+  Result<ReplayRun> outcome = replayRecording(in, sink);
   std::fclose(sink);
   std::fclose(in);
   return outcome;
@@ -59,7 +59,7 @@ class GrabSessionTest : public ::testing::Test {
   void SetUp() override {
     scene.createCamera();  // the studio's start: the ball a little below the picture's middle
     scene.replaceSphere(makeSphere(SphereConfig()).ball);
-    session = std::make_unique<StudioSession>(scene, usable(SphereConfig()), log.file());
+    session = std::make_unique<StudioSession>(context, usable(SphereConfig()));
   }
   PickRay rayAt(double x, double y) const {
     return rayThroughPicture(*scene.camera, PictureShape(), x, y);
@@ -75,6 +75,7 @@ class GrabSessionTest : public ::testing::Test {
   quivel_test::ScratchDir dir{"/tmp/quivel-grab-XXXXXX"};
   quivel_test::MemoryLog log;
   SceneState scene;
+  const StudioContext context{scene, log.file()};
   std::unique_ptr<StudioSession> session;
 };
 
@@ -122,11 +123,11 @@ TEST_F(GrabSessionTest, ASessionWithGrabsReplaysBitForBitAndAnEditedLineIsNamed)
   session->toggleRecording(0u);
   const std::string text = readFile(name);
 
-  const ReplayOutcome outcome = replayText(text);
-  ASSERT_TRUE(outcome.error.empty()) << outcome.error;
-  EXPECT_TRUE(outcome.matched);
-  EXPECT_EQ(outcome.differingTick, -1);
-  EXPECT_GT(outcome.ticks, 380);
+  const Result<ReplayRun> outcome = replayText(text);
+  ASSERT_TRUE(outcome) << outcome.reason();
+  EXPECT_TRUE(outcome->matched());
+  EXPECT_EQ(outcome->differingTick, -1);
+  EXPECT_GT(outcome->ticks, 380);
 
   // Every grab named in the log as taken and let go, at the ticks run.
   const std::string lines = log.text();
@@ -152,9 +153,9 @@ TEST_F(GrabSessionTest, ASessionWithGrabsReplaysBitForBitAndAnEditedLineIsNamed)
   const std::string pullTick = edited.substr(pull + 5, edited.find(' ', pull + 5) - pull - 5);
   const std::size_t x = edited.find(' ', edited.find(' ', pull + 5) + 1) + 1;
   edited.replace(x, edited.find(' ', x) - x, "0x1.4p+5");
-  ReplayOutcome changed = replayText(edited);
-  ASSERT_TRUE(changed.error.empty()) << changed.error;
-  EXPECT_EQ(changed.differingTick, std::stol(pullTick));
+  Result<ReplayRun> changed = replayText(edited);
+  ASSERT_TRUE(changed) << changed.reason();
+  EXPECT_EQ(changed->differingTick, std::stol(pullTick));
 
   // The grab line's mass changed: the replay parts at its tick.
   edited = text;
@@ -165,14 +166,16 @@ TEST_F(GrabSessionTest, ASessionWithGrabsReplaysBitForBitAndAnEditedLineIsNamed)
   const int mass = std::stoi(edited.substr(slotEnd + 1, massEnd - slotEnd - 1));
   edited.replace(slotEnd + 1, massEnd - slotEnd - 1, std::to_string(mass + 1));
   changed = replayText(edited);
-  ASSERT_TRUE(changed.error.empty()) << changed.error;
-  EXPECT_EQ(changed.differingTick, std::stol(grabTick));
+  ASSERT_TRUE(changed) << changed.reason();
+  EXPECT_EQ(changed->differingTick, std::stol(grabTick));
 
   // A grab of an inner mass is refused by its tick.
   edited.replace(slotEnd + 1, std::to_string(mass + 1).size(), "150");
   changed = replayText(edited);
-  EXPECT_NE(changed.error.find("the recorded grab of mass 150 is no outer mass"), std::string::npos)
-      << changed.error;
+  EXPECT_FALSE(changed);
+  EXPECT_NE(changed.reason().find("the recorded grab of mass 150 is no outer mass"),
+            std::string::npos)
+      << changed.reason();
 }
 
 // The distance of outer mass `mass` from the outer shell's mean position:
@@ -181,12 +184,12 @@ double radiusOf(const SoftSphere& s, int mass) {
   const int outer = s.nz * s.nxy;
   double x = 0, y = 0, z = 0;
   for (int i = 0; i < outer; ++i) {
-    x += s.masses[i].position.x;
-    y += s.masses[i].position.y;
-    z += s.masses[i].position.z;
+    x += s.mass(i).position.x;
+    y += s.mass(i).position.y;
+    z += s.mass(i).position.z;
   }
   const Vector3 mean(float(x / outer), float(y / outer), float(z / outer));
-  return Vector3::subtract(s.masses[mass].position, mean).length();
+  return Vector3::subtract(s.mass(mass).position, mean).length();
 }
 
 // A grab held pulls its mass towards the target and stretches the ball out
@@ -197,12 +200,12 @@ TEST_F(GrabSessionTest, AGrabPullsItsMassTowardsTheTargetAndLetGoTheBallWobblesB
   const double restRadius = radiusOf(*scene.sphere(), mass);
   ASSERT_TRUE(session->drag(0, rayAt(550.0, 330.0)));
   const Vector3 target = scene.grabs.held.slots[0].target;
-  const double startGap = Vector3::subtract(target, scene.sphere()->masses[mass].position).length();
+  const double startGap = Vector3::subtract(target, scene.sphere()->mass(mass).position).length();
   EXPECT_GT(startGap, 3.0);
   for (int t = 0; t < 60; ++t) {
     session->tick(0, 0);
   }
-  const double heldGap = Vector3::subtract(target, scene.sphere()->masses[mass].position).length();
+  const double heldGap = Vector3::subtract(target, scene.sphere()->mass(mass).position).length();
   const double heldRadius = radiusOf(*scene.sphere(), mass);
   EXPECT_LT(heldGap, 0.5 * startGap);
   EXPECT_GT(heldRadius, restRadius + 0.1) << "the grab stretches the ball out";
@@ -229,14 +232,13 @@ TEST(ConfigLinkTest, TheLinkHoldsTheFilesSettingAndReadsBack) {
     std::ofstream out("quivel.cfg");
     out << "# a firmer grab\nKS 0.2\nNZ 12\nGRABK 0.08\nGRABD 0.1\n";
   }
-  std::string problem;
-  const std::string link = configLink("quivel.cfg", problem);
-  EXPECT_EQ(link,
+  const Result<std::string> link = configLink("quivel.cfg");
+  ASSERT_TRUE(link) << link.reason();
+  EXPECT_EQ(link.value(),
             "index.html#NZ=12&NXY=10&FD=100&KS=0.2&KD=0.18&MLF=4&STMM=2&DRAG=0.95&GRABK=0.08&"
             "GRABD=0.1");
-  EXPECT_TRUE(problem.empty());
   LinkSetting read;
-  EXPECT_TRUE(readSettingLink(link, read).empty());
+  EXPECT_TRUE(readSettingLink(link.value(), read).empty());
   EXPECT_EQ(read.config.ks, 0.2f);
   EXPECT_EQ(read.grab.damping, 0.1f);
 
@@ -244,10 +246,12 @@ TEST(ConfigLinkTest, TheLinkHoldsTheFilesSettingAndReadsBack) {
     std::ofstream out("bad.cfg");
     out << "KS 0.2 0.3\n";
   }
-  EXPECT_EQ(configLink("bad.cfg", problem), "");
-  EXPECT_EQ(problem.rfind("bad.cfg: ", 0), 0u) << problem;
-  EXPECT_EQ(configLink("missing.cfg", problem), "");
-  EXPECT_NE(problem.find("missing.cfg"), std::string::npos);
+  const Result<std::string> bad = configLink("bad.cfg");
+  EXPECT_FALSE(bad);
+  EXPECT_EQ(bad.reason().rfind("bad.cfg: ", 0), 0u) << bad.reason();
+  const Result<std::string> missing = configLink("missing.cfg");
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.reason().find("missing.cfg"), std::string::npos);
 }
 
 // Every reading the studio makes of CONFIG takes its grab spring: the
@@ -262,7 +266,7 @@ TEST(ConfigGrabTest, EveryReadingOfTheStudioTakesGRABKAndGRABD) {
   const ConfigBase base = readConfigBase("quivel.cfg");
   struct Reading {
     const char* name;
-    ConfigReading reading;
+    Result<ConfigReading> reading;
   };
   const Reading readings[] = {
       {"the page's", readStudioConfig("quivel.cfg", nullptr, Judging::Later)},
@@ -270,10 +274,10 @@ TEST(ConfigGrabTest, EveryReadingOfTheStudioTakesGRABKAndGRABD) {
       {"a reload's", readingOfBase("quivel.cfg", base, true, nullptr, Judging::Later)},
   };
   for (const Reading& r : readings) {
-    ASSERT_TRUE(r.reading.usable) << r.name << ": " << r.reading.problem;
-    EXPECT_TRUE(r.reading.grabSet) << r.name;
-    EXPECT_EQ(r.reading.grab.stiffness, 0.08f) << r.name;
-    EXPECT_EQ(r.reading.grab.damping, 0.1f) << r.name;
+    ASSERT_TRUE(r.reading) << r.name << ": " << r.reading.reason();
+    EXPECT_TRUE(r.reading->grabSet) << r.name;
+    EXPECT_EQ(r.reading->grab.stiffness, 0.08f) << r.name;
+    EXPECT_EQ(r.reading->grab.damping, 0.1f) << r.name;
   }
 }
 

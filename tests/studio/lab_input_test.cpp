@@ -57,10 +57,10 @@ class LabInputTest : public ::testing::Test {
     scene.createCamera();
     scene.replaceSphere(makeSphere(pushedConfig()).ball);
     ConfigReading reading;
-    reading.usable = true;
     reading.config = pushedConfig();
     {
-      StudioSession session(scene, reading, log_);
+      const StudioContext context{scene, log_};
+      StudioSession session(context, reading);
       auto tap = [&](Key k, bool down) { session.handleEvent(keyEvent(k, down)); };
       for (int t = 1; t <= warmup; ++t) {
         if (t == 2 || t == 12) {
@@ -230,8 +230,8 @@ TEST(LabInputGrabTest, RunsARecordedGrabAndMeasuresFromItsRelease) {
     scene.createCamera();
     scene.replaceSphere(makeSphere(SphereConfig()).ball);
     ConfigReading reading;
-    reading.usable = true;
-    StudioSession session(scene, reading, log);
+    const StudioContext context{scene, log};
+    StudioSession session(context, reading);
     session.toggleRecording(5u, false);
     const PictureShape shape;
     for (int t = 1; t <= 200; ++t) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,16 +17,15 @@ namespace {
 // A reader that blocks until the test lets it go, and notes what it read.
 class GatedReader {
  public:
-  ConfigReading read(const std::string& path) {
+  ReloadResult read(const std::string& path) {
     std::unique_lock<std::mutex> lock(mutex_);
     started_.push_back(path);
     changed_.notify_all();
     changed_.wait(lock, [&] { return open_ > 0; });
     --open_;
     ConfigReading r;
-    r.usable = true;
     r.verdict = path;
-    return r;
+    return ReloadResult(r);
   }
   void letOneGo() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -49,11 +49,11 @@ class GatedReader {
 };
 
 ConfigReading takeWhenReady(ReloadWorker& worker) {
-  ConfigReading r;
-  while (!worker.take(r)) {
+  std::optional<ReloadResult> r;
+  while (!(r = worker.take())) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return r;
+  return r->reading.value();
 }
 
 TEST(ReloadWorker, TheCallerNeverWaitsAndTheLastRequestIsRead) {
@@ -62,8 +62,7 @@ TEST(ReloadWorker, TheCallerNeverWaitsAndTheLastRequestIsRead) {
   auto job = [reader](const std::string& p) { return [reader, p] { return reader->read(p); }; };
   worker.request(job("a"));
   reader->waitForStarts(1);  // "a" is being read, and blocked
-  ConfigReading r;
-  EXPECT_FALSE(worker.take(r));
+  EXPECT_FALSE(worker.take());
   worker.request(job("b"));  // folded into "c"
   worker.request(job("c"));
   EXPECT_TRUE(worker.busy());

@@ -31,12 +31,12 @@ std::string record(long ticks) {
   scene.createCamera();
   scene.replaceSphere(makeSphere(c).ball);
   ConfigReading reading;
-  reading.usable = true;
   reading.config = c;
   std::FILE* log = std::fopen("/dev/null", "w");
   std::string name;
   {
-    StudioSession session(scene, reading, log);
+    const StudioContext context{scene, log};
+    StudioSession session(context, reading);
     session.toggleRecording(9u);
     name = session.recorder().name();
     for (long t = 1; t <= ticks; ++t) {

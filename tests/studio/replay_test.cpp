@@ -57,10 +57,10 @@ bool parseText(const std::string& text, Recording& recording, std::string& error
   return ok;
 }
 
-ReplayOutcome replayText(const std::string& text) {
+Result<ReplayRun> replayText(const std::string& text) {
   std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   std::FILE* sink = std::fopen("/dev/null", "w");
-  const ReplayOutcome outcome = replayRecording(in, sink);
+  Result<ReplayRun> outcome = replayRecording(in, sink);
   std::fclose(sink);
   std::fclose(in);
   return outcome;
@@ -73,7 +73,8 @@ class RecordingTest : public ::testing::Test {
     log_ = std::fopen("/dev/null", "w");
     scene.createCamera();
     scene.replaceSphere(makeSphere(roughConfig()).ball);
-    session = std::make_unique<StudioSession>(scene, usable(roughConfig()), log_);
+    context = std::make_unique<StudioContext>(StudioContext{scene, log_});
+    session = std::make_unique<StudioSession>(*context, usable(roughConfig()));
   }
   void TearDown() override {
     session.reset();
@@ -224,9 +225,8 @@ class RecordingTest : public ::testing::Test {
           // As the panel offers a slider's value: the lab's analysis, then the offer.
           SphereConfig dragged = session->time().config();
           dragged.drag = 0.9f;
-          ConfigReading reading = analyseStudioConfig(dragged, "the panel's values");
-          reading.origin = "DRAG 0.9 from the panel";
-          session->offer(reading);
+          session->offer(analyseStudioConfig(dragged, "the panel's values"), nullptr,
+                         "DRAG 0.9 from the panel");
           break;
         }
         case 1200: {
@@ -260,6 +260,7 @@ class RecordingTest : public ::testing::Test {
   }
 
   SceneState scene;
+  std::unique_ptr<StudioContext> context;
   std::unique_ptr<StudioSession> session;
   long stepped = 0;
 
@@ -285,11 +286,11 @@ TEST_F(RecordingTest, ReplayMatchesBitForBit) {
   EXPECT_EQ(recording.start.config.stretchedToMaxMode, 1);
 
   std::srand(99);  // whatever rand() stood at, the replay seeds its own
-  const ReplayOutcome outcome = replayText(text);
-  EXPECT_TRUE(outcome.matched) << "first difference at tick " << outcome.differingTick << " "
-                               << outcome.error;
-  EXPECT_EQ(outcome.ticks, stepped);
-  EXPECT_EQ(outcome.hashesCompared, stepped + 1);  // the start and every tick
+  const Result<ReplayRun> outcome = replayText(text);
+  ASSERT_TRUE(outcome) << outcome.reason();
+  EXPECT_TRUE(outcome->matched()) << "first difference at tick " << outcome->differingTick;
+  EXPECT_EQ(outcome->ticks, stepped);
+  EXPECT_EQ(outcome->hashesCompared, stepped + 1);  // the start and every tick
 }
 
 // A reload line's verdict is text anyone could have written, terminal
@@ -316,12 +317,13 @@ TEST_F(RecordingTest, ReplayPrintsItsOwnVerdictAndNoControlBytes) {
   std::size_t size = 0;
   std::FILE* log = open_memstream(&logged, &size);
   std::FILE* in = fmemopen(text.data(), text.size(), "r");
-  const ReplayOutcome outcome = replayRecording(in, log);
+  const Result<ReplayRun> outcome = replayRecording(in, log);
   std::fclose(in);
   std::fclose(log);
   const std::string lines(logged, size);
   std::free(logged);
-  EXPECT_TRUE(outcome.matched) << outcome.error;
+  ASSERT_TRUE(outcome) << outcome.reason();
+  EXPECT_TRUE(outcome->matched());
   EXPECT_EQ(lines.find("forged"), std::string::npos) << lines;
   EXPECT_EQ(lines.find('\x1b'), std::string::npos);
   EXPECT_NE(lines.find("keeps its motion: unstable: the stiffness bound breaks (stiffness ratio "),
@@ -355,11 +357,11 @@ TEST_F(RecordingTest, ARecordingFromTheRunningBallReplaysBitForBit) {
   EXPECT_NE(std::count(recording.overStretched.begin(), recording.overStretched.end(), true), 0);
 
   std::srand(99);
-  const ReplayOutcome outcome = replayText(text);
-  EXPECT_TRUE(outcome.matched) << "first difference at tick " << outcome.differingTick << " "
-                               << outcome.error;
-  EXPECT_EQ(outcome.ticks, stepped);
-  EXPECT_EQ(outcome.hashesCompared, stepped + 1);
+  const Result<ReplayRun> outcome = replayText(text);
+  ASSERT_TRUE(outcome) << outcome.reason();
+  EXPECT_TRUE(outcome->matched()) << "first difference at tick " << outcome->differingTick;
+  EXPECT_EQ(outcome->ticks, stepped);
+  EXPECT_EQ(outcome->hashesCompared, stepped + 1);
 
   // The same recording from a fresh ball parts at once: the state is what
   // the replay starts from.
@@ -367,9 +369,9 @@ TEST_F(RecordingTest, ARecordingFromTheRunningBallReplaysBitForBit) {
   const std::size_t ball = fresh.find("ball state");
   const std::size_t hash = fresh.find("\nhash 0 ");
   fresh.replace(ball, hash - ball, "ball fresh");
-  const ReplayOutcome parted = replayText(fresh);
-  EXPECT_EQ(parted.error, "");
-  EXPECT_EQ(parted.differingTick, 0);
+  const Result<ReplayRun> parted = replayText(fresh);
+  ASSERT_TRUE(parted) << parted.reason();
+  EXPECT_EQ(parted->differingTick, 0);
 }
 
 TEST_F(RecordingTest, TheNextRecordingTakesTheNextNumber) {
@@ -515,13 +517,14 @@ TEST_P(ChangedStateTest, IsSeenAtTickZeroOrRefusedByLine) {
   const std::string original = readFile("quivel-studio-0000.rec");
   const std::string text = GetParam().apply(original);
   ASSERT_NE(text, original);
-  const ReplayOutcome outcome = replayText(text);
-  EXPECT_FALSE(outcome.matched);
+  const Result<ReplayRun> outcome = replayText(text);
   if (GetParam().refusal == nullptr) {
-    EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.differingTick, 0);
+    ASSERT_TRUE(outcome) << outcome.reason();
+    EXPECT_FALSE(outcome->matched());
+    EXPECT_EQ(outcome->differingTick, 0);
   } else {
-    EXPECT_EQ(outcome.error.rfind(GetParam().refusal, 0), 0u) << outcome.error;
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(outcome.reason().rfind(GetParam().refusal, 0), 0u) << outcome.reason();
   }
 }
 
@@ -537,13 +540,13 @@ TEST_P(ChangedRecordingTest, ReplayNamesTheFirstDifferingTick) {
   const std::string original = readFile("quivel-studio-0000.rec");
   const std::string text = GetParam().apply(original);
   ASSERT_NE(text, original);
-  const ReplayOutcome outcome = replayText(text);
-  EXPECT_EQ(outcome.error, "");
-  EXPECT_FALSE(outcome.matched);
+  const Result<ReplayRun> outcome = replayText(text);
+  ASSERT_TRUE(outcome) << outcome.reason();
+  EXPECT_FALSE(outcome->matched());
   if (GetParam().differingTick >= 0) {
-    EXPECT_EQ(outcome.differingTick, GetParam().differingTick);
+    EXPECT_EQ(outcome->differingTick, GetParam().differingTick);
   } else {
-    EXPECT_GT(outcome.differingTick, 0);
+    EXPECT_GT(outcome->differingTick, 0);
   }
 }
 

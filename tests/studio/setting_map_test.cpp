@@ -92,15 +92,16 @@ TEST(SettingMap, RefusesWhatItCannotMapBesideTheBall) {
   random.stretchedToMaxMode = 3;
   map.follow(random);
   EXPECT_EQ(map.job(), nullptr);
-  EXPECT_NE(map.refusal().find("STMM 3"), std::string::npos);
+  EXPECT_FALSE(map.mapped());
+  EXPECT_NE(map.mapped().reason().find("STMM 3"), std::string::npos);
   SphereConfig flat;
   flat.ks = 0.0f;
   map.follow(flat);
   EXPECT_EQ(map.job(), nullptr);
-  EXPECT_FALSE(map.refusal().empty());
+  EXPECT_FALSE(map.mapped());
   map.follow(SphereConfig());
   EXPECT_NE(map.job(), nullptr);
-  EXPECT_TRUE(map.refusal().empty());
+  EXPECT_TRUE(map.mapped());
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ class AlarmTest : public ::testing::Test {
   void start(const std::string& config, const StudioFace& face = StudioFace()) {
     std::ofstream("quivel.cfg") << config;
     std::unique_ptr<SoftSphere> ball;
-    reading = readStudioConfig("quivel.cfg", &ball);
-    ASSERT_TRUE(reading.usable) << reading.problem;
+    const Result<ConfigReading> read = readStudioConfig("quivel.cfg", &ball);
+    ASSERT_TRUE(read) << read.reason();
+    reading = read.value();
     scene.createCamera();
     scene.replaceSphere(std::move(ball));
     studio = std::make_unique<Studio>(scene, "quivel.cfg", reading, nullptr, log_.file(), face);
@@ -262,12 +263,13 @@ TEST_F(AlarmTest, ARecordingAcrossItReplaysBitForBit) {
   std::FILE* in = std::fopen("quivel-studio-0000.rec", "r");
   ASSERT_NE(in, nullptr);
   quivel_test::MemoryLog replayLog;
-  const ReplayOutcome outcome = replayRecording(in, replayLog.file());
+  const Result<ReplayRun> outcome = replayRecording(in, replayLog.file());
   std::fclose(in);
   const std::string replayed = replayLog.text();
-  EXPECT_TRUE(outcome.matched) << outcome.error << " differs at " << outcome.differingTick;
-  EXPECT_EQ(outcome.ticks, ticks);
-  EXPECT_EQ(outcome.hashesCompared, ticks + 1);
+  ASSERT_TRUE(outcome) << outcome.reason();
+  EXPECT_TRUE(outcome->matched()) << "differs at " << outcome->differingTick;
+  EXPECT_EQ(outcome->ticks, ticks);
+  EXPECT_EQ(outcome->hashesCompared, ticks + 1);
   const auto line = [](long tick) {
     return "alarm: springs past MLF 1.01 at tick " + std::to_string(tick) +
            ", paused there (P resumes)\nresumed at tick " + std::to_string(tick) + "\n";

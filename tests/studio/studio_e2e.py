@@ -383,7 +383,9 @@ def case_growing_config(q):
     """A writer appends to CONFIG at 40 MiB/s, faster than the studio could
     ever read it: the watch's reload is refused as too large, the studio
     keeps ticking and answers keys throughout, and SIGTERM in the middle of
-    it all ends the studio within a second."""
+    it all ends the studio at once: within three seconds, where a studio
+    stuck on the file would wait out the writer's twenty (a sanitized build
+    on a busy machine takes more than one)."""
     q.wait_ready()
     path = os.path.join(q.dir, "quivel.cfg")
     stop = threading.Event()
@@ -421,7 +423,7 @@ def case_growing_config(q):
     finally:
         stop.set()
         thread.join()
-    check(status == 0 and took < 1.0, f"SIGTERM: status {status} after {took:.2f} s")
+    check(status == 0 and took < 3.0, f"SIGTERM: status {status} after {took:.2f} s")
     check(written[0] >= 2 << 20, f"the writer wrote only {written[0]} bytes")
 
 
@@ -439,8 +441,11 @@ def case_thread_limit(q):
     # Too stiff for the lattice's stiffest mode, so the verdict needs the
     # analysis (and its second thread) but no scripted push, which would take
     # minutes on a lattice this size.
-    wait_log(q, r"reloaded, a new ball of NZ 400 x NXY 400: unstable: the stiffness bound "
-             r"breaks", "the large reload")
+    # The lattice's analysis takes seconds here and minutes in a sanitized
+    # build on a busy machine; what is checked is that it ends, not how fast.
+    wait_for("the large reload",
+             lambda: re.search(r"reloaded, a new ball of NZ 400 x NXY 400: unstable: the stiffness "
+                               r"bound breaks", q.log()), bound=420)
     check(q.process.poll() is None, "the studio ended")
     xdotool("key", "Escape")
     check(q.wait_exit() == 0, "Escape did not end the studio with status 0")

@@ -241,11 +241,11 @@ bool keyActs(Key key) {
   InputState& input = scene.input;
   quivel_test::MemoryLog log;
   ConfigReading reading;
-  reading.usable = true;
   reading.config = config;
   bool acts = false;
   {
-    TimeControl time(scene, reading, log.file());
+    const StudioContext context{scene, log.file()};
+    TimeControl time(context, reading);
     time.togglePause();  // O acts only while paused
     const std::size_t before = log.text().size();
     const SoftSphere& s = *scene.sphere();

@@ -48,14 +48,15 @@ class StudioTest : public ::testing::Test {
   void start(const std::function<void()>& between = nullptr) {
     auto watch = std::make_unique<ConfigWatch>("quivel.cfg");
     std::unique_ptr<SoftSphere> ball;
-    const ConfigReading reading = readStudioConfig("quivel.cfg", &ball);
-    ASSERT_TRUE(reading.usable) << reading.problem;
+    const Result<ConfigReading> reading = readStudioConfig("quivel.cfg", &ball);
+    ASSERT_TRUE(reading) << reading.reason();
     if (between) {
       between();
     }
     scene.createCamera();
     scene.replaceSphere(std::move(ball));
-    studio = std::make_unique<Studio>(scene, "quivel.cfg", reading, std::move(watch), log_.file());
+    studio = std::make_unique<Studio>(scene, "quivel.cfg", reading.value(), std::move(watch),
+                                      log_.file());
   }
   void changeToFiveRings() { writeConfig("NZ 5\nNXY 7\nFD 4\n"); }
 
@@ -147,13 +148,13 @@ TEST_F(StudioTest, ARetuneTakesEffectAtTheNextTickAndItsVerdictFollows) {
   waitForReloads();  // the start-up's check
   tickAndDraw();
   const SphereConfig before = studio->time().config();
-  const float springKs = scene.sphere()->springs[0].ks;
+  const float springKs = scene.sphere()->spring(0).ks;
   studio->offerPanelChange(changeValue(before, TuningField::Ks, 0.3f));
   studio->offerPanelChange(changeValue(before, TuningField::Ks, 0.2f));
   PanelState state = tickAndDraw();
   EXPECT_EQ(studio->time().config().ks, 0.2f);
   EXPECT_EQ(state.config.ks, 0.2f) << "the slider stays where it was let go";
-  EXPECT_NE(scene.sphere()->springs[0].ks, springKs) << "the ball took it at this tick";
+  EXPECT_NE(scene.sphere()->spring(0).ks, springKs) << "the ball took it at this tick";
   EXPECT_EQ(state.verdict, "");
   EXPECT_TRUE(state.checking);
   // The check of 0.3, no longer in force, is dropped when it comes; the
@@ -165,7 +166,7 @@ TEST_F(StudioTest, ARetuneTakesEffectAtTheNextTickAndItsVerdictFollows) {
   state = tickAndDraw();
   SphereConfig expected = before;
   expected.ks = 0.2f;
-  EXPECT_EQ(state.verdict, analyseStudioConfig(expected, "the panel's values").verdict);
+  EXPECT_EQ(state.verdict, analyseStudioConfig(expected, "the panel's values")->verdict);
   EXPECT_FALSE(state.checking);
   const std::string log = logged();
   EXPECT_NE(log.find("KS 0.2 from the panel, the ball keeps its motion: checking\n"),
@@ -188,7 +189,7 @@ TEST_F(StudioTest, ARetunesVerdictReadyBeforeItsTickIsTakenWithIt) {
   const PanelState state = tickAndDraw();
   retuned.kd = 0.2f;
   EXPECT_EQ(state.config.kd, 0.2f);
-  EXPECT_EQ(state.verdict, analyseStudioConfig(retuned, "the panel's values").verdict);
+  EXPECT_EQ(state.verdict, analyseStudioConfig(retuned, "the panel's values")->verdict);
 }
 
 // F5 reads the file again: one reading, whose ball the new lattice takes at

@@ -49,9 +49,9 @@ TEST_P(StudioVerdictTest, IsQuivelLabsWholeVerdict) {
   std::ofstream(path) << GetParam().text;
   const std::string lab = labVerdict(path);
   ASSERT_EQ(lab.rfind("unstable: the push ", 0), 0u) << "a setting only the push breaks: " << lab;
-  const ConfigReading studio = readStudioConfig(path);
-  ASSERT_TRUE(studio.usable) << studio.problem;
-  EXPECT_EQ(studio.verdict, lab);
+  const Result<ConfigReading> studio = readStudioConfig(path);
+  ASSERT_TRUE(studio) << studio.reason();
+  EXPECT_EQ(studio->verdict, lab);
 }
 
 // NZ = NXY = 50 tears under the push as 200 does (springs past MLF), in a

@@ -44,7 +44,7 @@ class TimeControlTest : public ::testing::Test {
   void SetUp() override {
     scene.createCamera();
     scene.replaceSphere(build(smallConfig()));
-    control = std::make_unique<TimeControl>(scene, usable(smallConfig()), log.file());
+    control = std::make_unique<TimeControl>(context, usable(smallConfig()));
   }
   std::string logged() { return log.text(); }
   void press(Key k) { applyEvent(scene.input, keyEvent(k, true), *scene.sphere()); }
@@ -60,6 +60,7 @@ class TimeControlTest : public ::testing::Test {
   SceneState scene;
   Camera& camera() { return *scene.camera; }
   quivel_test::MemoryLog log;  // before the control that writes to it, which goes first
+  const StudioContext context{scene, log.file()};
   std::unique_ptr<TimeControl> control;
 };
 
@@ -207,17 +208,18 @@ TEST_F(TimeControlTest, ResetGivesAFreshBallBitForBit) {
   ticks(40);
   release(Key::Keypad6);
   ticks(10);
-  control->reset();
+  ASSERT_TRUE(control->reset());
   std::unique_ptr<SoftSphere> fresh(build(smallConfig()));
   const SoftSphere& ball = *scene.sphere();
   ASSERT_EQ(ball.massCount, fresh->massCount);
   ASSERT_EQ(ball.springCount, fresh->springCount);
-  EXPECT_EQ(std::memcmp(ball.masses, fresh->masses, sizeof(Mass) * ball.massCount), 0);
+  EXPECT_EQ(
+      std::memcmp(ball.masses().data(), fresh->masses().data(), sizeof(Mass) * ball.massCount), 0);
   for (int i = 0; i < ball.springCount; ++i) {
-    const Spring& a = ball.springs[i];
-    const Spring& b = fresh->springs[i];
-    ASSERT_EQ(a.massA - ball.masses, b.massA - fresh->masses) << i;
-    ASSERT_EQ(a.massB - ball.masses, b.massB - fresh->masses) << i;
+    const Spring& a = ball.spring(i);
+    const Spring& b = fresh->spring(i);
+    ASSERT_EQ(ball.massIndex(a.massA), fresh->massIndex(b.massA)) << i;
+    ASSERT_EQ(ball.massIndex(a.massB), fresh->massIndex(b.massB)) << i;
     ASSERT_TRUE(sameBits(a.force, b.force) && sameBits(a.relativeVelocity, b.relativeVelocity))
         << i;
     ASSERT_EQ(a.overStretched, b.overStretched) << i;
@@ -304,8 +306,8 @@ TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
   EXPECT_EQ(scene.sphere(), running);
   EXPECT_EQ(control->tick(), 10);
   EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
-  EXPECT_EQ(scene.sphere()->springs[0].ks, reference->springs[0].ks);
-  EXPECT_EQ(scene.sphere()->masses[0].drag, 0.9f);
+  EXPECT_EQ(scene.sphere()->spring(0).ks, reference->spring(0).ks);
+  EXPECT_EQ(scene.sphere()->mass(0).drag, 0.9f);
   EXPECT_EQ(control->config().ks, 0.3f);
   EXPECT_NE(logged().find("reloaded, the ball keeps its motion: stable (stiffness ratio 0.9, "
                           "damping ratio 0.4)\n"),
@@ -317,18 +319,16 @@ TEST_F(TimeControlTest, ReloadOfTheSameLatticeKeepsTheMotion) {
 TEST_F(TimeControlTest, APanelChangeSaysWhatItSet) {
   SphereConfig stiffer = smallConfig();
   stiffer.ks = 0.3f;
-  ConfigReading changed = usable(stiffer, "stable (stiffness ratio 0.9, damping ratio 0.4)");
-  changed.origin = "KS 0.3 from the panel";
   const SoftSphere* running = scene.sphere();
-  control->offer(changed);
+  control->offer(usable(stiffer, "stable (stiffness ratio 0.9, damping ratio 0.4)"), nullptr,
+                 "KS 0.3 from the panel");
   ticks(1);
   EXPECT_EQ(scene.sphere(), running);
-  EXPECT_EQ(scene.sphere()->masses[0].drag, smallConfig().drag);
+  EXPECT_EQ(scene.sphere()->mass(0).drag, smallConfig().drag);
   EXPECT_EQ(control->config().ks, 0.3f);
-  ConfigReading refused;
-  refused.problem = "cannot build the lattice of the panel's values: NZ is 0";
-  refused.origin = "NZ 0 NXY 7 from the panel";
-  control->offer(refused);
+  control->offer(
+      Result<ConfigReading>::failed("cannot build the lattice of the panel's values: NZ is 0"),
+      nullptr, "NZ 0 NXY 7 from the panel");
   ticks(1);
   EXPECT_EQ(control->config().ks, 0.3f);
   EXPECT_EQ(logged(),
@@ -342,7 +342,7 @@ TEST_F(TimeControlTest, APanelChangeSaysWhatItSet) {
 // on exactly as a ball that was never offered anything.
 struct BadReading {
   const char* name;
-  ConfigReading reading;
+  Result<ConfigReading> reading;
 };
 
 class BadReloadTest : public TimeControlTest, public ::testing::WithParamInterface<BadReading> {};
@@ -366,22 +366,21 @@ TEST_P(BadReloadTest, KeepsTheBall) {
   EXPECT_EQ(hashSphereState(*scene.sphere()), hashSphereState(*reference));
   EXPECT_EQ(control->tick(), 8);
   EXPECT_EQ(control->config().nz, 6);
-  EXPECT_FALSE(control->refusal().empty());
-  EXPECT_NE(logged().find("reload refused: " + control->refusal() + "\n"), std::string::npos);
+  EXPECT_FALSE(control->lastReload());
+  EXPECT_NE(logged().find("reload refused: " + control->lastReload().reason() + "\n"),
+            std::string::npos);
 
   // A good reading afterwards clears the reason.
   control->offer(usable(smallConfig()));
   ticks(1);
-  EXPECT_TRUE(control->refusal().empty());
+  EXPECT_TRUE(control->lastReload());
 }
 
-ConfigReading unreadable(const char* problem) {
-  ConfigReading r;
-  r.problem = problem;
-  return r;
+Result<ConfigReading> unreadable(const char* problem) {
+  return Result<ConfigReading>::failed(problem);
 }
 
-ConfigReading unbuildable() {
+Result<ConfigReading> unbuildable() {
   // Counts that pass for a reading but that the lattice refuses.
   ConfigReading r = usable(smallConfig());
   r.config.nz = 0;

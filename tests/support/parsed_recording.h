@@ -43,17 +43,17 @@ class KeptState : public BallStateSink {
 inline bool parseRecording(std::FILE* in, Recording& recording, std::string& error) {
   recording = Recording();
   RecordingReader reader(in);
-  if (!reader.readStart(recording.start, recording.startHash, error)) {
-    return false;
-  }
+  Outcome read = reader.readStart(recording.start, recording.startHash);
   quivel_test::KeptState kept(recording);
-  if (recording.start.fromState && !reader.readState(&kept, recording.startHash, error)) {
-    return false;
+  if (read && recording.start.fromState) {
+    read = reader.readState(&kept, recording.startHash);
   }
-  for (RecordingItem item; reader.next(item, error);) {
+  RecordingItem item;
+  while (read && (read = reader.next(item)) && !reader.ended()) {
     recording.items.push_back(item);
   }
   recording.ticks = reader.ticks();
   recording.cutShort = reader.cutShort();
-  return reader.ended();
+  error = read.reason();
+  return read.ok();
 }

@@ -11,7 +11,6 @@ namespace quivel_test {
 
 inline ConfigReading usable(const SphereConfig& c, const std::string& verdict = "stable") {
   ConfigReading r;
-  r.usable = true;
   r.config = c;
   r.verdict = verdict;
   return r;
