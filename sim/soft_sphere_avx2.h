@@ -10,6 +10,7 @@
 #include "math/vector3.h"
 #include "sim/mass.h"
 #include "sim/spring.h"
+#include "sim/spring_row.h"
 #include "sim/spring_stretch.h"
 
 // A spring's force in its slot of four floats: fx, fy, fz, 0.
@@ -40,12 +41,14 @@ void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners);
 // spring found over-stretched (left untouched, its slot too) is appended to
 // torn, in slot order. slots is 16-byte aligned, four floats per spring.
 // Where stretch is given, the stretch of the springs' ends as they stood
-// (over-stretched springs included) joins it. Without keepInSprings a held
-// spring's force and relative velocity go to its slot alone, and the spring
-// keeps its last ones (its over-stretch flag is still cleared).
+// (over-stretched springs included) joins it. Where rows are given
+// (rows[i] for spring i, its ends indices into masses), the constants and
+// ends are read from them, and a held spring is left as it was, over-stretch
+// flag included: only its slot takes its force (the last few springs of a
+// run, past whole batches, are formed as without rows).
 void formHeldForcesInBatches(Spring* springs, int first, int last, float* slots,
                              std::vector<int>& torn, SpringStretch* stretch = nullptr,
-                             bool keepInSprings = true);
+                             const SpringRow* rows = nullptr, const Mass* masses = nullptr);
 
 // Mass::integrate for masses [0, count), widening lo and hi (which the caller
 // starts) around their new positions as updateBoundingBox widens its box.

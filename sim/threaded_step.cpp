@@ -74,6 +74,25 @@ ThreadedStep::ThreadedStep(SoftSphere& sphere, WorkerTeam& team)
   pushed_ = pushedMassCount(masses, sphere.nxy, sphere.nz);
 }
 
+void ThreadedStep::keepSpringMotion(bool on) {
+  keepSprings_ = on;
+  rows_.clear();
+  flagged_.clear();
+  if (on) {
+    return;
+  }
+  const SoftSphere& s = sphere_;
+  rows_.reserve(std::size_t(s.springCount));
+  for (int i = 0; i < s.springCount; ++i) {
+    const Spring& spring = s.spring(i);
+    rows_.push_back({spring.restLength, spring.maxLength, spring.ks, spring.kd,
+                     s.massIndex(spring.massA), s.massIndex(spring.massB)});
+    if (spring.overStretched) {
+      flagged_.push_back(i);
+    }
+  }
+}
+
 template <typename Phase>
 void ThreadedStep::runPhase(Phase phase) {
   auto job = [this, phase](int part) { (this->*phase)(part); };
@@ -84,8 +103,19 @@ void ThreadedStep::step(const SphereGrabs* grabs) {
   SoftSphere& s = sphere_;
   if (s.massCount > 0) {
     summed_ = false;
+    // The rows leave the flags alone: every flag the last step set falls
+    // first, and the springs still over-stretched set theirs again.
+    for (int i : flagged_) {
+      s.springs_[i].overStretched = false;
+    }
+    flagged_.clear();
     formForcesPhase();
     formTornNeighbourhood();
+    if (!keepSprings_) {
+      for (const std::vector<int>& torn : torn_) {
+        flagged_.insert(flagged_.end(), torn.begin(), torn.end());
+      }
+    }
     // The pushed masses gather their forces first, so the push adds to
     // them as it does in the plain step; the others gather as they settle.
     // A grab may hold any mass: while one is held every mass gathers first,
@@ -145,7 +175,7 @@ void ThreadedStep::formSprings(int part) {
   }
   if (kernels_) {
     formHeldForcesInBatches(sphere_.springs_.data(), first, last, slots_.data()->f, torn, stretch,
-                            keepSprings_);
+                            keepSprings_ ? nullptr : rows_.data(), sphere_.masses_.data());
     return;
   }
   for (int i = first; i < last; ++i) {

@@ -24,6 +24,7 @@
 
 #include "math/vector3.h"
 #include "sim/sphere_grab.h"
+#include "sim/spring_row.h"
 #include "sim/spring_stretch.h"
 #include "sim/step_passenger.h"
 #include "sim/worker_team.h"
@@ -53,14 +54,17 @@ class ThreadedStep {
   double startStretch() const { return startStretch_; }
   int overStretched() const { return overStretched_; }
 
-  // Off: a spring held within its maximum length may keep its last force
-  // and relative velocity rather than this tick's, which then only its slot
-  // holds. No step reads them (each forms them afresh), so the masses, the
-  // box and every over-stretch flag keep the plain step's bits; only the
-  // springs' own force and relative velocity, which the drawing, snapshots
-  // and recordings read, go stale. For a run no one draws or records, whose
-  // springs then need not be written back to memory every tick.
-  void keepSpringMotion(bool on) { keepSprings_ = on; }
+  // Off: the step reads the springs' constants and ends from rows of its
+  // own (SpringRow, taken here), a third of a Spring's bytes, and a spring
+  // held within its maximum length keeps its last force and relative
+  // velocity rather than this tick's, which only its slot holds. No step
+  // reads them (each forms them afresh), so the masses, the box and every
+  // over-stretch flag keep the plain step's bits; only the springs' own
+  // force and relative velocity, which the drawing, snapshots and
+  // recordings read, go stale. For a run no one draws or records, whose
+  // springs then stay in memory untouched; the ball must not be retuned
+  // or restored while it is off.
+  void keepSpringMotion(bool on);
 
  private:
   void formSprings(int part);
@@ -93,6 +97,8 @@ class ThreadedStep {
   StepPassenger* passenger_ = nullptr;
   bool measuring_ = false;
   bool keepSprings_ = true;
+  std::vector<SpringRow> rows_;         // while !keepSprings_
+  std::vector<int> flagged_;            // while !keepSprings_: springs whose flag may be set
   std::vector<SpringStretch> stretch_;  // per chunk, while measuring_
   double startStretch_ = 0.0;
   int overStretched_ = 0;
