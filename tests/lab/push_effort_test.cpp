@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -60,7 +61,8 @@ struct Measured {
   PushRun run;
 };
 
-Measured measure(const SphereConfig& config, const PushEffort& effort) {
+Measured measure(const SphereConfig& config, const PushEffort& effort,
+                 const std::function<bool()>& keepGoing = {}) {
   SceneState scene;
   scene.replaceSphere(makeSphere(config).ball);
   const LatticeModes modes(*scene.sphere());
@@ -68,7 +70,7 @@ Measured measure(const SphereConfig& config, const PushEffort& effort) {
   std::srand(7u);  // STMM 1 draws
   PushScript script;
   script.freeTicks = 600;
-  const PushRun run = runPush(scene, modes, script, {}, effort);
+  const PushRun run = runPush(scene, modes, script, keepGoing, effort);
   return {measureFeel(run, modes.pointMass(), ks, kd, config.drag), run.ticks.size(), run};
 }
 
@@ -143,6 +145,21 @@ TEST_P(PushEffortTest, FeelOnlyOnAnyTeamGivesTheFullRunsFeel) {
   if (std::string(c.name) == "torn_with_draws") {
     EXPECT_GT(full.feel.overStretchedSpringTicks, 0) << "nothing tore: the case tests nothing";
   }
+}
+
+// A run cancelled part way (a map's cancel) keeps every tick it stepped,
+// the last two of which a threaded run had not yet formed when it stopped.
+TEST(PushEffortCancelTest, ACancelledRunKeepsTheTicksItStepped) {
+  const SphereConfig config = kCases[0].config;
+  const Measured full = measure(config, PushEffort());
+  WorkerTeam team(3);
+  PushEffort effort;
+  effort.team = &team;
+  effort.feelOnly = true;
+  int asked = 0;
+  const Measured cut = measure(config, effort, [&asked] { return ++asked <= 57; });
+  ASSERT_EQ(cut.ticks, 57u);
+  expectSameTicks(full.run, cut.run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, PushEffortTest, testing::ValuesIn(kCases),
