@@ -10,9 +10,12 @@ double squaredLength(const Vector3& v) {
   return double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z;
 }
 
-void addMasses(const SoftSphere& sphere, SphereFigures& f) {
+// Also sums the positions for tickFaultOf, as tickFault does: one pass
+// over the masses for both.
+void addMasses(const SoftSphere& sphere, SphereFigures& f, double& positionSum) {
   for (int i = 0; i < sphere.massCount; ++i) {
     const Mass& m = sphere.mass(i);
+    positionSum += double(m.position.x) + double(m.position.y) + double(m.position.z);
     const double kinetic = 0.5 * m.mass * squaredLength(m.velocity);
     f.kinetic += kinetic;
     const double drag = m.drag;
@@ -61,8 +64,9 @@ SphereFigures measureFigures(const SoftSphere& sphere) {
   f.nxy = sphere.nxy;
   f.massCount = sphere.massCount;
   f.springCount = sphere.springCount;
-  addMasses(sphere, f);
+  double positionSum = 0.0;
+  addMasses(sphere, f, positionSum);
   addSprings(sphere, f);
-  f.fault = tickFault(sphere);
+  f.fault = tickFaultOf(positionSum, f.overStretched > 0);
   return f;
 }

@@ -28,7 +28,7 @@ struct SphereFigures {
   // Springs whose length / restLength is NaN or infinite: a blown-up ball's
   // step finds none of them over-stretched, since NaN compares false.
   int nonFiniteStretch = 0;
-  TickFault fault = TickFault::kNone;  // tickFault of the ball measured
+  TickFault fault = TickFault::kNone;  // tickFault of the ball measured, from the figures' own pass
 
   double total() const { return kinetic + elastic; }
 };

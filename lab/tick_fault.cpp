@@ -6,8 +6,6 @@
 #include "sim/soft_sphere.h"
 
 TickFault tickFault(const SoftSphere& sphere) {
-  // A sum is finite exactly when every term is: float positions summed in
-  // double cannot overflow, so only a NaN or an infinity makes it non-finite.
   // One pass without a branch per mass keeps the scan at the memory's pace.
   double sum = 0.0;
   for (int i = 0; i < sphere.massCount; ++i) {
@@ -15,14 +13,23 @@ TickFault tickFault(const SoftSphere& sphere) {
     sum += double(p.x) + double(p.y) + double(p.z);
   }
   if (!std::isfinite(sum)) {
-    return TickFault::kNotFinite;
+    return tickFaultOf(sum, false);  // the springs cannot change the answer
   }
   for (int i = 0; i < sphere.springCount; ++i) {
     if (sphere.spring(i).overStretched) {
-      return TickFault::kOverStretched;
+      return tickFaultOf(sum, true);
     }
   }
-  return TickFault::kNone;
+  return tickFaultOf(sum, false);
+}
+
+TickFault tickFaultOf(double positionSum, bool anyOverStretched) {
+  // A sum is finite exactly when every term is: float positions summed in
+  // double cannot overflow, so only a NaN or an infinity makes it non-finite.
+  if (!std::isfinite(positionSum)) {
+    return TickFault::kNotFinite;
+  }
+  return anyOverStretched ? TickFault::kOverStretched : TickFault::kNone;
 }
 
 std::string tickFaultWords(TickFault fault, float maxLengthFactor) {

@@ -1,6 +1,6 @@
 // TickFault: whether one tick shows the ball breaking: a mass whose position
 // is no longer finite, or a spring that the tick's step found longer than
-// MLF times its rest length. tickFault is the one test of it: the figures
+// MLF times its rest length. tickFaultOf is the one test of it: the figures
 // take it (sphere_figures.h), so quivel-lab's push run (push_run.h, feel.h)
 // and quivel-studio's alarm (studio/time_control.h) read it from there, and
 // the replay, which measures no figures, asks the ball itself; the lab and
@@ -22,6 +22,13 @@ enum class TickFault {
 // springs' over-stretch flags; a tick with both faults counts as
 // non-finite, the one quivel-lab's verdict names first.
 TickFault tickFault(const SoftSphere& sphere);
+
+// The test itself, on what a scan of the ball found: the sum in double of
+// every position's coordinates, each mass's (x + y) + z in turn (finite
+// exactly when every coordinate is), and whether any spring is
+// over-stretched. tickFault scans for it; the figures, which pass over the
+// masses and springs anyway, hand it their own sums.
+TickFault tickFaultOf(double positionSum, bool anyOverStretched);
 
 // The fault in quivel-lab's words: "positions non-finite", "springs past
 // MLF 1.01"; empty for kNone.

@@ -56,7 +56,8 @@ trap finish EXIT
 
 # The test builds: the same program and page, another data package each:
 # bad-config/ with a quivel.cfg that cannot make a lattice, big-ball/ with
-# NZ = NXY = 200. What the packager says is kept: the test wants nothing.
+# NZ = NXY = 200, huge-ball/ with NZ = NXY = 501, past the page's memory
+# limit. What the packager says is kept: the test wants nothing.
 page_copy() {  # page_copy NAME CONFIG_FILE
   local copy=$work/$1
   mkdir -p "$copy"
@@ -71,6 +72,8 @@ printf 'NZ 0\nNXY 10\n' >"$work/bad.cfg"
 sed 's/^NZ .*/NZ 200/; s/^NXY .*/NXY 200/' data/quivel.cfg >"$work/big.cfg"
 page_copy bad-config "$work/bad.cfg"
 page_copy big-ball "$work/big.cfg"
+sed 's/^NZ .*/NZ 501/; s/^NXY .*/NXY 501/' data/quivel.cfg >"$work/huge.cfg"
+page_copy huge-ball "$work/huge.cfg"
 bad=$work/bad-config
 
 # The native C library's rand() for the seeds the page's is compared at.
@@ -87,7 +90,8 @@ EOF
 tests/support/with-xvfb.sh tests/web/native_shots.sh build/app/quivel "$work"
 tests/support/with-xvfb.sh tests/web/native_recording.sh build/studio/quivel-studio "$work"
 
-python3 -u scripts/serve-web.py build-web --port 0 --mount "bad-config=$bad" --mount "big-ball=$work/big-ball" >"$work/server.log" 2>&1 &
+python3 -u scripts/serve-web.py build-web --port 0 --mount "bad-config=$bad" --mount "big-ball=$work/big-ball" \
+  --mount "huge-ball=$work/huge-ball" >"$work/server.log" 2>&1 &
 server=$!
 port=
 for _ in $(seq 100); do

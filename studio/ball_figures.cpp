@@ -17,9 +17,6 @@ void BallFigures::measure(const SoftSphere& ball, TimeControl& time) {
   // again, but go on the chart and to the alarm only when the ball moved.
   chartWaiting_ = moved;
   sampler_.begin(ball);
-  if (!sampler_.threaded()) {
-    take(time);  // measured here, on the frame's thread
-  }
 }
 
 void BallFigures::take(TimeControl& time) {

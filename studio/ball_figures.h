@@ -22,11 +22,12 @@ class TimeControl;
 
 class BallFigures {
  public:
-  // Without threads (the page), measure() measures on the calling thread.
+  // Without threads (the page), take() measures on the calling thread,
+  // once the frame is drawn.
   explicit BallFigures(bool threaded = true) : sampler_(threaded) {}
 
   // After a tick: `ball` as `time` has it now. The ball must stay as it is
-  // until take(); without threads, the figures are taken in at once.
+  // until take().
   void measure(const SoftSphere& ball, TimeControl& time);
   // The figures measure() began, taken in once they are measured: onto the
   // chart and to `time`'s alarm when the tick moved the ball. Does nothing

@@ -31,7 +31,7 @@ void FiguresSampler::begin(const SoftSphere& ball) {
   }
   pending_ = true;
   if (!worker_.joinable()) {
-    figures_ = measureFigures(ball);
+    ball_ = &ball;  // measured at take()
     return;
   }
   {
@@ -44,6 +44,8 @@ void FiguresSampler::begin(const SoftSphere& ball) {
 SphereFigures FiguresSampler::take() {
   pending_ = false;
   if (!worker_.joinable()) {
+    figures_ = measureFigures(*ball_);
+    ball_ = nullptr;
     return figures_;
   }
   std::unique_lock<std::mutex> lock(mutex_);

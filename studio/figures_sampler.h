@@ -4,8 +4,10 @@
 // the scheduler puts it, often on the frame's own core; this one waits,
 // asleep, for the next tick's ball.
 //
-// Where no thread can be had (or the face has none, as the page), begin()
-// measures on the calling thread and take() hands that back.
+// Where no thread can be had (or the face has none, as the page), take()
+// measures the ball begin() was given, on the calling thread: a caller that
+// takes the figures once the frame is drawn (the panel does) has its
+// picture handed on before the ball is measured.
 #pragma once
 
 #include <condition_variable>

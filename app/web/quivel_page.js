@@ -244,12 +244,14 @@ var quivelPage = {
   }
 
   function ended(code) {
+    $('waiting').hidden = true;  // no analysis goes on in a run that ended
     quivelPage.exitStatus = code;
     say('quivel ended with status ' + code + (code === 0 ? '.' : ': see the log below.'), true);
     $('restart').hidden = false;
   }
 
   function stopped(text) {
+    $('waiting').hidden = true;
     say(text, true);
     $('restart').hidden = false;
   }

@@ -42,6 +42,29 @@ mergeInto(LibraryManager.library, {
     motionX: 0,           // motion not yet handed out, pixels
     motionY: 0,
 
+    // The emulation uploads each batch with bufferSubData into one of its
+    // temporary vertex buffers, storage that the GPU may still be drawing
+    // an earlier frame from: the browser's GPU process then waits for the
+    // GPU (on the processor, with SwiftShader) before it takes the next
+    // bytes, and the page's thread waits for the GPU process. Given with
+    // bufferData, each batch gets fresh storage (the old goes once the GPU
+    // is done with it): the same vertices, drawn the same, without the
+    // wait. Uploads into a buffer of the program's own are left as they are.
+    streamingContext: null,
+    streamUploads: function(context) {
+      quivelWeb.streamingContext = context;
+      var subData = context.bufferSubData;
+      context.bufferSubData = function(target, offset, data) {
+        if (target !== context.ARRAY_BUFFER || context.currentArrayBufferBinding || arguments.length !== 3 ||
+            !ArrayBuffer.isView(data)) {
+          return subData.apply(context, arguments);
+        }
+        if (offset === 0) return context.bufferData(target, data, context.STREAM_DRAW);
+        context.bufferData(target, offset + data.byteLength, context.STREAM_DRAW);
+        return subData.call(context, target, offset, data);
+      };
+    },
+
     install: function() {
       var canvas = Module['canvas'];
       // SDL listens for keys on Module.keyboardListeningElement; it gets this
@@ -98,6 +121,7 @@ mergeInto(LibraryManager.library, {
       // position, normal, colour and texture coordinates.
       var batchRoom = 256;
       _glBegin = function(mode) {
+        if (GLctx && GLctx !== quivelWeb.streamingContext) quivelWeb.streamUploads(GLctx);
         quivelWeb.batchMode = mode;
         quivelWeb.batchCorners = cornersOf[mode] || 0;
         quivelWeb.batchVertices = 0;

@@ -61,6 +61,18 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
   var STARTS_ANALYSIS = {quivel_studio_offer: true, quivel_studio_reload: true};
   var LONG_ANALYSIS_MASSES = 20000;
   var checking = null;  // the calls waiting for the line to be painted
+  function checkingWords(nz, nxy) {
+    return 'checking NZ ' + nz + ' x NXY ' + nxy + ' (' + 2 * nz * nxy +
+        ' masses): the analysis runs on the page\'s only thread, and the page waits for it';
+  }
+  // The same words in a notice along the window's foot, wherever the page
+  // is scrolled (a pasted quivel.cfg is applied far below the verdict);
+  // empty words take it away, its last words kept for a screen reader's
+  // look back.
+  function notice(words) {
+    if (words) $('waiting').textContent = words;
+    $('waiting').hidden = !words;
+  }
   function latticeOf(name, args) {
     if (name === 'quivel_studio_offer' && args[1] === -2) return [args[2], args[3]];
     callNow('quivel_studio_values', [args[0], buffers.values]);
@@ -84,14 +96,15 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
     if (!(masses >= LONG_ANALYSIS_MASSES)) return callNow(name, args);
     checking = [[name, args]];
     var box = $('verdict');
-    box.textContent = 'checking NZ ' + lattice[0] + ' x NXY ' + lattice[1] + ' (' + masses +
-        ' masses): the analysis runs on the page\'s only thread, and the page waits for it';
+    box.textContent = checkingWords(lattice[0], lattice[1]);
     box.className = 'plain';
+    notice(box.textContent);
     requestAnimationFrame(function() {
       requestAnimationFrame(function() {
         var calls = checking;
         checking = null;
         calls.forEach(function(waiting) { callNow(waiting[0], waiting[1]); });
+        notice('');
       });
     });
     return undefined;
@@ -121,6 +134,15 @@ var quivelStudio = {costs: [], recordings: [], pictures: [], answers: [], links:
     target.onRecorded = function(name) { recorded(target, name); };
     target.onPicture = function(name) { picture(target, name); };
     target.showInstruments = function(shown) { $('studio').hidden = !shown; };
+    // The start-up verdict's analysis, before the first frame: the notice
+    // says what the page waits for, and the start waits for it to be painted
+    // (the answer 1) where the lattice is large.
+    target.onChecking = function(nz, nxy) {
+      if (!(2 * nz * nxy >= LONG_ANALYSIS_MASSES)) return 0;
+      notice(checkingWords(nz, nxy));
+      return 1;
+    };
+    target.onChecked = function() { notice(''); };
     return target;
   };
 

@@ -226,10 +226,25 @@ std::unique_ptr<GrabSpring> takeStartSetting() {
 
 }  // namespace
 
-int runPageStudio() {
-  const std::unique_ptr<GrabSpring> linkedGrab = takeStartSetting();
+namespace {
+
+// The start of the studio's run, across the frames it may wait for first.
+struct PageStart {
+  std::unique_ptr<GrabSpring> linkedGrab;  // the link's or the lost run's grab spring
+  int framesToWait = 2;                    // until the page's notice is painted
+};
+
+// Reads CONFIG, forms its verdict, starts the shell and runs the loop, which
+// never returns. Returns only when start-up fails: 1, after one line.
+int startStudio(const PageStart& start) {
   std::unique_ptr<SoftSphere> ball;
   const Result<ConfigReading> read = readStudioConfig(kConfigPath, &ball);
+  EM_ASM(
+      {
+        if (Module['onChecked'])
+          Module['onChecked']($0);
+      },
+      read ? 1 : 0);
   if (!read) {
     std::fprintf(stderr, "quivel-studio: %s\n", read.reason().c_str());
     return 1;
@@ -244,8 +259,8 @@ int runPageStudio() {
   }
   std::fprintf(stderr, "%s: %s\n", kConfigPath, reading.verdict.c_str());
   auto* page = new PageStudio(*shell, reading);
-  if (linkedGrab) {
-    page->studio.setGrabSpring(*linkedGrab);
+  if (start.linkedGrab) {
+    page->studio.setGrabSpring(*start.linkedGrab);
   }
   // The page's calls below take this as their first argument.
   EM_ASM({ Module['studioHandle'] = $0; }, page);
@@ -257,6 +272,35 @@ int runPageStudio() {
   hooks.overlay = overlay;
   hooks.quit = quit;
   runWebLoop(*shell, hooks);
+}
+
+// An animation frame while the page's notice of a long analysis is being
+// painted; the start goes on once it is.
+void startAfterFrames(void* argument) {
+  auto* start = static_cast<PageStart*>(argument);
+  if (--start->framesToWait > 0) {
+    emscripten_async_call(startAfterFrames, start, -1);
+    return;
+  }
+  emscripten_force_exit(startStudio(*start));
+}
+
+}  // namespace
+
+int runPageStudio() {
+  auto* start = new PageStart{takeStartSetting()};
+  // The verdict's analysis holds the page's only thread, seconds long on a
+  // large lattice: the page is told the lattice first, and when it says it
+  // will show a notice, the start waits for frames that paint it.
+  const Result<ConfigFile> file = readConfigFile(kConfigPath);
+  const bool told =
+      file && EM_ASM_INT({ return Module['onChecking'] ? Module['onChecking']($0, $1) : 0; },
+                         file.value().config.nz, file.value().config.nxy) != 0;
+  if (!told) {
+    return startStudio(*start);
+  }
+  emscripten_async_call(startAfterFrames, start, -1);
+  emscripten_exit_with_live_runtime();
 }
 
 // What the page's instruments read and ask. Each takes the studio the run

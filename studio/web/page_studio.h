@@ -13,5 +13,8 @@ struct PageStudio;
 // Reads quivel.cfg from the working directory (the data package's, or the
 // text the page last put there), starts the shell and runs the loop, which
 // never returns. Returns only when start-up fails: 1, after one line (an
-// unusable quivel.cfg, or the step that failed).
+// unusable quivel.cfg, or the step that failed). When the page says it shows
+// a notice before a long analysis (Module.onChecking), the start goes on
+// after two animation frames instead, and a start that fails then ends the
+// run with status 1 after its line.
 int runPageStudio();

@@ -1,6 +1,6 @@
 // FiguresSampler measures the ball on its one thread between begin() and
 // take(): what it hands back must be measureFigures of the ball as begin()
-// saw it, on that thread or, without one, on the caller's, and a sampler
+// saw it, on that thread or, without one, on the caller's at take(), and a sampler
 // must keep one thread however many ticks it measures.
 #include "studio/figures_sampler.h"
 

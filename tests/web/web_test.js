@@ -7,7 +7,8 @@
 // Usage: node web_test.js BASE_URL WORK_DIR ROOT
 //   BASE_URL   where build-web/ is served (scripts/serve-web.py);
 //              BASE_URL/bad-config/ holds the same page with a quivel.cfg
-//              that cannot make a lattice
+//              that cannot make a lattice, BASE_URL/big-ball/ one with
+//              NZ = NXY = 200 and BASE_URL/huge-ball/ one with 501
 //   WORK_DIR   holds native-start.png and native-springs.png
 //              (native_shots.sh), glibc-rand.json (the native rand() for
 //              some seeds) and pack.err (what the data packager said); the
@@ -814,6 +815,41 @@ async function bareChecks(browser) {
 const BIG = 200;                    // NZ = NXY of big-ball/ and of the pasted ball
 const BIG_WAIT = 240000;            // ms: the analysis of a 200 ball on the page's one thread, on a slow machine
 const PAGE_LIMIT = /past the page's memory limit: its 2048 MiB hold a ball of at most 500000 masses, NZ = NXY = 500 at most$/;
+const WAITING_WORDS = nz => new RegExp(`^checking NZ ${nz} x NXY ${nz} \\(${2 * nz * nz} masses\\): the analysis runs on the page's only thread, and the page waits for it$`);
+
+// What a user sees while the analysis holds the page's one thread: the
+// pictures the page sent (the DevTools screencast) from `start` on until
+// `done` holds, and the one shown through the longest stretch without a
+// new picture, the freeze.
+async function pictureThroughFreeze(cdp, start, done) {
+  const frames = [];
+  const onFrame = frame => {
+    frames.push({at: Date.now(), data: frame.data});
+    cdp.send('Page.screencastFrameAck', {sessionId: frame.sessionId}).catch(() => {});
+  };
+  cdp.on('Page.screencastFrame', onFrame);
+  await cdp.send('Page.startScreencast', {format: 'png'});
+  try {
+    await start();
+    await waitFor('the end of the analysis', done, BIG_WAIT, 200);
+  } finally {
+    await cdp.send('Page.stopScreencast');
+    cdp.off('Page.screencastFrame', onFrame);
+  }
+  let longest = 0, shown = null;
+  for (let i = 1; i < frames.length; i++) {
+    if (frames[i].at - frames[i - 1].at > longest) [longest, shown] = [frames[i].at - frames[i - 1].at, frames[i - 1]];
+  }
+  expect(shown, `${frames.length} pictures: no freeze among them`);
+  return {picture: pic.decodePng(Buffer.from(shown.data, 'base64')), freezeMs: longest};
+}
+
+// The notice along the window's foot (#waiting, its background #263f66)
+// covers most of the picture's last rows.
+function noticeShown(picture) {
+  const band = picture.crop(0, picture.height - 24, picture.width, 16);
+  return pic.countColour(band, [0x26, 0x3f, 0x66], 12) > 0.5 * band.width * band.height;
+}
 async function rangeChecks(browser) {
   await check(`?bare started at NZ = NXY = ${BIG} draws the whole ball, its surface far past one batch of the emulation`, async () => {
     const pixelsOf = async url => {
@@ -834,6 +870,47 @@ async function rangeChecks(browser) {
     const share = big.ball / small.ball;
     expect(share > 0.8 && share < 1.5, `${big.ball} ball pixels at ${BIG}, ${small.ball} at 10`);
     return `${big.ball} ball pixels at ${BIG}, ${small.ball} at 10`;
+  });
+
+  await check('a ball past the page\'s memory from the start is refused in one line that names the limit, in ?bare and in the studio', async () => {
+    const said = [];
+    for (const [query, opening] of [['?bare', /^App init failed: a sphere of NZ = 501 rings of NXY = 501 points /],
+                                    ['', /^quivel-studio: cannot build the lattice of quivel\.cfg: a sphere of NZ = 501 /]]) {
+      const h = await QuivelPage.open(browser, baseUrl + '/huge-ball/index.html' + query);
+      await waitFor('the end', async () => (await h.state()).exitStatus !== null);
+      const {log, status, exitStatus, ticks} = await h.state();
+      await h.page.close();
+      const lines = log.trimEnd().split('\n');
+      const last = lines[lines.length - 1];
+      expect(opening.test(last) && PAGE_LIMIT.test(last), `${query}: the log ends:\n` + log);
+      expect(lines.filter(line => PAGE_LIMIT.test(line)).length === 1, `${query}: the limit said more than once:\n` + log);
+      expect(exitStatus === 1 && ticks === 0 && /ended with status 1/.test(status), `${query}: status ${exitStatus}, "${status}" after ${ticks} ticks`);
+      expect(!/Aborted|TypeError|Uncaught/.test(log + status) && h.errors.length === 0,
+             `${query}: page errors: ${h.errors.join('; ')}; the page says "${status}"`);
+      said.push(last);
+    }
+    return said.join('; ');
+  });
+
+  await check(`the studio page started at NZ = NXY = ${BIG} says what it waits for through the start-up analysis`, async () => {
+    const page = await browser.newPage();
+    const cdp = await page.createCDPSession();
+    try {
+      let words = null;
+      const freeze = await pictureThroughFreeze(cdp, () => page.goto(baseUrl + '/big-ball/index.html'), async () => {
+        const state = await page.evaluate(() => ({ticks: quivelPage.tickTimes.length, exit: quivelPage.exitStatus,
+                                                  waiting: document.getElementById('waiting').textContent}));
+        words = state.waiting;  // kept once the notice is taken away
+        return state.ticks > 0 || state.exit !== null;
+      });
+      expect(WAITING_WORDS(BIG).test(words || ''), `the notice said "${words}"`);
+      expect(noticeShown(freeze.picture), `through the ${freeze.freezeMs} ms without a picture the notice was not shown`);
+      expect(await page.evaluate(() => document.getElementById('waiting').hidden && quivelPage.tickTimes.length > 0),
+             'no tick, or the notice stays after the first tick');
+      return `${freeze.freezeMs} ms without a new picture, the notice shown through it`;
+    } finally {
+      await page.close();
+    }
   });
 
   const s = await QuivelPage.open(browser, baseUrl + '/index.html');
@@ -858,12 +935,18 @@ async function rangeChecks(browser) {
       const native = /^verdict: (.*)$/m.exec(run.stdout);
       expect(native, `quivel-lab: status ${run.status}\n${run.stdout}${run.stderr}`);
       const before = await logCount(/reloaded, /);
-      await paste(sized(BIG, BIG));
-      // Said before the page's one thread is taken by the analysis.
-      const waiting = await s.page.evaluate(() => document.getElementById('verdict').textContent);
-      expect(new RegExp(`^checking NZ ${BIG} x NXY ${BIG} \\(${2 * BIG * BIG} masses\\)`).test(waiting),
-             `before the analysis the verdict line says "${waiting}"`);
-      await waitFor('the reload', async () => await logCount(/reloaded, /) > before, BIG_WAIT, 500);
+      // Said before the page's one thread is taken by the analysis, in the
+      // verdict line and in the notice that the user sees through the
+      // freeze, though the page is scrolled down to the button pressed.
+      let waiting = null;
+      const freeze = await pictureThroughFreeze(s.cdp, async () => {
+        await paste(sized(BIG, BIG));
+        waiting = await s.page.evaluate(() => [document.getElementById('verdict').textContent,
+                                               document.getElementById('waiting').textContent]);
+      }, async () => await logCount(/reloaded, /) > before);
+      expect(waiting.every(words => WAITING_WORDS(BIG).test(words)), `before the analysis the page says "${waiting.join('" and "')}"`);
+      expect(noticeShown(freeze.picture), `through the ${freeze.freezeMs} ms without a picture the notice was not shown`);
+      expect(await s.page.evaluate(() => document.getElementById('waiting').hidden), 'the notice stays after the analysis');
       reloadedAt = (await s.state()).ticks;
       const logged = new RegExp(`reloaded, a new ball of NZ ${BIG} x NXY ${BIG}: ([^\n]*)\n$`).exec((await s.state()).log);
       expect(logged && logged[1] === native[1], `the page logs "${logged && logged[1]}", quivel-lab says "${native[1]}"`);
