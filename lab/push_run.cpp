@@ -66,12 +66,20 @@ class PushTicker {
     if (effort.team != nullptr) {
       if (effort.team->size() > 1) {  // on one thread the plain step is quicker
         step_ = std::make_unique<ThreadedStep>(*scene.sphere(), *effort.team);
+        // Neither figure set reads a spring's own force: spared the write.
+        step_->keepSpringMotion(!feelOnly_ && !verdictOnly_);
       }
       if (feelOnly_ && !verdictOnly_) {
         sampler_ = std::make_unique<TickSampler>(*scene.sphere(), modes, *effort.team);
+        if (step_) {
+          sampler_->ride(*step_);
+        }
       }
     }
   }
+
+  // The figures are formed on the step's own phases (TickSampler::ride).
+  TickSampler* riding() { return step_ && sampler_ ? sampler_.get() : nullptr; }
 
   void step() {
     if (step_) {
@@ -105,8 +113,71 @@ class PushTicker {
   bool feelOnly_;
   bool verdictOnly_;
   std::unique_ptr<ThreadedStep> step_;
-  std::unique_ptr<TickSampler> sampler_;
+  std::unique_ptr<TickSampler> sampler_;  // declared after the step it rides on
 };
+
+// The run's ticks as the sampler forms them, in tick order, each taken as
+// runPush's loop takes a sample: a run measured for its feel alone drops
+// the mode figures of every tick after the one that closes the excited
+// mode's window.
+class FeelTaker {
+ public:
+  FeelTaker(PushRun& run, TickSampler& sampler, int lastPushing)
+      : run_(run), sampler_(sampler), lastPushing_(lastPushing) {}
+
+  void takeFormed() {
+    for (TickSample& s : sampler_.formed()) {
+      if (!withModes_) {
+        s.modeStiffness = s.modeInertia = NAN;
+      }
+      run_.ticks.push_back(s);
+      if (withModes_ && s.tick > lastPushing_ && excitedModeWindowClosed(run_)) {
+        withModes_ = false;
+        sampler_.dropModes();
+      }
+    }
+    sampler_.formed().clear();
+  }
+
+ private:
+  PushRun& run_;
+  TickSampler& sampler_;
+  int lastPushing_;
+  bool withModes_ = true;
+};
+
+// runPush's loop for a run measured for its feel alone on a threaded step:
+// each tick's figures are formed during the next two steps, so the samples
+// come two ticks late. Every mass NaN, which the step's tick leaves
+// readable at once, ends the run where runPush ends it.
+void runRiding(SceneState& scene, TickSampler& sampler, PushTicker& ticker,
+               const PushScript& script, const std::function<bool()>& keepGoing, PushRun& run) {
+  const int total = script.pushTicks + script.freeTicks;
+  const int lastPushing = script.pushTicks + 1;
+  const SoftSphere& sphere = *scene.sphere();
+  FeelTaker taker(run, sampler, lastPushing);
+  for (int tick = 1; tick <= total; ++tick) {
+    if (keepGoing && !keepGoing()) {
+      break;
+    }
+    const Vector3 p = sphere.position();
+    const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
+    ticker.step();
+    if (tick == script.pushTicks) {
+      scene.input.moveVelocity = Vector3();
+    }
+    if (pushed) {
+      run.lastPushTick = tick;
+    }
+    sampler.stepped(tick, pushed);
+    taker.takeFormed();
+    if (tick > lastPushing && sphereAllNaN(sphere)) {
+      break;  // decided: every later tick is this one over again
+    }
+  }
+  sampler.finish();
+  taker.takeFormed();
+}
 
 }  // namespace
 
@@ -121,6 +192,10 @@ PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& 
   input.moveVelocity = Vector3(0.0f, script.pushTicks > 0 ? script.push : 0.0f, 0.0f);
   const SoftSphere& sphere = *scene.sphere();
   PushTicker ticker(scene, modes, effort);
+  if (TickSampler* sampler = ticker.riding()) {
+    runRiding(scene, *sampler, ticker, script, keepGoing, run);
+    return run;
+  }
   // The steering of tick pushTicks is the last push's, which tick
   // pushTicks + 1 steps; no tick after it is pushed.
   const int lastPushing = script.pushTicks + 1;

@@ -63,6 +63,10 @@ struct PushEffort {
   // over-stretched count, the other figures left 0, and the run ends at the
   // first tick with a position non-finite, which decides it.
   bool verdictOnly = false;
+  // With either of the two, on a team of several threads, the run's ball
+  // may end with its springs' own force and relative velocity those of an
+  // earlier tick (ThreadedStep::keepSpringMotion): a ball that is drawn or
+  // recorded after such a run is put back from a snapshot first.
 };
 
 // Runs the script on the scene's freshly built sphere, controlled, with the

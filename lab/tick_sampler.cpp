@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "sim/soft_sphere.h"
+#include "sim/threaded_step.h"
 #include "sim/worker_team.h"
 
 namespace {
@@ -62,7 +64,7 @@ TickSample TickSampler::sample(bool withModes) {
     };
     team_.run(sums, 2);
   }
-  takeWobble(sample_);
+  takeWobble(sample_, x_);
   joinSprings(sample_);
   return sample_;
 }
@@ -73,7 +75,7 @@ void TickSampler::part(int index) {
   if (index == 0) {
     sampleFrame();
   } else if (index == 1) {
-    sampleMasses(sample_);
+    sampleMasses(sample_, finite_);
   } else {
     sampleSprings(index - 2);
   }
@@ -81,7 +83,7 @@ void TickSampler::part(int index) {
 
 // measureFigures' kinetic energy in its order, and whether every position
 // is finite.
-void TickSampler::sampleMasses(TickSample& s) {
+void TickSampler::sampleMasses(TickSample& s, bool& finiteOut) const {
   double kinetic = 0.0;
   bool finite = true;
   for (int i = 0; i < sphere_.massCount; ++i) {
@@ -93,7 +95,7 @@ void TickSampler::sampleMasses(TickSample& s) {
     }
   }
   s.kinetic = kinetic;
-  finite_ = finite;
+  finiteOut = finite;
 }
 
 // The rigid frame, and without the mode figures the pushed ring's
@@ -111,11 +113,11 @@ int TickSampler::ringSize() const {
 }
 
 // sampleSphere's wobble: the pushed ring's mean deformation along the push.
-void TickSampler::takeWobble(TickSample& s) const {
+void TickSampler::takeWobble(TickSample& s, const std::vector<double>& x) const {
   const int ring = ringSize();
   double sum = 0.0;
   for (int i = 0; i < ring; ++i) {
-    sum += x_[3 * std::size_t(i) + 1];
+    sum += x[3 * std::size_t(i) + 1];
   }
   s.wobble = ring > 0 ? sum / ring : 0.0;
 }
@@ -171,4 +173,106 @@ void TickSampler::joinSprings(TickSample& s) const {
   s.fault = !finite_            ? TickFault::kNotFinite
             : overStretched > 0 ? TickFault::kOverStretched
                                 : TickFault::kNone;
+}
+
+TickSampler::~TickSampler() {
+  if (step_ != nullptr) {
+    step_->setPassenger(nullptr);
+    step_->measureStretch(false);
+  }
+}
+
+void TickSampler::ride(ThreadedStep& step) {
+  step_ = &step;
+  step.setPassenger(this);
+  step.measureStretch(true);
+  measuring_.x.resize(x_.size());
+  summing_.x.resize(x_.size());
+}
+
+// Beside the springs of the step after tick t (measuring_) and t - 1
+// (summing_): chunk 0 the stiffness energy of t - 1, the longest; 1 the
+// rigid frame of t; 2 the kinetic energy of t, then the inertia of t - 1.
+void TickSampler::besideForces(int chunk) {
+  const bool sums = summing_.live && ridingModes_;
+  if (chunk == 0 && sums) {
+    summing_.sample.modeStiffness = modes_.stiffnessEnergy(summing_.x);
+  } else if (chunk == 1 && measuring_.live) {
+    measuring_.frame = modes_.rigidFrame(sphere_);
+  } else if (chunk == 2) {
+    if (measuring_.live) {
+      sampleMasses(measuring_.sample, measuring_.finite);
+    }
+    if (sums) {
+      summing_.sample.modeInertia = modes_.inertia(summing_.x);
+    }
+  }
+}
+
+// Tick t's deformation, mass by mass, just before the step after it moves
+// the masses; only the pushed ring's once the mode figures are dropped.
+void TickSampler::beforeIntegrating(int first, int last) {
+  if (!measuring_.live) {
+    return;
+  }
+  const int end = ridingModes_ || last < ringSize() ? last : ringSize();
+  if (first < end) {
+    modes_.deformationIn(sphere_, measuring_.frame, measuring_.x, std::size_t(first),
+                         std::size_t(end));
+  }
+}
+
+void TickSampler::stepped(int tick, bool pushed) {
+  if (summing_.live) {
+    if (!ridingModes_) {
+      summing_.sample.modeStiffness = summing_.sample.modeInertia = NAN;
+    }
+    formed_.push_back(summing_.sample);
+    summing_.live = false;
+  }
+  if (measuring_.live) {
+    TickSample& s = measuring_.sample;
+    s.maxStretch = step_->startStretch();  // the positions this step started from
+    takeWobble(s, measuring_.x);
+    s.fault = !measuring_.finite    ? TickFault::kNotFinite
+              : s.overStretched > 0 ? TickFault::kOverStretched
+                                    : TickFault::kNone;
+    std::swap(summing_, measuring_);
+  }
+  measuring_.live = true;
+  measuring_.sample = TickSample();
+  measuring_.sample.tick = tick;
+  measuring_.sample.pushed = pushed;
+  measuring_.sample.overStretched = step_->overStretched();
+}
+
+void TickSampler::formSums(Riding& r) {
+  if (!ridingModes_) {
+    r.sample.modeStiffness = r.sample.modeInertia = NAN;
+    return;
+  }
+  auto sums = [&](int p) {
+    if (p == 0) {
+      r.sample.modeStiffness = modes_.stiffnessEnergy(r.x);
+    } else {
+      r.sample.modeInertia = modes_.inertia(r.x);
+    }
+  };
+  team_.run(sums, 2);
+}
+
+void TickSampler::finish() {
+  if (summing_.live) {
+    formSums(summing_);
+    formed_.push_back(summing_.sample);
+    summing_.live = false;
+  }
+  if (measuring_.live) {
+    // No step came after it: all of its figures now, alone.
+    TickSample s = sample(ridingModes_);
+    s.tick = measuring_.sample.tick;
+    s.pushed = measuring_.sample.pushed;
+    formed_.push_back(s);
+    measuring_.live = false;
+  }
 }

@@ -93,14 +93,20 @@ struct SpringBatch {
 // component (Spring::applyForce: delta = massB->position - massA->position,
 // and relativeVelocity = massB->velocity - massA->velocity, which no cut has
 // changed for a spring that is not over-stretched); and the four constants.
-QUIVEL_AVX2_INLINE void gatherBatch(const Spring* s, SpringBatch& b) {
+// Rows of SpringRow give the same: the constants in the same order, the
+// ends by index.
+template <typename Ends>
+QUIVEL_AVX2_INLINE void gatherEnds(Ends ends, SpringBatch& b) {
   __m256 d[8];
   __m128 q[8];
   for (int j = 0; j < 8; ++j) {
-    b.rows[j] = _mm256_sub_ps(_mm256_loadu_ps(&s[j].massB->position.x),   // position, velocity,
-                              _mm256_loadu_ps(&s[j].massA->position.x));  // 2 spare
+    const Mass* ma;
+    const Mass* mb;
+    const float* constants = ends(j, ma, mb);                     // restLength, maxLength, ks, kd
+    b.rows[j] = _mm256_sub_ps(_mm256_loadu_ps(&mb->position.x),   // position, velocity,
+                              _mm256_loadu_ps(&ma->position.x));  // 2 spare
     d[j] = b.rows[j];
-    q[j] = _mm_loadu_ps(&s[j].restLength);  // restLength, maxLength, ks, kd
+    q[j] = _mm_loadu_ps(constants);
   }
   transpose8(d);
   b.dx = d[0], b.dy = d[1], b.dz = d[2];
@@ -119,6 +125,24 @@ QUIVEL_AVX2_INLINE void gatherBatch(const Spring* s, SpringBatch& b) {
   b.maxLength = _mm256_shuffle_ps(u0, u1, _MM_SHUFFLE(3, 2, 3, 2));
   b.ks = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(1, 0, 1, 0));
   b.kd = _mm256_shuffle_ps(u2, u3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+QUIVEL_AVX2_INLINE void gatherBatch(const Spring* s, SpringBatch& b) {
+  gatherEnds(
+      [s](int j, const Mass*& a, const Mass*& e) {
+        a = s[j].massA, e = s[j].massB;
+        return &s[j].restLength;
+      },
+      b);
+}
+
+QUIVEL_AVX2_INLINE void gatherRows(const SpringRow* r, const Mass* masses, SpringBatch& b) {
+  gatherEnds(
+      [r, masses](int j, const Mass*& a, const Mass*& e) {
+        a = masses + r[j].a, e = masses + r[j].b;
+        return &r[j].restLength;
+      },
+      b);
 }
 
 // sqrt((x^2 + y^2) + z^2) on four lanes in double (Vector3::length).
@@ -229,37 +253,105 @@ QUIVEL_AVX2_INLINE void keepBatch(Spring* s, float* slots, const SpringBatch& b,
   }
 }
 
+// keepBatch for a batch read from rows: the force goes to the slot alone.
+QUIVEL_AVX2_INLINE void keepSlots(float* slots, const SpringBatch& b, int held) {
+  for (int j = 0; j < 8; ++j) {
+    if ((held >> j & 1) != 0) {
+      const __m128 force =
+          j < 4 ? _mm256_castps256_ps128(b.f[j]) : _mm256_extractf128_ps(b.f[j - 4], 1);
+      _mm_store_ps(slots + 4 * j, _mm_permute_ps(force, _MM_SHUFFLE(0, 3, 2, 1)));
+    }
+  }
+}
+
+// The stretch of a batch's springs with a rest length, as SpringStretch
+// takes them: the largest ratio kept lane by lane in `largest` (which starts
+// below any ratio), and the first NaN's spring.
+QUIVEL_AVX2_INLINE void measureStretch(const SpringBatch& b, int first, __m256d& largest,
+                                       bool& measured, SpringStretch& stretch) {
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d below = _mm256_set1_pd(-1.0);
+  int nan = 0;
+  for (int half = 0; half < 2; ++half) {
+    const __m256d rest = half == 0 ? lowHalf(b.restLength) : highHalf(b.restLength);
+    const __m256d ratio = _mm256_div_pd(half == 0 ? b.lengthLo : b.lengthHi, rest);
+    // restLength <= 0 is passed over; a NaN rest length is not.
+    const __m256d taken = _mm256_cmp_pd(rest, zero, _CMP_NLE_UQ);
+    const __m256d isNaN = _mm256_and_pd(taken, _mm256_cmp_pd(ratio, ratio, _CMP_UNORD_Q));
+    const __m256d number = _mm256_andnot_pd(isNaN, taken);
+    measured = measured || _mm256_movemask_pd(number) != 0;
+    largest = _mm256_max_pd(largest, _mm256_blendv_pd(below, ratio, number));
+    nan |= _mm256_movemask_pd(isNaN) << (4 * half);
+  }
+  if (nan != 0 && stretch.firstNaN < 0) {
+    stretch.firstNaN = first + __builtin_ctz(unsigned(nan));
+  }
+}
+
 // Spring::formHeldForce for springs [first, last), eight at a time: every
 // spring reads its ends as they stood at the start, so no batch needs
-// another's results.
+// another's results. Where stretch is given, the springs' stretch joins it.
 QUIVEL_AVX2 void heldForcesInBatches(Spring* springs, int first, int last, float* slots,
-                                     std::vector<int>& torn) {
+                                     std::vector<int>& torn, SpringStretch* stretch,
+                                     const SpringRow* rows, const Mass* masses) {
+  SpringStretch run;
+  __m256d largest = _mm256_set1_pd(-1.0);
+  bool measured = false;
   int i = first;
   for (; i + 8 <= last; i += 8) {
     Spring* s = springs + i;
-    if (i + 72 <= last) {
-      for (int line = 0; line < 8 * int(sizeof(Spring)); line += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(s + 64) + line, _MM_HINT_T0);
-      }
-    }
     SpringBatch b;
-    gatherBatch(s, b);
+    if (rows != nullptr) {
+      if (i + 72 <= last) {
+        for (int line = 0; line < 8 * int(sizeof(SpringRow)); line += 64) {
+          _mm_prefetch(reinterpret_cast<const char*>(rows + i + 64) + line, _MM_HINT_T0);
+        }
+      }
+      gatherRows(rows + i, masses, b);
+    } else {
+      if (i + 72 <= last) {
+        for (int line = 0; line < 8 * int(sizeof(Spring)); line += 64) {
+          _mm_prefetch(reinterpret_cast<const char*>(s + 64) + line, _MM_HINT_T0);
+        }
+      }
+      gatherBatch(s, b);
+    }
     measureBatch(b);
+    if (stretch != nullptr) {
+      measureStretch(b, i, largest, measured, run);
+    }
     const int stretched = _mm256_movemask_ps(_mm256_cmp_ps(b.lengthF, b.maxLength, _CMP_GT_OQ));
     formForces(b);
-    keepBatch(s, slots + 4 * std::size_t(i), b, ~stretched & 0xff);
+    if (rows != nullptr) {
+      keepSlots(slots + 4 * std::size_t(i), b, ~stretched & 0xff);
+    } else {
+      keepBatch(s, slots + 4 * std::size_t(i), b, ~stretched & 0xff);
+    }
     for (int j = 0; j < 8; ++j) {
       if (stretched >> j & 1) {
         torn.push_back(i + j);
       }
     }
   }
+  if (measured) {
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, largest);
+    for (double lane : lanes) {
+      run.take(first, lane);  // no NaN among them: only the largest counts
+    }
+  }
   for (; i < last; ++i) {
+    if (stretch != nullptr && !(springs[i].restLength <= 0.0f)) {
+      run.take(i, stretchRatio(springs[i]));
+    }
     if (springs[i].formHeldForce()) {
       keepForce(springs[i], slots + 4 * std::size_t(i));
     } else {
       torn.push_back(i);
     }
+  }
+  if (stretch != nullptr) {
+    stretch->join(run);
   }
 }
 
@@ -373,8 +465,9 @@ void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners) {
 }
 
 void formHeldForcesInBatches(Spring* springs, int first, int last, float* slots,
-                             std::vector<int>& torn) {
-  heldForcesInBatches(springs, first, last, slots, torn);
+                             std::vector<int>& torn, SpringStretch* stretch, const SpringRow* rows,
+                             const Mass* masses) {
+  heldForcesInBatches(springs, first, last, slots, torn, stretch, rows, masses);
 }
 
 void integrateAndWidenBox(Mass* masses, int count, Vector3& lo, Vector3& hi) {
@@ -395,7 +488,8 @@ void applySpringsInBatches(Spring*, int) {
 void integrateAndFitVectors(Mass*, int, Vector3*) {
   std::abort();
 }
-void formHeldForcesInBatches(Spring*, int, int, float*, std::vector<int>&) {
+void formHeldForcesInBatches(Spring*, int, int, float*, std::vector<int>&, SpringStretch*,
+                             const SpringRow*, const Mass*) {
   std::abort();
 }
 void integrateAndWidenBox(Mass*, int, Vector3&, Vector3&) {

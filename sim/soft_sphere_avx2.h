@@ -10,6 +10,8 @@
 #include "math/vector3.h"
 #include "sim/mass.h"
 #include "sim/spring.h"
+#include "sim/spring_row.h"
+#include "sim/spring_stretch.h"
 
 // A spring's force in its slot of four floats: fx, fy, fz, 0.
 inline void keepForce(const Spring& spring, float* slot) {
@@ -38,8 +40,15 @@ void integrateAndFitVectors(Mass* masses, int count, Vector3* boxCorners);
 // held spring's force also in its slot (keepForce); the index of every
 // spring found over-stretched (left untouched, its slot too) is appended to
 // torn, in slot order. slots is 16-byte aligned, four floats per spring.
+// Where stretch is given, the stretch of the springs' ends as they stood
+// (over-stretched springs included) joins it. Where rows are given
+// (rows[i] for spring i, its ends indices into masses), the constants and
+// ends are read from them, and a held spring is left as it was, over-stretch
+// flag included: only its slot takes its force (the last few springs of a
+// run, past whole batches, are formed as without rows).
 void formHeldForcesInBatches(Spring* springs, int first, int last, float* slots,
-                             std::vector<int>& torn);
+                             std::vector<int>& torn, SpringStretch* stretch = nullptr,
+                             const SpringRow* rows = nullptr, const Mass* masses = nullptr);
 
 // Mass::integrate for masses [0, count), widening lo and hi (which the caller
 // starts) around their new positions as updateBoundingBox widens its box.

@@ -66,11 +66,31 @@ ThreadedStep::ThreadedStep(SoftSphere& sphere, WorkerTeam& team)
   chunks_ = team.size() == 1 ? 1 : 4 * team.size();
   const std::size_t parts = std::size_t(chunks_);
   torn_.resize(parts);
+  stretch_.resize(parts);
   lo_.resize(parts);
   hi_.resize(parts);
   refit_.assign(std::size_t(sphere.springCount), 0);
   slots_.resize(std::size_t(sphere.springCount));
   pushed_ = pushedMassCount(masses, sphere.nxy, sphere.nz);
+}
+
+void ThreadedStep::keepSpringMotion(bool on) {
+  keepSprings_ = on;
+  rows_.clear();
+  flagged_.clear();
+  if (on) {
+    return;
+  }
+  const SoftSphere& s = sphere_;
+  rows_.reserve(std::size_t(s.springCount));
+  for (int i = 0; i < s.springCount; ++i) {
+    const Spring& spring = s.spring(i);
+    rows_.push_back({spring.restLength, spring.maxLength, spring.ks, spring.kd,
+                     s.massIndex(spring.massA), s.massIndex(spring.massB)});
+    if (spring.overStretched) {
+      flagged_.push_back(i);
+    }
+  }
 }
 
 template <typename Phase>
@@ -83,8 +103,19 @@ void ThreadedStep::step(const SphereGrabs* grabs) {
   SoftSphere& s = sphere_;
   if (s.massCount > 0) {
     summed_ = false;
-    runPhase(&ThreadedStep::formSprings);
+    // The rows leave the flags alone: every flag the last step set falls
+    // first, and the springs still over-stretched set theirs again.
+    for (int i : flagged_) {
+      s.springs_[i].overStretched = false;
+    }
+    flagged_.clear();
+    formForcesPhase();
     formTornNeighbourhood();
+    if (!keepSprings_) {
+      for (const std::vector<int>& torn : torn_) {
+        flagged_.insert(flagged_.end(), torn.begin(), torn.end());
+      }
+    }
     // The pushed masses gather their forces first, so the push adds to
     // them as it does in the plain step; the others gather as they settle.
     // A grab may hold any mass: while one is held every mass gathers first,
@@ -109,16 +140,48 @@ void ThreadedStep::step(const SphereGrabs* grabs) {
   s.setIdentity();
 }
 
+// The springs' chunks, after the passenger's own.
+void ThreadedStep::formForcesPhase() {
+  const int riding = passenger_ != nullptr ? passenger_->chunksBesideForces() : 0;
+  auto job = [this, riding](int part) {
+    if (part < riding) {
+      passenger_->besideForces(part);
+    } else {
+      formSprings(part - riding);
+    }
+  };
+  team_.run(job, riding + chunks_);
+  SpringStretch stretch;
+  int torn = 0;
+  for (std::size_t part = 0; part < torn_.size(); ++part) {
+    torn += int(torn_[part].size());
+    if (measuring_) {
+      stretch.join(stretch_[part]);
+    }
+  }
+  overStretched_ = torn;
+  // Before anything moves: a NaN's ratio is formed again from its ends.
+  startStretch_ = measuring_ ? stretch.value(sphere_.springs_.data()) : 0.0;
+}
+
 void ThreadedStep::formSprings(int part) {
   const int first = runStart(sphere_.springCount, chunks_, part);
   const int last = runStart(sphere_.springCount, chunks_, part + 1);
   std::vector<int>& torn = torn_[std::size_t(part)];
   torn.clear();
+  SpringStretch* stretch = measuring_ ? &stretch_[std::size_t(part)] : nullptr;
+  if (stretch != nullptr) {
+    *stretch = SpringStretch();
+  }
   if (kernels_) {
-    formHeldForcesInBatches(sphere_.springs_.data(), first, last, slots_.data()->f, torn);
+    formHeldForcesInBatches(sphere_.springs_.data(), first, last, slots_.data()->f, torn, stretch,
+                            keepSprings_ ? nullptr : rows_.data(), sphere_.masses_.data());
     return;
   }
   for (int i = first; i < last; ++i) {
+    if (stretch != nullptr && !(sphere_.springs_[i].restLength <= 0.0f)) {
+      stretch->take(i, stretchRatio(sphere_.springs_[i]));
+    }
     if (sphere_.springs_[i].formHeldForce()) {
       keepForce(sphere_.springs_[i], slots_[std::size_t(i)].f);
     } else {
@@ -216,6 +279,9 @@ void ThreadedStep::settle(int part) {
   constexpr int kBlock = 64;
   for (int begin = first; begin < last; begin += kBlock) {
     const int end = std::min(begin + kBlock, last);
+    if (passenger_ != nullptr) {
+      passenger_->beforeIntegrating(begin, end);
+    }
     sumForces(std::max(begin, gathered_), end);
     if (kernels_) {
       integrateAndWidenBox(sphere_.masses_.data() + begin, end - begin, lo, hi);

@@ -24,6 +24,9 @@
 
 #include "math/vector3.h"
 #include "sim/sphere_grab.h"
+#include "sim/spring_row.h"
+#include "sim/spring_stretch.h"
+#include "sim/step_passenger.h"
 #include "sim/worker_team.h"
 
 class SoftSphere;
@@ -38,11 +41,34 @@ class ThreadedStep {
   int threads() const { return team_.size(); }
 
   // One tick of the sphere, pulled by `grabs` where given: the bits
-  // SoftSphere::stepPlain gives with the same grabs.
+  // SoftSphere::stepPlain gives with the same grabs. The passenger, while
+  // one is set, rides on every step's phases (step_passenger.h).
   void step(const SphereGrabs* grabs = nullptr);
+  void setPassenger(StepPassenger* passenger) { passenger_ = passenger; }
+
+  // Measured by the last step's spring pass, at no extra meeting of the
+  // threads: the stretch of the positions the tick started from
+  // (SpringStretch::value, every spring with a rest length), and how many
+  // springs the step found over-stretched.
+  void measureStretch(bool on) { measuring_ = on; }
+  double startStretch() const { return startStretch_; }
+  int overStretched() const { return overStretched_; }
+
+  // Off: the step reads the springs' constants and ends from rows of its
+  // own (SpringRow, taken here), a third of a Spring's bytes, and a spring
+  // held within its maximum length keeps its last force and relative
+  // velocity rather than this tick's, which only its slot holds. No step
+  // reads them (each forms them afresh), so the masses, the box and every
+  // over-stretch flag keep the plain step's bits; only the springs' own
+  // force and relative velocity, which the drawing, snapshots and
+  // recordings read, go stale. For a run no one draws or records, whose
+  // springs then stay in memory untouched; the ball must not be retuned
+  // or restored while it is off.
+  void keepSpringMotion(bool on);
 
  private:
   void formSprings(int part);
+  void formForcesPhase();
   void formTornNeighbourhood();
   void formAllInOrder();
   void sumForces(int first, int last);
@@ -64,10 +90,18 @@ class ThreadedStep {
   struct alignas(16) Slot {
     float f[4];  // the spring's force: fx, fy, fz, 0
   };
-  std::vector<Slot> slots_;       // per spring, where the masses read its force
-  int pushed_ = 0;                // masses [0, pushed_) are the push's
-  int gathered_ = 0;              // masses [0, gathered_) gather before the push
-  bool summed_ = false;           // this tick's springs added their forces to the masses
+  std::vector<Slot> slots_;  // per spring, where the masses read its force
+  int pushed_ = 0;           // masses [0, pushed_) are the push's
+  int gathered_ = 0;         // masses [0, gathered_) gather before the push
+  bool summed_ = false;      // this tick's springs added their forces to the masses
+  StepPassenger* passenger_ = nullptr;
+  bool measuring_ = false;
+  bool keepSprings_ = true;
+  std::vector<SpringRow> rows_;         // while !keepSprings_
+  std::vector<int> flagged_;            // while !keepSprings_: springs whose flag may be set
+  std::vector<SpringStretch> stretch_;  // per chunk, while measuring_
+  double startStretch_ = 0.0;
+  int overStretched_ = 0;
   std::vector<Vector3> lo_, hi_;  // per chunk: its masses' box
   Vector3 boxStart_;              // mass 0's new position, where the box starts
 };

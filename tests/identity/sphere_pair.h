@@ -107,7 +107,10 @@ inline std::string vectorDifference(const char* what, int index, const Vector3& 
   return std::string();
 }
 
-inline std::string firstDifference(const SoftSphere& ref, const SoftSphere& fast) {
+// springMotion false leaves out the springs' own force and relative
+// velocity, which a step may leave stale (ThreadedStep::keepSpringMotion).
+inline std::string firstDifference(const SoftSphere& ref, const SoftSphere& fast,
+                                   bool springMotion = true) {
   std::string d;
   for (int i = 0; i < ref.massCount; ++i) {
     const Mass& a = ref.mass(i);
@@ -128,10 +131,10 @@ inline std::string firstDifference(const SoftSphere& ref, const SoftSphere& fast
     if (a.overStretched != b.overStretched) {
       return "overStretched of spring " + std::to_string(i) + " differs";
     }
-    if (!(d = vectorDifference("force of spring", i, a.force, b.force)).empty() ||
-        !(d = vectorDifference("relativeVelocity of spring", i, a.relativeVelocity,
-                               b.relativeVelocity))
-             .empty()) {
+    if (springMotion && (!(d = vectorDifference("force of spring", i, a.force, b.force)).empty() ||
+                         !(d = vectorDifference("relativeVelocity of spring", i, a.relativeVelocity,
+                                                b.relativeVelocity))
+                              .empty())) {
       return d;
     }
     const std::string s = "spring " + std::to_string(i);

@@ -4,10 +4,14 @@
 // runs. Whatever the number of threads, its results must be the plain
 // step's, bit for bit: two spheres, built and shaken alike, are stepped side
 // by side - one with stepPlain, one with a ThreadedStep - with the same
-// rand() state and steering, and every float is compared after every tick.
+// rand() state and steering, and every float is compared after every tick,
+// as are the stretch and the over-stretched count its spring pass measures;
+// a step that keeps no spring's own motion must match in everything else.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,19 +70,49 @@ TEST_P(ThreadedStepIdentityTest, EveryFloatMatchesThePlainStepOnEveryTick) {
   WorkerTeam team(c.threads);
   ThreadedStep stepper(*threaded, team);
   ASSERT_EQ(stepper.threads(), c.threads) << "the team could not start its threads";
+  stepper.measureStretch(true);
+  // A third ball on a step that leaves the springs' own motion stale: all
+  // else must still be the plain step's.
+  auto lean = shakenSphere(c.sphere);
+  ThreadedStep leanStepper(*lean, team);
+  leanStepper.keepSpringMotion(false);
 
   long tornSprings = 0;
   for (int tick = 0; tick < kTicks; ++tick) {
     steer(*ref, tick);
     steer(*threaded, tick);
+    steer(*lean, tick);
     const SphereGrabs grabs = grabsAt(*ref, tick);
     const unsigned seed = 1000u + unsigned(tick);
     std::srand(seed);
     ref->stepPlain(&grabs);
     const int refNext = std::rand();
+    // The stretch the spring pass measures on the side: one pass in slot
+    // order over the positions the tick starts from.
+    SpringStretch before;
+    for (int i = 0; i < threaded->springCount; ++i) {
+      if (!(threaded->spring(i).restLength <= 0.0f)) {
+        before.take(i, stretchRatio(threaded->spring(i)));
+      }
+    }
+    const double stretch = before.value(&threaded->spring(0));
     std::srand(seed);
     stepper.step(&grabs);
     const int threadedNext = std::rand();
+    std::srand(seed);
+    leanStepper.step(&grabs);
+    ASSERT_EQ(std::rand(), threadedNext) << "the lean step drew differently at tick " << tick;
+    ASSERT_EQ(firstDifference(*ref, *lean, false), "") << "the lean step at tick " << tick;
+    std::uint64_t expected, measured;
+    const double got = stepper.startStretch();
+    std::memcpy(&expected, &stretch, sizeof expected);
+    std::memcpy(&measured, &got, sizeof measured);
+    ASSERT_EQ(expected, measured) << "the stretch at tick " << tick;
+    int overStretched = 0;
+    for (int i = 0; i < threaded->springCount; ++i) {
+      overStretched += threaded->spring(i).overStretched ? 1 : 0;
+    }
+    ASSERT_EQ(stepper.overStretched(), overStretched) << "at tick " << tick;
 
     ASSERT_EQ(refNext, threadedNext) << "rand() drawn a different number of times at tick " << tick;
     const std::string d = firstDifference(*ref, *threaded);

@@ -4,9 +4,11 @@
 // team: the report quivel-lab prints comes from it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -56,9 +58,11 @@ std::uint64_t bits(double d) {
 struct Measured {
   FeelMetrics feel;
   std::size_t ticks = 0;
+  PushRun run;
 };
 
-Measured measure(const SphereConfig& config, const PushEffort& effort) {
+Measured measure(const SphereConfig& config, const PushEffort& effort,
+                 const std::function<bool()>& keepGoing = {}) {
   SceneState scene;
   scene.replaceSphere(makeSphere(config).ball);
   const LatticeModes modes(*scene.sphere());
@@ -66,8 +70,40 @@ Measured measure(const SphereConfig& config, const PushEffort& effort) {
   std::srand(7u);  // STMM 1 draws
   PushScript script;
   script.freeTicks = 600;
-  const PushRun run = runPush(scene, modes, script, {}, effort);
-  return {measureFeel(run, modes.pointMass(), ks, kd, config.drag), run.ticks.size()};
+  const PushRun run = runPush(scene, modes, script, keepGoing, effort);
+  return {measureFeel(run, modes.pointMass(), ks, kd, config.drag), run.ticks.size(), run};
+}
+
+// Every tick a run measured for its feel alone keeps holds what the full
+// run's does, bit for bit, in each figure measureFeel reads: on a threaded
+// step the figures of a tick are formed during the next two ticks' steps,
+// and a figure formed from the wrong tick's positions or velocities shows
+// here before it moves the feel. The mode figures match where formed (the
+// full run's own NaNs included), and are dropped only once, for good.
+void expectSameTicks(const PushRun& full, const PushRun& quick) {
+  ASSERT_LE(quick.ticks.size(), full.ticks.size());
+  EXPECT_EQ(quick.lastPushTick, full.lastPushTick);
+  bool modesDropped = false;
+  for (std::size_t i = 0; i < quick.ticks.size(); ++i) {
+    const TickSample& a = full.ticks[i];
+    const TickSample& b = quick.ticks[i];
+    SCOPED_TRACE("tick " + std::to_string(a.tick));
+    ASSERT_EQ(a.tick, b.tick);
+    EXPECT_EQ(a.pushed, b.pushed);
+    EXPECT_EQ(bits(a.kinetic), bits(b.kinetic));
+    EXPECT_EQ(bits(a.maxStretch), bits(b.maxStretch));
+    EXPECT_EQ(a.overStretched, b.overStretched);
+    EXPECT_EQ(bits(a.wobble), bits(b.wobble));
+    EXPECT_EQ(a.fault, b.fault);
+    const bool dropped = bits(b.modeStiffness) == bits(NAN) && bits(b.modeInertia) == bits(NAN);
+    if (dropped && bits(a.modeStiffness) != bits(NAN)) {
+      modesDropped = true;
+    } else {
+      EXPECT_FALSE(modesDropped) << "mode figures formed again after they were dropped";
+      EXPECT_EQ(bits(a.modeStiffness), bits(b.modeStiffness));
+      EXPECT_EQ(bits(a.modeInertia), bits(b.modeInertia));
+    }
+  }
 }
 
 class PushEffortTest : public testing::TestWithParam<EffortCase> {};
@@ -75,7 +111,7 @@ class PushEffortTest : public testing::TestWithParam<EffortCase> {};
 TEST_P(PushEffortTest, FeelOnlyOnAnyTeamGivesTheFullRunsFeel) {
   const EffortCase& c = GetParam();
   const Measured full = measure(c.config, PushEffort());
-  for (int threads : {1, 3}) {
+  for (int threads : {1, 2, 3}) {
     WorkerTeam team(threads);
     PushEffort effort;
     effort.team = &team;
@@ -98,6 +134,7 @@ TEST_P(PushEffortTest, FeelOnlyOnAnyTeamGivesTheFullRunsFeel) {
     EXPECT_EQ(a.firstOverStretchTick, b.firstOverStretchTick);
     EXPECT_EQ(a.finite, b.finite);
     EXPECT_EQ(a.firstNonFiniteTick, b.firstNonFiniteTick);
+    expectSameTicks(full.run, quick.run);
     if (c.blowsUp) {
       EXPECT_FALSE(a.finite) << "the case never blew up: it tests no early end";
       EXPECT_LT(quick.ticks, full.ticks) << "the run went on past every mass turning NaN";
@@ -108,6 +145,21 @@ TEST_P(PushEffortTest, FeelOnlyOnAnyTeamGivesTheFullRunsFeel) {
   if (std::string(c.name) == "torn_with_draws") {
     EXPECT_GT(full.feel.overStretchedSpringTicks, 0) << "nothing tore: the case tests nothing";
   }
+}
+
+// A run cancelled part way (a map's cancel) keeps every tick it stepped,
+// the last two of which a threaded run had not yet formed when it stopped.
+TEST(PushEffortCancelTest, ACancelledRunKeepsTheTicksItStepped) {
+  const SphereConfig config = kCases[0].config;
+  const Measured full = measure(config, PushEffort());
+  WorkerTeam team(3);
+  PushEffort effort;
+  effort.team = &team;
+  effort.feelOnly = true;
+  int asked = 0;
+  const Measured cut = measure(config, effort, [&asked] { return ++asked <= 57; });
+  ASSERT_EQ(cut.ticks, 57u);
+  expectSameTicks(full.run, cut.run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, PushEffortTest, testing::ValuesIn(kCases),
