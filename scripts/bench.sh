@@ -218,6 +218,11 @@ done
 
 source "$root/scripts/deps.sh"
 quivel_install "${quivel_packages[@]}" python3
+# A revision from before the studio's panel drew with ImGui writes its text
+# with FTGL, which its baseline build needs.
+if [ -n "$baseline_rev" ]; then
+  quivel_install libftgl-dev
+fi
 
 echo "bench: building in $build" >&2
 # quivel-studio builds on quivel-lab's analysis, so the lab is built too.

@@ -116,8 +116,10 @@ w = lines.append
 # --- head -------------------------------------------------------------------
 w("# Performance")
 w("")
-w("Every figure on this page comes from one run of `scripts/bench.sh`, which wrote")
-w("the page. A benchmark's figure is the best of its repetitions and a real program's")
+w("Every figure on this page up to \"Threads for the tools\" comes from one run of")
+w("`scripts/bench.sh`, which wrote it; that last section, measured by hand with the")
+w("commands it names, is carried over from the page as it stood. A benchmark's")
+w("figure is the best of its repetitions and a real program's")
 w("the median of its runs; the repetitions and the programs take turns, and every")
 w("ratio compares figures taken side by side in the same run, because the machine")
 w("is shared and its speed drifts.")
@@ -166,7 +168,7 @@ w("| figure | now | what limits it |")
 w("|---|---|---|")
 ins10 = instructions.get(10, (0, float("nan")))[1]
 w(f"| the step, k ≤ 100 | {t10 * 1e9:.1f} ns = {t10 * clock:.0f} cycles per spring (k = 10) | "
-  f"its instructions ({ins10:.0f} per spring) and their latency; the divides and square roots "
+  f"its instructions{f' ({ins10:.0f} per spring)' if 10 in instructions else ''} and their latency; the divides and square roots "
   f"alone need {divider * clock:.1f} cycles |")
 w(f"| the step, k ≥ 316 | {t316 * 1e9:.1f} ns per spring (k = 316) | memory bandwidth: "
   f"{t316 / floor_per_spring(316):.2f} x the floor of {floor_per_spring(316) * 1e9:.1f} ns |")
@@ -224,8 +226,12 @@ w(f"{divider * 1e9:.2f} ns = {divider * clock:.1f} cycles per spring. The rest o
 w(f"{t10 * clock:.0f} cycles goes to the work around them: gathering eight springs' masses into")
 w("lanes, the transposes, the scatter of eight forces to sixteen masses one spring after")
 w("the other (slot order keeps the sums bit for bit), the push and the integrate pass.")
-w(f"{ins10:.0f} instructions in {t10 * clock:.0f} cycles is {ins10 / (t10 * clock):.1f} a cycle: the step is bound by how many")
-w("instructions it runs and how long their chains are, not by any one unit.")
+if 10 in instructions:
+    w(f"{ins10:.0f} instructions in {t10 * clock:.0f} cycles is {ins10 / (t10 * clock):.1f} a cycle: the step is bound by how many")
+    w("instructions it runs and how long their chains are, not by any one unit.")
+else:
+    w("(This run counted no instructions: valgrind was not installed, and the")
+    w("instructions column is empty.)")
 w("")
 b = core["BM_SphereStep/316"][0]
 springs, masses = int(b["springs"]), int(b["masses"])
@@ -280,6 +286,33 @@ build_rows = [(k, best(core, f"BM_SphereBuild/{k}")) for k in sizes if f"BM_Sphe
 w("Building the lattice (`BM_SphereBuild/<k>`): " + ", ".join(
     f"k = {k}: {t * 1e3:.2f} ms" for k, t in build_rows) + ".")
 w("")
+
+# --- the threaded step -----------------------------------------------------
+threaded = {}
+for name, bs in core.items():
+    parts = name.split("/")
+    if parts[0] == "BM_ThreadedStep" and len(parts) >= 3:
+        k, n = int(parts[1].split(":")[1]), int(parts[2].split(":")[1])
+        threaded[(k, n)] = min(seconds(b) for b in bs)
+if threaded:
+    ks = sorted({k for k, _ in threaded})
+    ns = sorted({n for _, n in threaded})
+    w("**The tools' step on several threads** (`BM_ThreadedStep/k/threads`,")
+    w("sim/threaded_step.h, the same pushes as `BM_SphereStep`, the calling thread among")
+    w("the threads), in this run, not pinned, on the machine's free cores as the")
+    w("scheduler found them; a step's time, against the one-thread step (`BM_SphereStep`):")
+    w("")
+    w("| k | step | " + " | ".join(f"{n} thread{'s' if n > 1 else ''}" for n in ns) + " |")
+    w("|---|---|" + "---|" * len(ns))
+    for k in ks:
+        plain = best(core, f"BM_SphereStep/{k}") if f"BM_SphereStep/{k}" in core else float("nan")
+        cells = [f"{threaded[(k, n)] * 1e3:.2f} ms" if (k, n) in threaded else "-" for n in ns]
+        w(f"| {k} | {plain * 1e3:.2f} ms | " + " | ".join(cells) + " |")
+    w("")
+    w("On one thread the threaded step does more than the plain one (the slots and the")
+    w("masses' sums of them); it pays from two threads on, as long as each thread has a")
+    w("core to itself: a thread the machine's other work holds up holds up its phase.")
+    w("")
 
 # --- frames -----------------------------------------------------------------
 w("## Frames")
@@ -339,6 +372,17 @@ if first_seconds and edge:
     w("|---|---|")
     for p in programs:
         w(f"| {LABEL[p]} | {faults[p]:.0f} |")
+    baseline_src = out.parent / "baseline" / "src"
+    if "baseline" in programs and baseline_src.is_dir():
+        kept = (baseline_src / "app" / "heap_policy.cpp").exists()
+        w("")
+        if kept:
+            w(f"quivel before (`{baseline_rev}`) already keeps the heap: its row is no")
+            w("before-and-after of the kept heap.")
+        else:
+            w(f"quivel before (`{baseline_rev}`) has no heap policy: its row is the program")
+            w("without the kept heap, every frame's blocks given back to the kernel and")
+            w("faulted in again, zeroed, in the next.")
 w("")
 
 # --- the range --------------------------------------------------------------
@@ -384,14 +428,20 @@ if rq and rs:
     w("same ball with the same renderer and the same kept heap; the studio does more per")
     w(f"tick. Its panel and chart add {panel100:+.2f} ms to a frame at k = 100 (below), {share:.0f} % of a")
     w("tick, which near the edge, where a frame's cost grows as k squared, is worth about")
-    w(f"{share / 2:.0f} % of k; and a second thread sums its figures over every spring each tick:")
-    w(f"at k = {edge} the studio used {cpu_s:.0f} % of a core against quivel's {cpu_q:.0f} % (the runs of")
+    w(f"{share / 2:.0f} % of k; and its figures are summed over every spring each tick on a")
+    w("thread that lives as long as the studio (studio/figures_sampler.h): at")
+    w(f"k = {edge} the studio used {cpu_s:.0f} % of a core against quivel's {cpu_q:.0f} % (the runs of")
     w("the first seconds, below), cores that the renderer's threads share on a loaded")
-    w("machine. Single probes near the edge also scatter: in this run a rate rose by up")
-    w(f"to {largest_rise('surface', programs):.2f} ticks per second from one probed k to a larger one, which only")
-    w("the machine's other work can do.")
+    w("machine. Before, the studio started a thread for its figures every tick, which the")
+    w("scheduler put on the frame thread's core and which preempted the frame (issue")
+    w("28 has the `perf sched` figures): that, not the panel, was the studio's gap.")
+    w("Single probes near the edge also scatter: in this run a rate rose")
+    w(f"by up to {largest_rise('surface', programs):.2f} ticks per second from one probed k to a larger one, which only")
+    w("the machine's other work can do, so a difference of a few percent in range is")
+    w("within a run's scatter; \"The work of a tick\" below compares the two programs'")
+    w("ticks directly.")
 if rq and rb:
-    w(f"quivel's range is {rq / rb:.2f} x that of quivel before the kept heap ({rb}), in the same run.")
+    w(f"quivel's range is {rq / rb:.2f} x that of quivel before ({rb}, revision {baseline_rev}), in the same run.")
 w("")
 if first_seconds and edge:
     w(f"**The first seconds at k = {edge}**, near the edge: the mean tick interval over")
@@ -463,8 +513,13 @@ for p in programs + [p for p in ("studio_before",) if p in idle]:
     rows = idle.get(p, [])
     w(f"| {LABEL[p]} | {median_of(rows, 1):.2f} | {median_of(rows, 2):.0f} % |")
 w("")
-w("quivel polls its events and the clock without sleeping between ticks; the studio")
-w("sleeps until shortly before the next tick is due.")
+q_idle = median_of(idle.get("quivel", []), 2)
+q_edge = median_of(first_seconds.get("quivel", []), 2)
+w("quivel polls its events and the clock without sleeping between ticks, by design,")
+w("so its loop keeps a core busy even at the shipped size, and with llvmpipe's")
+w(f"threads it uses more than one: {q_idle:.0f} % of one core here, {q_edge:.0f} % at k = {edge} in")
+w("the runs of the first seconds above. Its step and its frame run on its one thread.")
+w("The studio sleeps until shortly before the next tick is due.")
 w("")
 if paused:
     paused_programs = [p for p in ("studio", "studio_before") if (p, "default") in paused]
@@ -488,7 +543,7 @@ if paused:
     w("map's cells or the window's exposure draw at once, the panel's timings alone at")
     w("most twice a second. Between ticks that drew nothing it sleeps the whole wait.")
     w("What is left is the loop's wake-up every 51 ms, its tick of the camera, and the")
-    w("once-a-second look at CONFIG.")
+    w("look at CONFIG every 200 ms (one stat of it).")
     w("")
 
 # --- the studio's instruments -----------------------------------------------
@@ -512,5 +567,14 @@ added = [studio_ms(f"BM_StudioFrame/{k}/1") - studio_ms(f"BM_StudioFrame/{k}/0")
 w(f"| **the panel's cost: what the instruments add to a frame** | **{added[0]:+.2f} ms** | "
   f"**{added[1]:+.2f} ms** |")
 w("")
+
+# --- carried over ------------------------------------------------------------
+# The section measured by hand (the tools' threads) is kept from the page as
+# it stood, word for word.
+page = Path(__file__).resolve().parent.parent / "docs" / "performance.md"
+kept = page.read_text().split("\n## Threads for the tools", 1) if page.exists() else []
+if len(kept) == 2:
+    w("")
+    w("## Threads for the tools" + kept[1].rstrip("\n"))
 
 print("\n".join(lines))

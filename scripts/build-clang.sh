@@ -6,6 +6,14 @@
 # come from its front end, so nothing is optimised.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "$#:${1:-}" in
+  0:) ;;
+  1:--help | 1:-h)
+    echo "usage: scripts/build-clang.sh"
+    echo "Builds the programs, libraries and benchmarks with clang in build-clang/, warnings as errors."
+    exit 0 ;;
+  *) echo "build-clang: unknown arguments: $*" >&2; exit 2 ;;
+esac
 source scripts/deps.sh
 quivel_install "${quivel_packages[@]}" "${quivel_clang_packages[@]}"
 

@@ -5,6 +5,13 @@
 # test that produced it. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "${1:-}" in
+  --help | -h)
+    echo "usage: scripts/ci-sanitize.sh [CTEST-ARGUMENTS...]"
+    echo "Builds the asan preset in build-asan/ and runs the CTest suite under ASan and UBSan;"
+    echo "CTEST-ARGUMENTS (such as -R PATTERN) go to ctest."
+    exit 0 ;;
+esac
 source scripts/deps.sh
 quivel_install "${quivel_packages[@]}"
 source scripts/sanitizer-env.sh

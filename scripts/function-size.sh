@@ -7,6 +7,13 @@
 #   scripts/function-size.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "${1:-}" in
+  --help | -h)
+    echo "usage: scripts/function-size.sh [BUILD_DIR]"
+    echo "Lists every function of more than 60 lines in app/, core/, lab/, sim/ and studio/,"
+    echo "by BUILD_DIR's compile commands (default build/); exits 1 if there is one."
+    exit 0 ;;
+esac
 source scripts/deps.sh
 quivel_install "${quivel_lint_packages[@]}"
 build=${1:-build}

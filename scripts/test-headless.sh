@@ -5,6 +5,14 @@
 # of the core that reached for one would fail to build here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "$#:${1:-}" in
+  0:) ;;
+  1:--help | 1:-h)
+    echo "usage: scripts/test-headless.sh"
+    echo "Builds the core, quivel-lab and the studio's core in build-headless/ without SDL or OpenGL, and runs their tests."
+    exit 0 ;;
+  *) echo "test-headless: unknown arguments: $*" >&2; exit 2 ;;
+esac
 source scripts/deps.sh
 quivel_install "${quivel_packages[@]}"
 

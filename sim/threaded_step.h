@@ -56,8 +56,8 @@ class ThreadedStep {
 
   // Off: the step reads the springs' constants and ends from rows of its
   // own (SpringRow, taken here), a third of a Spring's bytes, and a spring
-  // held within its maximum length keeps its last force and relative
-  // velocity rather than this tick's, which only its slot holds. No step
+  // held within its maximum length may keep its last force and relative
+  // velocity rather than this tick's, which its slot holds. No step
   // reads them (each forms them afresh), so the masses, the box and every
   // over-stretch flag keep the plain step's bits; only the springs' own
   // force and relative velocity, which the drawing, snapshots and
