@@ -19,6 +19,13 @@ cd "$(dirname "$0")/.."
 root=$PWD
 cores=${QUIVEL_BENCH_CORES:-0-3}
 window=${QUIVEL_BENCH_WINDOW:-10}
+case "${1:-}" in
+  --help | -h)
+    echo "usage: scripts/bench-web.sh [K...]     (default: 10 112 200 250 300)"
+    echo "The page's ticks per second at each NZ = NXY = K beside native quivel's, as a markdown table."
+    exit 0 ;;
+  -*) echo "bench-web: unknown option $1" >&2; exit 2 ;;
+esac
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10 112 200 250 300)
 

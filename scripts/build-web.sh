@@ -9,6 +9,14 @@
 # both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "$#:${1:-}" in
+  0:) ;;
+  1:--help | 1:-h)
+    echo "usage: scripts/build-web.sh"
+    echo "Builds the page for the browser in build-web/; ./run.sh --web serves it."
+    exit 0 ;;
+  *) echo "build-web: unknown arguments: $*" >&2; exit 2 ;;
+esac
 source scripts/deps.sh
 quivel_install "${quivel_web_build_packages[@]}"
 command -v npm >/dev/null 2>&1 || quivel_install npm

@@ -25,6 +25,12 @@ for arg in "$@"; do
   case "$arg" in
     --picture) picture=1 ;;
     --measure) QUIVEL_WEB_MEASURE=1 ;;
+    --help | -h)
+      echo "usage: scripts/test-web.sh [--picture] [--measure]"
+      echo "Builds the page, serves it and runs its tests in headless chromium beside native quivel;"
+      echo "--picture also writes docs/images/web-vs-native.png and web-grab.png, --measure also"
+      echo "measures the pace over 20 s windows for the figures in docs/web.md."
+      exit 0 ;;
     *) echo "usage: scripts/test-web.sh [--picture] [--measure]" >&2; exit 2 ;;
   esac
 done

@@ -28,6 +28,10 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --cores) cores=$2; shift 2 ;;
     --warm) warm=$2; shift 2 ;;
+    --help | -h)
+      echo "usage: scripts/tick-work.sh [--build DIR] [--k K] [--rounds N] [--seconds S] [--warm S] [--cores LIST]"
+      echo "The work of a tick, quivel against quivel-studio at NZ = NXY = K, side by side."
+      exit 0 ;;
     *) echo "tick-work: unknown argument $1" >&2; exit 2 ;;
   esac
 done
