@@ -57,6 +57,14 @@ int countOverStretched(const SoftSphere& sphere) {
   return count;
 }
 
+// A page has no second thread, so its team is always one thread and the
+// threaded step would be code its program carries and never runs.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreadedStep = false;
+#else
+constexpr bool kThreadedStep = true;
+#endif
+
 // One run's tick: the step, on the team's threads where there is one, and
 // the figures measureFeel reads or all of them.
 class PushTicker {
@@ -64,10 +72,12 @@ class PushTicker {
   PushTicker(SceneState& scene, const LatticeModes& modes, const PushEffort& effort)
       : scene_(scene), modes_(modes), feelOnly_(effort.feelOnly), verdictOnly_(effort.verdictOnly) {
     if (effort.team != nullptr) {
-      if (effort.team->size() > 1) {  // on one thread the plain step is quicker
-        step_ = std::make_unique<ThreadedStep>(*scene.sphere(), *effort.team);
-        // Neither figure set reads a spring's own force: spared the write.
-        step_->keepSpringMotion(!feelOnly_ && !verdictOnly_);
+      if constexpr (kThreadedStep) {
+        if (effort.team->size() > 1) {  // on one thread the plain step is quicker
+          step_ = std::make_unique<ThreadedStep>(*scene.sphere(), *effort.team);
+          // Neither figure set reads a spring's own force: spared the write.
+          step_->keepSpringMotion(!feelOnly_ && !verdictOnly_);
+        }
       }
       if (feelOnly_ && !verdictOnly_) {
         sampler_ = std::make_unique<TickSampler>(*scene.sphere(), modes, *effort.team);

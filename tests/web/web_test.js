@@ -326,16 +326,15 @@ async function newcomerChecks() {
 
   // 200 KB before the grab: taking hold of the ball (the picking, the grab's
   // recording, its drawing) and the setting's link cost the page 8.7 KB,
-  // and the page's work merged beside it 4.5 KB more; 215 KB until the
-  // openers and readers answered in one error style (Result), 0.55 KB more,
-  // and the push run's figures rode on the threaded step's phases, 3 KB
-  // more (the page's verdict steps on one thread, but links them).
-  await check('the page with the studio and uPlot loads under 219 KB gzipped', async () => {
+  // and the page's work merged beside it 4.5 KB more; the openers and
+  // readers answering in one error style (Result) 0.55 KB more. The page's
+  // verdict steps on its one thread and leaves the tools' threaded step out.
+  await check('the page with the studio and uPlot loads under 215 KB gzipped', async () => {
     const table = fs.readFileSync(path.join(root, 'build-web', 'sizes.md'), 'utf8');
     const row = /^\| the page, with the studio: total \| ([\d ]+) \| ([\d ]+) \|$/m.exec(table);
     expect(row, 'no total in sizes.md:\n' + table);
     const gzipped = Number(row[2].replace(/ /g, ''));
-    expect(gzipped < 219000, `${gzipped} bytes gzipped`);
+    expect(gzipped < 215000, `${gzipped} bytes gzipped`);
     return `${row[2]} bytes gzipped, ${row[1]} bytes`;
   });
 
