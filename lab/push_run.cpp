@@ -156,6 +156,19 @@ class FeelTaker {
   bool withModes_ = true;
 };
 
+// One tick of the script: the step, then keypad 8 released after the
+// steering of the last push tick. True when the tick's steering pushed the
+// ball (the Transform the step turns into the push had moved).
+bool stepScripted(SceneState& scene, PushTicker& ticker, const PushScript& script, int tick) {
+  const Vector3 p = scene.sphere()->position();
+  const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
+  ticker.step();
+  if (tick == script.pushTicks) {
+    scene.input.moveVelocity = Vector3();
+  }
+  return pushed;
+}
+
 // runPush's loop for a run measured for its feel alone on a threaded step:
 // each tick's figures are formed during the next two steps, so the samples
 // come two ticks late. Every mass NaN, which the step's tick leaves
@@ -170,12 +183,7 @@ void runRiding(SceneState& scene, TickSampler& sampler, PushTicker& ticker,
     if (keepGoing && !keepGoing()) {
       break;
     }
-    const Vector3 p = sphere.position();
-    const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
-    ticker.step();
-    if (tick == script.pushTicks) {
-      scene.input.moveVelocity = Vector3();
-    }
+    const bool pushed = stepScripted(scene, ticker, script, tick);
     if (pushed) {
       run.lastPushTick = tick;
     }
@@ -214,12 +222,7 @@ PushRun runPush(SceneState& scene, const LatticeModes& modes, const PushScript& 
     if (keepGoing && !keepGoing()) {
       break;
     }
-    const Vector3 p = sphere.position();
-    const bool pushed = p.x != 0.0f || p.y != 0.0f || p.z != 0.0f;
-    ticker.step();
-    if (tick == script.pushTicks) {
-      input.moveVelocity = Vector3();
-    }
+    const bool pushed = stepScripted(scene, ticker, script, tick);
     TickSample s = ticker.sample(withModes);
     s.tick = tick;
     s.pushed = pushed;
