@@ -40,11 +40,7 @@ bench_build=${QUIVEL_BENCH_BUILD:-$root/build-bench}
 cmake -S . -B "$bench_build" -DCMAKE_BUILD_TYPE=Release -DQUIVEL_BUILD_TESTS=OFF \
   -DQUIVEL_BUILD_LAB=ON -DQUIVEL_BUILD_BENCH=ON >/dev/null
 cmake --build "$bench_build" -j "${QUIVEL_BENCH_JOBS:-4}" --target quivel quivel_swap_probe >/dev/null
-wanted=$(node -p "require('./tests/web/package.json').dependencies['puppeteer-core']")
-have=$(node -p "try { require('./tests/web/node_modules/puppeteer-core/package.json').version } catch (e) { '' }")
-if [ "$have" != "$wanted" ]; then
-  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-package-lock --no-audit --no-fund --loglevel=error)
-fi
+quivel_puppeteer
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quivel-bench-web.XXXXXX")
 server=

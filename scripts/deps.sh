@@ -58,6 +58,18 @@ quivel_install() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# The page tests' puppeteer-core, as tests/web/package.json pins it, into
+# tests/web/node_modules: it drives the chromium that Debian installed and
+# downloads no browser. No lockfile is written. Run from the project root.
+quivel_puppeteer() {
+  local wanted have
+  wanted=$(node -p "require('./tests/web/package.json').dependencies['puppeteer-core']")
+  have=$(node -p "try { require('./tests/web/node_modules/puppeteer-core/package.json').version } catch (e) { '' }")
+  if [ "$have" != "$wanted" ]; then
+    (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-package-lock --no-audit --no-fund --loglevel=error)
+  fi
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   quivel_install "${quivel_packages[@]}"
 fi

@@ -44,13 +44,7 @@ scripts/build-web.sh >/dev/null
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" --target quivel quivel-studio quivel-lab >/dev/null
 
-# puppeteer-core only: it drives the chromium that Debian installed and
-# downloads no browser. No lockfile is written.
-wanted=$(node -p "require('./tests/web/package.json').dependencies['puppeteer-core']")
-have=$(node -p "try { require('./tests/web/node_modules/puppeteer-core/package.json').version } catch (e) { '' }")
-if [ "$have" != "$wanted" ]; then
-  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-package-lock --no-audit --no-fund --loglevel=error)
-fi
+quivel_puppeteer
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quivel-web.XXXXXX")
 server=
